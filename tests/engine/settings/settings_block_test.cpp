@@ -1,9 +1,8 @@
 // The settings record's defaults: what every reader sees before (and without) the INI file.
 #include "engine/settings/settings_block.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 
