@@ -82,6 +82,21 @@ TEST(SettingsBlock, ProgramFolderIsCutToTheTextField) {
     EXPECT_EQ(std::u16string(block->last_dir), long_folder.substr(0, 1023));
 }
 
+TEST(SettingsBlock, KeyDefaultsAreKeyboardCodes) {
+    struct Case {
+        uint32_t table_value;
+        KeyCode code;
+        const char* why;
+    } cases[] = {
+        {0, 0, "no key stays no key"},
+        {205, 205, "a scan code is its own keyboard code"},
+        {0x00012345, 0x2345, "only the low 16 bits are the scan code"},
+        {0x06000101, 0x0101, "a joystick kind and device byte are dropped"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MakeKeyboardKeyCode(c.table_value), c.code) << c.why;
+}
+
 TEST(SettingsBlock, ZeroTextCountsAsNoFolder) {
     struct Case {
         const char16_t* text;
