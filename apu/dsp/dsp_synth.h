@@ -41,7 +41,6 @@ constexpr int32_t MaxOutputRate = 192000;
 class DspSynth final {
 public:
     explicit DspSynth(DspMemory memory);
-    virtual ~DspSynth() = default;
     DspSynth(const DspSynth&) = delete;
     DspSynth& operator=(const DspSynth&) = delete;
 
@@ -51,6 +50,7 @@ public:
     virtual int32_t ReadRegister(uint32_t reg) const;
     // Key events, then (only when frame is not null) one stereo output frame.
     virtual void RenderFrame(int16_t* frame);
+    virtual ~DspSynth() = default;
 
     // Changes the output rate (clamped to MinOutputRate..MaxOutputRate); a new rate re-makes
     // the echo buffers and rebuilds every voice through ReloadRegisters.
