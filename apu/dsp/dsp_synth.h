@@ -6,8 +6,8 @@
 //  - Construct with DspMemory{apu_ram, dsp_registers}: the console's 64 KiB RAM and its
 //    128-byte register file, both borrowed. The synthesizer stores every register write into
 //    the file and reads KOFF, FLG and the voice bytes from it.
-//  - SetOptions(&options): a DspOptions the owner fills from the sound settings; read on every
-//    frame, so the owner may change it between frames. Null restores the built-in defaults.
+//  - SetOptions(&settings->sound): the settings record's "spc" section, read on every frame.
+//    Null (and the state after construction) is the built-in default: all voices on, sinc.
 //  - Each queued register write, at its turn: WriteRegister(reg, value).
 //  - Each output frame: RenderFrame(frame), frame = two int16 (left, right); RenderFrame(nullptr)
 //    for a frame that is skipped (only key-on, key-off and reset events are processed).
