@@ -21,9 +21,9 @@ constexpr KeyCode MakeKeyboardKeyCode(uint32_t value) {
 
 inline constexpr size_t PadCount = 5;
 inline constexpr size_t PadButtonCount = 12;
-inline constexpr size_t FunctionKeyCount = 8;     // registered records of the function-key array
-inline constexpr size_t FunctionKeyRecords = 64;  // the array's room; the rest are reserved
-inline constexpr size_t ShortcutCount = 62;       // rows of the shortcut table
+inline constexpr size_t FunctionKeyCount = 8;    // registered records of the function-key array
+inline constexpr size_t FunctionKeyRecords = 64; // the array's room; the rest are reserved
+inline constexpr size_t ShortcutCount = 62;      // rows of the shortcut table
 inline constexpr size_t ShortcutRecords = 64;
 
 // Button order of the joypad records that the console core asks for.

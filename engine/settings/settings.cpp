@@ -41,8 +41,7 @@ Settings::Settings(ProfileStore& store, FolderAccess& folders, std::u16string_vi
 
     const std::u16string folder(m_block->program_folder);
     m_ini_path = folder + SettingsFileName;
-    m_registry =
-        std::make_unique<SettingsRegistry>(RegisterSettings(*m_block, *defaults), store);
+    m_registry = std::make_unique<SettingsRegistry>(RegisterSettings(*m_block, *defaults), store);
     m_registry->LoadAll(m_ini_path);
 
     if (!m_block->save_screen_mode)

@@ -171,7 +171,7 @@ struct SettingsBlock {
     bool auto_hide_caption = false;
     bool confirm_exit = false;
     bool run_one_only = true;
-    bool save_screen_mode = false; // false: the program always starts in a window
+    bool save_screen_mode = false;     // false: the program always starts in a window
     bool reset_controller_type = true; // section "input"
     bool load_last_loaded_rom = false; // section "boot"
     bool window_top_most = false;

@@ -50,8 +50,7 @@ void RegisterFixedKeys(std::vector<SettingEntry>& e, SettingsBlock& b, const Set
     Add(e, u"bs", u"rom_name", b.rom_name, d.rom_name);
     Add(e, u"bs", u"use_bsrom", b.use_bsrom, d.use_bsrom);
     Add(e, u"bs", u"boot_from_bsrom", b.boot_from_bsrom, d.boot_from_bsrom);
-    Add(e, u"bs", u"save_bs_data_separately", b.save_bs_data_separately,
-        d.save_bs_data_separately);
+    Add(e, u"bs", u"save_bs_data_separately", b.save_bs_data_separately, d.save_bs_data_separately);
 
     Add(e, u"speed", u"normal_skip", r.normal_skip, dr.normal_skip);
     Add(e, u"speed", u"normal_auto", r.normal_auto, dr.normal_auto);

@@ -120,8 +120,7 @@ std::optional<double> ReadDouble(std::u16string_view text) {
         }
     }
     double value = 0;
-    const auto [end, error] =
-        std::from_chars(number.data(), number.data() + number.size(), value);
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
     if (error != std::errc() || end != number.data() + number.size())
         return std::nullopt;
     return negative ? -value : value;

@@ -1,9 +1,8 @@
 // The settings record's defaults: what every reader sees before (and without) the INI file.
 #include "engine/settings/settings_block.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 
@@ -81,6 +80,21 @@ TEST(SettingsBlock, ProgramFolderIsCutToTheTextField) {
     const auto block = DefaultsOver(0x00, long_folder);
     EXPECT_EQ(std::u16string(block->program_folder), long_folder.substr(0, 1023));
     EXPECT_EQ(std::u16string(block->last_dir), long_folder.substr(0, 1023));
+}
+
+TEST(SettingsBlock, KeyDefaultsAreKeyboardCodes) {
+    struct Case {
+        uint32_t table_value;
+        KeyCode code;
+        const char* why;
+    } cases[] = {
+        {0, 0, "no key stays no key"},
+        {205, 205, "a scan code is its own keyboard code"},
+        {0x00012345, 0x2345, "only the low 16 bits are the scan code"},
+        {0x06000101, 0x0101, "a joystick kind and device byte are dropped"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MakeKeyboardKeyCode(c.table_value), c.code) << c.why;
 }
 
 TEST(SettingsBlock, ZeroTextCountsAsNoFolder) {

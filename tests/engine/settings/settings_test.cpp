@@ -1,13 +1,11 @@
 // The settings store over an in-memory INI: the whole file written from a fresh start, how
 // stored texts reach the record, the values held to their ranges, and the folders of start-up.
 #include "engine/settings/settings.h"
-
 #include "tests/engine/settings/memory_profile_store.h"
-
-#include <gtest/gtest.h>
 
 #include <fstream>
 #include <functional>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -90,8 +88,8 @@ TEST(Settings, StoredTextsReachTheRecord) {
         {u"bs", u"use_bsrom", u"1", use_bsrom, u"1", "1 sets"},
         {u"BS", u"USE_BSROM", u"1", use_bsrom, u"1", "INI names ignore case"},
         {u"key_config", u"2P_START", u"-1",
-         [](const SettingsBlock& b) { return Number(b.renderer.pad_buttons[1][4]); },
-         u"4294967295", "minus one is the largest key code"},
+         [](const SettingsBlock& b) { return Number(b.renderer.pad_buttons[1][4]); }, u"4294967295",
+         "minus one is the largest key code"},
         {u"key_function_config", u"fast_forward2_toggle", u"0",
          [](const SettingsBlock& b) { return Number(b.renderer.function_keys[1].toggle); }, u"0",
          "a toggle is a switch"},
@@ -99,8 +97,8 @@ TEST(Settings, StoredTextsReachTheRecord) {
          [](const SettingsBlock& b) { return Number(b.renderer.screen_gamma * 100); }, u"125",
          "gamma is a floating number"},
         {u"directory", u"save_dir", std::u16string(1500, u'd'),
-         [](const SettingsBlock& b) { return Number(std::u16string(b.save_dir).size()); },
-         u"1023", "a long text is cut to the field"},
+         [](const SettingsBlock& b) { return Number(std::u16string(b.save_dir).size()); }, u"1023",
+         "a long text is cut to the field"},
         {u"directory", u"save_dir", u"",
          [](const SettingsBlock& b) { return std::u16string(b.save_dir); }, u"",
          "a present but empty text empties the field"},
@@ -119,8 +117,8 @@ TEST(Settings, StoredTextsReachTheRecord) {
          [](const SettingsBlock& b) { return Number(IsFolderSet(b.recently_saved_image_dir)); },
          u"0", "the stored 0 counts as no folder"},
         {u"memory_viewer3", u"memory_viewer_address9", u"8421376",
-         [](const SettingsBlock& b) { return Number(b.memory_viewer_address[2][9]); },
-         u"8421376", "viewer addresses are viewer-major"},
+         [](const SettingsBlock& b) { return Number(b.memory_viewer_address[2][9]); }, u"8421376",
+         "viewer addresses are viewer-major"},
         {u"window_positon_main_frame", u"right", u"800",
          [](const SettingsBlock& b) { return Number(b.main_window_position.right); }, u"800",
          "the misspelt section is the file's own"},
@@ -166,15 +164,14 @@ TEST(Settings, LoadedValuesAreHeldToTheirRanges) {
         {u"speed", u"fast_fps", u"-5", r(&RendererSettings::fast_fps), u"1", "negative rate"},
         {u"speed", u"fast_fps2", u"100000", r(&RendererSettings::fast_fps2), u"999", "too fast"},
         {u"speed", u"normal_fps", u"999", r(&RendererSettings::normal_fps), u"999", "in range"},
-        {u"speed", u"normal_skip", u"-1", r(&RendererSettings::normal_skip), u"0",
-         "negative skip"},
+        {u"speed", u"normal_skip", u"-1", r(&RendererSettings::normal_skip), u"0", "negative skip"},
         {u"speed", u"fast_skip", u"2000000000", r(&RendererSettings::fast_skip), u"9",
          "a skip that never shows a frame"},
         {u"speed", u"fast_skip2", u"9", r(&RendererSettings::fast_skip2), u"9", "in range"},
         {u"renderer", u"sound_sampling_rate", u"0", r(&RendererSettings::sound_sampling_rate),
          u"8000", "a rate of 0 divides by zero"},
-        {u"renderer", u"sound_sampling_rate", u"4000000",
-         r(&RendererSettings::sound_sampling_rate), u"192000", "beyond any sound device"},
+        {u"renderer", u"sound_sampling_rate", u"4000000", r(&RendererSettings::sound_sampling_rate),
+         u"192000", "beyond any sound device"},
         {u"renderer", u"sound_sampling_rate", u"44100", r(&RendererSettings::sound_sampling_rate),
          u"44100", "an offered rate"},
         {u"renderer", u"sound_buffer_length", u"0", r(&RendererSettings::sound_buffer_length),
@@ -185,8 +182,8 @@ TEST(Settings, LoadedValuesAreHeldToTheirRanges) {
          u"33", "an offered length"},
         {u"save", u"save_state_rotate_num", u"5000000", d(&SettingsBlock::save_state_rotate_num),
          u"100", "millions of history moves on every save"},
-        {u"save", u"save_state_rotate_num", u"-3", d(&SettingsBlock::save_state_rotate_num),
-         u"-3", "zero and below already mean no history"},
+        {u"save", u"save_state_rotate_num", u"-3", d(&SettingsBlock::save_state_rotate_num), u"-3",
+         "zero and below already mean no history"},
         {u"recent", u"load_history_num", u"31", d(&SettingsBlock::load_history_num), u"30",
          "the record holds 30 recent files"},
         {u"recent", u"load_history_num", u"0", d(&SettingsBlock::load_history_num), u"0",
@@ -218,7 +215,7 @@ TEST(Settings, EnsuresTheSaveAndPluginFoldersThenReturnsToTheProgram) {
     store.WriteString(u"directory", u"plugin_vr_dir", u".\\vr\\", IniPath);
     Settings settings(store, folders, Folder);
     const std::vector<std::u16string> expected = {
-        u"ensure D:\\Saves\\",  u"ensure .\\plugin\\", u"ensure .\\plugin\\",
+        u"ensure D:\\Saves\\", u"ensure .\\plugin\\", u"ensure .\\plugin\\",
         u"ensure .\\plugin\\", u"enter C:\\VORLAN\\",
     };
     EXPECT_EQ(folders.calls, expected) << "only save_dir and three plug-in folders are made";

@@ -3,7 +3,6 @@
 #include "engine/settings/value_binder.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 namespace vorlan::engine {
