@@ -47,6 +47,9 @@ public:
             ApplyOldest();
     }
 
+    // Forgets the queued writes without applying them.
+    void DropPending() { m_write = m_read = m_count = 0; }
+
     // Renders `frames` output frames from the rendered-to time on. With no output the
     // synthesizer only takes its key events: voices stand still for those frames.
     void Render(int32_t frames, int16_t* out) {

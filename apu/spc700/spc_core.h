@@ -18,9 +18,7 @@ class StateImage;
 
 namespace vorlan::apu {
 
-// The synthesizer the write queue drives.
-class SilentSynth;
-using SpcSynth = SilentSynth;
+class DspSynth;
 
 constexpr uint16_t BootAreaStart = 0xFFC0;
 constexpr uint32_t BootAreaBytes = 64;
@@ -97,7 +95,7 @@ public:
     uint8_t DspAddress() const { return m_dsp_address; }
     const SpcTimer& Timer(uint32_t index) const { return m_timers[index]; }
     double SpeedRatio() const { return m_speed_ratio; }
-    DspQueue<SpcSynth>& Queue() { return *m_queue; }
+    DspQueue<DspSynth>& Queue() { return *m_queue; }
 
 private:
     static bool IsIoAddress(uint16_t address) { return (address & 0xFFF0) == 0x00F0; }
@@ -108,10 +106,11 @@ private:
     uint8_t ReadTimerCounter(uint32_t index);
     void UpdateTimerPeriod(uint32_t index);
     void FollowHostSpeed(int32_t speed);
+    void RegisterState();
 
     uint8_t* m_ram;
-    std::unique_ptr<SpcSynth> m_synth;
-    std::unique_ptr<DspQueue<SpcSynth>> m_queue;
+    std::unique_ptr<DspSynth> m_synth;
+    std::unique_ptr<DspQueue<DspSynth>> m_queue;
     core::Console* m_console;
     uint32_t m_clock = 0;
     uint8_t m_ipl_on = 1;
@@ -121,6 +120,9 @@ private:
     std::array<SpcTimer, 3> m_timers{};
     double m_speed_ratio = 1.0;
     SpcRegisters m_regs;
+    // The "SPCF" chunk: its one field is the packed chunk data, staged here.
+    struct StateStaging;
+    std::unique_ptr<StateStaging> m_staging;
 };
 
 inline uint32_t SpcCore::Step() {

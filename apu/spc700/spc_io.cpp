@@ -1,7 +1,8 @@
 // The SPC700's I/O registers at $F0-$FF: CONTROL, the S-DSP address/data pair, the four
 // ports to the main CPU and the three timers.
-#include "apu/spc700/private/silent_synth.h"
 #include "apu/spc700/spc_core.h"
+
+#include "apu/dsp/dsp_synth.h"
 #include "core/console/console.h"
 #include "core/scheduler/scheduler.h"
 
