@@ -6,7 +6,7 @@
 #include "core/cartridge/sram_size.h"
 #include "core/console/console.h"
 #include "core/memory/memory_map.h"
-#include "tests/support/synthetic_rom.h"
+#include "tests/support/synthetic_image.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // flags chosen, deinterleaving, the checksum, save RAM, the pack and the clock block.
 #include "core/cartridge/cartridge_image.h"
 #include "core/cartridge/sram_size.h"
-#include "tests/support/synthetic_rom.h"
+#include "tests/support/synthetic_image.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,7 +2,7 @@
 // and the map-type text.
 #include "core/cartridge/cartridge_image.h"
 #include "core/cartridge/cartridge_info.h"
-#include "tests/support/synthetic_rom.h"
+#include "tests/support/synthetic_image.h"
 
 #include <cstdio>
 #include <cstring>

@@ -5,7 +5,7 @@
 #include "core/machine/machine.h"
 #include "core/memory/memory_map.h"
 #include "tests/support/quiet_host.h"
-#include "tests/support/synthetic_rom.h"
+#include "tests/support/synthetic_image.h"
 
 #include <gtest/gtest.h>
 #include <memory>
