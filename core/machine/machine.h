@@ -1,0 +1,83 @@
+// The emulated console as one object, driven only by the emulation thread: it loads a
+// cartridge and builds its board, resets, runs one video frame at a time against its host, and
+// saves and restores the whole console state.
+#pragma once
+
+#include "core/machine/machine_host.h"
+#include "core/machine/memory_access.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace vorlan::ppu {
+class PpuRenderer;
+}
+namespace vorlan::apu {
+class SpcCore;
+}
+namespace vorlan::engine {
+struct SettingsBlock;
+}
+
+namespace vorlan::core {
+
+class CartridgeImage;
+class Console;
+class MainCpu;
+class Mapper;
+class Scheduler;
+class StateStream;
+
+class Machine : private MemoryAccess {
+public:
+    // Returns null when the machine cannot be built.
+    static std::unique_ptr<Machine> Create(MachineHost* host);
+    explicit Machine(MachineHost* host);
+    virtual ~Machine();
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    virtual void RunFrame();
+    virtual void Reset(bool hard);
+    virtual bool LoadCartridge(const uint8_t* rom, int32_t rom_size, const uint8_t* sram,
+                               int32_t sram_size);
+    virtual void EjectCartridge();
+    virtual bool IsCartridgeLoaded() const;
+    virtual void Notify() {}
+    virtual void CopySram(uint8_t* destination, uint32_t size);
+    virtual void SaveState(StateStream& stream);
+    virtual void LoadState(StateStream& stream);
+    virtual bool LoadPack(const uint8_t* base, int32_t base_size, const uint8_t* data,
+                          int32_t data_size);
+    virtual void SetSettings(const engine::SettingsBlock* settings);
+    // A mapper plug-in's board; the machine never destroys it.
+    virtual bool InstallMapper(Mapper* mapper);
+    virtual void CreateMapper();
+    virtual bool SetBaseBoard(uint8_t flags);
+    virtual CartridgeImage* Cartridge();
+    virtual MemoryAccess* Memory() { return this; }
+
+    // Parts, for the hosts' dumps and the tests.
+    Console* GetConsole() { return m_console.get(); }
+    Scheduler* GetScheduler() { return m_scheduler.get(); }
+    MainCpu* Cpu() { return m_cpu.get(); }
+    apu::SpcCore* Spc() { return m_spc.get(); }
+    ppu::PpuRenderer* Ppu() { return m_ppu.get(); }
+
+private:
+    uint8_t ReadByte(uint32_t address) override;
+    void WriteByte(uint32_t address, uint8_t value) override;
+    void ReadInput();
+
+    std::unique_ptr<Console> m_console;
+    std::unique_ptr<Scheduler> m_scheduler;
+    std::unique_ptr<MainCpu> m_cpu;
+    std::unique_ptr<apu::SpcCore> m_spc;
+    std::unique_ptr<ppu::PpuRenderer> m_ppu;
+    std::unique_ptr<Mapper> m_board;
+    std::unique_ptr<Mapper> m_base_board; // a plain board chosen by a mapper plug-in
+    const engine::SettingsBlock* m_settings = nullptr;
+    MachineHost* m_host;
+};
+
+} // namespace vorlan::core

@@ -1,0 +1,428 @@
+// The scanline event machine and the frame loop.
+#include "core/scheduler/scheduler.h"
+
+#include "apu/spc700/spc_core.h"
+#include "core/board/mapper.h"
+#include "core/console/console.h"
+#include "core/cpu/main_cpu.h"
+#include "engine/settings/settings_block.h"
+#include "ppu/ppu_renderer.h"
+
+namespace vorlan::core {
+namespace {
+constexpr uint8_t NmitimenNmiEnable = 0x80;
+constexpr uint8_t NmitimenJoypadEnable = 0x01;
+constexpr uint32_t TimerIrqSource = 2;
+constexpr uint32_t IrqSourceMask = 0x7E;
+constexpr uint32_t ControllerMultitap = 2;
+
+uint32_t IrqMode(const RegisterBlock& regs) {
+    return (regs[reg::Nmitimen] >> 4) & 3;
+}
+} // namespace
+
+Scheduler::Scheduler(CpuCore* cpu, apu::SpcCore* spc, ppu::PpuRenderer* ppu, Mapper* board,
+                     Console* console)
+    : m_cpu(cpu), m_spc(spc), m_ppu(ppu), m_board(board), m_console(console) {
+    console->SetScheduler(this);
+    Reset();
+}
+
+void Scheduler::Reset() {
+    m_line_start = 0;
+    m_nmi_pending = m_nmi_deferred = m_irq_deferred = m_irq_pending = false;
+    m_inside_instruction = false;
+    m_frame_done = false;
+    m_irq_sources = 0;
+    m_irq_time = m_nmi_time = 0;
+    m_hirq_done = m_hdma_done = m_virq_matched = m_refresh_done = m_render_done = false;
+    m_held = false;
+    m_hold_sources = 0;
+    m_time = 0;
+    m_apu_debt = 25;
+    m_next_time = 0;
+    m_next_event = SchedulerEvent::EndOfLine;
+    m_apu_to_cpu_values.fill(0);
+    m_cpu_to_apu_values.fill(0);
+    m_apu_to_cpu_times.fill(0);
+    m_cpu_to_apu_times.fill(0);
+    m_cpu_to_apu_pending.fill(false);
+    m_apu_to_cpu_pending.fill(false);
+}
+
+int32_t Scheduler::Now() const {
+    return m_inside_instruction ? m_time + static_cast<int32_t>(MainCpu::RunningClocks()) : m_time;
+}
+
+int32_t Scheduler::LineLength() const {
+    const bool field = (m_console->Registers()[reg::Stat78] & 0x80) != 0;
+    return field && m_console->VCounter() == 240 ? ShortLineClocks : LineClocks;
+}
+
+int32_t Scheduler::HirqPosition() const {
+    return static_cast<int32_t>(m_console->Latches().Get32(latch::HirqPosition));
+}
+
+bool Scheduler::IsHirqWanted() const {
+    const RegisterBlock& regs = m_console->Registers();
+    const uint32_t mode = IrqMode(regs);
+    return mode == 1 || (mode == 3 && m_console->VCounter() == regs.Get16(reg::Vtime));
+}
+
+void Scheduler::Hold(HoldSource source) {
+    m_held = true;
+    m_hold_sources |= 1u << static_cast<uint32_t>(source);
+}
+
+// Deliveries that came due while held go out 24 clocks after the release.
+void Scheduler::Release(HoldSource source) {
+    m_hold_sources &= ~(1u << static_cast<uint32_t>(source));
+    if (m_hold_sources != 0)
+        return;
+    m_held = false;
+    if (m_irq_pending || m_irq_deferred) {
+        m_irq_time = Now();
+        m_irq_pending = true;
+        ComputeNextEvent();
+        m_irq_deferred = false;
+    }
+    if (m_nmi_pending || m_nmi_deferred) {
+        m_nmi_time = Now();
+        m_nmi_pending = true;
+        ComputeNextEvent();
+        m_nmi_deferred = false;
+    }
+}
+
+void Scheduler::ComputeNextEvent() {
+    const int32_t now = Now();
+    const uint8_t hblank = m_console->Latches()[latch::HblankFlag];
+    SchedulerEvent event = SchedulerEvent::EndOfLine;
+    int32_t when = m_line_start + LineLength();
+    auto earlier = [&](SchedulerEvent e, int32_t t) {
+        if (t < when) {
+            event = e;
+            when = t;
+        }
+    };
+    if (hblank != 0 && now < m_line_start + HblankStartClock)
+        earlier(SchedulerEvent::HblankEnd, m_line_start + HblankEndClock);
+    if (hblank == 0)
+        earlier(SchedulerEvent::HblankStart, m_line_start + HblankStartClock);
+    if (!m_render_done)
+        earlier(SchedulerEvent::RenderLine, m_line_start + RenderLineClock);
+    if (!m_hdma_done)
+        earlier(SchedulerEvent::HdmaLine, m_line_start + HdmaLineClock);
+    if (IsHirqWanted() && !m_hirq_done && !m_irq_pending && !m_cpu->IsLineAsserted(IrqLine)) {
+        const int32_t t = m_line_start + HirqPosition();
+        if (when >= t) { // the H-IRQ wins ties
+            event = SchedulerEvent::Hirq;
+            when = t;
+        }
+    }
+    const bool waiting = m_cpu->IsWaiting();
+    if (m_irq_pending)
+        earlier(SchedulerEvent::IrqDelivery, waiting ? m_irq_time : m_irq_time + InterruptDelayClocks);
+    if (m_nmi_pending)
+        earlier(SchedulerEvent::NmiDelivery, waiting ? m_nmi_time : m_nmi_time + InterruptDelayClocks);
+    if (!m_refresh_done)
+        earlier(SchedulerEvent::Refresh, m_line_start + RefreshClock);
+    m_next_event = event;
+    m_next_time = when;
+}
+
+void Scheduler::AddClocks(int32_t clocks, bool sync) {
+    if (clocks == 0 && !(m_inside_instruction && MainCpu::RunningClocks() != 0))
+        return;
+    m_time += clocks;
+    m_apu_debt += clocks;
+    if (sync)
+        CatchUp();
+}
+
+void Scheduler::CatchUp() {
+    if (m_next_time > Now())
+        return;
+    ComputeNextEvent();
+    while (m_next_time <= Now()) {
+        if (HandleEvent() == 2)
+            return;
+        ComputeNextEvent();
+    }
+}
+
+int32_t Scheduler::HandleEvent() {
+    LatchBlock& latches = m_console->Latches();
+    switch (m_next_event) {
+    case SchedulerEvent::HblankStart:
+        latches[latch::HblankFlag] = 1;
+        return 0;
+    case SchedulerEvent::HblankEnd:
+        latches[latch::HblankFlag] = 0;
+        return 0;
+    case SchedulerEvent::RenderLine: {
+        m_render_done = true;
+        const uint32_t v = m_console->VCounter();
+        if (v >= latches.Get32(latch::FirstRenderedLine) && v < m_console->VblankStartLine() &&
+            m_ppu != nullptr)
+            m_ppu->RenderLine();
+        return 0;
+    }
+    case SchedulerEvent::EndOfLine:
+        return EndScanline() ? 1 : 0;
+    case SchedulerEvent::Hirq:
+        m_hirq_done = true;
+        ScheduleIrq(m_line_start + HirqPosition() + 3);
+        m_irq_sources |= TimerIrqSource;
+        return 0;
+    case SchedulerEvent::IrqDelivery:
+        if (m_inside_instruction)
+            return 2;
+        m_irq_pending = false;
+        if (m_held)
+            ScheduleIrq(m_time);
+        else
+            m_cpu->SetInterruptLine(IrqLine, true);
+        return 0;
+    case SchedulerEvent::NmiDelivery:
+        if (m_inside_instruction)
+            return 2;
+        m_nmi_pending = false;
+        if (m_held) {
+            ScheduleNmi(m_time);
+            return 0;
+        }
+        m_cpu->SetInterruptLine(NmiLine, true);
+        // With the V-blank and NMI flags both clear the line was only a pulse.
+        if (latches[latch::VblankFlag] == 0 && latches[latch::NmiFlag] == 0)
+            m_cpu->SetInterruptLine(NmiLine, false);
+        return 0;
+    case SchedulerEvent::Refresh:
+        m_refresh_done = true;
+        AddClocks(RefreshClocks, false);
+        return 0;
+    case SchedulerEvent::HdmaLine:
+        m_hdma_done = true;
+        if (m_console->VCounter() < m_console->VblankStartLine())
+            m_console->RunHdmaLine();
+        return 0;
+    }
+    return 0;
+}
+
+void Scheduler::RunFrame() {
+    m_frame_done = false;
+    for (;;) {
+        ComputeNextEvent();
+        m_inside_instruction = true;
+        while (m_time < m_next_time) {
+            MainCpu::Step();
+            const int32_t clocks = static_cast<int32_t>(MainCpu::TakeRunningClocks());
+            m_time += clocks;
+            m_apu_debt += clocks;
+            while (m_apu_debt > 0)
+                m_apu_debt -= static_cast<int32_t>(m_spc->Step());
+        }
+        m_inside_instruction = false;
+        if (HandleEvent() == 1)
+            return;
+    }
+}
+
+bool Scheduler::EndScanline() {
+    RegisterBlock& regs = m_console->Registers();
+    LatchBlock& latches = m_console->Latches();
+    m_line_start += LineLength();
+    uint32_t v = m_console->VCounter() + 1u;
+    bool frame_ended = false;
+    if (v >= LinesPerFrame) {
+        v = 0;
+        frame_ended = true;
+    }
+    regs.Set16(reg::VCounter, static_cast<uint16_t>(v));
+
+    bool hdma_setup_due = false;
+    const uint32_t vblank_start = m_console->VblankStartLine();
+    if (v == latches.Get32(latch::FirstRenderedLine)) {
+        latches.Set16(latch::LatchedH, 0);
+        latches.Set16(latch::LatchedV, 0);
+        regs[reg::Stat78] ^= 0x80;
+        regs[reg::Stat77] &= 0x3F;
+        latches[latch::VblankFlag] = 0;
+        latches[latch::NmiFlag] = 0;
+        m_cpu->SetInterruptLine(NmiLine, false);
+        hdma_setup_due = true;
+    } else if (v == vblank_start) {
+        latches[latch::NmiFlag] |= 0x80;
+        latches[latch::VblankFlag] = 1;
+        if (regs[reg::Nmitimen] & NmitimenNmiEnable)
+            ScheduleNmi(m_line_start + 2);
+        if ((regs[reg::Inidisp] & 0x80) == 0) {
+            latches.Set16(latch::OamWriteAddress, regs.Get16(reg::OamAddress));
+            latches[latch::OamFlipFlop] = 0;
+        }
+    } else if (v == vblank_start + 3) {
+        // The automatic joypad read completes.
+        if (regs[reg::Nmitimen] & NmitimenJoypadEnable) {
+            latches.Set32(latch::Port1Counter, 16);
+            const engine::SettingsBlock* settings = m_console->Settings();
+            const bool multitap = settings != nullptr &&
+                                  static_cast<uint32_t>(settings->controller_type) ==
+                                      ControllerMultitap;
+            if (multitap && (regs[reg::Wrio] & 0x80) == 0) {
+                latches.Set32(latch::Port2Counter, 0);
+                latches.Set32(latch::MultitapCounter, 16);
+            } else {
+                latches.Set32(latch::Port2Counter, 16);
+                if (multitap)
+                    latches.Set32(latch::MultitapCounter, 0);
+            }
+        }
+        for (uint32_t pad = 0; pad < PadCount; ++pad)
+            m_console->LatchedPads()[pad] = m_console->LivePads()[pad];
+    }
+
+    m_hirq_done = m_hdma_done = m_virq_matched = m_refresh_done = m_render_done = false;
+
+    if (IrqMode(regs) == 2 && v == regs.Get16(reg::Vtime)) {
+        ScheduleIrq(m_line_start + 3);
+        m_irq_sources |= TimerIrqSource;
+        m_virq_matched = true;
+    }
+    if (m_board != nullptr)
+        m_board->StepScanline();
+    if (frame_ended) {
+        m_time -= FrameRebaseClocks;
+        m_irq_time -= FrameRebaseClocks;
+        m_nmi_time -= FrameRebaseClocks;
+        for (uint32_t i = 0; i < 4; ++i) {
+            if (m_cpu_to_apu_pending[i])
+                m_cpu_to_apu_times[i] -= FrameRebaseClocks;
+            if (m_apu_to_cpu_pending[i])
+                m_apu_to_cpu_times[i] -= FrameRebaseClocks;
+        }
+        m_line_start = 0;
+        if (m_spc != nullptr)
+            m_spc->RenderQueuedWritesTo(m_spc->Clock());
+        m_frame_done = true;
+    }
+    if (hdma_setup_due)
+        m_console->InitHdma();
+    return m_frame_done;
+}
+
+void Scheduler::ScheduleIrq(int32_t time) {
+    if (m_held) {
+        m_irq_deferred = true;
+    } else {
+        m_irq_pending = true;
+        m_irq_time = time;
+    }
+    ComputeNextEvent();
+}
+
+void Scheduler::ScheduleNmi(int32_t time) {
+    if (m_held) {
+        m_nmi_deferred = true;
+    } else {
+        m_nmi_pending = true;
+        m_nmi_time = time;
+    }
+    ComputeNextEvent();
+}
+
+void Scheduler::ArmIrqAtNow() {
+    ScheduleIrq(Now());
+}
+
+void Scheduler::ArmNmiAtNow() {
+    ScheduleNmi(Now());
+}
+
+void Scheduler::OnHTimeChanged() {
+    if (Now() < m_line_start + HirqPosition()) {
+        m_hirq_done = false;
+        ComputeNextEvent();
+    }
+}
+
+void Scheduler::OnIrqTimerWrite(uint32_t address) {
+    const RegisterBlock& regs = m_console->Registers();
+    const uint32_t mode = IrqMode(regs);
+    const bool at_vtime = m_console->VCounter() == regs.Get16(reg::Vtime);
+    const bool is_vtime_write = (address & 0xFFFF) == 0x4209 || (address & 0xFFFF) == 0x420A;
+    switch (mode) {
+    case 2:
+        if (at_vtime && !m_virq_matched)
+            SetInterruptSource(TimerIrqSource, true);
+        m_virq_matched = true;
+        return;
+    case 3:
+        if (at_vtime)
+            ComputeNextEvent();
+        return;
+    default:
+        if (is_vtime_write)
+            m_virq_matched = false;
+        return;
+    }
+}
+
+void Scheduler::SetInterruptSource(uint32_t bits, bool asserted) {
+    if (bits == 1) {
+        if (asserted)
+            ArmNmiAtNow();
+        else
+            m_cpu->SetInterruptLine(NmiLine, false);
+        return;
+    }
+    if ((bits & ~IrqSourceMask) != 0 || bits == 0)
+        return;
+    if (asserted) {
+        if (m_irq_sources == 0)
+            ArmIrqAtNow();
+        m_irq_sources |= bits;
+        return;
+    }
+    m_irq_sources &= ~bits;
+    if (m_irq_sources == 0) {
+        m_cpu->SetInterruptLine(IrqLine, false);
+        if (m_held)
+            m_irq_deferred = false;
+    }
+    if (bits == TimerIrqSource)
+        ComputeNextEvent();
+}
+
+void Scheduler::RecheckIrq(int) {
+    ArmIrqAtNow();
+}
+
+void Scheduler::ApplyPortWrites() {
+    const int32_t now = Now();
+    for (uint32_t i = 0; i < 4; ++i) {
+        if (m_cpu_to_apu_pending[i] && m_cpu_to_apu_times[i] < now) {
+            m_console->ApuPortsOut()[i] = m_cpu_to_apu_values[i];
+            m_cpu_to_apu_pending[i] = false;
+        }
+        if (m_apu_to_cpu_pending[i] && m_apu_to_cpu_times[i] + ApuToCpuPortDelayClocks < now) {
+            m_console->ApuPortsIn()[i] = m_apu_to_cpu_values[i];
+            m_apu_to_cpu_pending[i] = false;
+        }
+    }
+}
+
+void Scheduler::WritePort(int side, uint32_t index, uint8_t value) {
+    index &= 3;
+    if (side == 0) {
+        m_cpu_to_apu_values[index] = value;
+        m_cpu_to_apu_times[index] = Now();
+        m_cpu_to_apu_pending[index] = true;
+    } else {
+        m_apu_to_cpu_values[index] = value;
+        m_apu_to_cpu_times[index] = Now();
+        m_apu_to_cpu_pending[index] = true;
+    }
+}
+
+} // namespace vorlan::core

@@ -1,0 +1,138 @@
+// Master-clock time of the main CPU and the fixed points of each scanline: H-blank, line
+// rendering, HDMA, DRAM refresh, the end of the line with V-blank, NMI, joypad and V-IRQ work,
+// the H-IRQ and the delayed delivery of NMI and IRQ. Runs the frame loop that interleaves
+// main-CPU and SPC700 instructions, and keeps the four APU ports time-stamped both ways.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace vorlan::ppu {
+class PpuRenderer;
+}
+namespace vorlan::apu {
+class SpcCore;
+}
+
+namespace vorlan::core {
+
+class Console;
+class CpuCore;
+class Mapper;
+
+// Master clocks: 21442080 per second, 1364 per line, 262 lines per frame.
+constexpr int32_t LineClocks = 1364;
+constexpr int32_t ShortLineClocks = 1360; // line 240 while the field bit is set
+constexpr uint32_t LinesPerFrame = 262;
+// Stored times drop by the mean of the two frame lengths (357368 and 357364) at a frame end.
+constexpr int32_t FrameRebaseClocks = 357366;
+// How long a raised NMI or IRQ takes to reach the CPU.
+constexpr int32_t InterruptDelayClocks = 24;
+// How long an APU-side port write takes to become visible to the main CPU.
+constexpr int32_t ApuToCpuPortDelayClocks = 42;
+
+enum class SchedulerEvent : int32_t {
+    HblankStart = 0,
+    HblankEnd = 1,
+    RenderLine = 2,
+    EndOfLine = 3,
+    Hirq = 4,
+    IrqDelivery = 5,
+    NmiDelivery = 6,
+    Refresh = 7,
+    HdmaLine = 8,
+};
+
+// Clocks into the line at which the fixed events fall.
+constexpr int32_t HblankStartClock = 1091;
+constexpr int32_t HblankEndClock = 4;
+constexpr int32_t RenderLineClock = 160;
+constexpr int32_t RefreshClock = 533;
+constexpr int32_t HdmaLineClock = 1107;
+constexpr int32_t RefreshClocks = 40;
+
+// Sources that hold interrupt delivery while they run.
+enum class HoldSource : uint32_t { GeneralDma = 0, HdmaLine = 1, HdmaTableFetch = 2 };
+
+class Scheduler {
+public:
+    Scheduler(CpuCore* cpu, apu::SpcCore* spc, ppu::PpuRenderer* ppu, Mapper* board,
+              Console* console);
+    virtual ~Scheduler() = default;
+
+    virtual void Hold(HoldSource source);
+    virtual void Release(HoldSource source);
+    virtual int32_t ClocksIntoLine() const { return Now() - m_line_start; }
+    virtual void ComputeNextEvent();
+    virtual void AddClocks(int32_t clocks, bool sync);
+    virtual void CatchUp();
+    // 0 normally, 1 when a frame has ended, 2 when a delivery waits for the instruction's end.
+    virtual int32_t HandleEvent();
+    virtual void RunFrame();
+    virtual void OnHTimeChanged();
+    virtual void OnIrqTimerWrite(uint32_t address);
+    virtual void SetInterruptSource(uint32_t bits, bool asserted);
+    virtual uint32_t IrqSources(uint32_t mask) const { return m_irq_sources & mask; }
+    virtual void RecheckIrq(int line);
+    virtual void ApplyPortWrites();
+    // Side 0: CPU to APU; side 1: APU to CPU.
+    virtual void WritePort(int side, uint32_t index, uint8_t value);
+    virtual bool EndScanline();
+
+    void Reset();
+    // The main CPU's time, including the clocks the running instruction has spent so far.
+    int32_t Now() const;
+    void ScheduleIrq(int32_t time);
+    void ScheduleNmi(int32_t time);
+    int32_t LineLength() const;
+    void SetMapper(Mapper* board) { m_board = board; }
+
+    int32_t Time() const { return m_time; }
+    int32_t LineStart() const { return m_line_start; }
+    int32_t ApuDebt() const { return m_apu_debt; }
+    int32_t NextTime() const { return m_next_time; }
+    SchedulerEvent NextEvent() const { return m_next_event; }
+    bool IsHeld() const { return m_held; }
+
+protected:
+    bool IsHirqWanted() const;
+    int32_t HirqPosition() const;
+    void ArmIrqAtNow();
+    void ArmNmiAtNow();
+
+    CpuCore* m_cpu;
+    apu::SpcCore* m_spc;
+    ppu::PpuRenderer* m_ppu;
+    Mapper* m_board;
+    Console* m_console;
+
+    int32_t m_line_start = 0;
+    bool m_nmi_pending = false;
+    bool m_nmi_deferred = false;
+    bool m_irq_deferred = false;
+    bool m_irq_pending = false;
+    bool m_inside_instruction = false;
+    bool m_frame_done = false;
+    uint32_t m_irq_sources = 0;
+    int32_t m_irq_time = 0;
+    int32_t m_nmi_time = 0;
+    bool m_hirq_done = false;
+    bool m_hdma_done = false;
+    bool m_virq_matched = false;
+    bool m_refresh_done = false;
+    bool m_render_done = false;
+    bool m_held = false;
+    uint32_t m_hold_sources = 0;
+    int32_t m_time = 0;
+    int32_t m_apu_debt = 0;
+    int32_t m_next_time = 0;
+    SchedulerEvent m_next_event = SchedulerEvent::EndOfLine;
+    std::array<uint8_t, 4> m_apu_to_cpu_values{};
+    std::array<uint8_t, 4> m_cpu_to_apu_values{};
+    std::array<int32_t, 4> m_apu_to_cpu_times{};
+    std::array<int32_t, 4> m_cpu_to_apu_times{};
+    std::array<bool, 4> m_cpu_to_apu_pending{};
+    std::array<bool, 4> m_apu_to_cpu_pending{};
+};
+
+} // namespace vorlan::core
