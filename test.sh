@@ -132,7 +132,9 @@ fi
 # --- Configure, build, test ------------------------------------------------------------------
 
 for build in "${builds[@]}"; do
-    run_step "configure-$build" cmake --preset "$build" &
+    settings=()
+    [ "$build" != fuzz ] || settings=(-DVORLAN_FUZZ_SECONDS="$fuzz_seconds")
+    run_step "configure-$build" cmake --preset "$build" "${settings[@]}" &
     background+=($!)
 done
 wait "${background[@]:${#background[@]}-${#builds[@]}}"
@@ -145,50 +147,10 @@ run_ctest() {
         --output-on-failure --output-junit "$root/build/$build/ctest-junit.xml"
 }
 
-# Runs every fuzz target for fuzz_seconds, all at once; a crash, leak or timeout fails it.
-run_fuzzers() {
-    local list=$root/build/fuzz/fuzz-targets.txt
-    local results=$root/build/fuzz/fuzz-results.txt
-    : >"$results"
-    if [ ! -s "$list" ]; then
-        echo "no fuzz targets yet"
-        return 0
-    fi
-    local name pids=() names=()
-    while read -r name; do
-        [ -n "$name" ] || continue
-        local corpus=$root/build/fuzz/corpus/$name artifacts=$root/build/fuzz/artifacts/$name
-        rm -rf "$corpus" "$artifacts"
-        mkdir -p "$corpus" "$artifacts"
-        local seeds=()
-        [ -d "$root/tests/fuzz/corpus/$name" ] && seeds=("$root/tests/fuzz/corpus/$name")
-        "$root/build/fuzz/fuzz/$name" -max_total_time="$fuzz_seconds" -timeout=10 \
-            -rss_limit_mb=2048 -artifact_prefix="$artifacts/" -print_final_stats=1 \
-            "$corpus" "${seeds[@]}" >"$logs/fuzz-$name.log" 2>&1 &
-        pids+=($!)
-        names+=("$name")
-    done <"$list"
-    local i failed=0
-    for i in "${!pids[@]}"; do
-        if wait "${pids[$i]}"; then
-            echo "${names[$i]} run" >>"$results"
-            echo "fuzz ${names[$i]}: no crash in $fuzz_seconds s"
-        else
-            echo "${names[$i]} fail" >>"$results"
-            echo "fuzz ${names[$i]}: FAILED, see build/logs/fuzz-${names[$i]}.log and" \
-                "build/fuzz/artifacts/${names[$i]}/"
-            tail -n 40 "$logs/fuzz-${names[$i]}.log"
-            failed=1
-        fi
-    done
-    return $failed
-}
-
 for build in "${builds[@]}"; do
     step_ok "configure-$build" || continue
     run_step "build-$build" cmake --build "build/$build" -j"$jobs" || continue
     case "$build" in
-    fuzz) run_step fuzz-run run_fuzzers & ;;
     windows)
         wait "$wine_setup_pid"
         step_ok wine-setup || continue
@@ -204,7 +166,7 @@ wait "${background[@]}" 2>/dev/null
 # A ctest test that wrote build/<build>/test-results/<its name>.xml (GoogleTest's report)
 # counts its test cases; a failed executable whose cases all passed (a crash after the last
 # case, a leak report) counts one more failure. Any other ctest test (a ROM check, the harness
-# self-check) and every fuzz target counts as one case. A failed step that ran no test
+# self-check, a fuzz target's run) counts as one case. A failed step that ran no test
 # (install, configure, build, Wine set-up) counts as one failure.
 
 passed=0
@@ -249,16 +211,6 @@ count_build() {
 
 echo
 for build in "${builds[@]}"; do
-    if [ "$build" = fuzz ]; then
-        results=$root/build/fuzz/fuzz-results.txt
-        step_ok build-fuzz && [ -f "$results" ] || continue
-        fuzz_passed=$(grep -c ' run$' "$results")
-        fuzz_failed=$(grep -c ' fail$' "$results")
-        passed=$((passed + fuzz_passed))
-        failed=$((failed + fuzz_failed))
-        echo "fuzz: $fuzz_passed passed, $fuzz_failed failed"
-        continue
-    fi
     step_ok "build-$build" || continue
     before_failed=$failed
     if ! count_build "$build"; then
@@ -272,7 +224,7 @@ done
 for status_file in "$logs"/*.status; do
     step=$(basename "$status_file" .status)
     case "$step" in
-    test-* | fuzz-run) ;; # counted by their cases above
+    test-*) ;; # counted by their cases above
     *) step_ok "$step" || failed=$((failed + 1)) ;;
     esac
 done
