@@ -59,6 +59,7 @@ constexpr int32_t DefaultOutputRate = 32000;
 } // namespace
 
 DspSynth::DspSynth(DspMemory memory) : m_memory(memory) {
+    m_default_options.param = DspParamSinc;
     BuildSincTable(m_sinc_table);
     BuildGaussTable(m_gauss_table);
     SetOutputRate(DefaultOutputRate);
@@ -353,7 +354,7 @@ void DspSynth::RenderFrame(int16_t* frame) {
         voice.output = RoundToInt(v);
         if (voice.modulates_next)
             m_voices[n + 1].modulation_input = voice.output;
-        if (m_mute || options.channel_enabled[n] == 0)
+        if (m_mute || !options.ch_enabled[n])
             continue;
         const float left = voice.volume_left * v;
         const float right = voice.volume_right * v;

@@ -6,8 +6,8 @@
 //  - Construct with DspMemory{apu_ram, dsp_registers}: the console's 64 KiB RAM and its
 //    128-byte register file, both borrowed. The synthesizer stores every register write into
 //    the file and reads KOFF, FLG and the voice bytes from it.
-//  - SetOptions(&options): a DspOptions the owner fills from the sound settings; read on every
-//    frame, so the owner may change it between frames. Null restores the built-in defaults.
+//  - SetOptions(&settings->sound): the settings record's "spc" section, read on every frame.
+//    Null (and the state after construction) is the built-in default: all voices on, sinc.
 //  - Each queued register write, at its turn: WriteRegister(reg, value).
 //  - Each output frame: RenderFrame(frame), frame = two int16 (left, right); RenderFrame(nullptr)
 //    for a frame that is skipped (only key-on, key-off and reset events are processed).
@@ -41,7 +41,6 @@ constexpr int32_t MaxOutputRate = 192000;
 class DspSynth final {
 public:
     explicit DspSynth(DspMemory memory);
-    virtual ~DspSynth() = default;
     DspSynth(const DspSynth&) = delete;
     DspSynth& operator=(const DspSynth&) = delete;
 
@@ -51,6 +50,7 @@ public:
     virtual int32_t ReadRegister(uint32_t reg) const;
     // Key events, then (only when frame is not null) one stereo output frame.
     virtual void RenderFrame(int16_t* frame);
+    virtual ~DspSynth() = default;
 
     // Changes the output rate (clamped to MinOutputRate..MaxOutputRate); a new rate re-makes
     // the echo buffers and rebuilds every voice through ReloadRegisters.

@@ -3,8 +3,10 @@
 // (ENDX, ENVX, OUTX, noise, mute, channel enables, echo, saturation) behave.
 #include "apu/dsp/dsp_synth.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -368,13 +370,13 @@ TEST(DspSynth, DisabledChannelStillModulatesTheNextVoice) {
     f.SetVoice(0, 1, 0x1000);
     f.SetVoice(1, 0, 0x1000);
     f.Write(0x2D, 0x02); // PMON: voice 1 follows voice 0
-    f.options.channel_enabled[0] = 0;
+    f.options.ch_enabled[0] = false;
     f.KeyOn(0x03);
     const std::vector<int16_t> out = f.Render(32000);
     EXPECT_NEAR(UpwardCrossings(out, 0), 1000.0 * (1.0 + 28448.0 / 32768.0), 4.0);
     EXPECT_NE(f.synth->ReadRegister(0x09), 0) << "OUTX of the disabled voice";
-    f.options.channel_enabled[0] = 1;
-    f.options.channel_enabled[1] = 0;
+    f.options.ch_enabled[0] = true;
+    f.options.ch_enabled[1] = false;
     EXPECT_LT(UpwardCrossings(f.Render(32000), 0), 5) << "only voice 0's constant is left";
 }
 
@@ -433,6 +435,22 @@ TEST(DspSynth, MixSaturatesInsteadOfWrapping) {
         EXPECT_EQ(out[2 * 100], expected) << int{volume};
         EXPECT_EQ(out[2 * 100 + 1], expected) << int{volume};
     }
+}
+
+TEST(DspSynth, WithoutSettingsEveryVoiceIsMixedWithTheSinc) {
+    SynthFixture with_sinc(44100, DspParamSinc);
+    SynthFixture without(44100, DspParamGauss);
+    without.synth->SetOptions(nullptr);
+    std::fill(std::begin(without.options.ch_enabled), std::end(without.options.ch_enabled),
+              false); // no longer read
+    for (SynthFixture* f : {&with_sinc, &without}) {
+        LoadSine(*f);
+        f->SetVoice(3, 0, 0x0C00);
+        f->KeyOn(0x08);
+    }
+    const std::vector<int16_t> expected = with_sinc.Render(4410);
+    EXPECT_GT(Peak(expected, 0), 5000);
+    EXPECT_EQ(without.Render(4410), expected);
 }
 
 TEST(DspSynth, SkippedFramesStillProcessKeyEvents) {
