@@ -50,6 +50,7 @@ public:
     uint32_t SramSize() const { return m_sram_size; }
     uint32_t Flags() const { return m_flags; }
     bool IsLoaded() const { return m_loaded; }
+    bool IsNtsc() const { return true; }
     CpuVectors& Vectors() { return m_vectors; }
     const CpuVectors& Vectors() const { return m_vectors; }
     // The first bytes of the header's title (21 bytes, space padded).
