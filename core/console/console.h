@@ -61,10 +61,15 @@ public:
     uint32_t ReadLong(uint32_t address);
     void WriteWord(uint32_t address, uint16_t value);
 
-    // General DMA (MDMAEN write) and the per-line HDMA work.
-    void RunDma(uint8_t channels);
+    // General DMA of one channel (MDMAEN write) and the per-line HDMA work.
+    void RunDma(uint32_t channel);
     void InitHdma();
     void RunHdmaLine();
+    void ReloadHdmaChannel(uint32_t channel);
+    // The A-bus read of DMA: B-bus and DMA registers answer open bus.
+    uint8_t ReadDmaSource(uint32_t address);
+    uint16_t ReadDmaWord(uint32_t address);
+    void WriteDmaRegister(uint32_t address, uint8_t value);
 
     bool IsVBlank() const { return m_latches[latch::VblankFlag] != 0; }
     bool IsHBlank() const { return m_latches[latch::HblankFlag] != 0; }
@@ -116,6 +121,24 @@ private:
     void RebuildSramBlock();
     uint8_t ReadRegister(uint32_t address);
     void WriteRegister(uint32_t address, uint8_t value);
+    uint8_t ReadDmaRegister(uint32_t address) const;
+    void LatchCounters();
+    uint8_t ReadOamData();
+    uint8_t ReadVramData(bool high);
+    uint8_t ReadCgramData();
+    uint8_t ReadControllerPort(bool second);
+    void WriteOamData(uint8_t value);
+    void WriteVramData(bool high, uint8_t value);
+    void WriteScroll(uint32_t address, uint8_t value);
+    void WriteMode7Matrix(uint32_t address, uint8_t value);
+    void WriteNmitimen(uint8_t value);
+    void FetchHdmaEntry(uint32_t channel);
+    bool IsMultitap() const;
+    int32_t ControllerType() const;
+    uint8_t* HdmaState(uint32_t channel) { return m_hdma_states.data() + channel * HdmaStateBytes; }
+    uint8_t* DmaChannel(uint32_t channel) {
+        return m_regs.Data() + reg::DmaChannels + channel * reg::DmaChannelBytes;
+    }
     uint8_t* SramByte(PageKind kind, uint32_t address);
 
     std::array<uint32_t, PadCount> m_live_pads{};

@@ -145,4 +145,15 @@ using LatchBlock = ByteBlock<LatchBlockBytes>;
 constexpr uint32_t HdmaStateBytes = 20;
 constexpr uint32_t HdmaChannelCount = 8;
 
+// Offsets within one channel's 20-byte HDMA state ("HDST").
+namespace hdma {
+constexpr uint32_t DoTransfer = 0x00;
+constexpr uint32_t Active = 0x01;
+constexpr uint32_t Repeat = 0x02;
+constexpr uint32_t LineCounter = 0x04;  // 4 bytes
+constexpr uint32_t TableAddress = 0x08; // 2 bytes
+constexpr uint32_t TableBank = 0x0c;    // A1B << 16, 4 bytes
+constexpr uint32_t DataAddress = 0x10;  // bank << 16 | address, 4 bytes
+} // namespace hdma
+
 } // namespace vorlan::core

@@ -1,0 +1,53 @@
+// The echo: a delay line in private float memory at the output rate, read through an 8-tap
+// FIR filter and fed back into itself. It never touches the sound CPU's RAM.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace vorlan::apu {
+
+struct StereoSample {
+    float left = 0.0f;
+    float right = 0.0f;
+};
+
+class EchoUnit {
+public:
+    // Re-makes both buffers for the longest delay (240 ms) at the rate, zero-filled.
+    void SetRate(int32_t output_rate);
+    // Zero-fills the buffers and clears the FIR history, position and registers.
+    void Reset();
+
+    // EDL: the delay becomes rate * edl * 16 / 1000 frames.
+    void SetDelayRegister(uint8_t edl);
+    // FIR coefficient x (register $xF), a signed byte.
+    void SetCoefficient(int index, int8_t value);
+    // EFB, a signed byte.
+    void SetFeedback(int8_t value);
+
+    // One frame: reads the delay line, filters it, writes input plus feedback back at the
+    // same place and advances. Returns the filtered echo. With cross set, the feedback mixes
+    // the two channels 1:3.
+    StereoSample Step(StereoSample input, bool cross);
+
+    int32_t DelayFrames() const { return m_delay_frames; }
+    bool IsFirActive() const { return m_fir_active; }
+
+private:
+    int32_t m_rate = 0;
+    std::vector<float> m_left;
+    std::vector<float> m_right;
+    int32_t m_position = 0;
+    int32_t m_delay_frames = 0;
+    std::array<int8_t, 8> m_coefficients{};
+    std::array<float, 8> m_fir{};
+    bool m_fir_active = false;
+    std::array<float, 8> m_history_left{};
+    std::array<float, 8> m_history_right{};
+    int m_history_index = 0;
+    float m_feedback = 0.0f;
+};
+
+} // namespace vorlan::apu

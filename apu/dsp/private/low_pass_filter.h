@@ -1,0 +1,34 @@
+// The optional output low-pass filter: a two-pole biquad with its corner at 16 kHz, or lower
+// where the output rate cannot carry 16 kHz.
+#pragma once
+
+#include <cstdint>
+
+namespace vorlan::apu {
+
+class LowPassFilter {
+public:
+    // Clears the history; the next sample redesigns the filter for its rate.
+    void Reset();
+    // Filters one sample at the output rate, redesigning first when the rate changed.
+    float Process(float x, int32_t output_rate);
+
+    // The corner frequency in Hz the filter uses at a rate.
+    static double CornerHz(int32_t output_rate);
+
+private:
+    void Design(int32_t output_rate);
+
+    int32_t m_rate = 0; // 0: not designed
+    float m_b0 = 0.0f;
+    float m_b1 = 0.0f;
+    float m_b2 = 0.0f;
+    float m_a1 = 0.0f;
+    float m_a2 = 0.0f;
+    float m_x1 = 0.0f;
+    float m_x2 = 0.0f;
+    float m_y1 = 0.0f;
+    float m_y2 = 0.0f;
+};
+
+} // namespace vorlan::apu

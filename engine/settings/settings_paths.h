@@ -1,0 +1,20 @@
+// Portable text helpers of the settings store. The Windows path helpers (program folder,
+// resolving and creating folders) are in settings_paths_win32.h.
+#pragma once
+
+#include <string>
+
+namespace vorlan::engine {
+
+// printf-style formatting of an ASCII format and its arguments into at most 1023 characters,
+// each byte widened to one 16-bit character. Used for the INI key and section names.
+std::u16string FormatText(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+
+// The file name of the settings file, appended to the program folder.
+inline constexpr char16_t SettingsFileName[] = u"VORLAN.ini";
+
+} // namespace vorlan::engine

@@ -1,0 +1,41 @@
+// The Windows path helpers of the settings store: the program's folder, resolving a path
+// against it, and creating the folders of start-up.
+#pragma once
+
+#include "engine/settings/settings.h"
+
+#include <string>
+
+namespace vorlan::engine {
+
+inline constexpr size_t PathChars = 1024; // every path helper works in buffers of this size
+
+// The folder of the program's executable, with its trailing backslash.
+void GetProgramFolder(char16_t (&buffer)[PathChars]);
+std::u16string GetProgramFolder();
+
+// A relative path appended to the program folder and canonicalized (dot and double-dot
+// segments removed); any other path is returned unchanged, not canonicalized.
+std::u16string ResolveProgramPath(const std::u16string& program_folder, const std::u16string& path);
+std::u16string ResolveProgramPath(const std::u16string& path);
+
+// Resolves the path, then enters it when it exists (the current directory moves there), or
+// creates its last level; true when the folder existed or was created.
+bool EnsureFolder(const std::u16string& program_folder, const std::u16string& path);
+bool EnsureFolder(const std::u16string& path);
+
+// The drive and folder of a path, with the trailing backslash.
+std::u16string DirectoryOfPath(const std::u16string& path);
+
+class WindowsFolderAccess final : public FolderAccess {
+public:
+    explicit WindowsFolderAccess(std::u16string program_folder)
+        : m_program_folder(std::move(program_folder)) {}
+    bool EnsureFolder(const std::u16string& path) override;
+    void EnterFolder(const std::u16string& path) override;
+
+private:
+    std::u16string m_program_folder;
+};
+
+} // namespace vorlan::engine

@@ -1,0 +1,106 @@
+// Descriptor rules of the view objects.
+#include "output/surface_views.h"
+
+#include <algorithm>
+
+namespace vorlan::output {
+
+void ClipDesc(DataDesc& desc, std::int32_t left, std::int32_t top, std::int32_t right,
+              std::int32_t bottom) {
+    const std::int32_t r = std::min(desc.width, right);
+    const std::int32_t b = std::min(desc.height, bottom);
+    const bool inside = left < desc.width && top < desc.height && r >= 1 && b >= 1;
+    if (inside && desc.data) {
+        desc.data = static_cast<std::uint8_t*>(desc.data) +
+                    static_cast<std::ptrdiff_t>(top) * desc.pitch +
+                    static_cast<std::ptrdiff_t>(left) * desc.bytes_per_pixel;
+    } else {
+        desc.data = nullptr;
+    }
+    desc.width = r - left;
+    desc.height = b - top;
+}
+
+HResult SurfaceView::Create(SurfaceView** out) {
+    return shell::CreateComObject(out);
+}
+
+HResult SurfaceView::GetDesc(DataDesc* desc) {
+    if (!desc)
+        return shell::result::Pointer;
+    if (!m_source)
+        return shell::result::Fail;
+    m_source->GetDesc(desc); // a failed source leaves desc as the caller gave it
+    ClipDesc(*desc, m_left, m_top, m_right, m_bottom);
+    return shell::result::Ok;
+}
+
+HResult SurfaceView::SetSource(IDataBuffer* source) {
+    m_source = shell::ComPtr<IDataBuffer>(source);
+    return shell::result::Ok;
+}
+
+void SurfaceView::SetRect(std::int32_t left, std::int32_t top, std::int32_t right,
+                          std::int32_t bottom) {
+    m_left = left;
+    m_top = top;
+    m_right = right;
+    m_bottom = bottom;
+}
+
+HResult ClippedSurface::Create(ClippedSurface** out) {
+    return shell::CreateComObject(out);
+}
+
+HResult ClippedSurface::FinalConstruct() {
+    return SurfaceView::Create(m_view.Put());
+}
+
+HResult ClippedSurface::GetDesc(DataDesc* desc) {
+    if (!desc)
+        return shell::result::Pointer;
+    if (!Pixels())
+        return shell::result::Fail;
+    FillOwnDesc(desc);
+    ClipDesc(*desc, m_view->Left(), m_view->Top(), m_view->Right(), m_view->Bottom());
+    return shell::result::Ok;
+}
+
+void ClippedSurface::SetViewSize(std::int32_t width, std::int32_t height) {
+    m_view->SetRect(0, 0, width, height);
+}
+
+HResult FormatView::Create(FormatView** out) {
+    return shell::CreateComObject(out);
+}
+
+HResult FormatView::GetDesc(DataDesc* desc) {
+    if (!desc)
+        return shell::result::Pointer;
+    HResult hr = shell::result::Ok;
+    if (m_own_desc) {
+        if (!m_source && !m_desc.data)
+            return shell::result::Fail;
+        *desc = m_desc;
+    } else {
+        if (!m_source)
+            return shell::result::Fail;
+        hr = m_source->GetDesc(desc);
+    }
+    if (m_kind_override != DataKind::None)
+        desc->kind = m_kind_override;
+    return hr;
+}
+
+HResult FormatView::SetSource(IDataBuffer* source) {
+    m_own_desc = false;
+    m_source = shell::ComPtr<IDataBuffer>(source);
+    return shell::result::Ok;
+}
+
+void FormatView::SetDesc(const DataDesc& desc) {
+    m_own_desc = true;
+    m_desc = desc;
+}
+
+} // namespace vorlan::output

@@ -1,0 +1,192 @@
+// General DMA and HDMA: counts, steps, patterns, open-bus sources, costs, and HDMA table walks.
+#include "core/console/console.h"
+
+#include "core/scheduler/scheduler.h"
+#include "tests/support/console_rig.h"
+
+#include <gtest/gtest.h>
+
+namespace vorlan::core {
+namespace {
+
+class Dma : public testing::Test {
+protected:
+    // Channel 0 registers.
+    void SetChannel(uint8_t dmap, uint8_t bbad, uint32_t a_address, uint16_t count) {
+        rig.Write(0x4300, dmap);
+        rig.Write(0x4301, bbad);
+        rig.Write(0x4302, static_cast<uint8_t>(a_address));
+        rig.Write(0x4303, static_cast<uint8_t>(a_address >> 8));
+        rig.Write(0x4304, static_cast<uint8_t>(a_address >> 16));
+        rig.Write(0x4305, static_cast<uint8_t>(count));
+        rig.Write(0x4306, static_cast<uint8_t>(count >> 8));
+    }
+    uint16_t A1t() { return static_cast<uint16_t>(rig.Read(0x4302) | (rig.Read(0x4303) << 8)); }
+    uint16_t Das() { return static_cast<uint16_t>(rig.Read(0x4305) | (rig.Read(0x4306) << 8)); }
+    void WramPortTo(uint32_t address) {
+        rig.Write(0x2181, static_cast<uint8_t>(address));
+        rig.Write(0x2182, static_cast<uint8_t>(address >> 8));
+        rig.Write(0x2183, static_cast<uint8_t>(address >> 16));
+    }
+
+    tests::ConsoleRig rig;
+    Console& console = rig.console();
+};
+
+TEST_F(Dma, CountZeroMovesSixtyFourKibAndWrapsTheAddressHome) {
+    for (uint32_t i = 0; i < 65536; ++i)
+        console.Wram()[65536 + i] = static_cast<uint8_t>(i * 7);
+    WramPortTo(0);
+    SetChannel(0x00, 0x80, 0x7F0000, 0);
+    rig.Write(0x420B, 0x01);
+    EXPECT_EQ(Das(), 0);
+    EXPECT_EQ(A1t(), 0x0000);
+    EXPECT_EQ(console.Wram()[0], 0);
+    EXPECT_EQ(console.Wram()[12345], static_cast<uint8_t>(12345 * 7));
+    EXPECT_EQ(console.Latches().Get32(latch::WramPortAddress), 65536u);
+}
+
+TEST_F(Dma, FixedAddressReadsOneByteAndKeepsA1t) {
+    console.Wram()[0x100] = 0x5C;
+    WramPortTo(0x1000);
+    SetChannel(0x08, 0x80, 0x7E0100, 4);
+    rig.Write(0x420B, 0x01);
+    EXPECT_EQ(A1t(), 0x0100);
+    for (uint32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(console.Wram()[0x1000 + i], 0x5C);
+    EXPECT_EQ(console.Wram()[0x1004], 0x55) << "only four bytes";
+}
+
+TEST_F(Dma, DecrementingTransferWalksDown) {
+    console.Wram()[0x200] = 1;
+    console.Wram()[0x1FF] = 2;
+    console.Wram()[0x1FE] = 3;
+    WramPortTo(0x3000);
+    SetChannel(0x10, 0x80, 0x7E0200, 3);
+    rig.Write(0x420B, 0x01);
+    EXPECT_EQ(console.Wram()[0x3000], 1);
+    EXPECT_EQ(console.Wram()[0x3001], 2);
+    EXPECT_EQ(console.Wram()[0x3002], 3);
+    EXPECT_EQ(A1t(), 0x01FD);
+}
+
+TEST_F(Dma, PatternOneToVramAlternatesLowAndHighBytes) {
+    for (uint32_t i = 0; i < 8; ++i)
+        console.Wram()[0x400 + i] = static_cast<uint8_t>(0xA0 + i);
+    rig.Write(0x2115, 0x80);
+    rig.Write(0x2116, 0x00);
+    rig.Write(0x2117, 0x20);
+    SetChannel(0x01, 0x18, 0x7E0400, 8);
+    rig.Write(0x420B, 0x01); // forced blank is on after reset
+    for (uint32_t i = 0; i < 8; ++i)
+        EXPECT_EQ(console.Vram()[0x4000 + i], 0xA0 + i);
+    EXPECT_EQ(console.Registers().Get16(reg::Vmadd), 0x2004);
+}
+
+TEST_F(Dma, BusRegistersAsSourceReadOpenBus) {
+    // $2140 would answer the APU port, $4300 the channel register: DMA sees neither.
+    console.ApuPortsIn()[0] = 0xAB;
+    for (uint32_t source : {0x002140u, 0x004300u}) {
+        WramPortTo(0x5000);
+        SetChannel(0x08, 0x80, source, 2);
+        rig.Write(0x420B, 0x01);
+        EXPECT_EQ(console.Wram()[0x5000], console.OpenBus()) << std::hex << source;
+    }
+}
+
+TEST_F(Dma, CostIs21Plus8Plus8PerByte) {
+    rig.RunToLine(20);
+    rig.RunToClock(600);
+    const int32_t before = rig.scheduler().Time();
+    WramPortTo(0x6000);
+    SetChannel(0x00, 0x80, 0x7E0000, 16);
+    const int32_t setup = rig.scheduler().Time() - before;
+    rig.Write(0x420B, 0x01);
+    EXPECT_EQ(rig.scheduler().Time() - before - setup, 21 + 8 + 8 * 16);
+}
+
+class Hdma : public Dma {
+protected:
+    // A direct HDMA table in WRAM at $7E:8000 for channel 0.
+    void Table(std::initializer_list<uint8_t> bytes, uint8_t dmap, uint8_t bbad) {
+        uint32_t at = 0x8000;
+        for (uint8_t b : bytes)
+            console.Wram()[at++] = b;
+        rig.Write(0x4300, dmap);
+        rig.Write(0x4301, bbad);
+        rig.Write(0x4302, 0x00);
+        rig.Write(0x4303, 0x80);
+        rig.Write(0x4304, 0x7E);
+        rig.Write(0x420C, 0x01);
+    }
+    // Frame start, where HDMA is set up.
+    void StartFrame() {
+        rig.RunToLine(1);
+        rig.RunToLine(0);
+    }
+    uint16_t TableAddress() {
+        return static_cast<uint16_t>(rig.Read(0x4308) | (rig.Read(0x4309) << 8));
+    }
+};
+
+TEST_F(Hdma, Entry80TransfersOnceThenIdles127Lines) {
+    Table({0x80, 0x11, 0x00}, 0x00, 0x04); // OAMDATA
+    rig.Write(0x2102, 0);
+    rig.Write(0x2103, 0);
+    StartFrame();
+    rig.RunToLine(1);
+    EXPECT_EQ(console.Oam()[0], 0x11);
+    rig.RunToLine(127);
+    EXPECT_EQ(console.Oam()[1], 0x00) << "nothing more during the idle lines";
+    rig.RunToLine(130);
+    EXPECT_EQ(TableAddress(), 0x8002) << "the end entry was read after 128 lines";
+}
+
+TEST_F(Hdma, VramPortIsNeverWrittenButTheTableAdvances) {
+    Table({0x01, 0xAA, 0x01, 0xBB, 0x01, 0xCC, 0x00}, 0x00, 0x18);
+    StartFrame();
+    EXPECT_EQ(TableAddress(), 0x8002);
+    rig.RunToLine(2);
+    EXPECT_EQ(TableAddress(), 0x8006);
+    for (uint32_t i = 0; i < 16; ++i)
+        EXPECT_EQ(console.Vram()[i], 0);
+}
+
+TEST_F(Hdma, RepeatEntryOfPatternSevenSkipsItsWholeData) {
+    Table({0x83, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0x00}, 0x07, 0x21);
+    StartFrame();
+    EXPECT_EQ(TableAddress(), 0x8000 + 1 + 12);
+}
+
+TEST_F(Hdma, LineCostIs34WhenTransferringAnd26Otherwise) {
+    Table({0x02, 0x01, 0x00}, 0x00, 0x21); // non-repeat: transfers on the first of 2 lines
+    StartFrame();
+    struct Case {
+        uint16_t line;
+        int32_t cost;
+        const char* why;
+    } cases[] = {{0, 34, "18 + 8 + one byte"}, {1, 26, "18 + 8, no transfer"}};
+    for (const Case& c : cases) {
+        if (c.line != 0)
+            rig.RunToLine(c.line);
+        rig.RunToClock(HdmaLineClock - 1);
+        const int32_t before = rig.scheduler().Time();
+        rig.Tick(1);
+        // The end entry fetched after line 1 costs nothing.
+        EXPECT_EQ(rig.scheduler().Time() - before - 1, c.cost) << c.why;
+    }
+}
+
+TEST_F(Hdma, IndirectEntryReadsThroughThePointer) {
+    console.Wram()[0x9000] = 0x3C;
+    rig.Write(0x4307, 0x7E); // DASB: bank of the indirect data
+    Table({0x01, 0x00, 0x90, 0x00}, 0x40, 0x04);
+    rig.Write(0x2102, 0);
+    rig.Write(0x2103, 0);
+    StartFrame();
+    rig.RunToLine(1);
+    EXPECT_EQ(console.Oam()[0], 0x3C);
+}
+
+} // namespace
+} // namespace vorlan::core

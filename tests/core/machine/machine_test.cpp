@@ -1,0 +1,182 @@
+// The machine facade: pad and mouse packing, frames without a picture, reset order effects,
+// and the save-RAM size clamp.
+#include "core/machine/machine.h"
+
+#include "core/cartridge/cartridge_image.h"
+#include "core/cartridge/sram_size.h"
+#include "core/console/console.h"
+#include "core/memory/memory_map.h"
+#include "engine/settings/settings_block.h"
+#include "tests/support/synthetic_rom.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace vorlan::core {
+namespace {
+
+class FakeHost final : public MachineHost {
+public:
+    void GetVideoBuffer(ppu::VideoFrame* frame) override {
+        if (!draw)
+            return;
+        frame->pixels = pixels.data();
+        frame->pitch = 1024;
+        frame->pixel_size = 2;
+    }
+    void GetAudioBuffer(apu::AudioBlock* block) override {
+        block->buffer = samples.data();
+        block->rate = 32000;
+        block->bits = 16;
+        block->frames = 533;
+    }
+    void GetInput(InputQuery* query) override {
+        if (query->kind == InputKindJoypads)
+            query->records = pads;
+        else if (query->kind == InputKindMouse)
+            query->records = mouse;
+        else
+            query->records = nullptr;
+    }
+    void PresentVideo(ppu::VideoFrame*) override { ++presented; }
+    void SubmitAudio(apu::AudioBlock* block) override { submitted += block->frames; }
+    void Log(const char*, ...) override {}
+
+    bool draw = true;
+    std::vector<uint16_t> pixels = std::vector<uint16_t>(512 * 488);
+    std::vector<int16_t> samples = std::vector<int16_t>(2 * 600);
+    int32_t pads[60] = {};
+    int32_t mouse[4] = {};
+    int presented = 0;
+    int submitted = 0;
+};
+
+class MachineTest : public testing::Test {
+protected:
+    void SetUp() override {
+        machine = Machine::Create(&host);
+        ASSERT_TRUE(machine);
+        machine->SetSettings(&settings);
+        const std::vector<uint8_t> rom = tests::MakeRom({});
+        ASSERT_TRUE(machine->LoadCartridge(rom.data(), static_cast<int32_t>(rom.size()), nullptr, 0));
+    }
+    uint32_t Pad1() { return machine->GetConsole()->LivePads()[0]; }
+
+    FakeHost host;
+    engine::SettingsBlock settings;
+    std::unique_ptr<Machine> machine;
+};
+
+TEST_F(MachineTest, PadButtonsPackFromBit15Down) {
+    machine->RunFrame();
+    EXPECT_EQ(Pad1(), 0xFFFF0000u) << "no button pressed";
+    for (int32_t& b : host.pads)
+        b = 1;
+    machine->RunFrame();
+    EXPECT_EQ(Pad1(), 0xFFFFFFF0u) << "all twelve pressed";
+    for (int32_t& b : host.pads)
+        b = 0;
+    host.pads[PadB] = 1;
+    host.pads[PadR] = 1;
+    machine->RunFrame();
+    EXPECT_EQ(Pad1(), 0xFFFF8010u) << "B is bit 15, R is bit 4";
+    host.pads[12 + PadA] = 1;
+    machine->RunFrame();
+    EXPECT_EQ(machine->GetConsole()->LivePads()[1], 0xFFFF0080u) << "pad 2's A is bit 7";
+}
+
+TEST_F(MachineTest, MouseMotionIsScaledClampedAndMirroredIntoDirectionBits) {
+    settings.controller_type = 1;
+    struct Case {
+        int32_t dx, dy, left, right;
+        uint32_t expected;
+        const char* why;
+    } cases[] = {
+        {300, 0, 0, 0, 0x007F0101u, "x = 150 clamps to 127; bit 8 for x > 0"},
+        {-3, 0, 0, 0, 0x00810201u, "-3 / 2 truncates to -1: sign bit 23, bit 9, magnitude 1"},
+        {0, 4, 1, 1, 0x020004C1u, "y = 2 and both buttons"},
+        {0, -1, 0, 0, 0x00000001u, "-1 / 2 truncates to 0: no motion at all"},
+        {0x10000 + 2, 0, 0, 0, 0x00010101u, "only the low 16 bits of dx count"},
+    };
+    for (const Case& c : cases) {
+        host.mouse[0] = c.dx;
+        host.mouse[1] = c.dy;
+        host.mouse[2] = c.left;
+        host.mouse[3] = c.right;
+        machine->RunFrame();
+        EXPECT_EQ(Pad1(), c.expected) << c.why;
+    }
+}
+
+TEST_F(MachineTest, FrameWithoutPixelsIsRunButNotPresentedAndStillSounds) {
+    host.draw = false;
+    machine->RunFrame();
+    EXPECT_EQ(host.presented, 0);
+    EXPECT_EQ(host.submitted, 533);
+    host.draw = true;
+    machine->RunFrame();
+    EXPECT_EQ(host.presented, 1);
+}
+
+TEST_F(MachineTest, SoftResetKeepsWramAndHardResetFillsIt) {
+    uint8_t* wram = machine->GetConsole()->Wram();
+    wram[0x1234] = 0xA5;
+    machine->GetConsole()->Vram()[10] = 0x33;
+    machine->Reset(false);
+    EXPECT_EQ(wram[0x1234], 0xA5);
+    EXPECT_EQ(machine->GetConsole()->Vram()[10], 0) << "VRAM is cleared by every reset";
+    machine->Reset(true);
+    EXPECT_EQ(wram[0x1234], 0x55);
+    EXPECT_EQ(wram[WramBytes - 1], 0x55);
+}
+
+TEST_F(MachineTest, MemoryFaceReadsThroughHostPointersOnly) {
+    MemoryAccess* memory = machine->Memory();
+    memory->WriteByte(0x7E0010, 0x42);
+    EXPECT_EQ(memory->ReadByte(0x000010), 0x42) << "low WRAM mirror";
+    EXPECT_EQ(memory->ReadByte(0x002100), 0) << "I/O pages read 0";
+    memory->WriteByte(0x002100, 0x0F);
+    EXPECT_EQ(machine->GetConsole()->Registers()[0], 0x8F) << "no register side effect";
+    EXPECT_EQ(memory->ReadByte(0x008000), 0xEA) << "ROM through the map";
+}
+
+TEST(SramSize, DeclaredSizeIsClampedToTheBuffer) {
+    struct Case {
+        uint32_t code;
+        uint32_t expected;
+        const char* why;
+    } cases[] = {
+        {0, 0, "no save RAM"},         {1, 2048, "smallest"},
+        {3, 8192, "common 8 KiB"},     {9, 512 * 1024, "exactly the buffer"},
+        {10, 512 * 1024, "clamped"},   {16, 512 * 1024, "largest code clamped"},
+        {17, 0, "beyond the codes"},   {255, 0, "garbage"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SramSizeFromCode(c.code), c.expected) << c.why;
+}
+
+TEST_F(MachineTest, OversizedSaveRamDeclarationNeverLeavesTheBuffer) {
+    const std::vector<uint8_t> rom = tests::MakeRom({.sram_code = 16});
+    ASSERT_TRUE(machine->LoadCartridge(rom.data(), static_cast<int32_t>(rom.size()), nullptr, 0));
+    Console* console = machine->GetConsole();
+    ASSERT_EQ(console->Cartridge().SramSize(), SramBufferBytes);
+    // Touch the far end of every save-RAM bank through the I/O dispatch.
+    for (uint32_t bank = 0x70; bank <= 0x7D; ++bank) {
+        console->WriteIo((bank << 16) | 0x7FFF, static_cast<uint8_t>(bank));
+        console->ReadIo((bank << 16) | 0x7FFF);
+    }
+    std::vector<uint8_t> copy(SramBufferBytes + 1024, 0xCC);
+    machine->CopySram(copy.data(), static_cast<uint32_t>(copy.size()));
+    EXPECT_EQ(copy[SramBufferBytes], 0xCC) << "no more than the save RAM is copied";
+}
+
+TEST_F(MachineTest, FramesAdvanceTheLineCounterThroughWholeFrames) {
+    for (int i = 0; i < 3; ++i)
+        machine->RunFrame();
+    // Each frame ends at the end of line 261 and starts line 0 again.
+    EXPECT_EQ(machine->GetConsole()->VCounter(), 0);
+}
+
+} // namespace
+} // namespace vorlan::core

@@ -1,0 +1,245 @@
+// The scheduler's own figures: line lengths, the frame rebase, NMI and IRQ delivery clocks,
+// delivery held back by DMA, and the time-stamped APU ports. Time is advanced one clock at a
+// time between instructions, so every delivery is seen at its exact clock.
+#include "core/scheduler/scheduler.h"
+
+#include "apu/spc700/spc_core.h"
+#include "core/console/console.h"
+#include "core/cpu/cpu_core.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace vorlan::core {
+namespace {
+
+// Records every interrupt-line change with the line and the clock into it.
+class RecordingCpu final : public CpuCore {
+public:
+    struct Change {
+        int line;
+        bool asserted;
+        uint16_t v;
+        int32_t clock;
+    };
+
+    void Reset() override {}
+    void SetInterruptLine(int line, bool asserted) override {
+        const uint8_t bit = line == NmiLine ? 1 : 2;
+        lines = asserted ? (lines | bit) : (lines & ~bit);
+        changes.push_back({line, asserted, console->VCounter(), scheduler->ClocksIntoLine()});
+    }
+    bool IsLineAsserted(int line) const override { return (lines & (line == NmiLine ? 1 : 2)) != 0; }
+    bool IsWaiting() const override { return waiting; }
+    uint16_t PC() const override { return 0; }
+    uint16_t D() const override { return 0; }
+    uint16_t A() const override { return 0; }
+    uint16_t X() const override { return 0; }
+    uint16_t Y() const override { return 0; }
+    uint16_t S() const override { return 0; }
+    uint8_t P() const override { return 0; }
+    uint32_t PBR() const override { return 0; }
+    uint32_t DBR() const override { return 0; }
+    uint32_t PeekCode() const override { return 0; }
+    uint8_t Mode() const override { return 3; }
+    uint8_t OpenBus() const override { return 0; }
+
+    const Change* FirstAssert(int line) const {
+        for (const Change& c : changes) {
+            if (c.line == line && c.asserted)
+                return &c;
+        }
+        return nullptr;
+    }
+
+    Console* console = nullptr;
+    Scheduler* scheduler = nullptr;
+    std::vector<Change> changes;
+    uint8_t lines = 0;
+    bool waiting = false;
+};
+
+class SchedulerTest : public testing::Test {
+protected:
+    SchedulerTest() : spc(&console), scheduler(&cpu, &spc, nullptr, nullptr, &console) {
+        cpu.console = &console;
+        cpu.scheduler = &scheduler;
+    }
+
+    // Advances time clock by clock until V reaches `line` (at its first clock).
+    void RunToLine(uint16_t line) {
+        while (console.VCounter() != line)
+            scheduler.AddClocks(1, true);
+    }
+    void Tick(int32_t clocks) {
+        for (int32_t i = 0; i < clocks; ++i)
+            scheduler.AddClocks(1, true);
+    }
+    void SetHirqPosition(uint16_t htime) {
+        console.Registers().Set16(reg::Htime, htime);
+        console.Latches().Set32(latch::HirqPosition, htime * 4u + 4u);
+    }
+
+    Console console;
+    RecordingCpu cpu;
+    apu::SpcCore spc;
+    Scheduler scheduler;
+};
+
+TEST_F(SchedulerTest, LinesLast1364ClocksBut240Is1360WhenTheFieldBitIsSet) {
+    struct Case {
+        bool field;
+        uint16_t line;
+        int32_t expected;
+        const char* why;
+    } cases[] = {
+        {false, 239, 1364, "an ordinary line"},
+        {false, 240, 1364, "line 240 without the field bit"},
+        {true, 240, 1360, "line 240 with the field bit is four clocks short"},
+        {true, 241, 1364, "only line 240 is short"},
+    };
+    for (const Case& c : cases) {
+        RunToLine(c.line);
+        if (c.field)
+            console.Registers()[reg::Stat78] |= 0x80;
+        else
+            console.Registers()[reg::Stat78] &= 0x7F;
+        const int32_t start = scheduler.LineStart();
+        RunToLine(static_cast<uint16_t>(c.line + 1));
+        EXPECT_EQ(scheduler.LineStart() - start, c.expected) << c.why;
+        RunToLine(0); // the field bit toggles here; the next case sets it again
+    }
+}
+
+TEST_F(SchedulerTest, FrameEndRebasesTimeBy357366AndStartsTheLineAtZero) {
+    RunToLine(261);
+    int32_t before = 0;
+    while (console.VCounter() != 0) {
+        before = scheduler.Time();
+        scheduler.AddClocks(1, true);
+    }
+    EXPECT_EQ(scheduler.Time(), before + 1 - FrameRebaseClocks);
+    EXPECT_EQ(scheduler.LineStart(), 0);
+    // A frame of 262 lines of 1364 is 357368 clocks, so the line position steps by 2.
+    EXPECT_EQ(scheduler.ClocksIntoLine(), 2);
+}
+
+TEST_F(SchedulerTest, NmiReachesTheCpu26ClocksIntoVblankOr2WhenWaiting) {
+    for (bool waiting : {false, true}) {
+        cpu.changes.clear();
+        cpu.waiting = waiting;
+        console.Registers()[reg::Nmitimen] = 0x80;
+        RunToLine(225);
+        Tick(40);
+        const RecordingCpu::Change* nmi = cpu.FirstAssert(NmiLine);
+        ASSERT_NE(nmi, nullptr);
+        EXPECT_EQ(nmi->v, 225);
+        EXPECT_EQ(nmi->clock, waiting ? 2 : 26) << (waiting ? "in WAI" : "running");
+        RunToLine(0);
+    }
+}
+
+TEST_F(SchedulerTest, VIrqIsAsserted27ClocksAfterItsLineBegins) {
+    console.Registers()[reg::Nmitimen] = 0x20;
+    console.Registers().Set16(reg::Vtime, 100);
+    RunToLine(100);
+    Tick(60);
+    const RecordingCpu::Change* irq = cpu.FirstAssert(IrqLine);
+    ASSERT_NE(irq, nullptr);
+    EXPECT_EQ(irq->v, 100);
+    EXPECT_EQ(irq->clock, 27);
+    EXPECT_EQ(scheduler.IrqSources(0x7E), 2u);
+}
+
+TEST_F(SchedulerTest, HIrqFallsOncePerLineWhileTheLineStaysAsserted) {
+    RunToLine(10);
+    console.Registers()[reg::Nmitimen] = 0x10;
+    SetHirqPosition(0);
+    scheduler.ComputeNextEvent();
+    Tick(LineClocks - 100);
+    std::vector<RecordingCpu::Change> asserts;
+    for (const RecordingCpu::Change& c : cpu.changes) {
+        if (c.line == IrqLine && c.asserted && c.v == 10)
+            asserts.push_back(c);
+    }
+    ASSERT_EQ(asserts.size(), 1u) << "no second H-IRQ while the line is asserted";
+    EXPECT_EQ(asserts[0].clock, 31) << "event at clock 4, then 3 + 24";
+
+    // Acknowledging ($4211) drops the line; the next line raises it again.
+    scheduler.SetInterruptSource(2, false);
+    EXPECT_FALSE(cpu.IsLineAsserted(IrqLine));
+    RunToLine(11);
+    Tick(40);
+    EXPECT_TRUE(cpu.IsLineAsserted(IrqLine));
+}
+
+TEST_F(SchedulerTest, DmaHoldDelaysTheNmiUntil24ClocksAfterTheRelease) {
+    console.Registers()[reg::Nmitimen] = 0x80;
+    RunToLine(225);
+    scheduler.Hold(HoldSource::GeneralDma);
+    Tick(800); // a 100-byte transfer at 8 clocks a byte
+    EXPECT_EQ(cpu.FirstAssert(NmiLine), nullptr) << "nothing is delivered while held";
+    const int32_t release_clock = scheduler.ClocksIntoLine();
+    scheduler.Release(HoldSource::GeneralDma);
+    Tick(40);
+    const RecordingCpu::Change* nmi = cpu.FirstAssert(NmiLine);
+    ASSERT_NE(nmi, nullptr);
+    EXPECT_EQ(nmi->clock, release_clock + InterruptDelayClocks);
+}
+
+TEST_F(SchedulerTest, ApuPortWriteIsSeenByTheCpuOnlyAfterMoreThan42Clocks) {
+    Tick(100);
+    scheduler.WritePort(1, 0, 0x5A);
+    Tick(42);
+    scheduler.ApplyPortWrites();
+    EXPECT_EQ(console.ApuPortsIn()[0], 0) << "42 clocks later is not yet strictly past";
+    Tick(1);
+    scheduler.ApplyPortWrites();
+    EXPECT_EQ(console.ApuPortsIn()[0], 0x5A);
+}
+
+TEST_F(SchedulerTest, CpuPortWriteIsSeenByTheSoundCpuOnTheNextClock) {
+    Tick(100);
+    scheduler.WritePort(0, 3, 0x77);
+    scheduler.ApplyPortWrites();
+    EXPECT_EQ(console.ApuPortsOut()[3], 0) << "not before its own clock has passed";
+    Tick(1);
+    scheduler.ApplyPortWrites();
+    EXPECT_EQ(console.ApuPortsOut()[3], 0x77);
+}
+
+TEST_F(SchedulerTest, AutomaticJoypadReadLatchesThePadsThreeLinesIntoVblank) {
+    console.Registers()[reg::Nmitimen] = 0x01;
+    console.LivePads()[0] = 0xFFFF8000u;
+    RunToLine(227);
+    EXPECT_EQ(console.LatchedPads()[0], 0u) << "not before V-blank start + 3";
+    RunToLine(228);
+    EXPECT_EQ(console.LatchedPads()[0], 0xFFFF8000u);
+    EXPECT_EQ(console.Latches().Get32(latch::Port1Counter), 16u);
+    EXPECT_EQ(console.Latches().Get32(latch::Port2Counter), 16u);
+}
+
+TEST_F(SchedulerTest, VblankStartSetsTheNmiFlagAndLineZeroClearsIt) {
+    RunToLine(225);
+    EXPECT_EQ(console.Latches()[latch::NmiFlag], 0x80);
+    EXPECT_TRUE(console.IsVBlank());
+    const uint8_t field = console.Registers()[reg::Stat78] & 0x80;
+    RunToLine(0);
+    EXPECT_EQ(console.Latches()[latch::NmiFlag], 0);
+    EXPECT_FALSE(console.IsVBlank());
+    EXPECT_NE(console.Registers()[reg::Stat78] & 0x80, field) << "the field toggles at line 0";
+}
+
+TEST_F(SchedulerTest, HblankFlagFollowsClocks4And1091) {
+    RunToLine(5);
+    Tick(3);
+    EXPECT_TRUE(console.IsHBlank()) << "still in the previous line's H-blank at clock 3";
+    Tick(2);
+    EXPECT_FALSE(console.IsHBlank());
+    Tick(HblankStartClock - 5);
+    EXPECT_TRUE(console.IsHBlank());
+}
+
+} // namespace
+} // namespace vorlan::core

@@ -1,0 +1,249 @@
+// The settings store on the platform's own INI calls: the real "VORLAN.ini" written, read back
+// and extended, in Unicode, and the path helpers of start-up.
+#include "engine/settings/program_settings_win32.h"
+#include "shell/win32/win32_api.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vorlan::engine {
+namespace {
+
+const wchar_t* Wide(const std::u16string& text) {
+    return reinterpret_cast<const wchar_t*>(text.c_str());
+}
+
+std::u16string FromWide(const wchar_t* text) {
+    return reinterpret_cast<const char16_t*>(text);
+}
+
+std::string Bytes(const std::u16string& path) {
+    const HANDLE file = CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return {};
+    std::string bytes;
+    char chunk[4096];
+    DWORD got = 0;
+    while (ReadFile(file, chunk, sizeof(chunk), &got, nullptr) && got > 0)
+        bytes.append(chunk, got);
+    CloseHandle(file);
+    return bytes;
+}
+
+void WriteBytes(const std::u16string& path, const std::string& bytes) {
+    const HANDLE file = CreateFileW(Wide(path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+std::string Utf16File(const std::u16string& text) {
+    std::string bytes = "\xFF\xFE";
+    for (char16_t c : text) {
+        bytes += static_cast<char>(c & 0xFF);
+        bytes += static_cast<char>(c >> 8);
+    }
+    return bytes;
+}
+
+// The lines of a UTF-16LE file after its byte-order mark, as UTF-8, blank lines left out.
+std::vector<std::string> Utf16Lines(const std::string& bytes) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+        const uint32_t c =
+            static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8;
+        if (c == u'\r')
+            continue;
+        if (c == u'\n') {
+            if (!line.empty())
+                lines.push_back(line);
+            line.clear();
+        } else if (c < 0x80) {
+            line += static_cast<char>(c);
+        } else {
+            line += '?'; // the tests compare ASCII lines only
+        }
+    }
+    if (!line.empty())
+        lines.push_back(line);
+    return lines;
+}
+
+std::string Utf8(const std::u16string& text) {
+    std::string out;
+    for (char16_t c : text)
+        out += c < 0x80 ? static_cast<char>(c) : '?';
+    return out;
+}
+
+std::vector<std::string> GoldenLines(const std::u16string& program_folder) {
+    std::ifstream in(VORLAN_SOURCE_DIR "/tests/engine/settings/testdata/fresh_start.ini",
+                     std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        const std::string placeholder = "@PROGRAM_FOLDER@";
+        if (const size_t at = line.find(placeholder); at != std::string::npos)
+            line.replace(at, placeholder.size(), Utf8(program_folder));
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+bool FolderExists(const std::u16string& path) {
+    const DWORD attributes = GetFileAttributesW(Wide(path));
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+void RemoveTree(const std::u16string& folder) {
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW(Wide(folder + u"*"), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::u16string name = FromWide(found.cFileName);
+            if (name == u"." || name == u"..")
+                continue;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(folder + name + u"\\");
+            else
+                DeleteFileW(Wide(folder + name));
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryW(Wide(folder));
+}
+
+// A fresh program folder under the temporary folder for each test.
+class SettingsFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        wchar_t temp[MAX_PATH];
+        ASSERT_NE(GetTempPathW(MAX_PATH, temp), 0u);
+        wchar_t original[MAX_PATH];
+        GetCurrentDirectoryW(MAX_PATH, original);
+        m_original_directory = FromWide(original);
+        const std::string name = "vorlan_settings_" + std::to_string(GetCurrentProcessId()) + "_" +
+                                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        m_folder = FromWide(temp) + std::u16string(name.begin(), name.end()) + u"\\";
+        RemoveTree(m_folder);
+        ASSERT_TRUE(CreateDirectoryW(Wide(m_folder), nullptr));
+    }
+    void TearDown() override {
+        SetCurrentDirectoryW(Wide(m_original_directory));
+        RemoveTree(m_folder);
+    }
+    std::u16string Ini() const { return m_folder + u"VORLAN.ini"; }
+
+    std::u16string m_folder;
+    std::u16string m_original_directory;
+};
+
+TEST_F(SettingsFile, FreshStartWritesAUnicodeFileWithEveryKeyInOrder) {
+    { ProgramSettings settings(m_folder); }
+    const std::string bytes = Bytes(Ini());
+    ASSERT_GE(bytes.size(), 2u) << "no file written";
+    EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE") << "the file must be stored as UTF-16LE";
+    EXPECT_EQ(Utf16Lines(bytes), GoldenLines(m_folder));
+}
+
+TEST_F(SettingsFile, StartUpCreatesTheSaveFolderAndReturnsToTheProgram) {
+    ProgramSettings settings(m_folder);
+    EXPECT_TRUE(FolderExists(m_folder + u"save")) << "the default save_dir is made";
+    EXPECT_TRUE(FolderExists(m_folder + u"plugin"));
+    wchar_t current[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, current);
+    EXPECT_EQ(FromWide(current) + u"\\", m_folder);
+}
+
+TEST_F(SettingsFile, PathsOutsideTheAnsiCodePageSurviveARestart) {
+    // Japanese, Greek and Cyrillic letters, and a character beyond the 16-bit range.
+    const std::u16string rom = u"C:\\ゲーム\\Ωмега\\テスト\U0001F3AE.sfc";
+    const std::u16string save = m_folder + u"セーブ\\";
+    {
+        ProgramSettings settings(m_folder);
+        CopySettingsText(settings.Block().load_rom[0], rom);
+        CopySettingsText(settings.Block().save_dir, save);
+        settings.Block().renderer.normal_fps = 75;
+        settings.Block().renderer.screen_gamma = 1.25;
+        settings.Block().renderer.pad_buttons[1][4] = 4294967295u;
+    }
+    ProgramSettings again(m_folder);
+    EXPECT_EQ(std::u16string(again.Block().load_rom[0]), rom);
+    EXPECT_EQ(std::u16string(again.Block().save_dir), save);
+    EXPECT_TRUE(FolderExists(save)) << "the Unicode save folder is made at start";
+    EXPECT_EQ(again.Block().renderer.normal_fps, 75);
+    EXPECT_EQ(again.Block().renderer.screen_gamma, 1.25);
+    EXPECT_EQ(again.Block().renderer.pad_buttons[1][4], 4294967295u);
+}
+
+TEST_F(SettingsFile, AMissingKeyJoinsTheEndOfItsSection) {
+    WriteBytes(Ini(), Utf16File(u"[spc]\r\nparam=8\r\nsomeone_elses_key=kept\r\n"
+                                u"[directory]\r\nsave_dir=.\\mine\\\r\n"));
+    {
+        ProgramSettings settings(m_folder);
+        EXPECT_EQ(settings.Block().sound.param, 8u);
+        EXPECT_EQ(std::u16string(settings.Block().save_dir), u".\\mine\\");
+        EXPECT_TRUE(FolderExists(m_folder + u"mine"));
+    }
+    const std::vector<std::string> lines = Utf16Lines(Bytes(Ini()));
+    ASSERT_GE(lines.size(), 15u);
+    const std::vector<std::string> spc(lines.begin(), lines.begin() + 13);
+    const std::vector<std::string> expected = {
+        "[spc]",         "param=8",       "someone_elses_key=kept", "timer_variabled=0",
+        "ch0_enabled=1", "ch1_enabled=1", "ch2_enabled=1",          "ch3_enabled=1",
+        "ch4_enabled=1", "ch5_enabled=1", "ch6_enabled=1",          "ch7_enabled=1",
+        "[directory]"};
+    EXPECT_EQ(spc, expected) << "the missing keys follow the file's own keys of the section";
+    EXPECT_EQ(lines[13], "save_dir=.\\mine\\");
+    EXPECT_EQ(lines[14], "save_common_dir=1");
+}
+
+TEST(SettingsPaths, ResolvesRelativePathsAgainstTheProgramFolder) {
+    struct Case {
+        const char16_t* path;
+        const char16_t* resolved;
+        const char* why;
+    } cases[] = {
+        {u".\\save\\", u"C:\\Prog\\save\\", "the default folders"},
+        {u"save", u"C:\\Prog\\save", "a bare name"},
+        {u"..\\Other\\", u"C:\\Other\\", "a double dot climbs out"},
+        {u"a\\..\\b\\.\\c", u"C:\\Prog\\b\\c", "dots inside the path"},
+        {u"D:\\x\\..\\y", u"D:\\x\\..\\y", "an absolute path stays as stored"},
+        {u"\\\\server\\share\\", u"\\\\server\\share\\", "a network path is absolute"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ResolveProgramPath(u"C:\\Prog\\", c.path), c.resolved) << c.why;
+}
+
+TEST(SettingsPaths, ProgramFolderHoldsTheExecutable) {
+    const std::u16string folder = GetProgramFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(folder.back(), u'\\');
+    wchar_t module[MAX_PATH];
+    GetModuleFileNameW(nullptr, module, MAX_PATH);
+    const std::u16string module_path = FromWide(module);
+    EXPECT_EQ(module_path.substr(0, folder.size()), folder);
+    EXPECT_EQ(module_path.find(u'\\', folder.size()), std::u16string::npos)
+        << "the folder is the executable's own, not a parent";
+    EXPECT_EQ(DirectoryOfPath(u"C:\\Roms\\Game.v1.sfc"), u"C:\\Roms\\");
+}
+
+TEST_F(SettingsFile, EnsureFolderMakesOnlyTheLastLevel) {
+    EXPECT_TRUE(EnsureFolder(m_folder, u".\\one\\")) << "a missing last level is made";
+    EXPECT_TRUE(FolderExists(m_folder + u"one"));
+    EXPECT_TRUE(EnsureFolder(m_folder, u"one")) << "an existing folder is entered";
+    wchar_t current[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, current);
+    EXPECT_EQ(FromWide(current), m_folder + u"one");
+    EXPECT_FALSE(EnsureFolder(m_folder, u"two\\three\\")) << "a missing parent is not made";
+    EXPECT_FALSE(FolderExists(m_folder + u"two"));
+}
+
+} // namespace
+} // namespace vorlan::engine

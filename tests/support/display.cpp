@@ -1,0 +1,23 @@
+// Under Wine the program sees the Unix environment, DISPLAY included.
+#include "tests/support/display.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <cstdlib>
+#endif
+
+namespace vorlan::tests {
+
+bool HasDisplay() {
+#ifdef _WIN32
+    wchar_t value[256];
+    const DWORD length = GetEnvironmentVariableW(L"DISPLAY", value, 256);
+    return length > 0 && length < 256;
+#else
+    const char* value = std::getenv("DISPLAY");
+    return value && *value;
+#endif
+}
+
+} // namespace vorlan::tests

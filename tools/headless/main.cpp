@@ -1,0 +1,242 @@
+// vorlan-headless: runs a ROM for a number of frames without a window and writes what was asked
+// for (pictures, sound, memory dumps, states). The last line printed is always
+// "frames=N seconds=S fps=F", timed over the frame loop only.
+#include "apu/spc700/spc_core.h"
+#include "core/console/console.h"
+#include "core/machine/machine.h"
+#include "core/state/state_block.h"
+#include "tools/headless/headless_host.h"
+#include "tools/headless/media_files.h"
+
+#include <cerrno>
+#include <chrono>
+#include <memory>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using vorlan::tools::HeadlessHost;
+
+constexpr int ExitLoadFailed = 1;
+constexpr int ExitUsage = 2;
+
+struct Options {
+    std::string rom;
+    long frames = 600;
+    std::string input;
+    std::string png;
+    long png_every = 0;
+    std::string png_dir;
+    std::string wav;
+    std::string dump_wram, dump_vram, dump_cgram, dump_oam, dump_aram;
+    std::string save_state, load_state;
+    bool quiet = false;
+};
+
+const char* const Usage =
+    "usage: vorlan-headless ROM [--frames N] [--input FILE] [--png FILE] [--png-every K "
+    "--png-dir DIR] [--wav FILE] [--dump-wram FILE] [--dump-vram FILE] [--dump-cgram FILE] "
+    "[--dump-oam FILE] [--dump-aram FILE] [--save-state FILE] [--load-state FILE] [--quiet]";
+
+int Fail(int code, const std::string& reason) {
+    std::fprintf(stderr, "vorlan-headless: %s\n", reason.c_str());
+    return code;
+}
+
+bool ParseCount(const char* text, long& out) {
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || value < 0 || value > 100000000)
+        return false;
+    out = value;
+    return true;
+}
+
+// Returns 0 on success, else the exit code; `error` says why.
+int ParseArguments(int argc, char** argv, Options& o, std::string& error) {
+    std::map<std::string, std::string*> text_options = {
+        {"--input", &o.input},           {"--png", &o.png},
+        {"--png-dir", &o.png_dir},       {"--wav", &o.wav},
+        {"--dump-wram", &o.dump_wram},   {"--dump-vram", &o.dump_vram},
+        {"--dump-cgram", &o.dump_cgram}, {"--dump-oam", &o.dump_oam},
+        {"--dump-aram", &o.dump_aram},   {"--save-state", &o.save_state},
+        {"--load-state", &o.load_state},
+    };
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--quiet") {
+            o.quiet = true;
+            continue;
+        }
+        if (arg == "--frames" || arg == "--png-every") {
+            long& target = arg == "--frames" ? o.frames : o.png_every;
+            if (i + 1 >= argc || !ParseCount(argv[i + 1], target)) {
+                error = arg + " takes a whole number";
+                return ExitUsage;
+            }
+            ++i;
+            continue;
+        }
+        if (auto it = text_options.find(arg); it != text_options.end()) {
+            if (i + 1 >= argc) {
+                error = arg + " takes a file name";
+                return ExitUsage;
+            }
+            *it->second = argv[++i];
+            continue;
+        }
+        if (arg.rfind("--", 0) == 0) {
+            error = "unknown option " + arg + "\n" + Usage;
+            return ExitUsage;
+        }
+        if (!o.rom.empty()) {
+            error = std::string("one ROM at a time\n") + Usage;
+            return ExitUsage;
+        }
+        o.rom = arg;
+    }
+    if (o.rom.empty()) {
+        error = Usage;
+        return ExitUsage;
+    }
+    if ((o.png_every > 0) != !o.png_dir.empty()) {
+        error = "--png-every and --png-dir go together";
+        return ExitUsage;
+    }
+    return 0;
+}
+
+// `FRAME HEX` lines: from frame FRAME on, pad 1 holds the buttons of HEX.
+bool ReadInputScript(const std::string& path, std::vector<std::pair<long, uint32_t>>& steps,
+                     std::string& error) {
+    std::vector<uint8_t> bytes;
+    if (!vorlan::tools::ReadWholeFile(path, bytes, error))
+        return false;
+    std::string text(bytes.begin(), bytes.end());
+    size_t at = 0;
+    int line_number = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        ++line_number;
+        if (line.find_first_not_of(" \t\r") == std::string::npos || line[0] == '#')
+            continue;
+        long frame = 0;
+        unsigned int buttons = 0;
+        char extra = 0;
+        if (std::sscanf(line.c_str(), " %ld %x %c", &frame, &buttons, &extra) != 2 || frame < 1 ||
+            buttons > 0xFFF) {
+            error = path + ":" + std::to_string(line_number) + ": expected `FRAME HEX`";
+            return false;
+        }
+        steps.emplace_back(frame, buttons);
+    }
+    return true;
+}
+
+bool Dump(const std::string& path, const uint8_t* data, size_t size, std::string& error) {
+    return path.empty() || vorlan::tools::WriteWholeFile(path, data, size, error);
+}
+
+bool WriteFramePng(const HeadlessHost& host, const std::string& path, std::string& error) {
+    if (!host.HasFrame()) {
+        error = path + ": no frame was shown";
+        return false;
+    }
+    return vorlan::tools::WritePng(path, host.FrameRgb(), host.FrameWidth(), host.FrameHeight(),
+                                   error);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    std::string error;
+    if (const int code = ParseArguments(argc, argv, o, error); code != 0)
+        return Fail(code, error);
+
+    std::vector<std::pair<long, uint32_t>> input;
+    if (!o.input.empty() && !ReadInputScript(o.input, input, error))
+        return Fail(ExitLoadFailed, error);
+
+    std::vector<uint8_t> rom;
+    if (!vorlan::tools::ReadWholeFile(o.rom, rom, error))
+        return Fail(ExitLoadFailed, error);
+    if (rom.size() > 0x7FFFFFFF)
+        return Fail(ExitLoadFailed, o.rom + ": image too large");
+
+    HeadlessHost host(!o.wav.empty());
+    std::unique_ptr<vorlan::core::Machine> machine = vorlan::core::Machine::Create(&host);
+    if (!machine)
+        return Fail(ExitLoadFailed, "out of memory");
+    if (!machine->LoadCartridge(rom.data(), static_cast<int32_t>(rom.size()), nullptr, 0))
+        return Fail(ExitLoadFailed, o.rom + ": not a cartridge image");
+
+    if (!o.load_state.empty()) {
+        std::vector<uint8_t> state;
+        if (!vorlan::tools::ReadWholeFile(o.load_state, state, error))
+            return Fail(ExitLoadFailed, error);
+        vorlan::core::StateImage check;
+        if (!check.Parse(state.data(), static_cast<uint32_t>(state.size())))
+            return Fail(ExitLoadFailed, o.load_state + ": not a state (its chunks do not add up)");
+        vorlan::core::StateSerializer stream;
+        stream.WriteAll(state.data(), static_cast<uint32_t>(state.size()));
+        machine->LoadState(stream);
+    }
+
+    const bool draw_every = o.png_every > 0;
+    size_t next_input = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (long frame = 1; frame <= o.frames; ++frame) {
+        while (next_input < input.size() && input[next_input].first <= frame)
+            host.SetPad1(input[next_input++].second);
+        machine->RunFrame();
+        if (draw_every && frame % o.png_every == 0) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/frame_%06ld.png", frame);
+            if (!WriteFramePng(host, o.png_dir + name, error))
+                return Fail(ExitLoadFailed, error);
+        }
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    vorlan::core::Console* console = machine->GetConsole();
+    bool ok = true;
+    if (!o.png.empty()) {
+        ok = ok && WriteFramePng(host, o.png, error);
+        if (ok && !o.quiet)
+            std::printf("wrote %s (%dx%d)\n", o.png.c_str(), host.FrameWidth(), host.FrameHeight());
+    }
+    if (ok && !o.wav.empty())
+        ok = vorlan::tools::WriteWav(o.wav, host.Samples(), HeadlessHost::SampleRateHz, error);
+    ok = ok && Dump(o.dump_wram, console->Wram(), vorlan::core::WramBytes, error);
+    ok = ok && Dump(o.dump_vram, console->Vram(), vorlan::core::VramBytes, error);
+    ok = ok && Dump(o.dump_cgram, console->Cgram(), vorlan::core::CgramBytes, error);
+    ok = ok && Dump(o.dump_oam, console->Oam(), vorlan::core::OamBytes, error);
+    ok = ok && Dump(o.dump_aram, console->SpcRam(), vorlan::core::SpcRamBytes, error);
+    if (ok && !o.save_state.empty()) {
+        vorlan::core::StateSerializer stream;
+        machine->SaveState(stream);
+        ok = vorlan::tools::WriteWholeFile(o.save_state, stream.Bytes().data(),
+                                           stream.Bytes().size(), error);
+    }
+    if (!ok)
+        return Fail(ExitLoadFailed, error);
+    if (!o.quiet) {
+        for (const std::string& line : host.LogLines())
+            std::printf("%s", line.c_str());
+    }
+    const double fps = seconds > 0 ? static_cast<double>(o.frames) / seconds : 0.0;
+    std::printf("frames=%ld seconds=%.3f fps=%.1f\n", o.frames, seconds, fps);
+    return 0;
+}
