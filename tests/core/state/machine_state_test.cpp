@@ -210,17 +210,35 @@ TEST_F(MachineState, LoadDoesNotMoveTheClock) {
     EXPECT_EQ(scheduler().LineStart(), line_start);
 }
 
-// Run, save, run on; load, run on as far again: the console's chunks match. The save itself
-// moves the clock by 84 master clocks, which a machine waiting for NMI does not notice.
+// The sound chunk keeps the sound CPU's registers at these offsets (PC, A, X, Y, PSW, SP).
+constexpr uint32_t SoundCpuRegistersAt = 0x25;
+constexpr uint32_t SoundCpuRegisterBytes = 7;
+
+bool IsSoundCpuRegister(const ChunkView& chunk, uint32_t offset) {
+    return chunk.id == "SPCF" && offset >= SoundCpuRegistersAt &&
+           offset < SoundCpuRegistersAt + SoundCpuRegisterBytes;
+}
+
+// Run, save, run on; load, run on as far again: every chunk matches, with one difference the
+// design makes. A load leaves the scheduler's time alone, and the sound CPU is caught up by
+// that time, so it may stand an instruction apart in a wait loop: its registers may differ,
+// its memory and sound registers may not. The 84 clocks a save adds are not noticed by a
+// program that waits for NMI.
 TEST_F(MachineState, RoundTripReplaysTheSameFrames) {
     RunFrames(5);
     const auto saved = Save();
+    const uint8_t counter_at_save = console().Wram()[0x10];
     RunFrames(10);
     const auto first = Save();
+    const uint8_t counter_first = console().Wram()[0x10];
     Scribble();
     Load(saved);
+    EXPECT_EQ(console().Wram()[0x10], counter_at_save);
     RunFrames(10);
     const auto second = Save();
+    EXPECT_EQ(console().Wram()[0x10], counter_first);
+    EXPECT_EQ(console().Cartridge().Sram()[0], counter_first) << "the NMI handler's copy";
+
     const auto first_chunks = ChunksOf(first);
     const auto second_chunks = ChunksOf(second);
     ASSERT_EQ(first_chunks.size(), second_chunks.size());
@@ -229,9 +247,21 @@ TEST_F(MachineState, RoundTripReplaysTheSameFrames) {
         const ChunkView& b = second_chunks[i];
         ASSERT_EQ(a.id, b.id);
         ASSERT_EQ(a.size, b.size) << a.id;
-        EXPECT_EQ(std::memcmp(first.data() + a.at, second.data() + b.at, a.size), 0)
-            << "chunk " << a.id << " differs after the replay";
+        uint32_t differences = 0;
+        for (uint32_t k = 0; k < a.size; ++k) {
+            if (first[a.at + k] != second[b.at + k] && !IsSoundCpuRegister(a, k))
+                ++differences;
+        }
+        EXPECT_EQ(differences, 0u) << "chunk " << a.id << " differs after the replay";
     }
+}
+
+TEST_F(MachineState, TheProgramRunsOneNmiPerFrame) {
+    // Guards the round trip: with a CPU that ran nothing, every chunk would match trivially.
+    RunFrames(3);
+    const uint8_t before = console().Wram()[0x10];
+    RunFrames(4);
+    EXPECT_EQ(static_cast<uint8_t>(console().Wram()[0x10] - before), 4);
 }
 
 TEST_F(MachineState, LoadRestoresEveryConsoleMemory) {
