@@ -1,8 +1,236 @@
 #!/usr/bin/env bash
-# Builds and tests the native build; see README.md.
-set -euo pipefail
+# Builds and tests every build: native (g++), asan (g++ with AddressSanitizer and UBSan),
+# windows (i686 mingw-w64, its tests run under Wine) and fuzz (clang and libFuzzer, each target
+# run for a short while). Installs what is missing first. Exits non-zero on any failure and
+# ends with the line "N passed, N failed" over the test cases of all the builds it ran.
+# Usage: ./test.sh [native|asan|windows|fuzz]...   (default: all four)
+# VORLAN_FUZZ_SECONDS sets how long each fuzz target runs (default 15).
+set -uo pipefail
 cd "$(dirname "$0")"
-cmake --preset native >/dev/null
-cmake --build build/native -j"$(nproc)"
-rm -f build/native/test-results/*.xml
-ctest --test-dir build/native -j"$(nproc)" --output-on-failure
+root=$PWD
+jobs=$(nproc)
+fuzz_seconds=${VORLAN_FUZZ_SECONDS:-15}
+logs=$root/build/logs
+
+builds=("$@")
+[ ${#builds[@]} -gt 0 ] || builds=(native asan windows fuzz)
+for build in "${builds[@]}"; do
+    case "$build" in
+    native | asan | windows | fuzz) ;;
+    *)
+        echo "usage: $0 [native|asan|windows|fuzz]..." >&2
+        exit 2
+        ;;
+    esac
+done
+wants() { [[ " ${builds[*]} " == *" $1 "* ]]; }
+
+rm -rf "$logs"
+mkdir -p "$logs"
+
+# Steps run with their output in build/logs/<step>.log; each leaves <step>.status (its exit
+# code), which the summary reads, since steps in the background cannot set our variables.
+run_step() {
+    local name=$1
+    shift
+    local begun=$SECONDS
+    "$@" >"$logs/$name.log" 2>&1
+    local status=$?
+    echo "$status" >"$logs/$name.status"
+    if [ "$status" -eq 0 ]; then
+        echo "ok      $name ($((SECONDS - begun)) s)"
+    else
+        echo "FAILED  $name ($((SECONDS - begun)) s, exit $status), last lines of build/logs/$name.log:"
+        tail -n 150 "$logs/$name.log" | sed 's/^/    /'
+    fi
+    return "$status"
+}
+step_ok() { [ "$(cat "$logs/$1.status" 2>/dev/null)" = 0 ]; }
+
+# The helpers below are ours alone: wineserver of our own prefix, Xvfb and PulseAudio by pid.
+wine_prefix=$root/build/wine/prefix
+xvfb_pid=
+pulse_pid=
+background=()
+cleanup() {
+    if [ -d "$wine_prefix" ]; then
+        WINEPREFIX=$wine_prefix wineserver -k >/dev/null 2>&1
+    fi
+    [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null
+    [ -z "$pulse_pid" ] || kill "$pulse_pid" 2>/dev/null
+}
+trap cleanup EXIT
+# Interrupted: stop the steps still running (they are our jobs), then clean up as above.
+stop_steps() {
+    local running
+    running=$(jobs -p)
+    [ -z "$running" ] || kill $running 2>/dev/null
+    exit 130
+}
+trap stop_steps INT TERM
+
+if ! run_step install tools/install_packages.sh "${builds[@]}"; then
+    echo "0 passed, 1 failed"
+    exit 1
+fi
+
+# --- Wine, a display and a sound sink for the windows build -------------------------------
+
+# A fresh prefix for every run, with the crash dialog off (a crash would wait for a click).
+# The wineserver stays up for the whole ctest run, or every test pays for its start-up; it is
+# started before anything else, so the services that Wine starts with the prefix hang on to
+# /dev/null and not to a test's output pipe, which would keep ctest waiting for that test.
+setup_wine() {
+    rm -rf "$wine_prefix"
+    mkdir -p "$wine_prefix"
+    wineserver -p </dev/null >/dev/null 2>&1 || return 1
+    wineboot -i </dev/null || return 1
+    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null
+}
+
+start_display() {
+    local display_file=$root/build/wine/display
+    rm -f "$display_file"
+    # -displayfd picks a free display, so runs in other worktrees do not collide.
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" \
+        >"$logs/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    local tries
+    for tries in $(seq 50); do
+        [ -s "$display_file" ] && break
+        sleep 0.1
+    done
+    [ -s "$display_file" ] || return 1
+    export DISPLAY=":$(head -n 1 "$display_file")"
+}
+
+# A PulseAudio daemon of this run only, with a null sink, for the sound tests of the windows
+# build. Sound is optional here: without it those tests say so.
+start_sound() {
+    local runtime=$root/build/wine/pulse
+    mkdir -p "$runtime"
+    PULSE_RUNTIME_PATH=$runtime pulseaudio -n --daemonize=no --exit-idle-time=-1 \
+        -L "module-native-protocol-unix auth-anonymous=1 socket=$runtime/native" \
+        -L "module-null-sink sink_name=vorlan_null" -L "module-always-sink" \
+        >"$logs/pulseaudio.log" 2>&1 &
+    pulse_pid=$!
+    export PULSE_SERVER=unix:$runtime/native
+}
+
+if wants windows; then
+    export WINEPREFIX=$wine_prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    mkdir -p "$root/build/wine"
+    if ! start_display; then
+        echo "note: Xvfb did not start; tests that need a display will fail"
+    fi
+    start_sound
+    run_step wine-setup setup_wine &
+    wine_setup_pid=$!
+    background+=("$wine_setup_pid")
+fi
+
+# --- Configure, build, test ------------------------------------------------------------------
+
+for build in "${builds[@]}"; do
+    settings=()
+    [ "$build" != fuzz ] || settings=(-DVORLAN_FUZZ_SECONDS="$fuzz_seconds")
+    run_step "configure-$build" cmake --preset "$build" "${settings[@]}" &
+    background+=($!)
+done
+wait "${background[@]:${#background[@]}-${#builds[@]}}"
+
+run_ctest() {
+    local build=$1
+    rm -rf "$root/build/$build/test-results" "$root/build/$build/ctest-junit.xml"
+    mkdir -p "$root/build/$build/test-results"
+    ctest --test-dir "build/$build" -j"$jobs" --timeout 900 --no-tests=error \
+        --output-on-failure --output-junit "$root/build/$build/ctest-junit.xml"
+}
+
+for build in "${builds[@]}"; do
+    step_ok "configure-$build" || continue
+    run_step "build-$build" cmake --build "build/$build" -j"$jobs" || continue
+    case "$build" in
+    windows)
+        wait "$wine_setup_pid"
+        step_ok wine-setup || continue
+        run_step test-windows run_ctest windows &
+        ;;
+    *) run_step "test-$build" run_ctest "$build" & ;;
+    esac
+    background+=($!)
+done
+wait "${background[@]}" 2>/dev/null
+
+# --- Count ----------------------------------------------------------------------------------
+# A ctest test that wrote build/<build>/test-results/<its name>.xml (GoogleTest's report)
+# counts its test cases; a failed executable whose cases all passed (a crash after the last
+# case, a leak report) counts one more failure. Any other ctest test (a ROM check, the harness
+# self-check, a fuzz target's run) counts as one case. A failed step that ran no test
+# (install, configure, build, Wine set-up) counts as one failure.
+
+passed=0
+failed=0
+skipped=0
+
+count_gtest_report() { # report file, ctest status
+    local report=$1 status=$2
+    local total failures skips
+    total=$(grep -c '<testcase ' "$report")
+    failures=$(sed -n 's/.*<testsuites [^>]*failures="\([0-9]*\)".*/\1/p' "$report" | head -n 1)
+    skips=$(grep -cE '<testcase [^>]*result="(skipped|suppressed)"' "$report")
+    failures=${failures:-0}
+    if [ "$status" != run ] && [ "$failures" -eq 0 ]; then
+        failures=1
+        total=$((total + 1))
+    fi
+    passed=$((passed + total - failures - skips))
+    failed=$((failed + failures))
+    skipped=$((skipped + skips))
+}
+
+count_build() {
+    local build=$1
+    local junit=$root/build/$build/ctest-junit.xml
+    [ -f "$junit" ] || return 1
+    local name status before_passed=$passed before_failed=$failed
+    while read -r name status; do
+        local report=$root/build/$build/test-results/$name.xml
+        if [ -f "$report" ]; then
+            count_gtest_report "$report" "$status"
+        elif [ "$status" = run ]; then
+            passed=$((passed + 1))
+        elif [ "$status" = disabled ]; then
+            skipped=$((skipped + 1))
+        else # fail, or notrun: the executable was missing
+            failed=$((failed + 1))
+        fi
+    done < <(sed -n 's/.*<testcase name="\([^"]*\)"[^>]* status="\([a-z]*\)".*/\1 \2/p' "$junit")
+    echo "$build: $((passed - before_passed)) passed, $((failed - before_failed)) failed"
+}
+
+echo
+for build in "${builds[@]}"; do
+    step_ok "build-$build" || continue
+    before_failed=$failed
+    if ! count_build "$build"; then
+        echo "$build: ctest wrote no report"
+        failed=$((failed + 1))
+    elif ! step_ok "test-$build" && [ "$failed" -eq "$before_failed" ]; then
+        echo "$build: ctest failed with no failed test"
+        failed=$((failed + 1))
+    fi
+done
+for status_file in "$logs"/*.status; do
+    step=$(basename "$status_file" .status)
+    case "$step" in
+    test-*) ;; # counted by their cases above
+    *) step_ok "$step" || failed=$((failed + 1)) ;;
+    esac
+done
+echo "total time $((SECONDS / 60)) min $((SECONDS % 60)) s"
+
+summary="$passed passed, $failed failed"
+[ "$skipped" -eq 0 ] || summary+=", $skipped skipped"
+echo "$summary"
+[ "$failed" -eq 0 ]

@@ -9,3 +9,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+# Wine shows the Linux root as drive Z:. Paths that build-time code hands to a test (test data,
+# report files) get this prefix, since a Windows path without a drive is relative to the drive.
+set(VORLAN_HOST_ROOT "Z:")

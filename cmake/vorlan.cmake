@@ -3,7 +3,9 @@
 add_library(vorlan_options INTERFACE)
 target_include_directories(vorlan_options INTERFACE ${PROJECT_SOURCE_DIR})
 target_compile_options(vorlan_options INTERFACE -Wall -Wextra)
-target_compile_definitions(vorlan_options INTERFACE VORLAN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+# VORLAN_HOST_ROOT (the windows build's toolchain sets it) makes the path absolute under Wine.
+target_compile_definitions(vorlan_options INTERFACE
+    VORLAN_SOURCE_DIR="${VORLAN_HOST_ROOT}${PROJECT_SOURCE_DIR}")
 if(WIN32)
     target_compile_definitions(vorlan_options INTERFACE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
         _WIN32_WINNT=0x0601)

@@ -1,9 +1,60 @@
-// Stand-in plain boards (see the header).
+// The page tables of the plain boards. Each ROM page is mirrored on its own, so a ROM that is
+// shorter than a board's 32 KB or 64 KB block, or not a power of two, never maps a page that
+// reaches past the image.
 #include "core/board/plain_boards.h"
 
+#include "core/cartridge/cartridge_image.h"
 #include "core/console/console.h"
 
+#include <cassert>
+#include <cstdint>
+
 namespace vorlan::core {
+namespace {
+constexpr uint32_t PageBytes = 0x1000;
+constexpr uint32_t PagesPerBank = 16;
+constexpr uint32_t CartridgeAccessClocks = 8;
+constexpr uint32_t Kib32 = 0x8000;
+constexpr uint32_t Kib64 = 0x10000;
+constexpr uint32_t Mib1 = 0x100000;
+constexpr uint32_t Mib2 = 0x200000;
+constexpr uint32_t Mib4 = 0x400000;
+
+// The host base of a page is where byte 0 of its bank would lie, so that (address & 0xFFFF)
+// indexes it: the ROM byte of the page's first address, less that address. The integer form
+// keeps the out-of-buffer intermediate out of pointer arithmetic.
+uint8_t* BankBase(uint8_t* byte_at_page_start, uint32_t page) {
+    return reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(byte_at_page_start) -
+                                      static_cast<uintptr_t>(page) * PageBytes);
+}
+
+// Maps `count` pages of `bank` from `first_page` on, page i showing the ROM from `rom_offset`
+// + i * 4 KB. Writes to ROM are dropped.
+void MapRomPages(CartridgeImage& cart, uint32_t bank, uint32_t first_page, uint32_t count,
+                 uint32_t rom_offset) {
+    uint8_t* rom = cart.Rom();
+    const uint32_t size = cart.RomSize();
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t page = first_page + i;
+        const uint32_t offset = MirrorRomOffset(rom_offset + i * PageBytes, size);
+        assert(offset + PageBytes <= size && "a ROM page must lie inside the image");
+        cart.MapPage(bank, page, nullptr, PageKind::OpenBus, BankBase(rom + offset, page),
+                     PageKind::OpenBus, CartridgeAccessClocks);
+    }
+}
+
+// Save-RAM pages go through the dispatch, which addresses the buffer by the page kind.
+void MapSramPages(CartridgeImage& cart, uint32_t bank, uint32_t first_page, uint32_t count,
+                  PageKind kind) {
+    for (uint32_t page = first_page; page < first_page + count; ++page)
+        cart.MapPage(bank, page, nullptr, kind, nullptr, kind, CartridgeAccessClocks);
+}
+
+// Whether the board has anything to map; the ROM size is a multiple of 8 KB.
+bool HasRom(CartridgeImage& cart) {
+    return cart.Rom() != nullptr && cart.RomSize() != 0;
+}
+} // namespace
 
 LoRomMapper::LoRomMapper(Console* console) : Mapper(console) {
     console->SetMapper(this);
@@ -11,18 +62,28 @@ LoRomMapper::LoRomMapper(Console* console) : Mapper(console) {
 
 void LoRomMapper::BuildMemoryMap() {
     CartridgeImage& cart = m_console->Cartridge();
-    uint8_t* rom = cart.Rom();
-    const uint32_t size = cart.RomSize();
-    if (rom == nullptr || size == 0)
+    if (!HasRom(cart))
         return;
-    for (uint32_t bank = 0; bank < 256; ++bank) {
-        if (bank >= 0x7E && bank <= 0x7F)
-            continue;
-        const uint32_t offset = ((bank & 0x7F) * 0x8000) % size;
-        for (uint32_t page = 8; page < 16; ++page)
-            cart.MapPage(bank, page, nullptr, PageKind::OpenBus, rom + offset - 0x8000,
-                         PageKind::OpenBus, 8);
+    for (uint32_t bank = 0x00; bank <= 0x3F; ++bank) {
+        MapRomPages(cart, bank, 8, 8, bank * Kib32);
+        MapRomPages(cart, bank + 0x80, 8, 8, bank * Kib32);
     }
+    for (uint32_t i = 0; i <= 0x3D; ++i) {
+        MapRomPages(cart, 0x40 + i, 0, 8, i * Kib32);
+        MapRomPages(cart, 0x40 + i, 8, 8, Mib2 + i * Kib32);
+    }
+    for (uint32_t i = 0; i <= 0x3F; ++i) {
+        MapRomPages(cart, 0xC0 + i, 0, 8, i * Kib32);
+        MapRomPages(cart, 0xC0 + i, 8, 8, Mib2 + i * Kib32);
+    }
+    if (cart.SramSize() == 0)
+        return;
+    // Below 2 MB the upper halves of the save-RAM banks show save RAM too.
+    const uint32_t sram_pages = cart.RomSize() < Mib2 ? PagesPerBank : 8;
+    for (uint32_t bank = 0x70; bank <= 0x7D; ++bank)
+        MapSramPages(cart, bank, 0, sram_pages, PageKind::LoRomSram);
+    for (uint32_t bank = 0xF0; bank <= 0xFE; ++bank)
+        MapSramPages(cart, bank, 0, sram_pages, PageKind::LoRomSram);
 }
 
 HiRomMapper::HiRomMapper(Console* console) : Mapper(console) {
@@ -31,19 +92,79 @@ HiRomMapper::HiRomMapper(Console* console) : Mapper(console) {
 
 void HiRomMapper::BuildMemoryMap() {
     CartridgeImage& cart = m_console->Cartridge();
-    uint8_t* rom = cart.Rom();
-    const uint32_t size = cart.RomSize();
-    if (rom == nullptr || size == 0)
+    if (!HasRom(cart))
         return;
-    for (uint32_t bank = 0; bank < 256; ++bank) {
-        if (bank >= 0x7E && bank <= 0x7F)
-            continue;
-        const uint32_t offset = ((bank & 0x3F) * 0x10000) % size;
-        const uint32_t first_page = (bank & 0x40) ? 0 : 8;
-        for (uint32_t page = first_page; page < 16; ++page)
-            cart.MapPage(bank, page, nullptr, PageKind::OpenBus, rom + offset, PageKind::OpenBus,
-                         8);
+    for (uint32_t bank = 0x00; bank <= 0x3F; ++bank) {
+        MapRomPages(cart, bank, 8, 8, bank * Kib64 + Kib32);
+        MapRomPages(cart, bank + 0x80, 8, 8, bank * Kib64 + Kib32);
     }
+    for (uint32_t i = 0; i <= 0x3D; ++i)
+        MapRomPages(cart, 0x40 + i, 0, PagesPerBank, i * Kib64);
+    for (uint32_t i = 0; i <= 0x3F; ++i)
+        MapRomPages(cart, 0xC0 + i, 0, PagesPerBank, i * Kib64);
+    if (cart.SramSize() == 0)
+        return;
+    for (uint32_t bank = 0x30; bank <= 0x3F; ++bank) {
+        MapSramPages(cart, bank, 6, 2, PageKind::HiRomSram);
+        MapSramPages(cart, bank + 0x80, 6, 2, PageKind::HiRomSram);
+    }
+    for (uint32_t bank = 0x70; bank <= 0x77; ++bank)
+        MapSramPages(cart, bank, 0, 8, PageKind::LoRomSram);
+}
+
+Mode25Mapper::Mode25Mapper(Console* console) : Mapper(console) {
+    console->SetMapper(this);
+}
+
+void Mode25Mapper::BuildMemoryMap() {
+    CartridgeImage& cart = m_console->Cartridge();
+    if (!HasRom(cart))
+        return;
+    for (uint32_t bank = 0x00; bank <= 0x3F; ++bank) {
+        MapRomPages(cart, bank, 8, 8, Mib4 + bank * Kib64 + Kib32);
+        MapRomPages(cart, bank + 0x80, 8, 8, bank * Kib64 + Kib32);
+    }
+    for (uint32_t i = 0; i <= 0x3D; ++i)
+        MapRomPages(cart, 0x40 + i, 0, PagesPerBank, Mib4 + i * Kib64);
+    for (uint32_t i = 0; i <= 0x3F; ++i)
+        MapRomPages(cart, 0xC0 + i, 0, PagesPerBank, i * Kib64);
+    if (cart.SramSize() == 0)
+        return;
+    for (uint32_t bank = 0x30; bank <= 0x3F; ++bank) {
+        MapSramPages(cart, bank, 6, 2, PageKind::HiRomSram);
+        MapSramPages(cart, bank + 0x80, 6, 2, PageKind::HiRomSram);
+    }
+}
+
+BsxPackMapper::BsxPackMapper(Console* console) : Mapper(console) {
+    console->SetMapper(this);
+}
+
+void BsxPackMapper::BuildMemoryMap() {
+    CartridgeImage& cart = m_console->Cartridge();
+    if (!HasRom(cart))
+        return;
+    for (uint32_t bank = 0x00; bank <= 0x3F; ++bank)
+        MapRomPages(cart, bank, 8, 8, bank * Kib32);
+    // Both halves of these banks show the same 32 KB.
+    for (uint32_t i = 0; i <= 0x3D; ++i) {
+        MapRomPages(cart, 0x40 + i, 0, 8, Mib2 + i * Kib32);
+        MapRomPages(cart, 0x40 + i, 8, 8, Mib2 + i * Kib32);
+    }
+    for (uint32_t i = 0; i <= 0x1F; ++i) {
+        MapRomPages(cart, 0x80 + i, 8, 8, Mib2 + i * Kib32);
+        MapRomPages(cart, 0xA0 + i, 8, 8, Mib1 + i * Kib32);
+    }
+    for (uint32_t i = 0; i <= 0x3F; ++i) {
+        MapRomPages(cart, 0xC0 + i, 0, 8, Mib2 + i * Kib32);
+        MapRomPages(cart, 0xC0 + i, 8, 8, Mib2 + i * Kib32);
+    }
+    if (cart.SramSize() == 0)
+        return;
+    for (uint32_t bank = 0x70; bank <= 0x7D; ++bank)
+        MapSramPages(cart, bank, 0, 8, PageKind::LoRomSram);
+    for (uint32_t bank = 0xF0; bank <= 0xFE; ++bank)
+        MapSramPages(cart, bank, 0, 8, PageKind::LoRomSram);
 }
 
 } // namespace vorlan::core

@@ -1,58 +1,456 @@
-// Stand-in cartridge loading: takes the image as plain LoROM or HiROM by the header checksum.
+// Cartridge loading: copier-header detection, the header search and its tie-breaks, reset-code
+// scoring, deinterleaving, the board flags, the checksum and the report record. The image is
+// outside input: every read of it goes through a bounds-checked view.
 #include "core/cartridge/cartridge_image.h"
 
 #include "core/cartridge/sram_size.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdio>
 #include <cstring>
 
 namespace vorlan::core {
 namespace {
-bool HeaderAt(const uint8_t* rom, uint32_t size, uint32_t at) {
-    if (size < at + 64)
-        return false;
-    const uint16_t complement = static_cast<uint16_t>(rom[at + 0x1C] | (rom[at + 0x1D] << 8));
-    const uint16_t checksum = static_cast<uint16_t>(rom[at + 0x1E] | (rom[at + 0x1F] << 8));
-    return static_cast<uint16_t>(~checksum) == complement;
+constexpr uint32_t HeaderBytes = 64;     // $FFC0-$FFFF
+constexpr uint32_t HeaderAreaBytes = 80; // $FFB0-$FFFF, with the extended header
+constexpr uint32_t ExtendedHeaderBytes = 16;
+constexpr uint32_t LoRomHeader = 0x7FC0;
+constexpr uint32_t HiRomHeader = 0xFFC0;
+constexpr uint32_t ExHiRomHeader = 0x40FFC0;
+constexpr uint32_t RomSizeGranule = 8192;
+constexpr uint32_t BankBytes = 0x10000;
+constexpr uint32_t HalfBankBytes = 0x8000;
+constexpr uint32_t PackMinimumBytes = 0x100000;
+constexpr uint32_t PackDataBytes = 16384;
+// Boards with a chip may map save RAM by host pointer, where the CPU fetches four bytes at once.
+constexpr uint32_t SramSpareBytes = 4;
+
+// Places within the header area ($FFB0 is index 0).
+constexpr uint32_t AtMakerCode = 0x00;      // $FFB0, two characters
+constexpr uint32_t AtGameCode = 0x02;       // $FFB2, four bytes
+constexpr uint32_t AtExpansionRam = 0x0D;   // $FFBD
+constexpr uint32_t AtSpecialVersion = 0x0E; // $FFBE
+constexpr uint32_t AtSubType = 0x0F;        // $FFBF
+constexpr uint32_t AtTitle = 0x10;          // $FFC0, 21 bytes
+constexpr uint32_t TitleBytes = 21;
+constexpr uint32_t AtTitleLast = 0x24;     // $FFD4
+constexpr uint32_t AtMapMode = 0x25;       // $FFD5
+constexpr uint32_t AtCartridgeType = 0x26; // $FFD6
+constexpr uint32_t AtRomSizeCode = 0x27;   // $FFD7
+constexpr uint32_t AtSramSizeCode = 0x28;  // $FFD8
+constexpr uint32_t AtRegion = 0x29;        // $FFD9
+constexpr uint32_t AtLicensee = 0x2A;      // $FFDA
+constexpr uint32_t AtVersion = 0x2B;       // $FFDB
+constexpr uint32_t AtChecksum = 0x2E;      // $FFDE
+constexpr uint32_t AtNativeNmi = 0x3A;     // $FFEA
+constexpr uint32_t AtNativeIrq = 0x3E;     // $FFEE
+constexpr uint32_t AtEmulationNmi = 0x4A;  // $FFFA
+constexpr uint32_t AtReset = 0x4C;         // $FFFC
+constexpr uint32_t AtEmulationIrq = 0x4E;  // $FFFE
+
+constexpr uint32_t ExpansionRamBytes[8] = {0, 2048, 4096, 4096, 16384, 16384, 32768, 65536};
+
+// The loaded bytes, with every read checked against the end: bytes past it read as 0.
+struct ImageView {
+    const uint8_t* bytes = nullptr;
+    uint32_t size = 0;
+
+    bool Holds(uint32_t at, uint32_t count) const { return at <= size && count <= size - at; }
+    uint8_t Byte(uint32_t at) const { return at < size ? bytes[at] : 0; }
+    uint16_t Word(uint32_t at) const {
+        return static_cast<uint16_t>(Byte(at) | (Byte(at + 1) << 8));
+    }
+    ImageView Skip(uint32_t count) const { return {bytes + count, size - count}; }
+};
+
+uint16_t Le16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
 }
-uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+// A header passes when all 64 bytes are present and the checksum complement is the bitwise
+// complement of the checksum.
+bool IsHeaderAt(const ImageView& image, uint32_t at) {
+    if (!image.Holds(at, HeaderBytes))
+        return false;
+    return image.Word(at + 0x1C) == static_cast<uint16_t>(~image.Word(at + 0x1E));
+}
+
+struct HeaderSearch {
+    bool hi = false;
+    bool lo = false;
+    bool lo_interleaved = false; // an interleaved HiROM image also has its header at 0x7FC0
+    bool half = false;
+    bool ex = false;
+    uint32_t half_at = 0;
+    uint32_t count = 0;
+};
+
+HeaderSearch SearchHeaders(const ImageView& image) {
+    HeaderSearch s;
+    if (image.size >= BankBytes) {
+        s.hi = IsHeaderAt(image, HiRomHeader);
+        s.lo = IsHeaderAt(image, LoRomHeader);
+        s.lo_interleaved = s.lo;
+        s.half_at = (image.size / BankBytes) * HalfBankBytes + LoRomHeader;
+        s.half = IsHeaderAt(image, s.half_at);
+    }
+    if (image.size >= 0x40FF00)
+        s.ex = IsHeaderAt(image, ExHiRomHeader);
+    s.count = s.hi + s.lo + s.lo_interleaved + s.half + s.ex;
+    return s;
+}
+
+// Checksum words that a blank or unfinished header carries.
+bool IsPlaceholderChecksum(uint16_t word) {
+    return word == 0x0000 || word == 0xFFFF || word == 0xFF00 || word == 0x00FF;
+}
+
+// How much the eight bytes at the reset entry look like start-up code: CLC, SEI and XCE.
+// Bytes past the end of the image score nothing.
+uint32_t ScoreResetCode(const ImageView& image, uint32_t at) {
+    uint32_t score = 0;
+    for (uint32_t i = 0; i < 8; ++i) {
+        if (!image.Holds(at + i, 1))
+            break;
+        switch (image.Byte(at + i)) {
+        case 0x18: score += 5; break;
+        case 0x78: score += 10; break;
+        case 0xFB: score += 20; break;
+        default: break;
+        }
+    }
+    return score;
+}
+
+// The score at the place a reset word points to; nothing when the word itself is missing.
+uint32_t ScoreAtResetWord(const ImageView& image, uint32_t word_at, uint32_t window_base) {
+    if (!image.Holds(word_at, 2))
+        return 0;
+    const uint32_t entry = image.Word(word_at);
+    if (entry < window_base)
+        return 0;
+    return ScoreResetCode(image, entry - window_base);
+}
+
+// Interleaved images hold the upper halves of the console's banks in the first half of the
+// file and the lower halves in the second. A remainder below 64 KB is not copied.
+void Deinterleave(uint8_t* dest, const uint8_t* source, uint32_t size) {
+    const uint32_t banks = size / BankBytes;
+    for (uint32_t i = 0; i < banks; ++i) {
+        std::memcpy(dest + BankBytes * i, source + banks * HalfBankBytes + HalfBankBytes * i,
+                    HalfBankBytes);
+        std::memcpy(dest + BankBytes * i + HalfBankBytes, source + HalfBankBytes * i,
+                    HalfBankBytes);
+    }
+}
+
+bool StartsWith(const uint8_t* title, const char* text) {
+    return std::memcmp(title, text, std::strlen(text)) == 0;
+}
+
+// The 80 bytes $FFB0-$FFFF of the header at `at`, missing bytes read as 0.
+void CopyHeaderArea(const ImageView& image, uint32_t at, uint8_t (&area)[HeaderAreaBytes]) {
+    for (uint32_t i = 0; i < HeaderAreaBytes; ++i)
+        area[i] = image.Byte(at - ExtendedHeaderBytes + i);
+}
 } // namespace
 
+uint32_t MirrorRomOffset(uint32_t offset, uint32_t rom_size) {
+    if (rom_size == 0)
+        return 0;
+    uint32_t prefix = 0;
+    uint32_t rest = rom_size;
+    for (;;) {
+        const uint32_t bit = std::bit_floor(rest);
+        rest &= ~bit;
+        // The first size bit that the offset lacks, or the last size bit, picks the block.
+        if ((offset & bit) == 0 || rest == 0)
+            return prefix | ((bit - 1) & offset);
+        prefix |= bit;
+    }
+}
+
+CartridgeImage::CartridgeImage() = default;
+CartridgeImage::~CartridgeImage() = default;
+
 void CartridgeImage::Unload() {
-    m_rom.clear();
-    m_sram.clear();
-    m_rom_size = 0;
-    m_sram_size = 0;
+    ClearImage();
+    m_pack = {};
+}
+
+// Frees ROM and save RAM and forgets the analysed header.
+void CartridgeImage::ClearImage() {
+    m_rom = {};
+    m_sram = {};
+    std::memset(m_title, 0, sizeof m_title);
+    m_cartridge_type = m_map_mode = m_rom_size_code = m_rom_size = 0;
+    m_sram_size_code = m_region = m_licensee = m_version = 0;
+    std::memset(m_extended_maker, 0, sizeof m_extended_maker);
+    m_checksum = 0;
+    m_vectors = {};
     m_flags = 0;
-    m_loaded = false;
+    m_hirom = m_interleaved = m_fastrom = m_loaded = m_checksum_ok = false;
+    m_info = {};
 }
 
 void CartridgeImage::Load(const uint8_t* rom, int32_t rom_size, const uint8_t* sram,
                           int32_t sram_size) {
-    Unload();
-    if (rom == nullptr || rom_size < 0x8000)
+    // The old image goes first: a refused image leaves nothing half-loaded behind.
+    ClearImage();
+    if (rom == nullptr || rom_size <= 0)
         return;
-    const uint32_t size = static_cast<uint32_t>(rom_size);
-    // Three spare bytes: the CPU's fetch reads four bytes at a time past any mapped address.
-    m_rom.assign(size + 4, 0);
-    std::memcpy(m_rom.data(), rom, size);
-    m_rom_size = size;
-    const bool hirom = !HeaderAt(rom, size, 0x7FC0) && HeaderAt(rom, size, 0xFFC0);
-    const uint32_t header = hirom ? 0xFFC0 : 0x7FC0;
-    m_flags = hirom ? cartridge_flag::HiRom : cartridge_flag::LoRom;
-    const uint8_t* h = m_rom.data() + header;
-    std::memcpy(m_title, h, sizeof m_title);
-    m_vectors.native_nmi = Word(h + 0x2A);
-    m_vectors.native_irq = Word(h + 0x2E);
-    m_vectors.emulation_nmi = Word(h + 0x3A);
-    m_vectors.reset = Word(h + 0x3C);
-    m_vectors.emulation_irq = Word(h + 0x3E);
-    m_sram.assign(SramBufferBytes + 4, 0);
-    m_sram_size = SramSizeFromCode(h[0x18]);
-    if (sram != nullptr && sram_size > 0)
+
+    const ImageView whole{rom, static_cast<uint32_t>(rom_size)};
+    ImageView image = whole;
+    HeaderSearch s = SearchHeaders(image);
+    bool skipped_copier_header = false;
+    if (s.count == 0 && image.size > CopierHeaderBytes) {
+        image = whole.Skip(CopierHeaderBytes);
+        skipped_copier_header = true;
+        s = SearchHeaders(image);
+    }
+
+    if (s.lo && s.hi) {
+        const uint16_t hi_sum = image.Word(HiRomHeader + 0x1E);
+        const uint16_t lo_sum = image.Word(LoRomHeader + 0x1E);
+        if (hi_sum != lo_sum) {
+            if (IsPlaceholderChecksum(hi_sum))
+                s.hi = false;
+            if (IsPlaceholderChecksum(lo_sum))
+                s.lo = false;
+        }
+    }
+
+    if (s.count == 0) {
+        const uint32_t lo_score = ScoreAtResetWord(image, LoRomHeader + 0x3C, HalfBankBytes);
+        const uint32_t hi_score = ScoreAtResetWord(image, HiRomHeader + 0x3C, 0);
+        if (lo_score == 0 && hi_score == 0) {
+            if (skipped_copier_header)
+                image = whole;
+            s.lo = true;
+        } else if (lo_score >= hi_score) {
+            s.lo = true;
+        } else {
+            s.hi = true;
+        }
+        s.count = 1;
+    }
+
+    uint32_t header = LoRomHeader;
+    if (s.ex) {
+        header = ExHiRomHeader;
+    } else if (s.lo) {
+        header = LoRomHeader;
+    } else if (s.hi) {
+        header = HiRomHeader;
+    } else if (s.lo_interleaved) {
+        header = LoRomHeader;
+        m_interleaved = true;
+    } else if (s.half) {
+        header = s.half_at;
+        m_interleaved = true;
+    }
+
+    const uint32_t size = image.size;
+    const uint32_t rounded_size = size - size % RomSizeGranule;
+    if (rounded_size == 0)
+        return;
+
+    uint8_t area[HeaderAreaBytes];
+    CopyHeaderArea(image, header, area);
+    std::memcpy(m_title, area + AtTitle, TitleBytes);
+    m_title[TitleBytes] = 0;
+    m_map_mode = area[AtMapMode];
+    m_cartridge_type = area[AtCartridgeType];
+    m_rom_size_code = area[AtRomSizeCode];
+    m_sram_size_code = area[AtSramSizeCode];
+    m_region = area[AtRegion];
+    m_licensee = area[AtLicensee];
+    m_extended_maker[0] = static_cast<char>(area[AtMakerCode]);
+    m_extended_maker[1] = static_cast<char>(area[AtMakerCode + 1]);
+    m_extended_maker[2] = 0;
+    m_version = area[AtVersion];
+    m_checksum = Le16(area + AtChecksum);
+    m_vectors.native_nmi = Le16(area + AtNativeNmi);
+    m_vectors.native_irq = Le16(area + AtNativeIrq);
+    m_vectors.emulation_nmi = Le16(area + AtEmulationNmi);
+    m_vectors.emulation_irq = Le16(area + AtEmulationIrq);
+    m_vectors.reset = Le16(area + AtReset);
+    m_fastrom = (m_map_mode & 0x10) != 0;
+    m_rom_size = rounded_size;
+
+    if (s.count <= 1) {
+        m_hirom = s.hi;
+    } else if (s.ex) {
+        m_hirom = true;
+    } else {
+        switch (m_map_mode & 0x0F) {
+        case 0:
+        case 3:
+            m_hirom = false;
+            m_interleaved = !s.lo;
+            break;
+        case 1:
+            m_hirom = true;
+            m_interleaved = !s.hi;
+            break;
+        default: m_hirom = false; break;
+        }
+    }
+
+    if (StartsWith(m_title, "YUYU NO QUIZ DE GO!GO")) {
+        m_hirom = false;
+        m_interleaved = false;
+    }
+
+    std::vector<uint8_t> buffer(static_cast<size_t>(size) + RomSpareBytes, 0);
+    uint8_t* out = buffer.data();
+    if (m_interleaved)
+        Deinterleave(out, image.bytes, size);
+    else
+        std::memcpy(out, image.bytes, size);
+
+    if ((m_map_mode & ~0x10u) == 0x25) {
+        if (StartsWith(m_title, "TALES OF PHANTASIA")) {
+            m_interleaved = !m_hirom;
+            if (m_interleaved && size >= 0x600000) {
+                Deinterleave(out + 0x400000, image.bytes, 0x200000);
+                Deinterleave(out, image.bytes + 0x200000, 0x400000);
+            }
+        } else if (StartsWith(m_title, "DAIKAIJYUMONOGATARI2")) {
+            if (header == HiRomHeader && size >= 0x500000) {
+                std::memcpy(out, image.bytes + 0x100000, 0x400000);
+                std::memcpy(out + 0x400000, image.bytes, 0x100000);
+            }
+            m_flags |= cartridge_flag::Srtc;
+        }
+        m_flags |= cartridge_flag::Mode25;
+        m_hirom = true;
+    }
+
+    if ((m_cartridge_type & 0xF0) == 0x10) {
+        m_flags |= cartridge_flag::SuperFx;
+        m_sram_size_code = area[AtExpansionRam] & 7;
+        if (m_sram_size_code == 0)
+            m_sram_size_code = 5;
+    }
+
+    const uint32_t type_high = m_cartridge_type & 0xF0;
+    const uint32_t type_low = m_cartridge_type & 0x0F;
+    if (m_map_mode == 0x23 && type_high == 0x30) {
+        if (type_low == 4 || type_low == 5) {
+            m_flags |= cartridge_flag::Sa1;
+            if (m_hirom) {
+                Deinterleave(out, image.bytes, size);
+                m_hirom = false;
+                m_interleaved = true;
+            }
+        }
+    } else if (type_high == 0x40) {
+        if (type_low > 2)
+            m_flags |= cartridge_flag::Sdd1;
+    } else if (type_high == 0x00) {
+        if (type_low > 2) {
+            m_flags |=
+                (type_low == 5 && m_map_mode == 0x20) ? cartridge_flag::Dsp2 : cartridge_flag::Dsp1;
+        }
+    } else if (type_high == 0xF0) {
+        if (type_low == 3 && m_map_mode == 0x20)
+            m_flags |= cartridge_flag::Cx4;
+        else if (type_low == 9 && m_map_mode == 0x3A)
+            m_flags |= cartridge_flag::Spc7110Rtc;
+        else if (type_low == 5 && m_map_mode == 0x3A)
+            m_flags |= cartridge_flag::Spc7110;
+    }
+
+    if (StartsWith(m_title, "DERBY STALLION 96") || StartsWith(m_title, "SOUND NOVEL-TCOOL"))
+        m_flags |= cartridge_flag::BsxPack;
+
+    const bool looks_like_pack = area[AtTitleLast] == 0 &&
+                                 (m_licensee == 0x33 || m_licensee == 0xFF) &&
+                                 m_rom_size <= 0x100000;
+    if (looks_like_pack || StartsWith(m_title, "Satellaview BS-X")) {
+        m_sram_size_code = 5;
+        // A pack header keeps its map byte where a cartridge keeps the save-RAM size.
+        const bool lo_pack = (area[AtSramSizeCode] & ~0x10u) == 0x20;
+        m_flags |= lo_pack ? cartridge_flag::BsxLo : cartridge_flag::BsxHi;
+        if (lo_pack == m_hirom) {
+            Deinterleave(out, image.bytes, size);
+            m_hirom = !lo_pack;
+        }
+        m_flags &= ~(cartridge_flag::Sdd1 | cartridge_flag::Cx4 | cartridge_flag::SuperFx);
+    }
+
+    m_flags |= m_hirom ? cartridge_flag::HiRom : cartridge_flag::LoRom;
+    m_rom = std::move(buffer);
+    m_checksum_ok = ComputeChecksum(m_rom_size) == m_checksum;
+
+    const bool blank_is_zero = (m_flags & (cartridge_flag::BsxLo | cartridge_flag::BsxHi)) != 0;
+    m_sram.assign(SramBufferBytes + SramSpareBytes, blank_is_zero ? 0x00 : 0xFF);
+    if (sram != nullptr && sram_size > 0) {
         std::memcpy(m_sram.data(), sram,
-                    std::min<uint32_t>(static_cast<uint32_t>(sram_size), SramBufferBytes));
+                    std::min(static_cast<uint32_t>(sram_size), SramBufferBytes));
+    }
     m_loaded = true;
+    FillInfo(area);
+}
+
+bool CartridgeImage::LoadPack(const uint8_t* image, int32_t size, const uint8_t* data,
+                              int32_t data_size) {
+    m_pack = {};
+    if (image == nullptr || size <= 0)
+        return false;
+    const ImageView whole{image, static_cast<uint32_t>(size)};
+    ImageView view = whole;
+    uint32_t header = 0;
+    bool found = false;
+    bool interleaved = false;
+    for (int pass = 0; pass < 2 && !found; ++pass) {
+        if (pass == 1) {
+            if (whole.size <= CopierHeaderBytes)
+                break;
+            view = whole.Skip(CopierHeaderBytes);
+        }
+        if (view.size < BankBytes)
+            continue;
+        const uint32_t half_at = (view.size / BankBytes) * HalfBankBytes + LoRomHeader;
+        if (IsHeaderAt(view, LoRomHeader)) {
+            header = LoRomHeader;
+            found = true;
+        } else if (IsHeaderAt(view, half_at)) {
+            header = half_at;
+            interleaved = true;
+            found = true;
+        }
+    }
+    if (!found)
+        return false;
+    uint8_t area[HeaderAreaBytes];
+    CopyHeaderArea(view, header, area);
+    if (!StartsWith(area + AtTitle, "Satellaview BS-X"))
+        return false;
+
+    m_pack.assign(
+        std::max<size_t>(static_cast<size_t>(view.size) + RomSpareBytes, PackMinimumBytes), 0);
+    if (interleaved)
+        Deinterleave(m_pack.data(), view.bytes, view.size);
+    else
+        std::memcpy(m_pack.data(), view.bytes, view.size);
+    if (data != nullptr && data_size >= static_cast<int32_t>(PackDataBytes) && !m_sram.empty())
+        std::memcpy(m_sram.data(), data, PackDataBytes);
+    return true;
+}
+
+void CartridgeImage::SetRtcBlock(const uint8_t* data, int32_t size) {
+    if (data == nullptr || size < static_cast<int32_t>(RtcBlockBytes))
+        return;
+    std::memcpy(m_rtc, data, RtcBlockBytes);
+}
+
+void CartridgeImage::GetInfo(CartridgeInfo* info) const {
+    if (info != nullptr)
+        *info = m_info;
 }
 
 uint32_t CartridgeImage::MapPage(uint32_t bank, uint32_t page, uint8_t* write_base,
@@ -61,6 +459,109 @@ uint32_t CartridgeImage::MapPage(uint32_t bank, uint32_t page, uint8_t* write_ba
     const uint32_t index = ((bank & 0xFF) << 4) | (page & 0xF);
     MemoryMap::SetPage(index, write_base, write_kind, read_base, read_kind, cost);
     return index;
+}
+
+bool CartridgeImage::IsNtsc() const {
+    return (m_flags & cartridge_flag::AnySatellite) != 0 || m_region <= 1;
+}
+
+uint32_t CartridgeImage::SramSize() const {
+    return m_sram.empty() ? 0 : SramSizeFromCode(m_sram_size_code);
+}
+
+uint16_t CartridgeImage::ComputeChecksum(uint32_t size) const {
+    size = std::min<uint32_t>(size, static_cast<uint32_t>(m_rom.size()));
+    if (size == 0)
+        return 0;
+    const uint8_t* rom = m_rom.data();
+    const uint32_t power = std::bit_floor(size);
+    // A satellite pack's own header is not part of its sum.
+    uint32_t skip_begin = 0;
+    uint32_t skip_end = 0;
+    if (m_flags & cartridge_flag::BsxHi) {
+        skip_begin = 0xFFB0;
+        skip_end = 0xFFE0;
+    } else if (m_flags & cartridge_flag::BsxLo) {
+        skip_begin = 0x7FB0;
+        skip_end = 0x7FE0;
+    }
+    uint32_t low_sum = 0;
+    for (uint32_t i = 0; i < power; ++i) {
+        if (i < skip_begin || i >= skip_end)
+            low_sum += rom[i];
+    }
+    if (size == power)
+        return static_cast<uint16_t>(low_sum);
+    uint32_t high_sum = 0;
+    for (uint32_t i = power; i < size; ++i)
+        high_sum += rom[i];
+    return static_cast<uint16_t>(low_sum + high_sum * (power / (size - power)));
+}
+
+uint16_t CartridgeImage::Vector(VectorKind kind) const {
+    switch (kind) {
+    case VectorKind::NativeIrq: return m_vectors.native_irq;
+    case VectorKind::EmulationIrq: return m_vectors.emulation_irq;
+    case VectorKind::NativeNmi: return m_vectors.native_nmi;
+    case VectorKind::EmulationNmi: return m_vectors.emulation_nmi;
+    case VectorKind::Reset: return m_vectors.reset;
+    }
+    return 0;
+}
+
+void CartridgeImage::SetVector(VectorKind kind, uint16_t value) {
+    switch (kind) {
+    case VectorKind::NativeIrq: m_vectors.native_irq = value; return;
+    case VectorKind::EmulationIrq: m_vectors.emulation_irq = value; return;
+    case VectorKind::NativeNmi: m_vectors.native_nmi = value; return;
+    case VectorKind::EmulationNmi: m_vectors.emulation_nmi = value; return;
+    case VectorKind::Reset: m_vectors.reset = value; return;
+    }
+}
+
+void CartridgeImage::FillInfo(const uint8_t* area) {
+    m_info = {};
+    CartridgeInfo& info = m_info;
+    info.maker_code = Le16(area + AtMakerCode);
+    info.game_code = static_cast<uint32_t>(area[AtGameCode]) |
+                     (static_cast<uint32_t>(area[AtGameCode + 1]) << 8) |
+                     (static_cast<uint32_t>(area[AtGameCode + 2]) << 16) |
+                     (static_cast<uint32_t>(area[AtGameCode + 3]) << 24);
+    info.expansion_ram_size = area[AtExpansionRam];
+    info.special_version = area[AtSpecialVersion];
+    info.cartridge_sub_type = area[AtSubType];
+    std::memcpy(info.title, area + AtTitle, TitleBytes);
+    info.map_mode = area[AtMapMode];
+    info.cartridge_type = area[AtCartridgeType];
+    info.rom_size_code = area[AtRomSizeCode];
+    info.sram_size_code = area[AtSramSizeCode];
+    info.region = area[AtRegion];
+    info.version = area[AtVersion];
+    info.checksum = Le16(area + AtChecksum);
+
+    std::snprintf(info.country, sizeof info.country, "%s", core::CountryText(m_region));
+    FormatMakerText(static_cast<uint8_t>(m_licensee), m_extended_maker, info.maker,
+                    sizeof info.maker);
+
+    info.rom_bytes = m_rom_size;
+    info.rom_megabits = 1u << ((m_rom_size_code - 7) & 31);
+    info.sram_kilobits =
+        (m_sram_size_code == 0 || m_sram_size_code > 16) ? 0 : 1u << (m_sram_size_code + 3);
+    info.expansion_ram_bytes = ExpansionRamBytes[area[AtExpansionRam] & 7];
+    info.flags = m_flags;
+    info.hirom = m_hirom;
+    info.fastrom = m_fastrom;
+    info.interleaved = m_interleaved;
+    info.checksum_ok = m_checksum_ok;
+    info.ntsc = IsNtsc();
+
+    // The highest named flag wins the map-type text.
+    const char* layout = m_hirom ? "HiRom" : "LoRom";
+    std::snprintf(info.memory_map, sizeof info.memory_map, "%s", layout);
+    for (uint32_t bit = 2; bit <= 17; ++bit) {
+        if (m_flags & (1u << bit))
+            std::snprintf(info.memory_map, sizeof info.memory_map, "%s/%s", layout, FlagName(bit));
+    }
 }
 
 } // namespace vorlan::core

@@ -141,8 +141,11 @@ void Machine::Reset(bool hard) {
 bool Machine::LoadCartridge(const uint8_t* rom, int32_t rom_size, const uint8_t* sram,
                             int32_t sram_size) {
     m_console->Cartridge().Load(rom, rom_size, sram, sram_size);
-    if (!m_console->Cartridge().IsLoaded())
+    if (!m_console->Cartridge().IsLoaded()) {
+        // The old image is gone with the refused one; drop its board and map as well.
+        EjectCartridge();
         return false;
+    }
     CreateMapper();
     return true;
 }
@@ -154,6 +157,8 @@ void Machine::EjectCartridge() {
         m_scheduler->SetMapper(nullptr);
     m_board.reset();
     m_base_board.reset();
+    // The map still points into the freed ROM; the memory viewer must not read through it.
+    m_console->BuildMemoryMap();
 }
 
 bool Machine::IsCartridgeLoaded() const {
@@ -198,8 +203,9 @@ void Machine::LoadState(StateStream& stream) {
     }
 }
 
-bool Machine::LoadPack(const uint8_t*, int32_t, const uint8_t*, int32_t) {
-    return false;
+bool Machine::LoadPack(const uint8_t* base, int32_t base_size, const uint8_t* data,
+                       int32_t data_size) {
+    return m_console->Cartridge().LoadPack(base, base_size, data, data_size);
 }
 
 void Machine::SetSettings(const engine::SettingsBlock* settings) {
