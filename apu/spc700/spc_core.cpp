@@ -1,34 +1,157 @@
-// Stand-in sound CPU (see the header).
+// Construction and reset of the sound CPU, the frame's sound hand-over and the "SPCF" chunk.
 #include "apu/spc700/spc_core.h"
 
+#include "apu/dsp/dsp_synth.h"
+#include "apu/dsp/sound_state.h"
 #include "core/console/console.h"
+#include "core/state/state_block.h"
+#include "engine/settings/settings_block.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vorlan::apu {
+namespace {
+constexpr uint32_t KeyOnRegister = 0x4C; // KON
+} // namespace
 
-SpcCore::SpcCore(core::Console* console) : m_console(console) {
+struct SpcCore::StateStaging {
+    core::StateBlock block;
+    std::array<uint8_t, SoundStateBytes> chunk{};
+    SoundState state;
+};
+
+SpcCore::SpcCore(core::Console* console)
+    : m_ram(console->SpcRam()), m_console(console),
+      m_staging(std::make_unique<StateStaging>()) {
     console->SetSpc(this);
+    m_synth = std::make_unique<DspSynth>(DspMemory{console->SpcRam(), console->DspRegisters()});
+    m_queue = std::make_unique<DspQueue<DspSynth>>(m_synth.get());
+    std::memset(m_ram, 0, core::SpcRamBytes);
+    // No boot ROM is kept: the area is all STOP opcodes, each of which runs the next step of
+    // the boot program, and the reset vector points at its start.
+    m_boot_image.fill(0xFF);
+    m_boot_image[BootAreaBytes - 2] = static_cast<uint8_t>(BootAreaStart);
+    m_boot_image[BootAreaBytes - 1] = static_cast<uint8_t>(BootAreaStart >> 8);
+    Reset();
+    RegisterState();
 }
+
+SpcCore::~SpcCore() = default;
 
 void SpcCore::Reset() {
     m_clock = 0;
-    m_rendered_to = 0;
+    for (SpcTimer& timer : m_timers)
+        timer = SpcTimer{};
+    std::memset(m_ram, 0, core::SpcRamBytes);
+    std::memcpy(m_ram + BootAreaStart, m_boot_image.data(), BootAreaBytes);
+    // Switching the boot area off later shows the image bytes rather than zeros.
+    m_ram_under_boot = m_boot_image;
+    m_regs = SpcRegisters{};
+    m_regs.pc = static_cast<uint16_t>(m_ram[0xFFFE] | (m_ram[0xFFFF] << 8));
+    m_ipl_on = 1;
+    std::memset(m_console->ApuPortsOut(), 0, 4);
+    m_speed_ratio = 1.0;
+    m_synth->Reset();
+    m_queue->Reset();
 }
 
 void SpcCore::RenderQueuedWritesTo(uint32_t clock) {
-    m_rendered_to = clock;
+    m_queue->RenderTo(clock);
 }
 
 void SpcCore::FillAudioBlock(AudioBlock* block) {
-    if (block->buffer == nullptr || block->frames <= 0)
-        return;
-    std::memset(block->buffer, 0, static_cast<size_t>(block->frames) * 4);
+    const engine::SettingsBlock* settings = m_console->Settings();
+    m_synth->SetOptions(settings != nullptr ? &settings->sound : nullptr);
+    if (block->buffer != nullptr && block->bits == 16 && block->rate > 0) {
+        m_synth->SetOutputRate(block->rate);
+        m_queue->SetRate(block->rate);
+        block->frames = m_queue->Pull(block->buffer, block->frames);
+        m_queue->MarkHandOver(m_clock);
+    }
+    FollowHostSpeed(block->speed);
 }
 
-void SpcCore::SaveState(core::StateImage&) {}
-bool SpcCore::LoadState(core::StateImage&) {
-    return false;
+// With the variable timer setting on, the timers and the sound clock stretch with the
+// host's speed, so music keeps its real-time tempo and pitch at any emulation speed.
+void SpcCore::FollowHostSpeed(int32_t speed) {
+    const engine::SettingsBlock* settings = m_console->Settings();
+    const bool follow = settings != nullptr && settings->sound.timer_variabled && speed > 0;
+    m_speed_ratio = follow ? speed / 65536.0 : 1.0;
+    const double sample_clock = m_speed_ratio * MasterClockHz;
+    m_queue->SetSampleClock(sample_clock < 4294967295.0 ? static_cast<uint32_t>(sample_clock)
+                                                        : 4294967295u);
+    for (uint32_t i = 0; i < 3; ++i)
+        UpdateTimerPeriod(i);
+}
+
+void SpcCore::RegisterState() {
+    m_staging->block = core::StateBlock(core::ChunkId("SPCF"), SoundStateBytes);
+    m_staging->block.AddField(m_staging->chunk.data(), 0, SoundStateBytes);
+}
+
+void SpcCore::SaveState(core::StateImage& image) {
+    SoundState& s = m_staging->state;
+    FoldPsw(m_regs);
+    m_queue->Flush();
+    s.pc = m_regs.pc;
+    s.a = m_regs.a;
+    s.x = m_regs.x;
+    s.y = m_regs.y;
+    s.psw = m_regs.psw;
+    s.sp = m_regs.sp;
+    std::copy_n(m_console->Cartridge().Title(), s.title.size(), s.title.begin());
+    s.ipl_on = m_ipl_on;
+    s.dsp_address = m_dsp_address;
+    for (uint32_t i = 0; i < 3; ++i) {
+        s.timer_period_clocks[i] = m_timers[i].period_clocks;
+        s.timer_base_clocks[i] = m_timers[i].base_clock;
+        s.timer_enabled[i] = m_timers[i].enabled;
+        s.timer_target[i] = m_timers[i].target;
+    }
+    std::copy_n(m_console->ApuPortsOut(), 4, s.cpu_to_apu_ports.begin());
+    std::copy_n(m_ram, core::SpcRamBytes, s.ram.begin());
+    std::copy_n(m_console->DspRegisters(), core::DspRegisterBytes, s.dsp_registers.begin());
+    // The voices sounding now are the ones keyed on when the chunk is loaded or played. Only
+    // the saved copy changes: the running machine must sound the same after a save.
+    s.dsp_registers[KeyOnRegister] = m_synth->SoundingVoiceMask();
+    s.ram_under_boot = m_ram_under_boot;
+    PackSoundState(s, m_staging->chunk);
+    m_staging->block.Write();
+    image.AppendBlock(m_staging->block);
+}
+
+bool SpcCore::LoadState(core::StateImage& image) {
+    core::StateBlock& block = m_staging->block;
+    if (!image.FindBlock(block) || !block.Restore())
+        return false;
+    SoundState& s = m_staging->state;
+    if (!UnpackSoundState(m_staging->chunk, s))
+        return false;
+    m_clock = 0;
+    m_regs.pc = s.pc;
+    m_regs.a = s.a;
+    m_regs.x = s.x;
+    m_regs.y = s.y;
+    m_regs.sp = s.sp;
+    SetPsw(m_regs, s.psw);
+    m_ipl_on = s.ipl_on;
+    m_dsp_address = s.dsp_address;
+    for (uint32_t i = 0; i < 3; ++i) {
+        m_timers[i].period_clocks = s.timer_period_clocks[i];
+        m_timers[i].enabled = s.timer_enabled[i];
+        m_timers[i].target = s.timer_target[i];
+        // The clock restarts at 0, so a base from the saved timeline means nothing here: each
+        // running timer starts a fresh tick (at most one tick of progress is lost).
+        m_timers[i].base_clock = 0;
+    }
+    std::copy(s.ram.begin(), s.ram.end(), m_ram);
+    m_ram_under_boot = s.ram_under_boot;
+    std::copy(s.dsp_registers.begin(), s.dsp_registers.end(), m_console->DspRegisters());
+    // Writes queued before the load belong to the abandoned timeline.
+    m_queue->DropPending();
+    m_synth->ReloadRegisters();
+    return true;
 }
 
 } // namespace vorlan::apu

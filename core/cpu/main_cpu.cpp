@@ -1,33 +1,275 @@
-// Stand-in main CPU (see the header).
+// The main CPU's reset, interrupt lines and entry, state chunk and bus hooks. This file holds the
+// one instantiation of the shared instruction code for the main CPU's bus.
 #include "core/cpu/main_cpu.h"
 
 #include "core/console/console.h"
+#include "core/cpu/w65c816/opcode_table.h"
+#include "core/scheduler/scheduler.h"
 
 namespace vorlan::core {
+namespace {
+using w65c816::CpuRegisters;
+
+constexpr uint8_t NmiBit = 1;
+constexpr uint8_t IrqBit = 2;
+// A wake-up from WAI or STP takes two internal operations before the next instruction.
+constexpr uint32_t WakeClocks = 12;
+
+// Offsets of the "CPUR" chunk.
+constexpr uint32_t ChunkA = 0;
+constexpr uint32_t ChunkX = 2;
+constexpr uint32_t ChunkY = 4;
+constexpr uint32_t ChunkD = 6;
+constexpr uint32_t ChunkS = 8;
+constexpr uint32_t ChunkE = 10;
+constexpr uint32_t ChunkPc = 12;
+constexpr uint32_t ChunkDbr = 14;
+constexpr uint32_t ChunkPbr = 18;
+constexpr uint32_t ChunkP = 22;
+constexpr uint32_t ChunkHalt = 23;
+constexpr uint32_t ChunkBytes = 24;
+
+void Put16(uint8_t* p, uint16_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+void Put32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+uint16_t Get16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+} // namespace
+
+uint8_t MainBus::ReadIo(uint32_t address) {
+    return console->ReadIo(address);
+}
+
+void MainBus::WriteIo(uint32_t address, uint8_t value) {
+    console->WriteIo(address, value);
+}
+
+bool MainBus::IsIrqAsserted() {
+    return (console->Latches()[latch::InterruptLines] & IrqBit) != 0;
+}
+
+void MainBus::RecheckIrq() {
+    if (Scheduler* scheduler = console->GetScheduler())
+        scheduler->RecheckIrq(IrqLine);
+}
+
+bool MainBus::KnownHostSpan(uintptr_t byte, uintptr_t& begin, uintptr_t& end) {
+    const uintptr_t wram = reinterpret_cast<uintptr_t>(console->Wram());
+    if (byte < wram || byte - wram >= WramBytes)
+        return false;
+    begin = wram;
+    end = wram + WramBytes + FetchSlackBytes;
+    return true;
+}
 
 MainCpu::MainCpu(Console* console) : m_console(console) {
     console->SetCpu(this);
+    MainBus::console = console;
+    RegisterState();
+    Reset();
+}
+
+MainCpu::~MainCpu() {
+    if (MainBus::console == m_console)
+        MainBus::console = nullptr;
+}
+
+void MainCpu::LeaveFetchRange() {
+    w65c816::LeaveFetchRange<MainBus>();
 }
 
 void MainCpu::Reset() {
-    s_running_clocks = 0;
-    m_lines = 0;
+    CpuRegisters& r = MainBus::regs;
+    const uint32_t running = r.running_clocks;
+    r = CpuRegisters{};
+    r.running_clocks = running;
+    MainBus::console = m_console;
+    r.pc = m_console->Cartridge().Vectors().reset;
+    r.fetch_page = w65c816::NoFetchPage;
+    w65c816::UpdateFetchPage<MainBus>();
 }
 
-void MainCpu::SetInterruptLine(int line, bool asserted) {
-    const uint8_t bit = line == NmiLine ? 1 : line == IrqLine ? 2 : 0;
-    if (asserted)
-        m_lines |= bit;
-    else
-        m_lines &= static_cast<uint8_t>(~bit);
-    m_console->Latches()[latch::InterruptLines] = m_lines;
+uint8_t MainCpu::P() const {
+    return w65c816::PackStatus(MainBus::regs);
+}
+
+uint32_t MainCpu::PeekCode() const {
+    const CpuRegisters& r = MainBus::regs;
+    if (static_cast<uint16_t>(r.pc - r.fetch_low) <= r.fetch_span)
+        return w65c816::LoadLe32(r.fetch_base + r.pc);
+    // The next step leaves the fetch span and refetches from the page that holds PC.
+    if (const uint8_t* base = MainBus::ReadBase(w65c816::PageOf(r.pbr | r.pc)))
+        return w65c816::LoadLe32(base + r.pc);
+    return 0;
 }
 
 bool MainCpu::IsLineAsserted(int line) const {
-    return line == NmiLine ? (m_lines & 1) != 0 : line == IrqLine ? (m_lines & 2) != 0 : false;
+    const uint8_t lines = m_console->Latches()[latch::InterruptLines];
+    if (line == NmiLine)
+        return (lines & NmiBit) != 0;
+    if (line == IrqLine)
+        return (lines & IrqBit) != 0;
+    return false;
 }
 
-void MainCpu::SaveState(StateImage&) {}
-void MainCpu::AfterLoad(StateImage&) {}
+void MainCpu::SetInterruptLine(int line, bool asserted) {
+    uint8_t& lines = m_console->Latches()[latch::InterruptLines];
+    if (line == NmiLine) {
+        if (!asserted) {
+            lines &= static_cast<uint8_t>(~NmiBit);
+            return;
+        }
+        if (lines & NmiBit)
+            return; // taken on the rising edge only
+        Wake();
+        TakeInterrupt(NmiLine);
+        lines |= NmiBit;
+        return;
+    }
+    if (line != IrqLine)
+        return;
+    if (!asserted) {
+        lines &= static_cast<uint8_t>(~IrqBit);
+        return;
+    }
+    // A halted CPU wakes whatever I is; with I = 1 only the line is remembered, and the
+    // instructions that clear I ask the scheduler to deliver it again.
+    Wake();
+    lines |= IrqBit;
+    if (MainBus::regs.i == 0)
+        TakeInterrupt(IrqLine);
+}
+
+// Clocks spent between instructions go to the scheduler at once; without one (a bare processor
+// under test) they stay in the running-instruction counter.
+void MainCpu::ChargeBetweenInstructions(uint32_t clocks) {
+    MainBus::regs.running_clocks += clocks;
+    if (Scheduler* scheduler = m_console->GetScheduler())
+        scheduler->AddClocks(static_cast<int32_t>(TakeRunningClocks()), false);
+}
+
+void MainCpu::Wake() {
+    CpuRegisters& r = MainBus::regs;
+    if (!r.halted)
+        return;
+    r.pc = static_cast<uint16_t>(r.pc + 1); // past the WAI or STP opcode
+    r.halted = 0;
+    ChargeBetweenInstructions(WakeClocks);
+}
+
+void MainCpu::TakeInterrupt(int line) {
+    const CpuVectors& vectors = m_console->Cartridge().Vectors();
+    const bool nmi = line == NmiLine;
+    uint16_t vector;
+    if (MainBus::regs.e)
+        vector = nmi ? vectors.emulation_nmi : vectors.emulation_irq;
+    else
+        vector = nmi ? vectors.native_nmi : vectors.native_irq;
+    w65c816::EnterInterrupt<MainBus>(vector);
+    ChargeBetweenInstructions(0);
+}
+
+void MainCpu::RegisterState() {
+    m_block.SetId(ChunkId("CPUR"));
+    m_block.SetDeclaredSize(ChunkBytes);
+    uint8_t* c = m_chunk.data();
+    m_block.AddField(c + ChunkA, ChunkA, 2);
+    m_block.AddField(c + ChunkX, ChunkX, 2);
+    m_block.AddField(c + ChunkY, ChunkY, 2);
+    m_block.AddField(c + ChunkD, ChunkD, 2);
+    m_block.AddField(c + ChunkS, ChunkS, 2);
+    m_block.AddField(c + ChunkE, ChunkE, 1);
+    m_block.AddField(c + ChunkPc, ChunkPc, 2);
+    m_block.AddField(c + ChunkDbr, ChunkDbr, 4);
+    m_block.AddField(c + ChunkPbr, ChunkPbr, 4);
+    m_block.AddField(c + ChunkP, ChunkP, 1);
+    m_block.AddField(c + ChunkHalt, ChunkHalt, 1);
+}
+
+void MainCpu::SaveState(StateImage& image) {
+    const CpuRegisters& r = MainBus::regs;
+    uint8_t* c = m_chunk.data();
+    m_chunk.fill(0);
+    Put16(c + ChunkA, r.a);
+    Put16(c + ChunkX, r.x);
+    Put16(c + ChunkY, r.y);
+    Put16(c + ChunkD, r.d);
+    Put16(c + ChunkS, r.s);
+    c[ChunkE] = r.e;
+    Put16(c + ChunkPc, r.pc);
+    Put32(c + ChunkDbr, r.dbr);
+    Put32(c + ChunkPbr, r.pbr);
+    c[ChunkP] = P();
+    c[ChunkHalt] = r.halted ? 1 : 0;
+    m_block.Write();
+    image.AppendBlock(m_block);
+}
+
+void MainCpu::AfterLoad(StateImage& image) {
+    if (!image.FindBlock(m_block) || !m_block.Restore())
+        return;
+    // Only the bank bytes of DBR and PBR count: stray bits in the other bytes would put the
+    // fetch page outside the memory map.
+    const uint8_t* c = m_chunk.data();
+    CpuRegisters& r = MainBus::regs;
+    r.a = Get16(c + ChunkA);
+    r.x = Get16(c + ChunkX);
+    r.y = Get16(c + ChunkY);
+    r.s = Get16(c + ChunkS);
+    r.e = c[ChunkE] != 0;
+    r.pc = Get16(c + ChunkPc);
+    r.dbr = static_cast<uint32_t>(c[ChunkDbr + 2]) << 16;
+    r.pbr = static_cast<uint32_t>(c[ChunkPbr + 2]) << 16;
+    r.halted = c[ChunkHalt] != 0;
+    w65c816::SetDirect<MainBus>(Get16(c + ChunkD));
+    w65c816::UnpackStatus<MainBus>(c[ChunkP]);
+    RederiveAfterLoad();
+}
+
+void MainCpu::RederiveAfterLoad() {
+    CpuRegisters& r = MainBus::regs;
+    if (r.i == 0 && IsLineAsserted(IrqLine))
+        MainBus::RecheckIrq();
+    r.fetch_page = w65c816::NoFetchPage;
+    w65c816::UpdateFetchPage<MainBus>();
+}
+
+void MainCpu::SetRegisters(const CpuRegisterValues& values) {
+    CpuRegisters& r = MainBus::regs;
+    r.a = values.a;
+    r.x = values.x;
+    r.y = values.y;
+    r.s = values.s;
+    r.e = values.e != 0;
+    r.pc = values.pc;
+    r.dbr = static_cast<uint32_t>(values.dbr) << 16;
+    r.pbr = static_cast<uint32_t>(values.pbr) << 16;
+    r.halted = 0;
+    w65c816::SetDirect<MainBus>(values.d);
+    w65c816::UnpackStatus<MainBus>(values.p);
+    RederiveAfterLoad();
+}
+
+CpuRegisterValues MainCpu::Registers() const {
+    const CpuRegisters& r = MainBus::regs;
+    CpuRegisterValues v;
+    v.a = r.a;
+    v.x = r.x;
+    v.y = r.y;
+    v.s = r.s;
+    v.d = r.d;
+    v.pc = r.pc;
+    v.dbr = static_cast<uint8_t>(r.dbr >> 16);
+    v.pbr = static_cast<uint8_t>(r.pbr >> 16);
+    v.p = P();
+    v.e = r.e;
+    return v;
+}
 
 } // namespace vorlan::core

@@ -113,7 +113,10 @@ TEST_F(MachineTest, FrameWithoutPixelsIsRunButNotPresentedAndStillSounds) {
     host.draw = false;
     machine->RunFrame();
     EXPECT_EQ(host.presented, 0);
-    EXPECT_EQ(host.submitted, 533);
+    EXPECT_EQ(host.submitted, 0) << "the first hand-over finds no frames buffered yet";
+    machine->RunFrame();
+    EXPECT_EQ(host.presented, 0);
+    EXPECT_EQ(host.submitted, 533) << "frames rendered during the second frame are handed over";
     host.draw = true;
     machine->RunFrame();
     EXPECT_EQ(host.presented, 1);

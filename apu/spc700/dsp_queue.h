@@ -1,0 +1,168 @@
+// The time-stamped S-DSP register-write queue and the frame buffer between the sound CPU and
+// the host. Writes carry the SPC700 clock at which they happened; rendering advances a sound
+// clock one output frame at a time and applies each write just before the first frame whose
+// end has passed it. A template on the synthesizer it drives (WriteRegister, RenderFrame).
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+namespace vorlan::apu {
+
+constexpr uint32_t MasterClockHz = 21442080;
+constexpr int32_t DefaultOutputRateHz = 48000;
+constexpr uint32_t DspQueueEntries = 4096;
+constexpr int32_t DspBufferFrames = 16000;
+
+template <class Synth> class DspQueue {
+public:
+    explicit DspQueue(Synth* synth) : m_synth(synth) {}
+
+    // Empties the ring and the buffer; the output rate is kept.
+    void Reset() {
+        m_write = m_read = m_count = 0;
+        m_rendered_to = 0;
+        m_fraction = 0;
+        m_mark = 0;
+        m_shortfalls = 0;
+        m_buffered = 0;
+        m_limit = 0;
+        m_buffer.fill(0);
+        m_sample_clock = MasterClockHz;
+    }
+
+    // A full ring applies its oldest write at once, so nothing is lost.
+    void Push(uint32_t reg, uint32_t value, uint32_t time) {
+        if (m_count == DspQueueEntries)
+            ApplyOldest();
+        m_ring[m_write] = Entry{time, reg, value};
+        m_write = (m_write + 1) % DspQueueEntries;
+        ++m_count;
+    }
+
+    void Flush() {
+        while (m_count != 0)
+            ApplyOldest();
+    }
+
+    // Forgets the queued writes without applying them.
+    void DropPending() { m_write = m_read = m_count = 0; }
+
+    // Renders `frames` output frames from the rendered-to time on. With no output the
+    // synthesizer only takes its key events: voices stand still for those frames.
+    void Render(int32_t frames, int16_t* out) {
+        uint32_t t = m_rendered_to;
+        for (int32_t i = 0; i < frames; ++i) {
+            // Each frame lasts one more than the whole part of (fraction + clock) / rate, and
+            // the remainder carries over, so frames average sample clock / rate master clocks.
+            const int64_t acc = static_cast<int64_t>(m_fraction) + m_sample_clock;
+            const int64_t q = acc / m_rate + 1;
+            m_fraction = static_cast<int32_t>(acc - q * m_rate);
+            t += static_cast<uint32_t>(q);
+            while (m_count != 0 && static_cast<int32_t>(m_ring[m_read].time - t) < 0)
+                ApplyOldest();
+            m_synth->RenderFrame(out != nullptr ? out + 2 * i : nullptr);
+        }
+        m_rendered_to = t;
+    }
+
+    // Catches the sound up to an SPC700 clock; frames go into the buffer while it has room
+    // below the limit, otherwise they are rendered with no output.
+    void RenderTo(uint32_t time) {
+        const int32_t elapsed = static_cast<int32_t>(time - m_rendered_to);
+        if (elapsed <= 0 || m_sample_clock == 0)
+            return;
+        const int32_t frames = static_cast<int32_t>(static_cast<double>(m_rate) * elapsed /
+                                                        m_sample_clock +
+                                                    0.5);
+        if (frames <= 0)
+            return;
+        if (m_buffered + frames < m_limit) {
+            Render(frames, m_buffer.data() + 2 * m_buffered);
+            m_buffered += frames;
+            return;
+        }
+        Render(frames, nullptr);
+    }
+
+    // Hands `wanted` frames to the host. The first shortfall in a row delivers nothing and
+    // keeps the buffer; from the second on, the missing frames are rendered ahead.
+    int32_t Pull(int16_t* out, int32_t wanted) {
+        if (wanted < 0)
+            wanted = 0;
+        m_limit = std::min(std::min(m_rate / 20, wanted) + wanted + 100, DspBufferFrames);
+        if (m_buffered < wanted) {
+            if (++m_shortfalls == 1)
+                return 0;
+        } else {
+            m_shortfalls = 0;
+        }
+        if (m_buffered > wanted) {
+            std::memcpy(out, m_buffer.data(), FrameBytes(wanted));
+            std::memmove(m_buffer.data(), m_buffer.data() + 2 * wanted,
+                         FrameBytes(m_buffered - wanted));
+            m_buffered -= wanted;
+            return wanted;
+        }
+        std::memcpy(out, m_buffer.data(), FrameBytes(m_buffered));
+        const int32_t rest = wanted - m_buffered;
+        int16_t* tail = out + 2 * m_buffered;
+        m_buffered = 0;
+        Render(rest, tail);
+        return wanted;
+    }
+
+    // After a hand-over the sound clock restarts at the SPC700 clock. A clock that went back
+    // (a state load, or the 32-bit wrap) applies every pending write at once.
+    void MarkHandOver(uint32_t clock) {
+        m_rendered_to = clock;
+        if (static_cast<int32_t>(m_mark - clock) > 0)
+            Flush();
+        m_mark = m_rendered_to;
+    }
+
+    void SetRate(int32_t rate_hz) { m_rate = rate_hz; }
+    void SetSampleClock(uint32_t clocks_per_second) { m_sample_clock = clocks_per_second; }
+
+    int32_t Rate() const { return m_rate; }
+    uint32_t SampleClock() const { return m_sample_clock; }
+    uint32_t RenderedTo() const { return m_rendered_to; }
+    int32_t Buffered() const { return m_buffered; }
+    int32_t Limit() const { return m_limit; }
+    uint32_t Count() const { return m_count; }
+
+private:
+    struct Entry {
+        uint32_t time;
+        uint32_t reg;
+        uint32_t value;
+    };
+
+    static size_t FrameBytes(int32_t frames) { return static_cast<size_t>(frames) * 4; }
+
+    void ApplyOldest() {
+        const Entry& e = m_ring[m_read];
+        m_synth->WriteRegister(e.reg, e.value);
+        m_read = (m_read + 1) % DspQueueEntries;
+        --m_count;
+    }
+
+    Synth* m_synth;
+    int32_t m_rate = DefaultOutputRateHz;
+    std::array<Entry, DspQueueEntries> m_ring{};
+    uint32_t m_write = 0;
+    uint32_t m_read = 0;
+    uint32_t m_count = 0;
+    uint32_t m_rendered_to = 0;
+    int32_t m_fraction = 0;
+    uint32_t m_mark = 0;
+    uint32_t m_sample_clock = 0;
+    uint32_t m_shortfalls = 0;
+    int32_t m_buffered = 0;
+    std::array<int16_t, 2 * DspBufferFrames> m_buffer{};
+    int32_t m_limit = 0;
+};
+
+} // namespace vorlan::apu

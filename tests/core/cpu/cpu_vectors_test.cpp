@@ -1,0 +1,242 @@
+// Runs every case of the public single-instruction 65C816 vectors through the main CPU on a flat
+// 16 MiB memory map: final registers and memory must match, and the instruction's master clocks
+// must follow the cost model (6 per internal cycle, the page's cost per bus cycle). The folder is
+// VORLAN_CPU_VECTORS when set, so that larger sets of the same format can be run.
+#include "tests/core/cpu/flat_cpu_fixture.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vorlan::core {
+namespace {
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+std::string VectorFolder() {
+    if (const char* env = std::getenv("VORLAN_CPU_VECTORS"); env != nullptr && *env != '\0')
+        return env;
+    // The shared folder sits beside the repository; a worktree lies one level deeper.
+    for (const char* candidate : {VORLAN_SOURCE_DIR "/../shared/testdata/cpu65816",
+                                  VORLAN_SOURCE_DIR "/../../shared/testdata/cpu65816"}) {
+        if (fs::is_directory(candidate))
+            return candidate;
+    }
+    return VORLAN_SOURCE_DIR "/../shared/testdata/cpu65816";
+}
+
+struct VectorState {
+    CpuRegisterValues regs;
+    std::vector<std::pair<uint32_t, uint8_t>> ram;
+};
+
+VectorState ParseState(const json& j) {
+    VectorState s;
+    s.regs.pc = j.at("pc").get<uint16_t>();
+    s.regs.s = j.at("s").get<uint16_t>();
+    s.regs.p = j.at("p").get<uint8_t>();
+    s.regs.a = j.at("a").get<uint16_t>();
+    s.regs.x = j.at("x").get<uint16_t>();
+    s.regs.y = j.at("y").get<uint16_t>();
+    s.regs.dbr = j.at("dbr").get<uint8_t>();
+    s.regs.d = j.at("d").get<uint16_t>();
+    s.regs.pbr = j.at("pbr").get<uint8_t>();
+    s.regs.e = j.at("e").get<uint8_t>();
+    for (const json& cell : j.at("ram"))
+        s.ram.emplace_back(cell.at(0).get<uint32_t>() & 0xFFFFFF, cell.at(1).get<uint8_t>());
+    return s;
+}
+
+// The clocks the cost model gives the vector's bus cycles on this map: a cycle with neither VDA
+// nor VPA is an internal operation of 6 master clocks, every other one an access of one byte.
+uint32_t ModelClocks(const json& cycles) {
+    uint32_t clocks = 0;
+    for (const json& cycle : cycles) {
+        const std::string flags = cycle.at(2).get<std::string>();
+        const bool internal = flags.size() >= 2 && flags[0] == '-' && flags[1] == '-';
+        clocks += internal ? 6 : FlatCpuFixture::PageClocks;
+    }
+    return clocks;
+}
+
+std::string Hex(uint32_t v) {
+    std::ostringstream s;
+    s << std::hex << std::uppercase << v;
+    return s.str();
+}
+
+std::string Describe(const CpuRegisterValues& r) {
+    std::ostringstream s;
+    s << std::hex << std::uppercase << "pc=" << r.pbr + 0 << ":" << r.pc << " a=" << r.a
+      << " x=" << r.x << " y=" << r.y << " s=" << r.s << " d=" << r.d << " dbr=" << r.dbr + 0
+      << " p=" << r.p + 0 << " e=" << r.e + 0;
+    return s.str();
+}
+
+bool HasNonDecimalDigit(uint32_t value, uint32_t bytes) {
+    for (uint32_t k = 0; k < 2 * bytes; ++k) {
+        if (((value >> (4 * k)) & 0xF) > 9)
+            return true;
+    }
+    return false;
+}
+
+// What a case is about, as far as the deviations below need it.
+struct CaseFacts {
+    uint8_t opcode;
+    const VectorState& initial;
+    const VectorState& expected;
+    uint32_t operand; // the bytes after the opcode, as they stand in the initial memory
+};
+
+// Where the vectors' model and this core's design differ on purpose. A case a deviation applies
+// to is checked against the design's result where it can be stated (adjust), and otherwise only
+// on the registers and bytes the deviation leaves alone (skip_a_and_p).
+struct Deviation {
+    const char* why;
+    bool (*applies)(const CaseFacts&);
+    void (*adjust)(const CaseFacts&, VectorState&);
+    bool skip_a_and_p;
+};
+
+// The stack wraps at 16 bits in emulation mode too: a push at S = $0100 leaves S at $00FF, where
+// the vectors' model holds S in page 1.
+uint16_t DesignedStack(const CaseFacts& f) {
+    const int8_t moved = static_cast<int8_t>((f.expected.regs.s - f.initial.regs.s) & 0xFF);
+    return static_cast<uint16_t>(f.initial.regs.s + moved);
+}
+
+// Opcodes that push or pull: pushes, pulls, calls, returns, BRK and COP.
+bool UsesStack(uint8_t opcode) {
+    constexpr uint8_t StackOpcodes[] = {0x00, 0x02, 0x08, 0x0B, 0x20, 0x22, 0x28, 0x2B, 0x40,
+                                        0x48, 0x4B, 0x5A, 0x60, 0x62, 0x68, 0x6B, 0x7A, 0x8B,
+                                        0xAB, 0xD4, 0xDA, 0xF4, 0xFA, 0xFC};
+    return std::find(std::begin(StackOpcodes), std::end(StackOpcodes), opcode) !=
+           std::end(StackOpcodes);
+}
+
+const Deviation Deviations[] = {
+    {"emulation-mode stack leaves page 1 (S wraps at 16 bits in both modes)",
+     [](const CaseFacts& f) {
+         return UsesStack(f.opcode) && f.initial.regs.e && f.expected.regs.e &&
+                (DesignedStack(f) >> 8) != 0x01;
+     },
+     [](const CaseFacts& f, VectorState& want) { want.regs.s = DesignedStack(f); }, false},
+    {"decimal ADC/SBC of non-decimal digits adjusts whole bytes, not digit by digit",
+     [](const CaseFacts& f) {
+         const bool is_adc_sbc_immediate = f.opcode == 0x69 || f.opcode == 0xE9;
+         const bool decimal = (f.initial.regs.p & 0x08) != 0;
+         const uint32_t bytes = (f.initial.regs.e || (f.initial.regs.p & 0x20)) ? 1 : 2;
+         const uint32_t mask = bytes == 1 ? 0xFF : 0xFFFF;
+         return is_adc_sbc_immediate && decimal &&
+                (HasNonDecimalDigit(f.initial.regs.a & mask, bytes) ||
+                 HasNonDecimalDigit(f.operand & mask, bytes));
+     },
+     nullptr, true},
+};
+
+class CpuVectors : public FlatCpuFixture {};
+
+TEST_F(CpuVectors, EveryCaseMatchesRegistersMemoryAndCost) {
+    const fs::path folder = VectorFolder();
+    ASSERT_TRUE(fs::is_directory(folder)) << folder;
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().extension() == ".json")
+            files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    ASSERT_FALSE(files.empty()) << "no vector files in " << folder;
+
+    uint64_t cases = 0;
+    uint64_t deviation_cases[std::size(Deviations)] = {};
+    for (const fs::path& file : files) {
+        std::ifstream in(file);
+        const json all = json::parse(in);
+        uint32_t reported = 0;
+        auto report = [&](const std::string& text) {
+            ADD_FAILURE() << file.filename().string() << " " << text;
+            ++reported;
+        };
+        for (const json& c : all) {
+            if (reported >= 8)
+                break; // enough to show what is wrong with this opcode
+            ++cases;
+            const std::string name = c.at("name").get<std::string>();
+            VectorState initial = ParseState(c.at("initial"));
+            const VectorState expected = ParseState(c.at("final"));
+            // The vectors' model keeps only the low byte of S in emulation mode (its S is
+            // $01xx there, as XCE and TXS leave it): load S as that model holds it.
+            if (initial.regs.e)
+                initial.regs.s = static_cast<uint16_t>(0x0100 | (initial.regs.s & 0xFF));
+            for (const auto& [address, value] : initial.ram)
+                Memory()[address] = value;
+            const uint32_t pc = static_cast<uint32_t>(initial.regs.pbr) << 16 | initial.regs.pc;
+            auto code = [&](uint32_t k) {
+                return Memory()[(pc & 0xFF0000) | ((pc + k) & 0xFFFF)];
+            };
+            const CaseFacts facts{code(0), initial, expected,
+                                  code(1) | code(2) << 8 | static_cast<uint32_t>(code(3)) << 16};
+            VectorState designed = expected;
+            bool skip_a_and_p = false;
+            for (uint32_t k = 0; k < std::size(Deviations); ++k) {
+                if (!Deviations[k].applies(facts))
+                    continue;
+                ++deviation_cases[k];
+                if (Deviations[k].adjust != nullptr)
+                    Deviations[k].adjust(facts, designed);
+                skip_a_and_p = skip_a_and_p || Deviations[k].skip_a_and_p;
+            }
+            Cpu().SetRegisters(initial.regs);
+            MainCpu::Step();
+            const uint32_t clocks = MainCpu::TakeRunningClocks();
+
+            const CpuRegisterValues got = Cpu().Registers();
+            const CpuRegisterValues& want = designed.regs;
+            const bool regs_match = (skip_a_and_p || (got.a == want.a && got.p == want.p)) &&
+                                    got.x == want.x && got.y == want.y && got.s == want.s &&
+                                    got.d == want.d && got.pc == want.pc &&
+                                    got.dbr == want.dbr && got.pbr == want.pbr && got.e == want.e;
+            if (!regs_match)
+                report(name + ": registers " + Describe(got) + ", expected " + Describe(want));
+            for (const auto& [address, value] : expected.ram) {
+                if (Memory()[address] != value)
+                    report(name + ": byte at " + Hex(address) + " is " + Hex(Memory()[address]) +
+                           ", expected " + Hex(value));
+            }
+            const uint32_t model = ModelClocks(c.at("cycles"));
+            if (clocks != model)
+                report(name + ": " + std::to_string(clocks) + " master clocks, the cycles give " +
+                       std::to_string(model));
+            for (const auto& [address, value] : initial.ram)
+                Memory()[address] = 0;
+            for (const auto& [address, value] : expected.ram)
+                Memory()[address] = 0;
+        }
+        // Every byte the vectors name was cleared again: anything left is a stray write.
+        uint8_t* mem = Memory();
+        const auto stray = std::find_if(mem, mem + FlatCpuFixture::MemoryBytes,
+                                        [](uint8_t b) { return b != 0; });
+        if (stray != mem + FlatCpuFixture::MemoryBytes) {
+            ADD_FAILURE() << file.filename().string() << ": stray write at "
+                          << Hex(static_cast<uint32_t>(stray - mem));
+            std::fill(mem, mem + FlatCpuFixture::MemoryBytes, 0);
+        }
+    }
+    std::cout << "[          ] " << cases << " vector cases in " << files.size() << " files\n";
+    for (uint32_t k = 0; k < std::size(Deviations); ++k)
+        std::cout << "[          ] " << deviation_cases[k] << " by design: " << Deviations[k].why
+                  << "\n";
+}
+
+} // namespace
+} // namespace vorlan::core
