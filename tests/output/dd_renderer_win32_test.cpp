@@ -86,7 +86,7 @@ TEST_F(DirectDrawTest, ARefusedModeIsReportedAndNothingRunsOnReleasedSurfaces) {
     ASSERT_TRUE(renderer.SetWindowed());
     std::vector<std::uint32_t> pixels(256 * 224, 0x0000FF00);
 
-    EXPECT_FALSE(renderer.SetFullScreen(1234, 567, 13, 0)) << "no display has 13 bits a pixel";
+    EXPECT_FALSE(renderer.SetFullScreen(1234, 567, 13, 0)) << "a size and depth no display has";
     EXPECT_TRUE(renderer.IsSwitching());
     EXPECT_FALSE(renderer.BlitFrame({pixels.data(), 256 * 4, 256, 224})) << "frame skipped";
     EXPECT_FALSE(renderer.RestoreLostSurfaces());
