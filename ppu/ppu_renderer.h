@@ -1,45 +1,139 @@
-// The picture unit as a scanline renderer fed by write notifications.
-// Stand-in until the renderer lands: it draws nothing and counts the lines it is asked for.
+// The picture unit as a scanline renderer. The console tells it of every register, VRAM and
+// OAM write before storing the byte; the renderer keeps decoded state and dirty flags, and
+// draws each visible line straight into the frame the host lends for the frame.
 #pragma once
 
+#include "core/state/state_block.h"
 #include "ppu/ppu_observer.h"
+#include "ppu/private/ppu_types.h"
 #include "ppu/video_frame.h"
 
+#include <array>
 #include <cstdint>
+#include <memory>
 
 namespace vorlan::core {
 class Console;
-class StateImage;
 } // namespace vorlan::core
 
 namespace vorlan::ppu {
 
+class PpuWindow;
+
 class PpuRenderer final : public PpuObserver {
 public:
+    // Enters itself as the console's renderer.
     explicit PpuRenderer(core::Console* console);
+    ~PpuRenderer() override;
+    PpuRenderer(const PpuRenderer&) = delete;
+    PpuRenderer& operator=(const PpuRenderer&) = delete;
 
     void Reset();
-    void OnRegisterWrite(uint16_t address, uint8_t value) override;
+    void OnRegisterWrite(uint16_t address, uint8_t value) override; // $2100-$21FF
     void OnVramWrite(uint16_t byte_address, uint8_t value) override;
-    void OnOamWrite(uint16_t byte_address, uint8_t value) override;
+    void OnOamWrite(uint16_t byte_address, uint8_t value) override; // 0-543
 
-    // Draws the console's current line into the lent frame.
+    // Draws the console's current line (its V counter) into the lent frame. Called once per
+    // line from the first rendered line to the last visible line, skipped frames included.
     void RenderLine();
 
-    // The frame lent for the current frame by Machine::RunFrame (not owned; may be null).
+    // The frame lent for the current frame (not owned); null or without pixels when skipped.
     void SetFrame(VideoFrame* frame) { m_frame = frame; }
-    int32_t FrameWidth() const { return 256; }
-    bool IsInterlaced() const { return false; }
+    int32_t FrameWidth() const { return m_row_width; }
+    bool IsInterlaced() const { return m_interlace; }
 
+    // Appends the "PPUR" block: the 64 registers $2100-$213F as last written.
     void SaveState(core::StateImage& image);
+    // Rebuilds the renderer from a "PPUR" block and the console's loaded memories; a missing
+    // or wrongly sized block leaves the renderer as it was.
     void LoadState(core::StateImage& image);
 
-    uint32_t LinesRendered() const { return m_lines_rendered; }
+    // Inspection for tests and tools.
+    const LayerContext& Layer(uint32_t index) const { return m_layers[index]; }
+    const SpriteEntry& Sprite(uint32_t index) const { return m_sprites[index]; }
+    const uint8_t* SpriteList() const { return m_sprite_list.data(); }
+    uint32_t FirstSprite() const { return m_first_sprite; }
+    int32_t BgMode() const { return m_bg_mode; }
+    bool IsWindowDirty() const { return m_window_dirty; }
+    bool AreSpritesDirty() const { return m_sprites_dirty; }
+    bool IsSpriteListDirty() const { return m_sprite_list_dirty; }
+    const uint8_t* TileFlags(int depth) const;
+    const PpuWindow& Window() const { return *m_window; }
 
 private:
+    void RegisterState();
+    void SetTilemapBase(uint32_t layer, uint8_t value);
+    void SetFirstSprite(uint32_t n);
+    void SetBgDepths();
+    void ClearTileFlags();
+
+    // Line driver.
+    void SetFrameWidth(bool wide);
+    static void WidenRow(uint16_t* row);
+    void ClearLine(int32_t width);
+    void RenderBg1(int32_t line, int32_t mode);
+    void RenderBg2(int32_t line, int32_t mode);
+    void RenderBg3(int32_t line, int32_t mode);
+    void RenderBg4(int32_t line, int32_t mode);
+    void RenderBgLayer(uint32_t layer, int32_t line, int32_t mode);
+    void DrawBgScreens(uint32_t layer, int depth, bool hires_shape);
+    // Returns true when the line became a 512-pixel pseudo-hires row.
+    bool ComposeLine(int32_t mode);
+    void ApplyBrightness(int32_t width);
+    int32_t LineWidth() const;
+    bool IsSubRowLaid() const;
+    bool IsSubScreenWanted(uint32_t layer) const;
+    void CopyPalette();
+
+    // Sprites.
+    void DecodeSprite(uint32_t n);
+    void PrepareSprites();
+    void BuildSpriteList();
+    void UpdateSpriteFlags(int32_t line);
+    void RenderSprites(int32_t line);
+
     core::Console* m_console;
+    const uint8_t* m_vram;
     VideoFrame* m_frame = nullptr;
-    uint32_t m_lines_rendered = 0;
+    bool m_frame_wide = false;
+    int32_t m_row_width = 256;
+    bool m_hires_line = false;
+    bool m_interlace = false;
+    bool m_wide_latched = false;
+    bool m_wide_seen = false;
+    bool m_ext_bg = false;
+    bool m_pseudo_hires = false;
+    uint16_t* m_main_line = nullptr;
+    std::array<uint16_t, MaxLineWidth + 1> m_sub_line{};
+    std::array<uint8_t, MaxLineWidth> m_main_depth{};
+    std::array<uint8_t, MaxLineWidth> m_sub_depth{};
+    // CGRAM as 256 colours, refreshed before each drawn line; every palette pointer of the
+    // layers and sprites points into it.
+    std::array<uint16_t, 256> m_cgram{};
+    std::array<uint8_t, 544> m_oam{};
+    std::array<uint16_t, 256> m_direct_colour{};
+    std::array<uint8_t, 64> m_applied_regs{};
+    std::array<uint8_t, 64> m_reg_copy{};
+    int32_t m_bg_mode = 0;
+    bool m_math_subtract = false;
+    bool m_math_half = false;
+    bool m_math_fixed = false;
+    uint32_t m_brightness = 0;
+    uint32_t m_first_sprite = 0;
+    bool m_rotation = false;
+    std::unique_ptr<PpuWindow> m_window;
+    std::array<LayerContext, 5> m_layers{};
+    std::array<SpriteEntry, SpriteCount> m_sprites{};
+    std::array<uint8_t, SpriteCount + 1> m_sprite_list{};
+    std::array<uint8_t, MaxVisibleLines> m_sprite_lines{};
+    Mode7Params m_mode7{};
+    std::unique_ptr<TileTable2> m_tiles2;
+    std::unique_ptr<TileTable4> m_tiles4;
+    std::unique_ptr<TileTable8> m_tiles8;
+    bool m_window_dirty = false;
+    bool m_sprites_dirty = false;
+    bool m_sprite_list_dirty = false;
+    core::StateBlock m_state;
 };
 
 } // namespace vorlan::ppu

@@ -3,6 +3,7 @@
 #include "core/console/console.h"
 
 #include "core/board/mapper.h"
+#include "core/console/private/state_checks.h"
 #include "core/cpu/cpu_core.h"
 #include "core/scheduler/scheduler.h"
 #include "engine/settings/settings_block.h"
@@ -257,6 +258,16 @@ void Console::SaveStateBlocks(StateImage& image) {
     }
 }
 
+// The found chunk sits in the block's buffer; its values are checked before they go live.
+bool Console::IsLoadableChunk(uint32_t index, const StateBlock& block) const {
+    const uint8_t* data = block.Buffer().data() + ChunkHeaderBytes;
+    if (index == BlockSreg)
+        return IsLoadableRegisterChunk(data);
+    if (index == BlockInst)
+        return IsLoadableLatchChunk(data);
+    return true;
+}
+
 void Console::LoadStateBlocks(StateImage& image) {
     RebuildSramBlock();
     const bool restore_sram = m_settings == nullptr || m_settings->restore_sram != 0;
@@ -264,7 +275,7 @@ void Console::LoadStateBlocks(StateImage& image) {
         if (i == BlockSram && !restore_sram)
             continue;
         StateBlock& block = m_blocks[i];
-        if (!image.FindBlock(block) || !block.Restore())
+        if (!image.FindBlock(block) || !IsLoadableChunk(i, block) || !block.Restore())
             continue;
         if (i == BlockSpcp && m_scheduler != nullptr) {
             const std::array<uint8_t, 4> in = m_apu_ports_in;

@@ -119,6 +119,7 @@ public:
 private:
     void RegisterStateBlocks();
     void RebuildSramBlock();
+    bool IsLoadableChunk(uint32_t index, const StateBlock& block) const;
     uint8_t ReadRegister(uint32_t address);
     void WriteRegister(uint32_t address, uint8_t value);
     uint8_t ReadDmaRegister(uint32_t address) const;

@@ -3,6 +3,7 @@
 #include "core/state/state_block.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 namespace vorlan::core {
@@ -23,6 +24,8 @@ void StateSerializer::ReadAll(uint8_t* destination) const {
 }
 
 void StateSerializer::WriteAll(const uint8_t* source, uint32_t count) {
+    if (source == nullptr)
+        count = 0;
     m_bytes.assign(source, source + count);
 }
 
@@ -31,6 +34,7 @@ void StateSerializer::EraseFront(uint32_t count) {
 }
 
 uint32_t StateBlock::AddField(void* pointer, uint32_t offset, uint32_t size) {
+    assert(size <= UINT32_MAX - offset && "a field must end inside 32-bit chunk sizes");
     m_fields.push_back({static_cast<uint8_t*>(pointer), offset, size});
     m_required_size = std::max(m_required_size, offset + size);
     return offset + size;
@@ -56,7 +60,10 @@ bool StateBlock::Write() {
 }
 
 bool StateBlock::Restore() {
-    if (m_buffer.size() < ChunkHeaderBytes + static_cast<size_t>(m_declared_size))
+    // The buffer must hold the fields too: a declared size below them is no licence to read
+    // past the buffer's end.
+    const size_t needed = static_cast<size_t>(std::max(m_declared_size, m_required_size));
+    if (m_buffer.size() < ChunkHeaderBytes || m_buffer.size() - ChunkHeaderBytes < needed)
         return false;
     if (ReadLe32(m_buffer.data()) != m_id || ReadLe32(m_buffer.data() + 4) < m_required_size)
         return false;
@@ -74,6 +81,13 @@ void StateImage::Clear() {
     m_bytes.clear();
     m_found = 0;
     m_written = 0;
+}
+
+void StateImage::Release() {
+    Clear();
+    m_blocks.shrink_to_fit();
+    m_index.shrink_to_fit();
+    m_bytes.shrink_to_fit();
 }
 
 void StateImage::AppendBlock(const StateBlock& block) {
@@ -97,7 +111,11 @@ bool StateImage::WriteTo(StateStream& stream) const {
 
 bool StateImage::Parse(const uint8_t* bytes, uint32_t size) {
     m_index.clear();
+    if (bytes == nullptr)
+        size = 0;
     m_bytes.assign(bytes, bytes + size);
+    if (size < ChunkHeaderBytes)
+        return false;
     uint32_t at = 0;
     while (at < size) {
         if (size - at < ChunkHeaderBytes)

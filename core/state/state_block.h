@@ -81,14 +81,16 @@ private:
 class StateImage {
 public:
     void Clear();
-    void Release() { Clear(); }
+    // Empties the image and frees what it held.
+    void Release();
 
     void AppendBlock(const StateBlock& block);
     void CollectBytes(std::vector<uint8_t>& out) const;
     bool WriteTo(StateStream& stream) const;
 
-    // Indexes the chunks of a byte sequence; true when the last chunk ends exactly at its end.
-    // Whatever chunks were indexed before a fault stay usable.
+    // Copies and indexes the chunks of a byte sequence; true when there is at least one chunk
+    // header and the last chunk ends exactly at the end. Every chunk indexed before a fault
+    // (a truncated header or a size that runs past the end) stays usable.
     bool Parse(const uint8_t* bytes, uint32_t size);
     // Copies the first chunk with the block's id and declared size into the block's buffer.
     bool FindBlock(StateBlock& block);

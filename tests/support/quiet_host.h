@@ -1,4 +1,4 @@
-// A machine host that draws nothing, plays nothing and presses no buttons: enough to run
+// A machine host that draws nothing, plays nothing and touches no control: enough to run
 // frames in tests that look only at the console's memories and state.
 #pragma once
 
@@ -11,7 +11,12 @@ public:
     void GetVideoBuffer(ppu::VideoFrame* frame) override { frame->pixels = nullptr; }
     void GetAudioBuffer(apu::AudioBlock* block) override { block->buffer = nullptr; }
     void GetInput(core::InputQuery* query) override {
-        query->records = query->kind == core::InputKindJoypads ? m_pads : nullptr;
+        if (query->kind == core::InputKindJoypads)
+            query->records = m_pads;
+        else if (query->kind == core::InputKindMouse)
+            query->records = m_mouse;
+        else
+            query->records = nullptr;
     }
     void PresentVideo(ppu::VideoFrame*) override {}
     void SubmitAudio(apu::AudioBlock*) override {}
@@ -19,6 +24,7 @@ public:
 
 private:
     int32_t m_pads[5 * core::PadButtonCount] = {};
+    int32_t m_mouse[4] = {}; // dx, dy, left, right
 };
 
 } // namespace vorlan::tests

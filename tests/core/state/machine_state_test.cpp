@@ -1,0 +1,483 @@
+// The machine's save and load: the chunk sequence it writes, the clock a save advances, what a
+// load restores and leaves alone, a save-load round trip, and streams that are hostile.
+#include "core/cartridge/cartridge_image.h"
+#include "core/cartridge/sram_size.h"
+#include "core/console/console.h"
+#include "core/machine/machine.h"
+#include "core/memory/memory_map.h"
+#include "core/scheduler/scheduler.h"
+#include "core/state/state_block.h"
+#include "engine/settings/settings_block.h"
+#include "tests/support/quiet_host.h"
+#include "tests/support/synthetic_image.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vorlan::core {
+namespace {
+constexpr uint32_t Kib = 1024;
+
+// A LoROM program that waits for NMI; each NMI adds one to $0010 and copies it to save RAM
+// and to VRAM, so memories move frame by frame once the CPU runs it.
+std::vector<uint8_t> CounterRom(uint8_t sram_code) {
+    std::vector<uint8_t> image(128 * Kib, 0xEA);
+    const uint8_t reset[] = {
+        0x78,             // SEI
+        0x18, 0xFB,       // CLC; XCE: native mode
+        0xA9, 0x80,       // LDA #$80
+        0x8D, 0x15, 0x21, // STA $2115: VRAM steps after the high byte
+        0xA9, 0x81,       // LDA #$81
+        0x8D, 0x00, 0x42, // STA $4200: NMI and the automatic joypad read
+        0xCB,             // loop: WAI
+        0x80, 0xFD,       // BRA loop
+    };
+    const uint8_t nmi[] = {
+        0xEE, 0x10, 0x00,       // INC $0010
+        0xAD, 0x10, 0x00,       // LDA $0010
+        0x8F, 0x00, 0x00, 0x70, // STA $700000
+        0x8D, 0x18, 0x21,       // STA $2118
+        0x8D, 0x19, 0x21,       // STA $2119
+        0xAD, 0x10, 0x42,       // LDA $4210: acknowledge
+        0x40,                   // RTI
+    };
+    std::memcpy(image.data() + 0x0000, reset, sizeof reset);
+    std::memcpy(image.data() + 0x0100, nmi, sizeof nmi);
+    tests::HeaderFields f;
+    f.title = "STATE ROUND TRIP";
+    f.sram_size_code = sram_code;
+    f.reset = 0x8000;
+    f.native_nmi = 0x8100;
+    f.emulation_nmi = 0x8100;
+    tests::WriteHeader(image, 0x7FC0, f);
+    tests::FixChecksum(image, 0x7FC0);
+    return image;
+}
+
+struct ChunkView {
+    std::string id;
+    uint32_t size;
+    uint32_t at; // offset of the chunk's data in the stream
+};
+
+// The chunks of a well-formed stream, in order.
+std::vector<ChunkView> ChunksOf(const std::vector<uint8_t>& bytes) {
+    std::vector<ChunkView> chunks;
+    uint32_t at = 0;
+    while (bytes.size() - at >= 8) {
+        const uint32_t size = bytes[at + 4] | (bytes[at + 5] << 8) | (bytes[at + 6] << 16) |
+                              (static_cast<uint32_t>(bytes[at + 7]) << 24);
+        chunks.push_back({std::string(bytes.begin() + at, bytes.begin() + at + 4), size, at + 8});
+        at += 8 + size;
+    }
+    return chunks;
+}
+
+const ChunkView* FindChunk(const std::vector<ChunkView>& chunks, const char* id) {
+    for (const ChunkView& c : chunks) {
+        if (c.id == id)
+            return &c;
+    }
+    return nullptr;
+}
+
+class MachineState : public testing::Test {
+protected:
+    void SetUp() override { Start(CounterRom(1)); }
+    void Start(const std::vector<uint8_t>& rom) {
+        machine = std::make_unique<Machine>(&host);
+        machine->SetSettings(&settings);
+        ASSERT_TRUE(
+            machine->LoadCartridge(rom.data(), static_cast<int32_t>(rom.size()), nullptr, 0));
+    }
+    Console& console() { return *machine->GetConsole(); }
+    Scheduler& scheduler() { return *machine->GetScheduler(); }
+    void RunFrames(int frames) {
+        for (int i = 0; i < frames; ++i)
+            machine->RunFrame();
+    }
+    std::vector<uint8_t> Save() {
+        StateSerializer stream;
+        machine->SaveState(stream);
+        return stream.Bytes();
+    }
+    void Load(const std::vector<uint8_t>& bytes) {
+        StateSerializer stream;
+        stream.WriteAll(bytes.data(), static_cast<uint32_t>(bytes.size()));
+        machine->LoadState(stream);
+    }
+    // Overwrites everything a load should put back.
+    void Scribble() {
+        std::memset(console().Wram(), 0xA7, WramBytes);
+        std::memset(console().Vram(), 0xA7, VramBytes);
+        std::memset(console().Oam(), 0xA7, OamBytes);
+        std::memset(console().Cgram(), 0xA7, CgramBytes);
+        std::memset(console().Cartridge().Sram(), 0xA7, console().Cartridge().SramSize());
+        std::memset(console().HdmaStates(), 0xA7, HdmaChannelCount * HdmaStateBytes);
+        console().Registers()[reg::Bgmode] = 0xA7;
+        console().Latches()[latch::Quotient] = 0xA7;
+    }
+
+    tests::QuietHost host;
+    engine::SettingsBlock settings;
+    std::unique_ptr<Machine> machine;
+};
+
+struct ExpectedChunk {
+    const char* id;
+    uint32_t size;
+};
+
+TEST_F(MachineState, WritesTheConsoleChunksFirstInTheirOrder) {
+    RunFrames(2);
+    const auto chunks = ChunksOf(Save());
+    const ExpectedChunk expected[] = {
+        {"WRAM", 131072}, {"SRAM", 2048}, {"VRAM", 65536}, {"OAM ", 544}, {"PAL ", 512},
+        {"SREG", 236},    {"INST", 196},  {"HDST", 160},   {"SPCP", 8},
+    };
+    ASSERT_GE(chunks.size(), 9u);
+    for (uint32_t i = 0; i < 9; ++i) {
+        EXPECT_EQ(chunks[i].id, expected[i].id);
+        EXPECT_EQ(chunks[i].size, expected[i].size) << expected[i].id;
+    }
+    // What the processors, the picture unit and the board add follows in this order.
+    const char* tail_order[] = {"CPUR", "SPCF", "PPUR", "EXCP"};
+    uint32_t next = 0;
+    for (uint32_t i = 9; i < chunks.size(); ++i) {
+        while (next < 4 && chunks[i].id != tail_order[next])
+            ++next;
+        EXPECT_LT(next, 4u) << "unexpected or misplaced chunk " << chunks[i].id;
+    }
+    EXPECT_EQ(FindChunk(chunks, "EXCP"), nullptr) << "a plain board writes no board chunk";
+}
+
+struct SramChunkCase {
+    uint8_t code;
+    uint32_t size;
+    const char* why;
+};
+
+TEST_F(MachineState, SaveRamChunkFollowsTheClampedSize) {
+    const SramChunkCase cases[] = {
+        {0, 0, "no save RAM: an empty chunk of 8 bytes in all"},
+        {3, 8 * Kib, "8 KB"},
+        {12, SramBufferBytes, "a declared 4 MB saves the 512 KB buffer, no more"},
+        {17, 0, "a code beyond the table is no save RAM"},
+    };
+    for (const SramChunkCase& c : cases) {
+        Start(CounterRom(c.code));
+        const auto bytes = Save();
+        const auto chunks = ChunksOf(bytes);
+        const ChunkView* sram = FindChunk(chunks, "SRAM");
+        ASSERT_NE(sram, nullptr) << c.why;
+        EXPECT_EQ(sram->size, c.size) << c.why;
+        if (c.size != 0) {
+            EXPECT_EQ(std::memcmp(bytes.data() + sram->at, console().Cartridge().Sram(), c.size), 0)
+                << c.why;
+        }
+    }
+}
+
+TEST_F(MachineState, SaveAdvancesTheClockBy84WithoutHandlingAnEvent) {
+    // Stop just short of the end of the line: the save's 84 clocks pass the line end, yet the
+    // line does not advance until the next synchronised step.
+    while (scheduler().ClocksIntoLine() < LineClocks - 20)
+        scheduler().AddClocks(1, true);
+    const uint16_t line = console().VCounter();
+    const int32_t before = scheduler().Time();
+    Save();
+    EXPECT_EQ(scheduler().Time(), before + 84);
+    EXPECT_EQ(console().VCounter(), line) << "no event is handled inside the save";
+    scheduler().CatchUp();
+    EXPECT_EQ(console().VCounter(), line + 1) << "the passed line end is handled next";
+    const int32_t second = scheduler().Time();
+    Save();
+    EXPECT_EQ(scheduler().Time(), second + 84) << "each save adds the same 84 clocks";
+}
+
+TEST_F(MachineState, LoadDoesNotMoveTheClock) {
+    RunFrames(1);
+    const auto bytes = Save();
+    RunFrames(1);
+    scheduler().AddClocks(500, true);
+    const int32_t time = scheduler().Time();
+    const int32_t line_start = scheduler().LineStart();
+    Load(bytes);
+    EXPECT_EQ(scheduler().Time(), time);
+    EXPECT_EQ(scheduler().LineStart(), line_start);
+}
+
+// The sound chunk keeps the sound CPU's registers at these offsets (PC, A, X, Y, PSW, SP).
+constexpr uint32_t SoundCpuRegistersAt = 0x25;
+constexpr uint32_t SoundCpuRegisterBytes = 7;
+
+bool IsSoundCpuRegister(const ChunkView& chunk, uint32_t offset) {
+    return chunk.id == "SPCF" && offset >= SoundCpuRegistersAt &&
+           offset < SoundCpuRegistersAt + SoundCpuRegisterBytes;
+}
+
+// Run, save, run on; load, run on as far again: every chunk matches, with one difference the
+// design makes. A load leaves the scheduler's time alone, and the sound CPU is caught up by
+// that time, so it may stand an instruction apart in a wait loop: its registers may differ,
+// its memory and sound registers may not. The 84 clocks a save adds are not noticed by a
+// program that waits for NMI.
+TEST_F(MachineState, RoundTripReplaysTheSameFrames) {
+    RunFrames(5);
+    const auto saved = Save();
+    const uint8_t counter_at_save = console().Wram()[0x10];
+    RunFrames(10);
+    const auto first = Save();
+    const uint8_t counter_first = console().Wram()[0x10];
+    Scribble();
+    Load(saved);
+    EXPECT_EQ(console().Wram()[0x10], counter_at_save);
+    RunFrames(10);
+    const auto second = Save();
+    EXPECT_EQ(console().Wram()[0x10], counter_first);
+    EXPECT_EQ(console().Cartridge().Sram()[0], counter_first) << "the NMI handler's copy";
+
+    const auto first_chunks = ChunksOf(first);
+    const auto second_chunks = ChunksOf(second);
+    ASSERT_EQ(first_chunks.size(), second_chunks.size());
+    for (uint32_t i = 0; i < first_chunks.size(); ++i) {
+        const ChunkView& a = first_chunks[i];
+        const ChunkView& b = second_chunks[i];
+        ASSERT_EQ(a.id, b.id);
+        ASSERT_EQ(a.size, b.size) << a.id;
+        uint32_t differences = 0;
+        for (uint32_t k = 0; k < a.size; ++k) {
+            if (first[a.at + k] != second[b.at + k] && !IsSoundCpuRegister(a, k))
+                ++differences;
+        }
+        EXPECT_EQ(differences, 0u) << "chunk " << a.id << " differs after the replay";
+    }
+}
+
+TEST_F(MachineState, TheProgramRunsOneNmiPerFrame) {
+    // Guards the round trip: with a CPU that ran nothing, every chunk would match trivially.
+    RunFrames(3);
+    const uint8_t before = console().Wram()[0x10];
+    RunFrames(4);
+    EXPECT_EQ(static_cast<uint8_t>(console().Wram()[0x10] - before), 4);
+}
+
+TEST_F(MachineState, LoadRestoresEveryConsoleMemory) {
+    RunFrames(3);
+    console().Wram()[0x1234] = 0x42;
+    console().Vram()[0x4321] = 0x43;
+    console().Oam()[543] = 0x44;
+    console().Cgram()[511] = 0x45;
+    console().Cartridge().Sram()[2047] = 0x46;
+    console().HdmaStates()[159] = 0x47;
+    console().Registers()[reg::Bgmode] = 0x05;
+    console().Latches()[latch::Quotient] = 0x48;
+    const auto bytes = Save();
+    Scribble();
+    Load(bytes);
+    EXPECT_EQ(console().Wram()[0x1234], 0x42);
+    EXPECT_EQ(console().Vram()[0x4321], 0x43);
+    EXPECT_EQ(console().Oam()[543], 0x44);
+    EXPECT_EQ(console().Cgram()[511], 0x45);
+    EXPECT_EQ(console().Cartridge().Sram()[2047], 0x46);
+    EXPECT_EQ(console().HdmaStates()[159], 0x47);
+    EXPECT_EQ(console().Registers()[reg::Bgmode], 0x05);
+    EXPECT_EQ(console().Latches()[latch::Quotient], 0x48);
+}
+
+TEST_F(MachineState, SaveRamIsLeftAloneWhenNotRestoring) {
+    console().Cartridge().Sram()[0] = 0x11;
+    const auto bytes = Save();
+    console().Cartridge().Sram()[0] = 0x22;
+    settings.restore_sram = 0;
+    Load(bytes);
+    EXPECT_EQ(console().Cartridge().Sram()[0], 0x22);
+    settings.restore_sram = 1;
+    Load(bytes);
+    EXPECT_EQ(console().Cartridge().Sram()[0], 0x11);
+}
+
+TEST_F(MachineState, SaveRamOfAnotherSizeIsIgnored) {
+    const auto bytes = Save(); // 2 KB of save RAM
+    Start(CounterRom(3));      // 8 KB
+    console().Cartridge().Sram()[0] = 0x5C;
+    console().Wram()[0] = 0x00;
+    Load(bytes);
+    EXPECT_EQ(console().Cartridge().Sram()[0], 0x5C);
+    EXPECT_EQ(console().Wram()[0], 0x55) << "the other chunks still load";
+}
+
+TEST_F(MachineState, RestoredMemselSetsTheRomSpeedAtOnce) {
+    console().WriteIo(0x420D, 1);
+    const auto fast = Save();
+    console().WriteIo(0x420D, 0);
+    ASSERT_EQ(MemoryMap::cost1[MemoryMap::PageOf(0x808000)], 8u);
+    Load(fast);
+    EXPECT_EQ(MemoryMap::cost1[MemoryMap::PageOf(0x808000)], 6u);
+    EXPECT_EQ(MemoryMap::cost1[MemoryMap::PageOf(0xC00000)], 6u);
+    EXPECT_EQ(MemoryMap::cost1[MemoryMap::PageOf(0x008000)], 8u) << "low banks stay slow";
+}
+
+TEST_F(MachineState, RestoredPortBytesReadAtOnce) {
+    auto bytes = Save();
+    const auto chunks = ChunksOf(bytes);
+    const ChunkView* ports = FindChunk(chunks, "SPCP");
+    ASSERT_NE(ports, nullptr);
+    const uint8_t values[] = {0x11, 0x22, 0x33, 0x44};
+    std::memcpy(bytes.data() + ports->at, values, 4);
+    Load(bytes);
+    for (uint32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(console().ReadIo(0x2140 + i), values[i]) << "port " << i;
+}
+
+// Hostile streams: whatever the bytes, a load leaves each part either restored from a whole,
+// plausible chunk or as it was, and the machine runs on.
+class HostileState : public MachineState {
+protected:
+    void SetUp() override {
+        MachineState::SetUp();
+        RunFrames(2);
+        good = Save();
+        chunks = ChunksOf(good);
+    }
+    // The saved stream with one value of a chunk replaced.
+    std::vector<uint8_t> WithValue(const char* id, uint32_t offset, uint32_t value,
+                                   uint32_t width) {
+        std::vector<uint8_t> bytes = good;
+        const ChunkView* chunk = FindChunk(chunks, id);
+        for (uint32_t i = 0; i < width; ++i)
+            bytes[chunk->at + offset + i] = static_cast<uint8_t>(value >> (8 * i));
+        return bytes;
+    }
+    void ExpectRunsOn() {
+        RunFrames(2);
+        EXPECT_LE(console().VCounter(), 261);
+    }
+
+    std::vector<uint8_t> good;
+    std::vector<ChunkView> chunks;
+};
+
+TEST_F(HostileState, EmptyStreamRestoresNothing) {
+    console().Wram()[5] = 0x99;
+    console().WriteIo(0x420D, 1);
+    console().Registers()[reg::Memsel] = 0; // the cost stays fast until the speed is reapplied
+    Load({});
+    EXPECT_EQ(console().Wram()[5], 0x99);
+    EXPECT_EQ(MemoryMap::cost1[MemoryMap::PageOf(0x808000)], 8u)
+        << "the ROM speed is reapplied even when nothing loads";
+    ExpectRunsOn();
+}
+
+TEST_F(HostileState, TruncatedStreamRestoresTheWholeChunksBeforeTheCut) {
+    const ChunkView& wram = chunks[0];
+    const ChunkView& vram = *FindChunk(chunks, "VRAM");
+    const uint32_t cuts[] = {1,
+                             7,
+                             8,
+                             9,
+                             wram.at + wram.size - 1,
+                             wram.at + wram.size,
+                             vram.at + 100,
+                             static_cast<uint32_t>(good.size()) - 1};
+    for (uint32_t cut : cuts) {
+        std::memset(console().Wram(), 0xA7, WramBytes);
+        std::memset(console().Vram(), 0xA7, VramBytes);
+        Load(std::vector<uint8_t>(good.begin(), good.begin() + cut));
+        const bool wram_whole = cut >= wram.at + wram.size;
+        const bool vram_whole = cut >= vram.at + vram.size;
+        EXPECT_EQ(console().Wram()[0] == 0x55, wram_whole) << "cut at " << cut;
+        EXPECT_EQ(std::memcmp(console().Vram(), good.data() + vram.at, VramBytes) == 0, vram_whole)
+            << "cut at " << cut;
+    }
+    ExpectRunsOn();
+}
+
+struct BadValueCase {
+    const char* id;
+    uint32_t offset;
+    uint32_t value;
+    uint32_t width;
+    const char* why;
+};
+
+TEST_F(HostileState, ChunkWithImpossibleValuesIsRefusedWhole) {
+    const BadValueCase cases[] = {
+        {"SREG", reg::VCounter, 5000, 2, "a line past the frame"},
+        {"SREG", reg::OamAddress, 0x200, 2, "OAMADD has nine bits"},
+        {"SREG", reg::Wmadd, 0x20000, 4, "WMADD has seventeen bits"},
+        {"SREG", reg::Htime, 0x8000, 2, "HTIME has nine bits"},
+        {"SREG", reg::Vtime, 0xFFFF, 2, "VTIME has nine bits"},
+        {"INST", latch::VblankStartLine, 100000, 4, "the frame height the host would draw"},
+        {"INST", latch::VblankStartLine, 0, 4, "a V-blank before the first line"},
+        {"INST", latch::FirstRenderedLine, 300, 4, "a first line past the frame"},
+        {"INST", latch::WramPortAddress, 0xFFFFFFFF, 4, "the WRAM port past WRAM"},
+        {"INST", latch::MouseSensitivity, 0x7FFFFFFF, 4, "the mouse scale would overflow"},
+        {"INST", latch::HirqPosition, 0x80000000, 4, "an H-IRQ position of no HTIME"},
+    };
+    settings.controller_type = 1; // the mouse, so the sensitivity is used every frame
+    for (const BadValueCase& c : cases) {
+        const uint32_t marker_at = std::string(c.id) == "SREG" ? reg::Bgmode : latch::Quotient;
+        auto bytes = WithValue(c.id, c.offset, c.value, c.width);
+        bytes[FindChunk(chunks, c.id)->at + marker_at] = 0x3C;
+        uint8_t& marker = std::string(c.id) == "SREG" ? console().Registers()[reg::Bgmode]
+                                                      : console().Latches()[latch::Quotient];
+        marker = 0x00;
+        Load(bytes);
+        EXPECT_EQ(marker, 0x00) << "no byte of the chunk goes live: " << c.why;
+        ExpectRunsOn();
+    }
+    settings.controller_type = 0;
+}
+
+TEST_F(HostileState, PlausibleValuesStillLoad) {
+    auto bytes = WithValue("INST", latch::VblankStartLine, 240, 4);
+    bytes[FindChunk(chunks, "SREG")->at + reg::VCounter] = 200;
+    bytes[FindChunk(chunks, "SREG")->at + reg::VCounter + 1] = 0;
+    Load(bytes);
+    EXPECT_EQ(console().VblankStartLine(), 240u);
+    EXPECT_EQ(console().VCounter(), 200);
+    ExpectRunsOn();
+}
+
+TEST_F(HostileState, ChunksOfAnySizeOrIdAreIgnored) {
+    std::vector<uint8_t> bytes;
+    auto append = [&bytes](const char* id, uint32_t size, uint8_t fill) {
+        bytes.insert(bytes.end(), id, id + 4);
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<uint8_t>(size >> (8 * i)));
+        bytes.insert(bytes.end(), size, fill);
+    };
+    append("WRAM", 1000, 0x01);        // wrong size
+    append("VRAM", 65535, 0x02);       // one short
+    append("OAM ", 545, 0x03);         // one long
+    append("\x01\x02\x03\x04", 17, 0); // no block asks for it
+    append("EXCP", 32, 0x04);          // a plain board keeps no state
+    append("SPCP", 0, 0);              // empty
+    std::memset(console().Wram(), 0x66, WramBytes);
+    std::memset(console().Vram(), 0x66, VramBytes);
+    std::memset(console().Oam(), 0x66, OamBytes);
+    Load(bytes);
+    EXPECT_EQ(console().Wram()[0], 0x66);
+    EXPECT_EQ(console().Vram()[0], 0x66);
+    EXPECT_EQ(console().Oam()[0], 0x66);
+    ExpectRunsOn();
+}
+
+TEST_F(HostileState, GarbageEverywhereStillRunsOn) {
+    // Every chunk of the right size, filled with one byte value: the checked chunks refuse
+    // what they must, the memories take anything.
+    const uint8_t fills[] = {0x00, 0x7F, 0x80, 0xFF};
+    for (uint8_t fill : fills) {
+        std::vector<uint8_t> bytes = good;
+        for (const ChunkView& c : chunks)
+            std::memset(bytes.data() + c.at, fill, c.size);
+        Load(bytes);
+        ExpectRunsOn();
+    }
+}
+
+} // namespace
+} // namespace vorlan::core

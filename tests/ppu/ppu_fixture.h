@@ -1,0 +1,159 @@
+// The least machine that shows the picture unit: a console for its memories and register
+// blocks, the renderer under test and a frame buffer. Register writes go to the renderer
+// first and are then stored the way the console's write dispatch stores them.
+#pragma once
+
+#include "core/console/console.h"
+#include "ppu/ppu_renderer.h"
+
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace vorlan::tests {
+
+namespace reg = core::reg;
+namespace latch = core::latch;
+
+constexpr int32_t FrameBufferWidth = 520;
+constexpr int32_t FrameBufferHeight = 240;
+
+class PpuFixture {
+public:
+    PpuFixture()
+        : console(std::make_unique<core::Console>()),
+          ppu(std::make_unique<ppu::PpuRenderer>(console.get())),
+          pixels(static_cast<size_t>(FrameBufferWidth) * FrameBufferHeight, 0xDEAD) {
+        console->Registers()[reg::Inidisp] = 0x0F; // display on, full brightness
+        ppu->OnRegisterWrite(0x2100, 0x0F);
+        frame.pixels = pixels.data();
+        frame.pitch = FrameBufferWidth * 2;
+        frame.width = 256;
+        frame.height = 224;
+        frame.pixel_size = 2;
+        ppu->SetFrame(&frame);
+    }
+
+    // Notifies the renderer, then stores the byte as the console does.
+    void Write(uint16_t address, uint8_t value) {
+        ppu->OnRegisterWrite(address, value);
+        core::RegisterBlock& regs = console->Registers();
+        core::LatchBlock& latches = console->Latches();
+        if (address <= 0x2101 || (address >= 0x2105 && address <= 0x210C)) {
+            regs[reg::Inidisp + (address - 0x2100)] = value;
+        } else if (address == 0x2102) {
+            regs.Set16(reg::OamAddress,
+                       static_cast<uint16_t>((regs.Get16(reg::OamAddress) & 0x100) | value));
+            latches.Set16(latch::OamWriteAddress, regs.Get16(reg::OamAddress));
+            latches[latch::OamFlipFlop] = 0;
+        } else if (address == 0x2103) {
+            regs.Set16(reg::OamAddress, static_cast<uint16_t>((regs.Get16(reg::OamAddress) & 0xFF) |
+                                                              ((value & 1) << 8)));
+            latches.Set16(latch::OamWriteAddress, regs.Get16(reg::OamAddress));
+            latches[latch::OamFlipFlop] = 0;
+        } else if (address == 0x211A) {
+            regs[reg::M7sel] = value;
+        } else if (address >= 0x211B && address <= 0x2120) {
+            const uint32_t offset = reg::M7Matrix + 2 * (address - 0x211B);
+            regs.Set16(offset, static_cast<uint16_t>((value << 8) | (regs.Get16(offset) >> 8)));
+        } else if (address >= 0x2123 && address <= 0x2131) {
+            regs[reg::W12sel + (address - 0x2123)] = value;
+        } else if (address == 0x2132) {
+            uint32_t fixed = latches.Get32(latch::FixedColour);
+            const uint32_t v = value & 0x1F;
+            if (value & 0x80)
+                fixed = (fixed & ~0x7C00u) | (v << 10);
+            if (value & 0x40)
+                fixed = (fixed & ~0x03E0u) | (v << 5);
+            if (value & 0x20)
+                fixed = (fixed & ~0x001Fu) | v;
+            latches.Set32(latch::FixedColour, fixed);
+            regs[reg::Coldata] = value;
+        } else if (address == 0x2133) {
+            regs[reg::Setini] = value;
+            latches.Set32(latch::VblankStartLine, (value & 4) != 0 ? 240 : 225);
+        }
+    }
+
+    // BGnHOFS and BGnVOFS of layer 0-3 as the console holds them after two writes each.
+    void SetScroll(uint32_t layer, uint16_t h, uint16_t v) {
+        console->Registers().Set16(reg::BgScroll + 4 * layer, h);
+        console->Registers().Set16(reg::BgScroll + 4 * layer + 2, v);
+    }
+
+    void SetColour(uint32_t index, uint16_t colour) {
+        console->Cgram()[2 * index] = static_cast<uint8_t>(colour);
+        console->Cgram()[2 * index + 1] = static_cast<uint8_t>(colour >> 8);
+    }
+
+    void WriteVram(uint32_t byte_address, uint8_t value) {
+        ppu->OnVramWrite(static_cast<uint16_t>(byte_address), value);
+        console->Vram()[byte_address & 0xFFFF] = value;
+    }
+
+    void WriteVramWord(uint32_t word_address, uint16_t value) {
+        WriteVram((2 * word_address) & 0xFFFF, static_cast<uint8_t>(value));
+        WriteVram((2 * word_address + 1) & 0xFFFF, static_cast<uint8_t>(value >> 8));
+    }
+
+    // A 4-bit character at VRAM word `word` whose every pixel has colour index `index`.
+    void WriteSolid4(uint32_t word, uint32_t index) {
+        for (uint32_t r = 0; r < 8; ++r) {
+            const uint16_t low =
+                static_cast<uint16_t>(((index & 1) ? 0xFF : 0) | ((index & 2) ? 0xFF00 : 0));
+            const uint16_t high =
+                static_cast<uint16_t>(((index & 4) ? 0xFF : 0) | ((index & 8) ? 0xFF00 : 0));
+            WriteVramWord(word + r, low);
+            WriteVramWord(word + 8 + r, high);
+        }
+    }
+
+    // OAM as the console's OAM data port writes it: the renderer is told, then the byte stored.
+    void WriteOam(uint32_t byte_address, uint8_t value) {
+        ppu->OnOamWrite(static_cast<uint16_t>(byte_address), value);
+        console->Oam()[byte_address] = value;
+    }
+
+    void SetSprite(uint32_t n, int32_t x, uint8_t y, uint8_t tile, uint8_t attributes, bool large) {
+        WriteOam(4 * n, static_cast<uint8_t>(x & 0xFF));
+        WriteOam(4 * n + 1, y);
+        WriteOam(4 * n + 2, tile);
+        WriteOam(4 * n + 3, attributes);
+        const uint32_t high = 512 + n / 4;
+        const uint32_t shift = 2 * (n % 4);
+        uint8_t bits = console->Oam()[high];
+        bits = static_cast<uint8_t>(bits & ~(3u << shift));
+        bits = static_cast<uint8_t>(bits | (((x >> 8) & 1) << shift) |
+                                    ((large ? 1 : 0) << (shift + 1)));
+        WriteOam(high, bits);
+    }
+
+    void SetVCounter(int32_t v) {
+        console->Registers().Set16(reg::VCounter, static_cast<uint16_t>(v));
+    }
+
+    void RenderLine(int32_t v) {
+        SetVCounter(v);
+        ppu->RenderLine();
+    }
+
+    // Renders lines 0 to last of a frame.
+    void RenderFrame(int32_t last) {
+        for (int32_t v = 0; v <= last; ++v)
+            RenderLine(v);
+    }
+
+    const uint16_t* Row(int32_t v) const {
+        return pixels.data() + static_cast<size_t>(v - 1) * FrameBufferWidth;
+    }
+    uint16_t Pixel(int32_t v, int32_t x) const { return Row(v)[x]; }
+
+    std::unique_ptr<core::Console> console;
+    std::unique_ptr<ppu::PpuRenderer> ppu;
+    std::vector<uint16_t> pixels;
+    ppu::VideoFrame frame;
+};
+
+} // namespace vorlan::tests
