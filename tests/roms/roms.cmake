@@ -1,0 +1,150 @@
+# Test ROMs: 65C816 assembly assembled and linked by ca65/ld65 (cc65) into
+# build/<preset>/roms/<name>.sfc, in every build but the fuzz build.
+#
+#   vorlan_add_rom(NAME name SOURCES file.s... MAP lorom|hirom [BANKS n] [EXPECT file])
+#
+# Sources are relative to the calling file's folder and include include/vorlan.inc (the
+# registers, RomHeader, RomVectors and the prologues). BANKS (a power of two, default 1) gives
+# the image size: banks of 32 KiB (LoROM) or 64 KiB (HiROM). After linking,
+# tools/fix_checksum.py checks the header and writes its checksum.
+#
+# ROM checks: when the ROM has an expectation (EXPECT, or <name>.expect beside the first
+# source), the test rom_<name> runs vorlan-headless on it and compares WRAM bytes with it; see
+# scripts/check_rom.cmake for the file's lines. The checks need the headless host of the
+# native build (tools/ is added before tests/, so TARGET vorlan-headless is known here), and
+# are registered only when VORLAN_ROM_CHECKS is on.
+
+# On now that the main CPU runs real code. The default is not cached, so a change reaches
+# existing build folders; -DVORLAN_ROM_CHECKS=ON|OFF overrides it.
+set(vorlan_rom_checks_by_default ON)
+if(DEFINED CACHE{VORLAN_ROM_CHECKS})
+    set(vorlan_rom_checks ${VORLAN_ROM_CHECKS})
+else()
+    set(vorlan_rom_checks ${vorlan_rom_checks_by_default})
+endif()
+
+find_program(VORLAN_CA65 ca65)
+find_program(VORLAN_LD65 ld65)
+find_package(Python3 COMPONENTS Interpreter)
+if(NOT VORLAN_CA65 OR NOT VORLAN_LD65 OR NOT Python3_Interpreter_FOUND)
+    message(WARNING "cc65 (ca65, ld65) or Python 3 not found: the test ROMs are not built")
+endif()
+set(VORLAN_ROMS_DIR ${CMAKE_CURRENT_LIST_DIR})
+set(VORLAN_ROM_OUTPUT_DIR ${CMAKE_BINARY_DIR}/roms)
+
+function(vorlan_add_rom)
+    cmake_parse_arguments(R "" "NAME;MAP;BANKS;EXPECT" "SOURCES" ${ARGN})
+    if(NOT R_NAME OR NOT R_SOURCES OR NOT R_MAP MATCHES "^(lorom|hirom)$")
+        message(FATAL_ERROR "vorlan_add_rom(NAME name SOURCES ... MAP lorom|hirom ...)")
+    endif()
+    if(NOT VORLAN_CA65 OR NOT VORLAN_LD65 OR NOT Python3_Interpreter_FOUND)
+        return()
+    endif()
+    if(NOT R_BANKS)
+        set(R_BANKS 1)
+    endif()
+    math(EXPR low_bits "${R_BANKS} & (${R_BANKS} - 1)")
+    if(R_BANKS LESS 1 OR NOT low_bits EQUAL 0)
+        message(FATAL_ERROR "${R_NAME}: BANKS must be a power of two")
+    endif()
+
+    # The map: the fixed first bank comes from the template, further banks are added here.
+    set(VORLAN_ROM_BANKS ${R_BANKS})
+    set(VORLAN_ROM_EXTRA_MEMORY "")
+    set(VORLAN_ROM_EXTRA_SEGMENTS "")
+    if(R_MAP STREQUAL lorom)
+        set(hirom 0)
+        math(EXPR rom_bytes "${R_BANKS} * 32768")
+    else()
+        set(hirom 1)
+        math(EXPR rom_bytes "${R_BANKS} * 65536")
+    endif()
+    foreach(bank RANGE 1 ${R_BANKS})
+        if(bank EQUAL R_BANKS)
+            break()
+        endif()
+        if(hirom)
+            math(EXPR start "0xC00000 + ${bank} * 0x10000" OUTPUT_FORMAT HEXADECIMAL)
+            set(size 0x10000)
+        else()
+            math(EXPR start "${bank} * 0x10000 + 0x8000" OUTPUT_FORMAT HEXADECIMAL)
+            set(size 0x8000)
+        endif()
+        string(REPLACE "0x" "$" start ${start})
+        string(REPLACE "0x" "$" size ${size})
+        string(APPEND VORLAN_ROM_EXTRA_MEMORY
+            "    BANK${bank}: start = ${start}, size = ${size}, fill = yes, fillval = $FF;\n")
+        string(APPEND VORLAN_ROM_EXTRA_SEGMENTS
+            "    BANK${bank}: load = BANK${bank}, type = ro, optional = yes;\n")
+    endforeach()
+    set(size_code 0)
+    while(TRUE)
+        math(EXPR covered "1024 << ${size_code}")
+        if(covered GREATER_EQUAL rom_bytes)
+            break()
+        endif()
+        math(EXPR size_code "${size_code} + 1")
+    endwhile()
+
+    set(work ${VORLAN_ROM_OUTPUT_DIR}/${R_NAME}.dir)
+    set(config ${work}/${R_NAME}.cfg)
+    configure_file(${VORLAN_ROMS_DIR}/${R_MAP}.cfg.in ${config} @ONLY)
+
+    set(objects)
+    foreach(src ${R_SOURCES})
+        get_filename_component(src ${src} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_LIST_DIR})
+        get_filename_component(stem ${src} NAME_WE)
+        set(object ${work}/${stem}.o)
+        add_custom_command(OUTPUT ${object}
+            COMMAND ${VORLAN_CA65} --cpu 65816 -I ${VORLAN_ROMS_DIR}/include
+                -D VORLAN_HIROM=${hirom} -D VORLAN_ROM_SIZE_CODE=${size_code}
+                --create-dep ${object}.d -o ${object} ${src}
+            DEPENDS ${src}
+            DEPFILE ${object}.d
+            COMMENT "Assembling ${R_NAME}: ${stem}"
+            VERBATIM)
+        list(APPEND objects ${object})
+    endforeach()
+
+    set(image ${VORLAN_ROM_OUTPUT_DIR}/${R_NAME}.sfc)
+    add_custom_command(OUTPUT ${image}
+        COMMAND ${VORLAN_LD65} -C ${config} -m ${work}/${R_NAME}.map -o ${work}/${R_NAME}.bin
+            ${objects}
+        COMMAND ${Python3_EXECUTABLE} ${VORLAN_ROMS_DIR}/tools/fix_checksum.py
+            ${work}/${R_NAME}.bin ${image} ${R_MAP}
+        DEPENDS ${objects} ${config} ${VORLAN_ROMS_DIR}/tools/fix_checksum.py
+        COMMENT "Linking test ROM ${R_NAME}.sfc"
+        VERBATIM)
+    add_custom_target(rom_${R_NAME} ALL DEPENDS ${image})
+
+    if(R_EXPECT)
+        get_filename_component(expect ${R_EXPECT} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_LIST_DIR})
+    else()
+        list(GET R_SOURCES 0 first)
+        get_filename_component(first ${first} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_LIST_DIR})
+        get_filename_component(folder ${first} DIRECTORY)
+        set(expect ${folder}/${R_NAME}.expect)
+    endif()
+    if(R_EXPECT AND NOT EXISTS ${expect})
+        message(FATAL_ERROR "${R_NAME}: no expectation file ${expect}")
+    endif()
+    if(vorlan_rom_checks AND TARGET vorlan-headless AND EXISTS ${expect})
+        add_test(NAME rom_${R_NAME}
+            COMMAND ${CMAKE_COMMAND} -DHEADLESS=$<TARGET_FILE:vorlan-headless> -DROM=${image}
+                -DEXPECT=${expect} -DWORK=${work}/check -P ${VORLAN_ROMS_DIR}/scripts/check_rom.cmake)
+    endif()
+endfunction()
+
+# The bundled demo (./run.sh runs it): a picture and a sprite that pad 1 moves.
+vorlan_add_rom(NAME demo SOURCES demo.s MAP lorom)
+# A few instructions that leave their results in WRAM, built in both maps.
+vorlan_add_rom(NAME smoke SOURCES smoke.s MAP lorom)
+vorlan_add_rom(NAME smoke_hirom SOURCES smoke.s MAP hirom EXPECT smoke.expect)
+
+# The ROM checks themselves, against a stand-in host: they run whether or not the checks are on.
+if(Python3_Interpreter_FOUND)
+    add_test(NAME rom_checks_judge_right
+        COMMAND ${CMAKE_COMMAND} -DPYTHON=${Python3_EXECUTABLE}
+            -DWORK=${VORLAN_ROM_OUTPUT_DIR}/check-selftest
+            -P ${VORLAN_ROMS_DIR}/scripts/check_rom_selftest.cmake)
+endif()
