@@ -72,8 +72,9 @@ Reset:
     bne @running
     sta Results + 4               ; 5A
 
-    ; Three exchanges with the running program.
+    ; Three exchanges with the running program; Y steps through the results, four bytes each.
     ldx #0
+    ldy #0
 @exchange:
     lda Values, x
     sta ApuPort1
@@ -83,10 +84,6 @@ Reset:
 @answer:
     cmp ApuPort0
     bne @answer
-    txa
-    asl a
-    asl a
-    tay                           ; four result bytes per exchange
     lda ApuPort2
     sta Results + 8, y            ; value * 3, low byte
     lda ApuPort3
@@ -95,6 +92,10 @@ Reset:
     sta Results + 10, y           ; the value's nibbles swapped
     lda ApuPort0
     sta Results + 11, y           ; the sequence number
+    iny
+    iny
+    iny
+    iny
     inx
     cpx #3
     bne @exchange
