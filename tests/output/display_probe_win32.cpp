@@ -190,6 +190,8 @@ int RunFullScreen(const char* stop_file) {
         return 1;
     }
     Log("FULLSCREEN " + RectText(renderer.Placement().screen));
+    // With the vertical-blank wait a full-screen picture that covers the screen is flipped.
+    renderer.SetWaitVBlank(true);
     return PresentUntilStopped(renderer, stop_file);
 }
 
