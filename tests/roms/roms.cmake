@@ -14,10 +14,9 @@
 # native build (tools/ is added before tests/, so TARGET vorlan-headless is known here), and
 # are registered only when VORLAN_ROM_CHECKS is on.
 
-# Off until the main CPU runs real code: with its stand-in no ROM can leave its results. Then
-# this default turns ON. It is not cached, so the change reaches existing build folders;
-# -DVORLAN_ROM_CHECKS=ON|OFF overrides it.
-set(vorlan_rom_checks_by_default OFF)
+# On by default now that the main CPU runs the ROMs. The default is not cached, so a change
+# reaches existing build folders; -DVORLAN_ROM_CHECKS=ON|OFF overrides it.
+set(vorlan_rom_checks_by_default ON)
 if(DEFINED CACHE{VORLAN_ROM_CHECKS})
     set(vorlan_rom_checks ${VORLAN_ROM_CHECKS})
 else()
@@ -141,6 +140,8 @@ vorlan_add_rom(NAME demo SOURCES demo.s MAP lorom)
 # A few instructions that leave their results in WRAM, built in both maps.
 vorlan_add_rom(NAME smoke SOURCES smoke.s MAP lorom)
 vorlan_add_rom(NAME smoke_hirom SOURCES smoke.s MAP hirom EXPECT smoke.expect)
+# DMA into VRAM, CGRAM and OAM and back through the read ports.
+vorlan_add_rom(NAME dma_memories SOURCES dma_memories.s MAP lorom)
 
 # The ROM checks themselves, against a stand-in host: they run whether or not the checks are on.
 if(Python3_Interpreter_FOUND)
