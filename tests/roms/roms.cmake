@@ -142,6 +142,8 @@ vorlan_add_rom(NAME smoke SOURCES smoke.s MAP lorom)
 vorlan_add_rom(NAME smoke_hirom SOURCES smoke.s MAP hirom EXPECT smoke.expect)
 # DMA into VRAM, CGRAM and OAM and back through the read ports.
 vorlan_add_rom(NAME dma_memories SOURCES dma_memories.s MAP lorom)
+# The multiplier, the divider and the mode 7 product over tables of operands.
+vorlan_add_rom(NAME muldiv SOURCES muldiv.s MAP lorom)
 
 # The ROM checks themselves, against a stand-in host: they run whether or not the checks are on.
 if(Python3_Interpreter_FOUND)
