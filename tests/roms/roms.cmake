@@ -144,6 +144,8 @@ vorlan_add_rom(NAME smoke_hirom SOURCES smoke.s MAP hirom EXPECT smoke.expect)
 vorlan_add_rom(NAME dma_memories SOURCES dma_memories.s MAP lorom)
 # The multiplier, the divider and the mode 7 product over tables of operands.
 vorlan_add_rom(NAME muldiv SOURCES muldiv.s MAP lorom)
+# Pad 1 through the automatic read and through the serial ports, with joypad.input.
+vorlan_add_rom(NAME joypad SOURCES joypad.s MAP lorom)
 
 # The ROM checks themselves, against a stand-in host: they run whether or not the checks are on.
 if(Python3_Interpreter_FOUND)
