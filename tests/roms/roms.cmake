@@ -150,6 +150,8 @@ vorlan_add_rom(NAME joypad SOURCES joypad.s MAP lorom)
 vorlan_add_rom(NAME nmi SOURCES nmi.s MAP lorom)
 # Where the timer IRQs land, WAI and CLI with a waiting IRQ, and one H-IRQ per line.
 vorlan_add_rom(NAME irq SOURCES irq.s MAP lorom)
+# HDMA tables of every kind of entry, logged in CGRAM.
+vorlan_add_rom(NAME hdma SOURCES hdma.s MAP lorom)
 
 # The ROM checks themselves, against a stand-in host: they run whether or not the checks are on.
 if(Python3_Interpreter_FOUND)
