@@ -140,6 +140,13 @@ vorlan_add_rom(NAME demo SOURCES demo.s MAP lorom)
 # A few instructions that leave their results in WRAM, built in both maps.
 vorlan_add_rom(NAME smoke SOURCES smoke.s MAP lorom)
 vorlan_add_rom(NAME smoke_hirom SOURCES smoke.s MAP hirom EXPECT smoke.expect)
+# The main CPU: addressing modes, wraps, branches, jumps, calls, block moves, BRK, COP, WAI.
+vorlan_add_rom(NAME cpu_modes SOURCES cpu_modes.s MAP lorom)
+# Code off the ends of ROM and WRAM, through I/O and open bus: it must come back (and, in the
+# sanitizer build, never fetch outside a host buffer).
+vorlan_add_rom(NAME cpu_wild SOURCES cpu_wild.s MAP lorom BANKS 2)
+# A CPU-bound loop for bench/ (vorlan-bench, cpu-bench).
+vorlan_add_rom(NAME bench_cpu SOURCES bench_cpu.s MAP lorom)
 # DMA into VRAM, CGRAM and OAM and back through the read ports.
 vorlan_add_rom(NAME dma_memories SOURCES dma_memories.s MAP lorom)
 # The multiplier, the divider and the mode 7 product over tables of operands.
