@@ -60,11 +60,14 @@ cleanup() {
     [ -z "$pulse_pid" ] || kill "$pulse_pid" 2>/dev/null
 }
 trap cleanup EXIT
-# Interrupted: stop the steps still running (they are our jobs), then clean up as above.
+# Each step in the background runs in a process group of its own (job control), so that an
+# interrupted run can stop every step still running, with what it started, then clean up.
+set -m
 stop_steps() {
-    local running
-    running=$(jobs -p)
-    [ -z "$running" ] || kill $running 2>/dev/null
+    local job
+    for job in $(jobs -p); do
+        kill -- "-$job" 2>/dev/null
+    done
     exit 130
 }
 trap stop_steps INT TERM
@@ -149,7 +152,9 @@ run_ctest() {
 
 for build in "${builds[@]}"; do
     step_ok "configure-$build" || continue
-    run_step "build-$build" cmake --build "build/$build" -j"$jobs" || continue
+    # In the background and waited for: a signal ends the wait at once, not after the build.
+    run_step "build-$build" cmake --build "build/$build" -j"$jobs" &
+    wait $! || continue
     case "$build" in
     windows)
         wait "$wine_setup_pid"
