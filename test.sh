@@ -6,6 +6,9 @@
 # Usage: ./test.sh [native|asan|windows|fuzz]...   (default: all four)
 # VORLAN_FUZZ_SECONDS sets how long each fuzz target runs (default 15).
 set -uo pipefail
+# Wine names Linux files in the locale's character set: without UTF-8 a test cannot make a
+# folder outside ASCII. C.UTF-8 is always there, and the same for every run.
+export LC_ALL=C.UTF-8
 cd "$(dirname "$0")"
 root=$PWD
 jobs=$(nproc)
