@@ -145,6 +145,13 @@ void Deinterleave(uint8_t* dest, const uint8_t* source, uint32_t size) {
     }
 }
 
+uint32_t SumBytes(const uint8_t* bytes, uint32_t begin, uint32_t end) {
+    uint32_t sum = 0;
+    for (uint32_t i = begin; i < end; ++i)
+        sum += bytes[i];
+    return sum;
+}
+
 bool StartsWith(const uint8_t* title, const char* text) {
     return std::memcmp(title, text, std::strlen(text)) == 0;
 }
@@ -476,8 +483,8 @@ uint16_t CartridgeImage::ComputeChecksum(uint32_t size) const {
     const uint8_t* rom = m_rom.data();
     const uint32_t power = std::bit_floor(size);
     // A satellite pack's own header is not part of its sum.
-    uint32_t skip_begin = 0;
-    uint32_t skip_end = 0;
+    uint32_t skip_begin = power;
+    uint32_t skip_end = power;
     if (m_flags & cartridge_flag::BsxHi) {
         skip_begin = 0xFFB0;
         skip_end = 0xFFE0;
@@ -485,16 +492,12 @@ uint16_t CartridgeImage::ComputeChecksum(uint32_t size) const {
         skip_begin = 0x7FB0;
         skip_end = 0x7FE0;
     }
-    uint32_t low_sum = 0;
-    for (uint32_t i = 0; i < power; ++i) {
-        if (i < skip_begin || i >= skip_end)
-            low_sum += rom[i];
-    }
+    uint32_t low_sum = SumBytes(rom, 0, std::min(skip_begin, power));
+    if (skip_end < power)
+        low_sum += SumBytes(rom, skip_end, power);
     if (size == power)
         return static_cast<uint16_t>(low_sum);
-    uint32_t high_sum = 0;
-    for (uint32_t i = power; i < size; ++i)
-        high_sum += rom[i];
+    const uint32_t high_sum = SumBytes(rom, power, size);
     return static_cast<uint16_t>(low_sum + high_sum * (power / (size - power)));
 }
 

@@ -224,8 +224,11 @@ void Scheduler::RunFrame() {
                 m_apu_debt -= static_cast<int32_t>(m_spc->Step());
         }
         m_inside_instruction = false;
-        if (HandleEvent() == 1)
+        if (HandleEvent() == 1) {
+            // Register accesses between frames (state saves, tests) catch up from here.
+            ComputeNextEvent();
             return;
+        }
     }
 }
 

@@ -6,6 +6,8 @@
 
 #include "shell/win32/message_map_win32.h"
 
+#include <exception>
+
 namespace vorlan::shell {
 
 class WindowBase {

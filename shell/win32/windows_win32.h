@@ -22,6 +22,7 @@
 #include <objbase.h>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace vorlan::shell {
 

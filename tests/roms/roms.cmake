@@ -14,10 +14,9 @@
 # native build (tools/ is added before tests/, so TARGET vorlan-headless is known here), and
 # are registered only when VORLAN_ROM_CHECKS is on.
 
-# Off until the main CPU runs real code: with its stand-in no ROM can leave its results. Then
-# this default turns ON. It is not cached, so the change reaches existing build folders;
-# -DVORLAN_ROM_CHECKS=ON|OFF overrides it.
-set(vorlan_rom_checks_by_default OFF)
+# On now that the main CPU runs real code. The default is not cached, so a change reaches
+# existing build folders; -DVORLAN_ROM_CHECKS=ON|OFF overrides it.
+set(vorlan_rom_checks_by_default ON)
 if(DEFINED CACHE{VORLAN_ROM_CHECKS})
     set(vorlan_rom_checks ${VORLAN_ROM_CHECKS})
 else()

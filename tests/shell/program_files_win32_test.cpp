@@ -87,6 +87,20 @@ TEST(ProgramFiles, ProgramDirectoryIsTheFolderOfTheRunningProgram) {
     EXPECT_EQ(Narrow(MakeAbsolutePath(u"D:\\x\\..\\y")), "D:\\x\\..\\y");
 }
 
+TEST(ProgramFiles, ReadsTheWholeModuleNameWhenTheFirstBufferIsTooSmall) {
+    // The platform's call cuts the name to the buffer and returns the buffer size then; a
+    // first buffer of 4 characters makes the growth loop run as it would for a long path.
+    wchar_t module[1024];
+    const DWORD length = GetModuleFileNameW(nullptr, module, 1024);
+    ASSERT_GT(length, 8u);
+    const std::u16string read = ReadGrowingString(
+        [](char16_t* buffer, std::uint32_t size) {
+            return static_cast<std::uint32_t>(GetModuleFileNameW(nullptr, Wide(buffer), size));
+        },
+        4);
+    EXPECT_EQ(Narrow(read), Narrow(FromWide(module, length)));
+}
+
 class ListFilesTest : public testing::Test {
 protected:
     void SetUp() override {

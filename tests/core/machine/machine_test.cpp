@@ -7,6 +7,8 @@
 #include "core/console/console.h"
 #include "core/memory/memory_map.h"
 #include "engine/settings/settings_block.h"
+#include "core/scheduler/scheduler.h"
+#include "tests/support/console_rig.h"
 #include "tests/support/synthetic_rom.h"
 
 #include <gtest/gtest.h>
@@ -179,6 +181,20 @@ TEST_F(MachineTest, FramesAdvanceTheLineCounterThroughWholeFrames) {
         machine->RunFrame();
     // Each frame ends at the end of line 261 and starts line 0 again.
     EXPECT_EQ(machine->GetConsole()->VCounter(), 0);
+}
+
+} // namespace
+} // namespace vorlan::core
+
+namespace vorlan::core {
+namespace {
+
+TEST(MachineFrames, EventsBetweenFramesAreHandledOnTime) {
+    tests::ConsoleRig rig;
+    rig.machine().RunFrame();
+    ASSERT_TRUE(rig.console().IsHBlank()) << "a frame ends inside H-blank";
+    rig.RunToClock(HblankEndClock + 10);
+    EXPECT_FALSE(rig.console().IsHBlank()) << "H-blank end after the frame is not skipped";
 }
 
 } // namespace

@@ -1,0 +1,175 @@
+// The S-DSP write queue against a synthesizer that records what reaches it and when: frame
+// timing, when a write takes effect, the buffer limit, shortfalls, a full ring and a clock
+// that goes back.
+#include "apu/spc700/dsp_queue.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace vorlan::apu {
+namespace {
+
+// Numbers each frame it renders (in both samples) and notes at which frame each write came.
+struct RecordingSynth {
+    struct Write {
+        uint32_t reg;
+        uint32_t value;
+        uint32_t frame; // frames rendered before it arrived
+    };
+    void WriteRegister(uint32_t reg, uint32_t value) { writes.push_back({reg, value, frames}); }
+    void RenderFrame(int16_t* frame) {
+        if (frame != nullptr) {
+            frame[0] = static_cast<int16_t>(frames);
+            frame[1] = static_cast<int16_t>(frames);
+        } else {
+            ++silent_frames;
+        }
+        ++frames;
+    }
+    std::vector<Write> writes;
+    uint32_t frames = 0;
+    uint32_t silent_frames = 0;
+};
+
+class DspQueueTest : public testing::Test {
+protected:
+    DspQueueTest() : queue(std::make_unique<DspQueue<RecordingSynth>>(&synth)) { queue->Reset(); }
+    RecordingSynth synth;
+    std::unique_ptr<DspQueue<RecordingSynth>> queue;
+};
+
+TEST_F(DspQueueTest, FramesLast446Or447ClocksAndAverageTheRateExactly) {
+    uint32_t shortest = ~0u;
+    uint32_t longest = 0;
+    for (int i = 0; i < 48000; ++i) {
+        const uint32_t before = queue->RenderedTo();
+        queue->Render(1, nullptr);
+        const uint32_t q = queue->RenderedTo() - before;
+        shortest = std::min(shortest, q);
+        longest = std::max(longest, q);
+    }
+    EXPECT_EQ(shortest, 446u);
+    EXPECT_EQ(longest, 447u);
+    // One second of frames covers one second of master clocks, give or take the last frame.
+    EXPECT_GE(queue->RenderedTo(), 21442080u);
+    EXPECT_LE(queue->RenderedTo(), 21442081u);
+}
+
+TEST_F(DspQueueTest, AWriteTakesEffectInTheFirstFrameThatEndsAfterIt) {
+    // From 0 at 48000 Hz the first frames end at 447, 894, 1341 and 1787.
+    struct Case {
+        uint32_t time;
+        uint32_t frame;
+        const char* why;
+    } cases[] = {
+        {0, 0, "a write at 0 is before the first frame's end"},
+        {446, 0, "just before the first end"},
+        {447, 1, "a write at the end of frame 0 waits for frame 1"},
+        {893, 1, "inside frame 1"},
+        {894, 2, "at the end of frame 1"},
+        {1000, 2, "inside frame 2"},
+        {1787, 4, "at the end of frame 3"},
+    };
+    for (const Case& c : cases) {
+        synth = RecordingSynth{};
+        queue->Reset();
+        queue->Push(0x4C, 1, c.time);
+        queue->Render(6, nullptr);
+        ASSERT_EQ(synth.writes.size(), 1u) << c.why;
+        EXPECT_EQ(synth.writes[0].frame, c.frame) << c.why;
+    }
+}
+
+TEST_F(DspQueueTest, WritesApplyInTheOrderTheyWereMade) {
+    queue->Push(1, 10, 100);
+    queue->Push(2, 20, 100);
+    queue->Push(3, 30, 900);
+    queue->Render(3, nullptr);
+    ASSERT_EQ(synth.writes.size(), 3u);
+    EXPECT_EQ(synth.writes[0].reg, 1u);
+    EXPECT_EQ(synth.writes[1].reg, 2u);
+    EXPECT_EQ(synth.writes[2].reg, 3u);
+    EXPECT_EQ(synth.writes[2].frame, 2u);
+}
+
+TEST_F(DspQueueTest, AFullRingAppliesItsOldestWriteAtOnce) {
+    for (uint32_t i = 0; i < DspQueueEntries; ++i)
+        queue->Push(i & 0x7F, i & 0xFF, 1000 + i);
+    EXPECT_TRUE(synth.writes.empty());
+    queue->Push(0x11, 0x22, 9999);
+    ASSERT_EQ(synth.writes.size(), 1u) << "the 4097th push makes room";
+    EXPECT_EQ(synth.writes[0].reg, 0u) << "the first write went first";
+    EXPECT_EQ(queue->Count(), DspQueueEntries);
+    queue->Flush();
+    EXPECT_EQ(synth.writes.size(), DspQueueEntries + 1);
+    EXPECT_EQ(synth.writes.back().reg, 0x11u) << "nothing was lost";
+}
+
+TEST_F(DspQueueTest, TheBufferTakesNoBlockThatWouldReachItsLimit) {
+    std::vector<int16_t> out(2 * 800);
+    EXPECT_EQ(queue->Pull(out.data(), 800), 0);
+    EXPECT_EQ(queue->Limit(), 1700) << "min(48000 / 20, 800) + 800 + 100";
+    queue->RenderTo(758961); // 1699 frames of 446.71 clocks
+    EXPECT_EQ(queue->Buffered(), 1699);
+    const uint32_t silent = synth.silent_frames;
+    queue->RenderTo(758961 + 447);
+    EXPECT_EQ(queue->Buffered(), 1699) << "1699 + 1 is not below 1700";
+    EXPECT_EQ(synth.silent_frames, silent + 1) << "the frame is rendered with no output";
+}
+
+TEST_F(DspQueueTest, UntilTheFirstHandOverFramesAreRenderedWithNoOutput) {
+    queue->RenderTo(357366);
+    EXPECT_EQ(queue->Buffered(), 0);
+    EXPECT_EQ(synth.silent_frames, 800u);
+}
+
+TEST_F(DspQueueTest, HandOversDeliverOldestFirstAndRenderAheadOnTheSecondShortfall) {
+    std::vector<int16_t> out(2 * 4, -1);
+    EXPECT_EQ(queue->Pull(out.data(), 4), 0) << "sets the limit";
+    queue->RenderTo(10 * 447); // ten frames, numbered 0..9
+    ASSERT_EQ(queue->Buffered(), 10);
+    struct Case {
+        int32_t delivered;
+        int16_t first;
+        int32_t left;
+        const char* why;
+    } cases[] = {
+        {4, 0, 6, "the oldest four"},
+        {4, 4, 2, "the next four"},
+        {0, -1, 2, "two left for four wanted: the first shortfall delivers nothing"},
+        {4, 8, 0, "the second shortfall: the two buffered, then two rendered ahead"},
+    };
+    for (const Case& c : cases) {
+        out.assign(out.size(), -1);
+        EXPECT_EQ(queue->Pull(out.data(), 4), c.delivered) << c.why;
+        EXPECT_EQ(out[0], c.first) << c.why;
+        EXPECT_EQ(queue->Buffered(), c.left) << c.why;
+        if (c.delivered == 4) {
+            EXPECT_EQ(out[6], c.first + 3) << c.why;
+        }
+    }
+}
+
+TEST_F(DspQueueTest, AHandOverAfterTheClockWentBackAppliesEveryWrite) {
+    queue->MarkHandOver(100000);
+    queue->Push(0x4C, 1, 100500);
+    queue->Push(0x5C, 2, 101000);
+    queue->MarkHandOver(200000);
+    EXPECT_TRUE(synth.writes.empty()) << "the clock moved on: the writes wait for rendering";
+    queue->MarkHandOver(0);
+    EXPECT_EQ(synth.writes.size(), 2u) << "a state load restarted the clock at 0";
+    EXPECT_EQ(queue->RenderedTo(), 0u);
+}
+
+TEST_F(DspQueueTest, ATimeNotAfterTheRenderedTimeRendersNothing) {
+    queue->RenderTo(5000);
+    const uint32_t frames = synth.frames;
+    queue->RenderTo(4000);
+    queue->RenderTo(queue->RenderedTo());
+    EXPECT_EQ(synth.frames, frames);
+}
+
+} // namespace
+} // namespace vorlan::apu

@@ -1,0 +1,149 @@
+// The sound CPU's "SPCF" chunk through the state machinery: what a save holds, what a load
+// restores and re-derives, and what it refuses.
+#include "tests/apu/spc700/spc_core_fixture.h"
+
+#include "apu/dsp/dsp_synth.h"
+#include "core/state/state_block.h"
+
+#include <vector>
+
+namespace vorlan::apu {
+namespace {
+
+constexpr size_t ChunkData = core::ChunkHeaderBytes; // offset of the chunk's data in its bytes
+
+class SpcStateTest : public test::SpcCoreFixture {
+protected:
+    std::vector<uint8_t> Save() {
+        core::StateImage image;
+        spc->SaveState(image);
+        std::vector<uint8_t> bytes;
+        image.CollectBytes(bytes);
+        return bytes;
+    }
+    static bool Load(SpcCore& core, const std::vector<uint8_t>& bytes) {
+        core::StateImage image;
+        image.Parse(bytes.data(), static_cast<uint32_t>(bytes.size()));
+        return core.LoadState(image);
+    }
+    // A program state worth saving: registers, RAM, a running timer, the boot area off.
+    void Prepare() {
+        RunFor(5000);
+        spc->WriteMemory(0xFB, 7);
+        spc->WriteMemory(0xF1, 0x02); // boot area off, timer 1 on
+        spc->WriteMemory(0xF2, 0x5D);
+        uint8_t* ram = console->SpcRam();
+        ram[0x1234] = 0xAB;
+        ram[0xFFC0] = 0xCD;
+        SpcRegisters& r = spc->Regs();
+        r.a = 0x11;
+        r.x = 0x22;
+        r.y = 0x33;
+        r.sp = 0xC7;
+        r.pc = 0x0456;
+        SetPsw(r, PswP | PswC | PswN);
+    }
+};
+
+TEST_F(SpcStateTest, ALoadRestoresTheCoreAndRederivesItsFlags) {
+    Prepare();
+    const std::vector<uint8_t> bytes = Save();
+    core::Console other_console;
+    SpcCore other(&other_console);
+    ASSERT_TRUE(Load(other, bytes));
+    const SpcRegisters& r = other.Regs();
+    EXPECT_EQ(r.a, 0x11);
+    EXPECT_EQ(r.x, 0x22);
+    EXPECT_EQ(r.y, 0x33);
+    EXPECT_EQ(r.sp, 0xC7);
+    EXPECT_EQ(r.pc, 0x0456);
+    EXPECT_EQ(r.dp_base, 0x100u) << "P set";
+    EXPECT_EQ(r.nz & 0x80, 0x80) << "N set, Z clear";
+    EXPECT_NE(r.nz, 0);
+    EXPECT_EQ(PackedPsw(r), PswP | PswC | PswN);
+    EXPECT_EQ(other.Clock(), 0u) << "the clock restarts";
+    EXPECT_FALSE(other.IsBootAreaOn());
+    EXPECT_EQ(other.DspAddress(), 0x5D);
+    EXPECT_EQ(other_console.SpcRam()[0x1234], 0xAB);
+    EXPECT_EQ(other_console.SpcRam()[0xFFC0], 0xCD);
+    EXPECT_EQ(other.Timer(1).enabled, 1);
+    EXPECT_EQ(other.Timer(1).target, 7);
+    EXPECT_EQ(other.Timer(1).period_clocks, spc->Timer(1).period_clocks);
+    EXPECT_EQ(other.Timer(1).base_clock, 0u) << "a running timer starts a fresh tick";
+}
+
+TEST_F(SpcStateTest, TheBootAreaAndItsHiddenRamSurviveALoad) {
+    spc->WriteMemory(0xFFD0, 0x42); // lands behind the image
+    const std::vector<uint8_t> bytes = Save();
+    core::Console other_console;
+    SpcCore other(&other_console);
+    ASSERT_TRUE(Load(other, bytes));
+    EXPECT_TRUE(other.IsBootAreaOn());
+    other.WriteMemory(0xF1, 0x00);
+    EXPECT_EQ(other_console.SpcRam()[0xFFD0], 0x42);
+}
+
+TEST_F(SpcStateTest, SavingTwiceGivesTheSameChunk) {
+    Prepare();
+    EXPECT_EQ(Save(), Save());
+}
+
+TEST_F(SpcStateTest, TheChunkStartsWithTheSoundFileSignature) {
+    const std::vector<uint8_t> bytes = Save();
+    ASSERT_EQ(bytes.size(), core::ChunkHeaderBytes + 0x10240);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "SPCF");
+    const std::string text(bytes.begin() + ChunkData, bytes.begin() + ChunkData + 33);
+    EXPECT_EQ(text, "SNES-SPC700 Sound File Data v0.30");
+    EXPECT_EQ(bytes[ChunkData + 0x21], 0x1A);
+    EXPECT_EQ(bytes[ChunkData + 0x23], 0x1A);
+    EXPECT_EQ(bytes[ChunkData + 0x24], 30);
+}
+
+TEST_F(SpcStateTest, TheSavedKeyOnHoldsTheSoundingVoicesAndTheLiveOneIsKept) {
+    spc->WriteMemory(0xF2, 0x4C);
+    spc->WriteMemory(0xF3, 0x0F);
+    spc->Queue().Flush();
+    const std::vector<uint8_t> bytes = Save();
+    EXPECT_EQ(bytes[ChunkData + 0x10100 + 0x4C], 0) << "no voice is sounding";
+    EXPECT_EQ(console->DspRegisters()[0x4C], 0x0F) << "the running machine is not changed";
+}
+
+TEST_F(SpcStateTest, ALoadRefusesAMissingOrBrokenChunkAndChangesNothing) {
+    Prepare();
+    std::vector<uint8_t> broken = Save();
+    broken[ChunkData + 0xE4] = broken[ChunkData + 0xE5] = 0;
+    broken[ChunkData + 0xE6] = broken[ChunkData + 0xE7] = 0; // timer 1 period 0
+    std::vector<uint8_t> short_chunk = Save();
+    short_chunk.resize(short_chunk.size() - 1);
+    struct Case {
+        const std::vector<uint8_t>* bytes;
+        const char* why;
+    } cases[] = {
+        {&broken, "a timer period of 0 would stop the timer's division"},
+        {&short_chunk, "a chunk one byte short is not an SPCF chunk"},
+    };
+    for (const Case& c : cases) {
+        core::Console other_console;
+        SpcCore other(&other_console);
+        other.Regs().a = 0x99;
+        EXPECT_FALSE(Load(other, *c.bytes)) << c.why;
+        EXPECT_EQ(other.Regs().a, 0x99) << c.why;
+        EXPECT_EQ(other.Regs().pc, 0xFFC0) << c.why;
+        EXPECT_TRUE(other.IsBootAreaOn()) << c.why;
+    }
+}
+
+TEST_F(SpcStateTest, WritesQueuedBeforeALoadAreDropped) {
+    spc->WriteMemory(0xF2, 0x0C);
+    spc->WriteMemory(0xF3, 0x20);
+    spc->Queue().Flush();
+    const std::vector<uint8_t> bytes = Save();
+    spc->WriteMemory(0xF3, 0x7F); // after the save, still queued at the load
+    ASSERT_TRUE(Load(*spc, bytes));
+    EXPECT_EQ(spc->Queue().Count(), 0u);
+    spc->RenderQueuedWritesTo(20000);
+    EXPECT_EQ(console->DspRegisters()[0x0C], 0x20) << "the loaded register stands";
+}
+
+} // namespace
+} // namespace vorlan::apu
