@@ -2,7 +2,7 @@
 // code of its own, so a crash is never mistaken for success.
 #include "shell/crash_guard.h"
 
-#include <windows.h>
+#include "shell/win32/windows_win32.h"
 
 #include <csignal>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // The Windows path helpers of the settings store.
 #include "engine/settings/settings_paths_win32.h"
 
-#include "shell/win32/win32_api.h"
+#include "shell/win32/windows_win32.h"
 
 #include <shlwapi.h>
 #include <stdlib.h>
