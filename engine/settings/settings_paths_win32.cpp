@@ -9,13 +9,8 @@
 namespace vorlan::engine {
 namespace {
 
-const wchar_t* Wide(const std::u16string& text) {
-    return reinterpret_cast<const wchar_t*>(text.c_str());
-}
-
-std::u16string FromWide(const wchar_t* text) {
-    return std::u16string(reinterpret_cast<const char16_t*>(text));
-}
+using shell::FromWide;
+using shell::Wide;
 
 // Drive and folder of a path, joined again: the path with its file name and extension removed.
 std::u16string DriveAndFolder(const wchar_t* path) {

@@ -12,13 +12,8 @@
 namespace vorlan::engine {
 namespace {
 
-const wchar_t* Wide(const std::u16string& text) {
-    return reinterpret_cast<const wchar_t*>(text.c_str());
-}
-
-std::u16string FromWide(const wchar_t* text) {
-    return reinterpret_cast<const char16_t*>(text);
-}
+using shell::FromWide;
+using shell::Wide;
 
 std::string Bytes(const std::u16string& path) {
     const HANDLE file = CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ, nullptr,
