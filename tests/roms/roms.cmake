@@ -140,6 +140,9 @@ vorlan_add_rom(NAME demo SOURCES demo.s MAP lorom)
 # A few instructions that leave their results in WRAM, built in both maps.
 vorlan_add_rom(NAME smoke SOURCES smoke.s MAP lorom)
 vorlan_add_rom(NAME smoke_hirom SOURCES smoke.s MAP hirom EXPECT smoke.expect)
+# Uploads a program to the sound CPU through its boot program and trades values through ports.
+vorlan_add_rom(NAME spc_boot SOURCES spc_boot.s MAP lorom)
+
 # The main CPU: addressing modes, wraps, branches, jumps, calls, block moves, BRK, COP, WAI.
 vorlan_add_rom(NAME cpu_modes SOURCES cpu_modes.s MAP lorom)
 # Code off the ends of ROM and WRAM, through I/O and open bus: it must come back (and, in the

@@ -7,8 +7,7 @@ namespace vorlan::core::w65c816 {
 
 // Pushes the return state (PBR only in native mode, then PC and the status byte) and enters
 // bank 0 with interrupts disabled and decimal mode off.
-template <class Bus>
-inline void PushInterruptFrame() {
+template <class Bus> inline void PushInterruptFrame() {
     CpuRegisters& r = Bus::Regs();
     if (!r.e)
         Push8<Bus>(static_cast<uint8_t>(r.pbr >> 16));
@@ -21,8 +20,7 @@ inline void PushInterruptFrame() {
 
 // The entry of an NMI or IRQ, whose vector the caller takes from the cartridge without a bus
 // read; the vector fetch costs two accesses of the vector page.
-template <class Bus>
-inline void EnterInterrupt(uint16_t vector) {
+template <class Bus> inline void EnterInterrupt(uint16_t vector) {
     CpuRegisters& r = Bus::Regs();
     r.running_clocks += 2 * InternalClocks;
     PushInterruptFrame<Bus>();
@@ -32,8 +30,7 @@ inline void EnterInterrupt(uint16_t vector) {
 }
 
 // BRK and COP skip their signature byte and read their vector through the bus.
-template <class Bus, uint16_t NativeVector, uint16_t EmulationVector>
-struct SoftwareInterrupt {
+template <class Bus, uint16_t NativeVector, uint16_t EmulationVector> struct SoftwareInterrupt {
     static void Execute(uint32_t) {
         CpuRegisters& r = Bus::Regs();
         r.running_clocks = r.fetch_clocks[2];
@@ -44,13 +41,10 @@ struct SoftwareInterrupt {
     }
 };
 
-template <class Bus>
-using Brk = SoftwareInterrupt<Bus, 0xFFE6, 0xFFFE>;
-template <class Bus>
-using Cop = SoftwareInterrupt<Bus, 0xFFE4, 0xFFF4>;
+template <class Bus> using Brk = SoftwareInterrupt<Bus, 0xFFE6, 0xFFFE>;
+template <class Bus> using Cop = SoftwareInterrupt<Bus, 0xFFE4, 0xFFF4>;
 
-template <class Bus>
-struct Rti {
+template <class Bus> struct Rti {
     static void Execute(uint32_t) {
         CpuRegisters& r = Bus::Regs();
         ChargeImplied<Bus>(2);
@@ -66,8 +60,7 @@ struct Rti {
 
 // WAI with the IRQ line already asserted goes on at once, whatever I is. Otherwise the halted
 // processor runs WAI again at every step until an interrupt line wakes it.
-template <class Bus>
-struct Wai {
+template <class Bus> struct Wai {
     static void Execute(uint32_t) {
         CpuRegisters& r = Bus::Regs();
         ChargeImplied<Bus>(2);
@@ -78,8 +71,7 @@ struct Wai {
     }
 };
 
-template <class Bus>
-struct Stp {
+template <class Bus> struct Stp {
     static void Execute(uint32_t) {
         CpuRegisters& r = Bus::Regs();
         ChargeImplied<Bus>(2);
