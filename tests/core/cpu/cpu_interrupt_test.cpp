@@ -47,12 +47,12 @@ TEST_F(CpuInterrupts, NmiInNativeModePushesPbrPcAndStatusAndCostsItsAccesses) {
     EXPECT_EQ(MainCpu::TakeRunningClocks(), 12 + C + 2 * C + C + 2 * 6);
 }
 
-TEST_F(CpuInterrupts, IrqInEmulationModePushesPcAndStatusWithBitsFiveAndFourSet) {
+TEST_F(CpuInterrupts, IrqInEmulationModePushesPcAndStatusWithTheBreakFlagClear) {
     Start(0x001234, {.s = 0x01FF, .p = 0x00, .e = 1});
     Cpu().SetInterruptLine(IrqLine, true);
     EXPECT_EQ(Memory()[0x0001FF], 0x12);
     EXPECT_EQ(Memory()[0x0001FE], 0x34);
-    EXPECT_EQ(Memory()[0x0001FD], 0x30);
+    EXPECT_EQ(Memory()[0x0001FD], 0x20) << "bit 5 reads 1; bit 4 clear tells IRQ from BRK";
     EXPECT_EQ(Cpu().S(), 0x01FC);
     EXPECT_EQ(FullPc(), 0x00C000u);
     EXPECT_EQ(MainCpu::TakeRunningClocks(), 12 + 2 * C + C + 2 * C);
