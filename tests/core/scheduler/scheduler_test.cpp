@@ -6,6 +6,7 @@
 #include "apu/spc700/spc_core.h"
 #include "core/console/console.h"
 #include "core/cpu/cpu_core.h"
+#include "core/cpu/main_cpu.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,17 @@ public:
     bool waiting = false;
 };
 
+// The frame loop marks the time it spends inside main-CPU instructions, and a general DMA runs
+// inside the instruction that writes MDMAEN. This scheduler lets a test stand there.
+class InstructionScheduler final : public Scheduler {
+public:
+    using Scheduler::Scheduler;
+    void SetInsideInstruction(bool inside) {
+        MainCpu::TakeRunningClocks(); // no instruction clocks of another test count
+        m_inside_instruction = inside;
+    }
+};
+
 class SchedulerTest : public testing::Test {
 protected:
     SchedulerTest() : spc(&console), scheduler(&cpu, &spc, nullptr, nullptr, &console) {
@@ -84,7 +96,7 @@ protected:
     Console console;
     RecordingCpu cpu;
     apu::SpcCore spc;
-    Scheduler scheduler;
+    InstructionScheduler scheduler;
 };
 
 TEST_F(SchedulerTest, LinesLast1364ClocksBut240Is1360WhenTheFieldBitIsSet) {
@@ -185,6 +197,28 @@ TEST_F(SchedulerTest, DmaHoldDelaysTheNmiUntil24ClocksAfterTheRelease) {
     Tick(40);
     const RecordingCpu::Change* nmi = cpu.FirstAssert(NmiLine);
     ASSERT_NE(nmi, nullptr);
+    EXPECT_EQ(nmi->clock, release_clock + InterruptDelayClocks);
+}
+
+// A delivery that falls due while a DMA holds waits for the release, even inside the
+// instruction that started the DMA; the lines themselves go on meanwhile.
+TEST_F(SchedulerTest, LinesGoOnDuringAHeldDmaWhileADeliveryWaits) {
+    console.Registers()[reg::Nmitimen] = 0x80;
+    RunToLine(225);
+    Tick(3); // the NMI is pending, due at clock 26
+    scheduler.SetInsideInstruction(true);
+    scheduler.Hold(HoldSource::GeneralDma);
+    for (int byte = 0; byte < 250; ++byte) // 2000 clocks: past the end of line 225
+        scheduler.AddClocks(8, true);
+    EXPECT_EQ(console.VCounter(), 226) << "the end of line 225 is handled during the DMA";
+    EXPECT_EQ(cpu.FirstAssert(NmiLine), nullptr) << "nothing is delivered while held";
+    const int32_t release_clock = scheduler.ClocksIntoLine();
+    scheduler.Release(HoldSource::GeneralDma);
+    scheduler.SetInsideInstruction(false);
+    Tick(40);
+    const RecordingCpu::Change* nmi = cpu.FirstAssert(NmiLine);
+    ASSERT_NE(nmi, nullptr);
+    EXPECT_EQ(nmi->v, 226);
     EXPECT_EQ(nmi->clock, release_clock + InterruptDelayClocks);
 }
 
