@@ -222,6 +222,38 @@ TEST_F(SchedulerTest, LinesGoOnDuringAHeldDmaWhileADeliveryWaits) {
     EXPECT_EQ(nmi->clock, release_clock + InterruptDelayClocks);
 }
 
+// The H-IRQ follows NMITIMEN as written, within the line of the write.
+TEST_F(SchedulerTest, HIrqFollowsAnNmitimenWriteAtOnce) {
+    struct Case {
+        uint8_t before, written;
+        bool fires;
+        const char* why;
+    } cases[] = {
+        {0x00, 0x10, true, "enabled before its position: it falls on this line"},
+        {0x10, 0x00, false, "disabled before its position: no IRQ after the write"},
+        {0x10, 0x80, false, "NMI only: the H-IRQ is off"},
+    };
+    SetHirqPosition(200); // clock 804, after the refresh at 533
+    uint16_t line = 10;
+    for (const Case& c : cases) {
+        RunToLine(line);
+        console.WriteIo(0x4200, c.before);
+        Tick(600);
+        console.WriteIo(0x4200, c.written);
+        cpu.changes.clear();
+        Tick(LineClocks - 700);
+        const RecordingCpu::Change* irq = cpu.FirstAssert(IrqLine);
+        EXPECT_EQ(irq != nullptr, c.fires) << c.why;
+        if (irq != nullptr && c.fires) {
+            EXPECT_EQ(irq->v, line) << c.why;
+            EXPECT_EQ(irq->clock, 804 + 3 + InterruptDelayClocks) << c.why;
+        }
+        scheduler.SetInterruptSource(2, false);
+        console.WriteIo(0x4200, 0x00);
+        line = static_cast<uint16_t>(line + 2);
+    }
+}
+
 TEST_F(SchedulerTest, ApuPortWriteIsSeenByTheCpuOnlyAfterMoreThan42Clocks) {
     Tick(100);
     scheduler.WritePort(1, 0, 0x5A);
