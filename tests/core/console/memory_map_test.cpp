@@ -1,5 +1,6 @@
 // The console side of the memory map: WRAM mirrors, I/O and open-bus pages and their costs,
-// MEMSEL's fast ROM, and what a board maps over the console's pages.
+// MEMSEL's fast ROM, what a board maps over the console's pages, what a reset clears, and the
+// addresses that answer the open-bus byte.
 #include "core/console/console.h"
 
 #include "core/board/plain_boards.h"
@@ -130,7 +131,8 @@ TEST(MemoryMap, UnservedAddressesAnswerTheOpenBusByte) {
     for (uint8_t open : {0x5A, 0xA5}) {
         MainBus::regs.open_bus = open;
         for (const Case& c : cases)
-            EXPECT_EQ(rig.Read(c.address) & c.mask, open & c.mask) << std::hex << int(open) << ": " << c.why;
+            EXPECT_EQ(rig.Read(c.address) & c.mask, open & c.mask)
+                << std::hex << int(open) << ": " << c.why;
     }
 }
 
