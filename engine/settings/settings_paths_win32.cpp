@@ -1,9 +1,9 @@
 // The Windows path helpers of the settings store.
 #include "engine/settings/settings_paths_win32.h"
 
+#include "shell/path_utils.h"
 #include "shell/win32/windows_win32.h"
 
-#include <shlwapi.h>
 #include <stdlib.h>
 
 namespace vorlan::engine {
@@ -42,27 +42,8 @@ std::u16string GetProgramFolder() {
     return buffer;
 }
 
-std::u16string ResolveProgramPath(const std::u16string& program_folder,
-                                  const std::u16string& path) {
-    if (!PathIsRelativeW(Wide(path)))
-        return path;
-    wchar_t joined[PathChars] = {};
-    program_folder.copy(reinterpret_cast<char16_t*>(joined), PathChars - 1);
-    if (!PathAppendW(joined, Wide(path)))
-        return path;
-    // PathCanonicalizeW needs a buffer of MAX_PATH; PathAppendW already kept the text below it.
-    wchar_t canonical[PathChars] = {};
-    if (!PathCanonicalizeW(canonical, joined))
-        return FromWide(joined);
-    return FromWide(canonical);
-}
-
-std::u16string ResolveProgramPath(const std::u16string& path) {
-    return ResolveProgramPath(GetProgramFolder(), path);
-}
-
 bool EnsureFolder(const std::u16string& program_folder, const std::u16string& path) {
-    const std::u16string resolved = ResolveProgramPath(program_folder, path);
+    const std::u16string resolved = shell::MakeAbsolutePath(path, program_folder);
     if (SetCurrentDirectoryW(Wide(resolved)))
         return true;
     return CreateDirectoryW(Wide(resolved), nullptr) != 0;
