@@ -2,6 +2,7 @@
 #include "engine/settings/settings_paths_win32.h"
 
 #include "shell/path_utils.h"
+#include "shell/win32/program_files_win32.h"
 #include "shell/win32/windows_win32.h"
 
 #include <stdlib.h>
@@ -11,6 +12,8 @@ namespace {
 
 using shell::FromWide;
 using shell::Wide;
+
+constexpr size_t PathChars = 1024; // the buffers of DirectoryOfPath
 
 // Drive and folder of a path, joined again: the path with its file name and extension removed.
 std::u16string DriveAndFolder(const wchar_t* path) {
@@ -26,20 +29,15 @@ std::u16string DriveAndFolder(const wchar_t* path) {
 
 } // namespace
 
-void GetProgramFolder(char16_t (&buffer)[PathChars]) {
-    buffer[0] = u'\0';
-    wchar_t module[PathChars];
-    const DWORD chars = GetModuleFileNameW(nullptr, module, PathChars);
-    if (chars == 0 || chars >= PathChars)
-        return; // a cut name would give a wrong folder; an empty one resolves to the current
-    const std::u16string folder = DriveAndFolder(module);
-    buffer[folder.copy(buffer, PathChars - 1)] = u'\0';
-}
-
 std::u16string GetProgramFolder() {
-    char16_t buffer[PathChars];
-    GetProgramFolder(buffer);
-    return buffer;
+    std::u16string folder = shell::GetProgramDirectory();
+    if (!folder.empty() && folder.back() != u'\\')
+        folder += u'\\'; // a folder at a drive's root has its backslash already
+    // The settings record keeps the folder in a fixed text: a cut one would name another
+    // folder, while an empty one resolves against the current directory.
+    if (folder.size() >= SettingsTextChars)
+        return {};
+    return folder;
 }
 
 bool EnsureFolder(const std::u16string& program_folder, const std::u16string& path) {

@@ -8,10 +8,8 @@
 
 namespace vorlan::engine {
 
-inline constexpr size_t PathChars = 1024; // every path helper works in buffers of this size
-
-// The folder of the program's executable, with its trailing backslash.
-void GetProgramFolder(char16_t (&buffer)[PathChars]);
+// The folder of the program's executable (shell::GetProgramDirectory) with its trailing
+// backslash, as the settings record keeps it; empty when it would not fit a settings text.
 std::u16string GetProgramFolder();
 
 // Makes the path absolute against the program folder (shell::MakeAbsolutePath), then enters it
