@@ -2,110 +2,9 @@
 // the three colour depths.
 #include "ppu/private/bg_line.h"
 
-#include "ppu/private/tile_cache.h"
-
-#include <algorithm>
-#include <cstring>
+#include "ppu/private/bg_tile_row.h"
 
 namespace vorlan::ppu {
-namespace {
-
-template <BgShape S> struct Shape;
-template <> struct Shape<BgShape::Tile8x8> {
-    static constexpr int32_t Width = 8;
-    static constexpr uint32_t ColShift = 3, RowShift = 3, QuadXBit = 8, QuadYBit = 8;
-    static constexpr bool Tall = false;
-};
-template <> struct Shape<BgShape::Tile16x16> {
-    static constexpr int32_t Width = 16;
-    static constexpr uint32_t ColShift = 4, RowShift = 4, QuadXBit = 9, QuadYBit = 9;
-    static constexpr bool Tall = true;
-};
-template <> struct Shape<BgShape::Hires16x8> {
-    static constexpr int32_t Width = 16;
-    static constexpr uint32_t ColShift = 4, RowShift = 3, QuadXBit = 9, QuadYBit = 8;
-    static constexpr bool Tall = false;
-};
-
-// Tilemap entry fields.
-constexpr uint16_t EntryName = 0x03FF;
-constexpr uint16_t EntryPriority = 0x2000;
-constexpr uint16_t EntryFlipX = 0x4000;
-constexpr uint16_t EntryFlipY = 0x8000;
-
-// Everything a row of one tile needs to be plotted.
-struct TileRow {
-    const uint8_t* pixels; // colour indexes in display order (flip applied)
-    const uint16_t* colours;
-    uint8_t depth;
-};
-
-// Plots columns k0..k1 of a row at screen x. A pixel wins only with a colour index other
-// than 0 and a priority value above the one already there.
-inline void PlotRow(const LayerContext& c, const TileRow& row, int32_t k0, int32_t k1, int32_t x) {
-    uint16_t* line = c.line_out + x;
-    uint8_t* depth = c.depth_out + x;
-    const uint8_t* pixels = row.pixels + k0;
-    const int32_t count = k1 - k0 + 1;
-    for (int32_t i = 0; i < count; ++i) {
-        const uint8_t index = pixels[i];
-        if (index != 0 && row.depth > depth[i]) {
-            line[i] = row.colours[index];
-            depth[i] = row.depth;
-        }
-    }
-}
-
-// Fetches the row of the tile an entry names, in display order, into `scratch` (or points
-// straight at the decoded row). False when every character of the row is empty.
-template <int Depth, BgShape S>
-inline bool FetchRow(const LayerContext& c, uint16_t entry, uint32_t y, uint8_t* scratch,
-                     TileRow& row) {
-    using D = TileDepth<Depth>;
-    constexpr uint32_t Mask = D::Count - 1;
-    const bool flip_x = (entry & EntryFlipX) != 0;
-    const bool flip_y = (entry & EntryFlipY) != 0;
-    const uint32_t r = flip_y ? 7 - (y & 7) : (y & 7);
-    uint32_t name = c.char_base_tile + (entry & EntryName);
-    row.depth = (entry & EntryPriority) != 0 ? c.depth_high : c.depth_low;
-    row.colours = c.palette + (D::PaletteShift != 0 ? ((entry >> 10) & 7u) << D::PaletteShift : 0);
-    if constexpr (Shape<S>::Width == 8) {
-        const uint32_t tile = name & Mask;
-        if (FetchTile<Depth>(c, tile) == 0)
-            return false;
-        const uint8_t* src = c.tile_data + tile * 64 + r * 8;
-        if (!flip_x) {
-            row.pixels = src;
-            return true;
-        }
-        for (uint32_t k = 0; k < 8; ++k)
-            scratch[k] = src[7 - k];
-        row.pixels = scratch;
-        return true;
-    } else {
-        // The lower pair of characters in the lower half of a 16-high tile; a vertical flip
-        // swaps the pairs.
-        if constexpr (Shape<S>::Tall)
-            name += 16 * (((y >> 3) & 1) ^ (flip_y ? 1 : 0));
-        const uint32_t left = name & Mask;
-        const uint32_t right = (name + 1) & Mask;
-        if ((FetchTile<Depth>(c, left) | FetchTile<Depth>(c, right)) == 0)
-            return false;
-        const uint8_t* l = c.tile_data + left * 64 + r * 8;
-        const uint8_t* rr = c.tile_data + right * 64 + r * 8;
-        if (!flip_x) {
-            std::memcpy(scratch, l, 8);
-            std::memcpy(scratch + 8, rr, 8);
-        } else {
-            for (uint32_t k = 0; k < 8; ++k) {
-                scratch[k] = rr[7 - k];
-                scratch[8 + k] = l[7 - k];
-            }
-        }
-        row.pixels = scratch;
-        return true;
-    }
-}
 
 // The plain variant: every tile of every span, with the layer's own scroll.
 template <int Depth, BgShape S> void DrawBgTiles(const LayerContext& c) {
@@ -138,16 +37,39 @@ template <int Depth, BgShape S> void DrawBgTiles(const LayerContext& c) {
     }
 }
 
+namespace {
+
+// Mosaic with offset-per-tile, mosaic, plain, offset-per-tile: in this order of the flags.
+template <int Depth, BgShape S> void DrawBgLineVariants(const LayerContext& c) {
+    if (c.mosaic_on && c.opt_on) {
+        DrawBgTilesMosaicOffset<Depth, S>(c);
+        return;
+    }
+    if (c.mosaic_on) {
+        DrawBgTilesMosaic<Depth, S>(c);
+        return;
+    }
+    if (!c.opt_on) {
+        DrawBgTiles<Depth, S>(c);
+        return;
+    }
+    DrawBgTilesOffset<Depth, S>(c);
+}
+
 template <int Depth> void DrawBgLine8x8(const LayerContext& c) {
-    DrawBgTiles<Depth, BgShape::Tile8x8>(c);
+    DrawBgLineVariants<Depth, BgShape::Tile8x8>(c);
 }
 
 template <int Depth> void DrawBgLine16x16(const LayerContext& c) {
-    DrawBgTiles<Depth, BgShape::Tile16x16>(c);
+    DrawBgLineVariants<Depth, BgShape::Tile16x16>(c);
 }
 
+// The hires shape has no offset-per-tile form.
 template <int Depth> void DrawBgLineHires(const LayerContext& c) {
-    DrawBgTiles<Depth, BgShape::Hires16x8>(c);
+    if (c.mosaic_on)
+        DrawBgTilesMosaic<Depth, BgShape::Hires16x8>(c);
+    else
+        DrawBgTiles<Depth, BgShape::Hires16x8>(c);
 }
 
 } // namespace
@@ -164,5 +86,14 @@ BgLineRoutine BgLineRoutineFor(int depth, BgShape shape) {
     }
     return DrawBgLine8x8<2>;
 }
+
+template void DrawBgTiles<2, BgShape::Tile8x8>(const LayerContext&);
+template void DrawBgTiles<4, BgShape::Tile8x8>(const LayerContext&);
+template void DrawBgTiles<8, BgShape::Tile8x8>(const LayerContext&);
+template void DrawBgTiles<2, BgShape::Tile16x16>(const LayerContext&);
+template void DrawBgTiles<4, BgShape::Tile16x16>(const LayerContext&);
+template void DrawBgTiles<8, BgShape::Tile16x16>(const LayerContext&);
+template void DrawBgTiles<2, BgShape::Hires16x8>(const LayerContext&);
+template void DrawBgTiles<4, BgShape::Hires16x8>(const LayerContext&);
 
 } // namespace vorlan::ppu

@@ -4,6 +4,7 @@
 #include "core/console/console.h"
 #include "ppu/ppu_renderer.h"
 #include "ppu/private/bg_line.h"
+#include "ppu/private/mode7_line.h"
 #include "ppu/private/ppu_window.h"
 
 #include <algorithm>
@@ -15,6 +16,10 @@ namespace reg = core::reg;
 namespace latch = core::latch;
 
 constexpr uint32_t ObjContext = 4;
+
+int32_t SignExtend13(uint16_t value) {
+    return static_cast<int32_t>((value & 0x1FFF) ^ 0x1000) - 0x1000;
+}
 
 // How a BG mode draws a layer: colour depth (0: the mode has no such layer), the first colour
 // of its palettes, whether it takes per-tile offsets, may use direct colour, or is hires.
@@ -159,8 +164,10 @@ void PpuRenderer::RenderBgLayer(uint32_t layer, int32_t line, int32_t mode) {
         c.opt_h_scroll = regs.Get16(reg::BgScroll + 8);
         c.opt_v_scroll = regs.Get16(reg::BgScroll + 10);
     }
-    if (mode == 7)
-        return; // drawn through the mode 7 matrix
+    if (mode == 7) {
+        RenderMode7Layer(layer, line);
+        return;
+    }
     const LayerSetup& setup = ModeLayers[mode][layer];
     if (setup.depth == 0)
         return;
@@ -171,6 +178,60 @@ void PpuRenderer::RenderBgLayer(uint32_t layer, int32_t line, int32_t mode) {
     if (setup.hires)
         c.h_scroll *= 2;
     DrawBgScreens(layer, setup.depth, setup.hires);
+}
+
+void PpuRenderer::SetMode7Params(uint32_t layer, int32_t line) {
+    const core::RegisterBlock& regs = m_console->Registers();
+    LayerContext& c = m_layers[layer];
+    if ((regs[reg::Cgwsel] & 1) != 0)
+        c.palette = m_direct_colour.data();
+    // With mosaic the parameters change only on the first line of each block.
+    if (c.mosaic_on && line % c.mosaic_size != 0)
+        return;
+    Mode7Params& m = m_mode7;
+    m.matrix_a = static_cast<int16_t>(regs.Get16(reg::M7Matrix + 0));
+    m.matrix_b = static_cast<int16_t>(regs.Get16(reg::M7Matrix + 2));
+    m.matrix_c = static_cast<int16_t>(regs.Get16(reg::M7Matrix + 4));
+    m.matrix_d = static_cast<int16_t>(regs.Get16(reg::M7Matrix + 6));
+    m.centre_x = SignExtend13(regs.Get16(reg::M7Matrix + 8));
+    m.centre_y = SignExtend13(regs.Get16(reg::M7Matrix + 10));
+    m.scroll_x = SignExtend13(m_console->Latches().Get16(latch::M7hofs));
+    m.scroll_y = SignExtend13(m_console->Latches().Get16(latch::M7vofs));
+    const uint8_t m7sel = regs[reg::M7sel];
+    m.flip_y = (m7sel & 2) != 0;
+    m.flip_x = (m7sel & 1) != 0;
+    m.screen_over = static_cast<uint8_t>(m7sel >> 6);
+    m.ext_bg = m_ext_bg;
+}
+
+// BG1 is the mode 7 plane; with EXTBG BG2 draws the same plane with a priority bit per pixel
+// and hides BG1 on every screen where BG2 is enabled.
+void PpuRenderer::RenderMode7Layer(uint32_t layer, int32_t line) {
+    if (layer > 1)
+        return;
+    const core::RegisterBlock& regs = m_console->Registers();
+    LayerContext& c = m_layers[layer];
+    const bool is_bg2 = layer == 1;
+    if (is_bg2 && !m_ext_bg)
+        return;
+    // The layer drawing the plane latches the line's parameters; a BG1 drawn beside EXTBG
+    // uses those BG2 latched on the line before.
+    if (is_bg2 == m_ext_bg)
+        SetMode7Params(layer, line);
+    const bool main_hidden = !is_bg2 && m_ext_bg && (regs[reg::Tm] & 2) != 0;
+    const bool sub_hidden = !is_bg2 && m_ext_bg && (regs[reg::Ts] & 2) != 0;
+    if ((regs[reg::Tm] & (1u << layer)) != 0 && !main_hidden) {
+        c.spans = &m_window->MainSpans(layer);
+        c.line_out = m_main_line;
+        c.depth_out = m_main_depth.data();
+        DrawMode7(c);
+    }
+    if (IsSubScreenWanted(layer) && !sub_hidden) {
+        c.spans = &m_window->SubSpans(layer);
+        c.line_out = m_sub_line.data();
+        c.depth_out = m_sub_depth.data();
+        DrawMode7(c);
+    }
 }
 
 void PpuRenderer::RenderBg1(int32_t line, int32_t mode) {

@@ -77,6 +77,8 @@ private:
     void RenderBg4(int32_t line, int32_t mode);
     void RenderBgLayer(uint32_t layer, int32_t line, int32_t mode);
     void DrawBgScreens(uint32_t layer, int depth, bool hires_shape);
+    void RenderMode7Layer(uint32_t layer, int32_t line);
+    void SetMode7Params(uint32_t layer, int32_t line);
     // Returns true when the line became a 512-pixel pseudo-hires row.
     bool ComposeLine(int32_t mode);
     void ApplyBrightness(int32_t width);

@@ -140,6 +140,28 @@ vorlan_add_rom(NAME demo SOURCES demo.s MAP lorom)
 # A few instructions that leave their results in WRAM, built in both maps.
 vorlan_add_rom(NAME smoke SOURCES smoke.s MAP lorom)
 vorlan_add_rom(NAME smoke_hirom SOURCES smoke.s MAP hirom EXPECT smoke.expect)
+# Uploads a program to the sound CPU through its boot program and trades values through ports.
+vorlan_add_rom(NAME spc_boot SOURCES spc_boot.s MAP lorom)
+
+# The main CPU: addressing modes, wraps, branches, jumps, calls, block moves, BRK, COP, WAI.
+vorlan_add_rom(NAME cpu_modes SOURCES cpu_modes.s MAP lorom)
+# Code off the ends of ROM and WRAM, through I/O and open bus: it must come back (and, in the
+# sanitizer build, never fetch outside a host buffer).
+vorlan_add_rom(NAME cpu_wild SOURCES cpu_wild.s MAP lorom BANKS 2)
+# A CPU-bound loop for bench/ (vorlan-bench, cpu-bench).
+vorlan_add_rom(NAME bench_cpu SOURCES bench_cpu.s MAP lorom)
+# DMA into VRAM, CGRAM and OAM and back through the read ports.
+vorlan_add_rom(NAME dma_memories SOURCES dma_memories.s MAP lorom)
+# The multiplier, the divider and the mode 7 product over tables of operands.
+vorlan_add_rom(NAME muldiv SOURCES muldiv.s MAP lorom)
+# Pad 1 through the automatic read and through the serial ports, with joypad.input.
+vorlan_add_rom(NAME joypad SOURCES joypad.s MAP lorom)
+# The NMI flag, NMI enabled inside V-blank, and where an NMI lands after WAI.
+vorlan_add_rom(NAME nmi SOURCES nmi.s MAP lorom)
+# Where the timer IRQs land, WAI and CLI with a waiting IRQ, and one H-IRQ per line.
+vorlan_add_rom(NAME irq SOURCES irq.s MAP lorom)
+# HDMA tables of every kind of entry, logged in CGRAM.
+vorlan_add_rom(NAME hdma SOURCES hdma.s MAP lorom)
 
 # The ROM checks themselves, against a stand-in host: they run whether or not the checks are on.
 if(Python3_Interpreter_FOUND)

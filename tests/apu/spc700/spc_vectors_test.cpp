@@ -1,7 +1,7 @@
 // Runs every published single-instruction case for the 256 opcodes on a flat 64 KiB memory.
 // Registers, PSW and memory must match, and the cost must match the cycle count, except
 // where this core's instruction model deliberately differs from the model the vectors come
-// from: each such difference is one row of PartOverrides, with the fields it excuses.
+// from: each such difference is one row of ModelDifferences, with the fields it excuses.
 #include "tests/apu/spc700/flat_spc.h"
 
 #include <gtest/gtest.h>
@@ -72,7 +72,7 @@ uint8_t FirstOperand(const VectorCase& c) {
     return InitialRam(c, static_cast<uint16_t>(c.initial.pc + 1));
 }
 
-struct Override {
+struct ModelDifference {
     bool (*applies)(const VectorCase& c);
     uint32_t skip_fields;
     uint8_t skip_psw;
@@ -80,7 +80,7 @@ struct Override {
     const char* why;
 };
 
-const Override PartOverrides[] = {
+const ModelDifference ModelDifferences[] = {
     {[](const VectorCase& c) { return HasNandZ(c.final.psw); }, 0, PswN, 0,
      "N and Z live in one result byte, which cannot hold both: a PSW with both set keeps Z"},
     {[](const VectorCase& c) { return c.opcode == 0x0D && HasNandZ(c.initial.psw); }, FieldRam, 0,
@@ -192,13 +192,13 @@ Outcome RunCase(test::FlatSpc& cpu, const VectorCase& c, std::vector<uint32_t>& 
     uint32_t skip = 0;
     uint8_t skip_psw = 0;
     uint8_t must_be_clear = 0;
-    for (size_t i = 0; i < std::size(PartOverrides); ++i) {
-        if (!PartOverrides[i].applies(c))
+    for (size_t i = 0; i < std::size(ModelDifferences); ++i) {
+        if (!ModelDifferences[i].applies(c))
             continue;
         ++override_hits[i];
-        skip |= PartOverrides[i].skip_fields;
-        skip_psw |= PartOverrides[i].skip_psw;
-        must_be_clear |= PartOverrides[i].must_be_clear;
+        skip |= ModelDifferences[i].skip_fields;
+        skip_psw |= ModelDifferences[i].skip_psw;
+        must_be_clear |= ModelDifferences[i].must_be_clear;
     }
 
     for (const RamByte& b : c.initial.ram)
@@ -250,7 +250,7 @@ Outcome RunCase(test::FlatSpc& cpu, const VectorCase& c, std::vector<uint32_t>& 
 
 TEST(SpcVectors, EveryOpcodeMatchesThePublishedCases) {
     auto cpu = std::make_unique<test::FlatSpc>();
-    std::vector<uint32_t> override_hits(std::size(PartOverrides), 0);
+    std::vector<uint32_t> override_hits(std::size(ModelDifferences), 0);
     uint32_t total = 0;
     uint32_t failed = 0;
     for (uint32_t opcode = 0; opcode < 256; ++opcode) {
@@ -271,8 +271,8 @@ TEST(SpcVectors, EveryOpcodeMatchesThePublishedCases) {
         }
     }
     EXPECT_EQ(failed, 0u) << "of " << total << " cases";
-    for (size_t i = 0; i < std::size(PartOverrides); ++i)
-        std::printf("  %5u cases: %s\n", override_hits[i], PartOverrides[i].why);
+    for (size_t i = 0; i < std::size(ModelDifferences); ++i)
+        std::printf("  %5u cases: %s\n", override_hits[i], ModelDifferences[i].why);
 }
 
 } // namespace
