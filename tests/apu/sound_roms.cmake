@@ -27,3 +27,6 @@ function(vorlan_sound_check)
             -DEXPECT=${expect} -DWORK=${VORLAN_ROM_OUTPUT_DIR}/${S_NAME}.check -DMODE=${S_MODE}
             -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/sound_check/run_sound_check.cmake)
 endfunction()
+
+# The tone ROM: pitch, level, key-off and silence of its two notes.
+vorlan_sound_check(NAME sound_tone_wav ROM sound_tone EXPECT sound_tone.sound MODE play)
