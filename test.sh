@@ -6,6 +6,9 @@
 # Usage: ./test.sh [native|asan|windows|fuzz]...   (default: all four)
 # VORLAN_FUZZ_SECONDS sets how long each fuzz target runs (default 15).
 set -uo pipefail
+# Wine names Linux files in the locale's character set: without UTF-8 a test cannot make a
+# folder outside ASCII. C.UTF-8 is always there, and the same for every run.
+export LC_ALL=C.UTF-8
 cd "$(dirname "$0")"
 root=$PWD
 jobs=$(nproc)
@@ -60,11 +63,14 @@ cleanup() {
     [ -z "$pulse_pid" ] || kill "$pulse_pid" 2>/dev/null
 }
 trap cleanup EXIT
-# Interrupted: stop the steps still running (they are our jobs), then clean up as above.
+# Each step in the background runs in a process group of its own (job control), so that an
+# interrupted run can stop every step still running, with what it started, then clean up.
+set -m
 stop_steps() {
-    local running
-    running=$(jobs -p)
-    [ -z "$running" ] || kill $running 2>/dev/null
+    local job
+    for job in $(jobs -p); do
+        kill -- "-$job" 2>/dev/null
+    done
     exit 130
 }
 trap stop_steps INT TERM
@@ -149,7 +155,9 @@ run_ctest() {
 
 for build in "${builds[@]}"; do
     step_ok "configure-$build" || continue
-    run_step "build-$build" cmake --build "build/$build" -j"$jobs" || continue
+    # In the background and waited for: a signal ends the wait at once, not after the build.
+    run_step "build-$build" cmake --build "build/$build" -j"$jobs" &
+    wait $! || continue
     case "$build" in
     windows)
         wait "$wine_setup_pid"

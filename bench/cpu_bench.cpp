@@ -64,8 +64,7 @@ double RunFrames(const std::vector<uint8_t>& rom, long frames) {
     return static_cast<double>(frames) / seconds;
 }
 
-template <class T>
-T Median(std::vector<T> values) {
+template <class T> T Median(std::vector<T> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
@@ -88,8 +87,7 @@ int main(int argc, char** argv) {
             path = argv[i];
     }
     if (path.empty() || instructions <= 0 || frames <= 0 || runs <= 0) {
-        std::fprintf(stderr,
-                     "usage: cpu-bench [--instructions N] [--frames N] [--runs R] ROM\n");
+        std::fprintf(stderr, "usage: cpu-bench [--instructions N] [--frames N] [--runs R] ROM\n");
         return 2;
     }
     std::vector<uint8_t> rom;

@@ -1,8 +1,7 @@
 // The windows build's crash guard: an unhandled-exception filter that ends the process with a
 // code of its own, so a crash is never mistaken for success.
 #include "shell/crash_guard.h"
-
-#include <windows.h>
+#include "shell/win32/windows_win32.h"
 
 #include <csignal>
 #include <cstdio>

@@ -74,9 +74,8 @@ public:
         const int32_t elapsed = static_cast<int32_t>(time - m_rendered_to);
         if (elapsed <= 0 || m_sample_clock == 0)
             return;
-        const int32_t frames = static_cast<int32_t>(static_cast<double>(m_rate) * elapsed /
-                                                        m_sample_clock +
-                                                    0.5);
+        const int32_t frames =
+            static_cast<int32_t>(static_cast<double>(m_rate) * elapsed / m_sample_clock + 0.5);
         if (frames <= 0)
             return;
         if (m_buffered + frames < m_limit) {

@@ -22,8 +22,7 @@ struct SpcCore::StateStaging {
 };
 
 SpcCore::SpcCore(core::Console* console)
-    : m_ram(console->SpcRam()), m_console(console),
-      m_staging(std::make_unique<StateStaging>()) {
+    : m_ram(console->SpcRam()), m_console(console), m_staging(std::make_unique<StateStaging>()) {
     console->SetSpc(this);
     m_synth = std::make_unique<DspSynth>(DspMemory{console->SpcRam(), console->DspRegisters()});
     m_queue = std::make_unique<DspQueue<DspSynth>>(m_synth.get());

@@ -1,8 +1,7 @@
 // The SPC700's I/O registers at $F0-$FF: CONTROL, the S-DSP address/data pair, the four
 // ports to the main CPU and the three timers.
-#include "apu/spc700/spc_core.h"
-
 #include "apu/dsp/dsp_synth.h"
+#include "apu/spc700/spc_core.h"
 #include "core/console/console.h"
 #include "core/scheduler/scheduler.h"
 
@@ -11,14 +10,14 @@
 
 namespace vorlan::apu {
 namespace {
-constexpr uint16_t Test = 0xF0;        // TEST
-constexpr uint16_t Control = 0xF1;     // CONTROL
-constexpr uint16_t DspAddr = 0xF2;     // DSPADDR
-constexpr uint16_t DspData = 0xF3;     // DSPDATA
-constexpr uint16_t Port0 = 0xF4;       // CPUIO0 (to $F7 CPUIO3)
-constexpr uint16_t Aux0 = 0xF8;        // plain RAM bytes $F8-$F9
-constexpr uint16_t Target0 = 0xFA;     // T0TARGET (to $FC T2TARGET)
-constexpr uint16_t Counter0 = 0xFD;    // T0OUT (to $FF T2OUT)
+constexpr uint16_t Test = 0xF0;     // TEST
+constexpr uint16_t Control = 0xF1;  // CONTROL
+constexpr uint16_t DspAddr = 0xF2;  // DSPADDR
+constexpr uint16_t DspData = 0xF3;  // DSPDATA
+constexpr uint16_t Port0 = 0xF4;    // CPUIO0 (to $F7 CPUIO3)
+constexpr uint16_t Aux0 = 0xF8;     // plain RAM bytes $F8-$F9
+constexpr uint16_t Target0 = 0xFA;  // T0TARGET (to $FC T2TARGET)
+constexpr uint16_t Counter0 = 0xFD; // T0OUT (to $FF T2OUT)
 
 constexpr uint8_t ControlBootArea = 0x80;
 constexpr uint8_t ControlClearPorts01 = 0x10;
@@ -34,10 +33,8 @@ uint8_t SpcCore::ReadIo(uint16_t address) {
     case Control:
     case Target0:
     case Target0 + 1:
-    case Target0 + 2:
-        return 0;
-    case DspAddr:
-        return m_dsp_address;
+    case Target0 + 2: return 0;
+    case DspAddr: return m_dsp_address;
     case DspData:
         // The read sees every write made so far, applied in time.
         m_queue->RenderTo(m_clock);
@@ -51,14 +48,11 @@ uint8_t SpcCore::ReadIo(uint16_t address) {
             scheduler->ApplyPortWrites();
         return m_console->ApuPortsOut()[address - Port0];
     case Aux0:
-    case Aux0 + 1:
-        return m_ram[address];
+    case Aux0 + 1: return m_ram[address];
     case Counter0:
     case Counter0 + 1:
-    case Counter0 + 2:
-        return ReadTimerCounter(address - Counter0);
-    default:
-        return m_ram[address];
+    case Counter0 + 2: return ReadTimerCounter(address - Counter0);
+    default: return m_ram[address];
     }
 }
 
@@ -68,12 +62,8 @@ void SpcCore::WriteIo(uint16_t address, uint8_t value) {
         m_ram[Control] = value;
         WriteControl(value);
         return;
-    case DspAddr:
-        m_dsp_address = value;
-        return;
-    case DspData:
-        m_queue->Push(m_dsp_address, value, m_clock);
-        return;
+    case DspAddr: m_dsp_address = value; return;
+    case DspData: m_queue->Push(m_dsp_address, value, m_clock); return;
     case Port0:
     case Port0 + 1:
     case Port0 + 2:
@@ -82,8 +72,7 @@ void SpcCore::WriteIo(uint16_t address, uint8_t value) {
             scheduler->WritePort(1, address - Port0, value);
         return;
     case Aux0:
-    case Aux0 + 1:
-        return;
+    case Aux0 + 1: return;
     case Target0:
     case Target0 + 1:
     case Target0 + 2:

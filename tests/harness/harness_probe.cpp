@@ -1,14 +1,17 @@
 // Test executables that fail on purpose, run by the harness self-check (harness.cmake): one
 // case passes, one fails, one crashes, one aborts. The check selects them with --gtest_filter.
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+#include <gtest/gtest.h>
 
 namespace {
 
-TEST(HarnessProbe, Passes) { EXPECT_EQ(2 + 2, 4); }
+TEST(HarnessProbe, Passes) {
+    EXPECT_EQ(2 + 2, 4);
+}
 
-TEST(HarnessProbe, FailsOnPurpose) { EXPECT_EQ(2 + 2, 5) << "this failure is expected"; }
+TEST(HarnessProbe, FailsOnPurpose) {
+    EXPECT_EQ(2 + 2, 5) << "this failure is expected";
+}
 
 TEST(HarnessProbe, CrashesOnPurpose) {
     // Both volatile: the compiler may neither assume the pointer null nor drop the store.

@@ -11,8 +11,8 @@ template <class Cpu, uint32_t Bit, bool Set> uint32_t ChangeDpBit(Cpu& c) {
     const uint16_t address = DirectPage(c, FetchByte(c));
     const uint8_t value = c.ReadMemory(address);
     const uint8_t mask = static_cast<uint8_t>(1u << Bit);
-    c.WriteMemory(address, Set ? static_cast<uint8_t>(value | mask)
-                               : static_cast<uint8_t>(value & ~mask));
+    c.WriteMemory(address,
+                  Set ? static_cast<uint8_t>(value | mask) : static_cast<uint8_t>(value & ~mask));
     return Cost(4);
 }
 
@@ -22,8 +22,8 @@ template <class Cpu, bool Set> uint32_t TestAndChangeBits(Cpu& c) {
     const uint8_t value = c.ReadMemory(address);
     SpcRegisters& r = c.Regs();
     r.nz = static_cast<uint8_t>(r.a - value);
-    c.WriteMemory(address, Set ? static_cast<uint8_t>(value | r.a)
-                               : static_cast<uint8_t>(value & ~r.a));
+    c.WriteMemory(address,
+                  Set ? static_cast<uint8_t>(value | r.a) : static_cast<uint8_t>(value & ~r.a));
     return Cost(6);
 }
 
@@ -73,8 +73,8 @@ template <class Cpu> uint32_t StoreCarryBit(Cpu& c) {
     const uint8_t value = c.ReadMemory(where.address);
     const uint8_t mask = static_cast<uint8_t>(1u << where.bit);
     const bool carry = (c.Regs().psw & PswC) != 0;
-    c.WriteMemory(where.address, carry ? static_cast<uint8_t>(value | mask)
-                                       : static_cast<uint8_t>(value & ~mask));
+    c.WriteMemory(where.address,
+                  carry ? static_cast<uint8_t>(value | mask) : static_cast<uint8_t>(value & ~mask));
     return Cost(6);
 }
 

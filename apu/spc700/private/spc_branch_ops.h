@@ -5,8 +5,17 @@
 
 namespace vorlan::apu::spc {
 
-enum class Condition : uint8_t { Always, Plus, Minus, OverflowClear, OverflowSet, CarryClear,
-                                 CarrySet, NotZero, Zero };
+enum class Condition : uint8_t {
+    Always,
+    Plus,
+    Minus,
+    OverflowClear,
+    OverflowSet,
+    CarryClear,
+    CarrySet,
+    NotZero,
+    Zero
+};
 
 template <Condition C> inline bool Holds(const SpcRegisters& r) {
     if constexpr (C == Condition::Always)

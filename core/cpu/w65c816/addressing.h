@@ -14,35 +14,34 @@ enum class Access { Read, Store, Modify };
 enum class AddressMode : uint8_t {
     Implied,
     Accumulator,
-    Immediate,        // #, 8 or 16 bits by the register width
-    ImmediateByte,    // #, always 8 bits (REP, SEP, WDM, BRK and COP signature)
-    Relative,         // r
-    RelativeLong,     // rl
-    Direct,           // d
-    DirectX,          // d,X
-    DirectY,          // d,Y
-    StackRelative,    // d,S
-    StackIndirectY,   // (d,S),Y
-    DirectIndirect,   // (d)
-    DirectIndirectLong, // [d]
-    DirectXIndirect,  // (d,X)
-    DirectIndirectY,  // (d),Y
-    DirectIndirectLongY, // [d],Y
-    Absolute,         // a
-    AbsoluteX,        // a,X
-    AbsoluteY,        // a,Y
-    AbsoluteIndirect, // (a)
-    AbsoluteXIndirect, // (a,X)
+    Immediate,            // #, 8 or 16 bits by the register width
+    ImmediateByte,        // #, always 8 bits (REP, SEP, WDM, BRK and COP signature)
+    Relative,             // r
+    RelativeLong,         // rl
+    Direct,               // d
+    DirectX,              // d,X
+    DirectY,              // d,Y
+    StackRelative,        // d,S
+    StackIndirectY,       // (d,S),Y
+    DirectIndirect,       // (d)
+    DirectIndirectLong,   // [d]
+    DirectXIndirect,      // (d,X)
+    DirectIndirectY,      // (d),Y
+    DirectIndirectLongY,  // [d],Y
+    Absolute,             // a
+    AbsoluteX,            // a,X
+    AbsoluteY,            // a,Y
+    AbsoluteIndirect,     // (a)
+    AbsoluteXIndirect,    // (a,X)
     AbsoluteIndirectLong, // [a]
-    Long,             // al
-    LongX,            // al,X
-    BlockMove,        // dst,src
+    Long,                 // al
+    LongX,                // al,X
+    BlockMove,            // dst,src
 };
 
 // Extra clocks of an indexed access: one internal operation when the index carries out of the
 // base's low byte, and always with 16-bit index registers.
-template <bool X8>
-inline uint32_t IndexPenalty(uint32_t base, uint32_t index) {
+template <bool X8> inline uint32_t IndexPenalty(uint32_t base, uint32_t index) {
     if constexpr (!X8)
         return InternalClocks;
     else
@@ -53,8 +52,7 @@ constexpr uint32_t ModifyClocks(Access k) {
     return k == Access::Modify ? InternalClocks : 0;
 }
 
-template <class Bus>
-inline uint32_t DirectOperand(uint32_t op, uint32_t base_clocks) {
+template <class Bus> inline uint32_t DirectOperand(uint32_t op, uint32_t base_clocks) {
     CpuRegisters& r = Bus::Regs();
     r.pc = static_cast<uint16_t>(r.pc + 1);
     r.running_clocks = r.fetch_clocks[2] + base_clocks;
@@ -62,8 +60,7 @@ inline uint32_t DirectOperand(uint32_t op, uint32_t base_clocks) {
     return op & 0xFF;
 }
 
-template <class Bus>
-inline uint32_t AbsoluteOperand(uint32_t op, uint32_t base_clocks) {
+template <class Bus> inline uint32_t AbsoluteOperand(uint32_t op, uint32_t base_clocks) {
     CpuRegisters& r = Bus::Regs();
     r.pc = static_cast<uint16_t>(r.pc + 2);
     r.running_clocks = r.fetch_clocks[3] + base_clocks;
@@ -71,8 +68,7 @@ inline uint32_t AbsoluteOperand(uint32_t op, uint32_t base_clocks) {
     return op & 0xFFFF;
 }
 
-template <class Bus>
-inline uint32_t LongOperand(uint32_t op) {
+template <class Bus> inline uint32_t LongOperand(uint32_t op) {
     CpuRegisters& r = Bus::Regs();
     r.pc = static_cast<uint16_t>(r.pc + 3);
     r.running_clocks = r.fetch_clocks[4];
@@ -80,8 +76,7 @@ inline uint32_t LongOperand(uint32_t op) {
     return op & 0xFFFFFF;
 }
 
-template <class Bus, Access K, bool X8>
-struct Direct {
+template <class Bus, Access K, bool X8> struct Direct {
     static constexpr AddressMode Mode = AddressMode::Direct;
     static constexpr bool UsesIndexWidth = false;
     static uint32_t Address(uint32_t op) {
@@ -91,8 +86,7 @@ struct Direct {
     }
 };
 
-template <class Bus, Access K, bool X8>
-struct DirectX {
+template <class Bus, Access K, bool X8> struct DirectX {
     static constexpr AddressMode Mode = AddressMode::DirectX;
     static constexpr bool UsesIndexWidth = false;
     static uint32_t Address(uint32_t op) {
@@ -103,8 +97,7 @@ struct DirectX {
     }
 };
 
-template <class Bus, Access K, bool X8>
-struct DirectY {
+template <class Bus, Access K, bool X8> struct DirectY {
     static constexpr AddressMode Mode = AddressMode::DirectY;
     static constexpr bool UsesIndexWidth = false;
     static uint32_t Address(uint32_t op) {
@@ -114,8 +107,7 @@ struct DirectY {
     }
 };
 
-template <class Bus, Access K, bool X8>
-struct StackRelative {
+template <class Bus, Access K, bool X8> struct StackRelative {
     static constexpr AddressMode Mode = AddressMode::StackRelative;
     static constexpr bool UsesIndexWidth = false;
     static uint32_t Address(uint32_t op) {
@@ -141,8 +133,7 @@ inline bool IsHostBankZeroSpan(const uint8_t* base, uint32_t offset, uint32_t co
 // (d,S),Y: the pointer comes straight from the host memory of the stack's page, at the cost of
 // a two-byte access there, and is no data read (open bus stays at n). Where that page has no
 // host memory at S + n the pointer bytes are read over the bus, still without cost or open bus.
-template <class Bus, Access K, bool X8>
-struct StackIndirectY {
+template <class Bus, Access K, bool X8> struct StackIndirectY {
     static constexpr AddressMode Mode = AddressMode::StackIndirectY;
     static constexpr bool UsesIndexWidth = false;
     static uint32_t Address(uint32_t op) {
@@ -155,13 +146,13 @@ struct StackIndirectY {
         if (base != nullptr && at != 0xFFFF && IsHostBankZeroSpan<Bus>(base, at, 2))
             pointer = base[at] | static_cast<uint32_t>(base[at + 1]) << 8;
         else
-            pointer = PeekBus<Bus>(at) | static_cast<uint32_t>(PeekBus<Bus>((at + 1) & 0xFFFF)) << 8;
+            pointer = PeekBus<Bus>(at) | static_cast<uint32_t>(PeekBus<Bus>((at + 1) & 0xFFFF))
+                                             << 8;
         return r.dbr | ((pointer + r.y) & 0xFFFF);
     }
 };
 
-template <class Bus, Access K, bool X8>
-struct DirectIndirect {
+template <class Bus, Access K, bool X8> struct DirectIndirect {
     static constexpr AddressMode Mode = AddressMode::DirectIndirect;
     static constexpr bool UsesIndexWidth = false;
     static uint32_t Address(uint32_t op) {
@@ -171,8 +162,7 @@ struct DirectIndirect {
     }
 };
 
-template <class Bus, Access K, bool X8>
-struct DirectIndirectLong {
+template <class Bus, Access K, bool X8> struct DirectIndirectLong {
     static constexpr AddressMode Mode = AddressMode::DirectIndirectLong;
     static constexpr bool UsesIndexWidth = false;
     static uint32_t Address(uint32_t op) {
@@ -182,8 +172,7 @@ struct DirectIndirectLong {
     }
 };
 
-template <class Bus, Access K, bool X8>
-struct DirectXIndirect {
+template <class Bus, Access K, bool X8> struct DirectXIndirect {
     static constexpr AddressMode Mode = AddressMode::DirectXIndirect;
     static constexpr bool UsesIndexWidth = false;
     static uint32_t Address(uint32_t op) {
@@ -193,8 +182,7 @@ struct DirectXIndirect {
     }
 };
 
-template <class Bus, Access K, bool X8>
-struct DirectIndirectY {
+template <class Bus, Access K, bool X8> struct DirectIndirectY {
     static constexpr AddressMode Mode = AddressMode::DirectIndirectY;
     static constexpr bool UsesIndexWidth = K != Access::Store;
     static uint32_t Address(uint32_t op) {
@@ -206,8 +194,7 @@ struct DirectIndirectY {
     }
 };
 
-template <class Bus, Access K, bool X8>
-struct DirectIndirectLongY {
+template <class Bus, Access K, bool X8> struct DirectIndirectLongY {
     static constexpr AddressMode Mode = AddressMode::DirectIndirectLongY;
     static constexpr bool UsesIndexWidth = false;
     static uint32_t Address(uint32_t op) {
@@ -217,8 +204,7 @@ struct DirectIndirectLongY {
     }
 };
 
-template <class Bus, Access K, bool X8>
-struct Absolute {
+template <class Bus, Access K, bool X8> struct Absolute {
     static constexpr AddressMode Mode = AddressMode::Absolute;
     static constexpr bool UsesIndexWidth = false;
     static uint32_t Address(uint32_t op) {
@@ -227,8 +213,7 @@ struct Absolute {
     }
 };
 
-template <class Bus, Access K, bool X8, bool UseY>
-struct AbsoluteIndexed {
+template <class Bus, Access K, bool X8, bool UseY> struct AbsoluteIndexed {
     static constexpr AddressMode Mode = UseY ? AddressMode::AbsoluteY : AddressMode::AbsoluteX;
     static constexpr bool UsesIndexWidth = K != Access::Store;
     static uint32_t Address(uint32_t op) {
@@ -242,20 +227,16 @@ struct AbsoluteIndexed {
     }
 };
 
-template <class Bus, Access K, bool X8>
-using AbsoluteX = AbsoluteIndexed<Bus, K, X8, false>;
-template <class Bus, Access K, bool X8>
-using AbsoluteY = AbsoluteIndexed<Bus, K, X8, true>;
+template <class Bus, Access K, bool X8> using AbsoluteX = AbsoluteIndexed<Bus, K, X8, false>;
+template <class Bus, Access K, bool X8> using AbsoluteY = AbsoluteIndexed<Bus, K, X8, true>;
 
-template <class Bus, Access K, bool X8>
-struct Long {
+template <class Bus, Access K, bool X8> struct Long {
     static constexpr AddressMode Mode = AddressMode::Long;
     static constexpr bool UsesIndexWidth = false;
     static uint32_t Address(uint32_t op) { return LongOperand<Bus>(op); }
 };
 
-template <class Bus, Access K, bool X8>
-struct LongX {
+template <class Bus, Access K, bool X8> struct LongX {
     static constexpr AddressMode Mode = AddressMode::LongX;
     static constexpr bool UsesIndexWidth = false;
     static uint32_t Address(uint32_t op) {
@@ -264,8 +245,7 @@ struct LongX {
 };
 
 // The immediate operand at the width of W: steps PC and sets the base cost; no open bus.
-template <class W, class Bus>
-inline W ImmediateOperand(uint32_t op) {
+template <class W, class Bus> inline W ImmediateOperand(uint32_t op) {
     CpuRegisters& r = Bus::Regs();
     r.pc = static_cast<uint16_t>(r.pc + sizeof(W));
     r.running_clocks = r.fetch_clocks[1 + sizeof(W)];

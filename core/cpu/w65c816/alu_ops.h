@@ -47,8 +47,7 @@ constexpr DecimalByte DecimalSubtractByte(uint8_t a, uint8_t b, uint8_t borrow_i
 }
 
 struct Ora {
-    template <class W, class Bus>
-    static void Apply(W value) {
+    template <class W, class Bus> static void Apply(W value) {
         const W result = static_cast<W>(GetA<W, Bus>() | value);
         SetA<W, Bus>(result);
         SetNZ<W, Bus>(result);
@@ -56,8 +55,7 @@ struct Ora {
 };
 
 struct And {
-    template <class W, class Bus>
-    static void Apply(W value) {
+    template <class W, class Bus> static void Apply(W value) {
         const W result = static_cast<W>(GetA<W, Bus>() & value);
         SetA<W, Bus>(result);
         SetNZ<W, Bus>(result);
@@ -65,8 +63,7 @@ struct And {
 };
 
 struct Eor {
-    template <class W, class Bus>
-    static void Apply(W value) {
+    template <class W, class Bus> static void Apply(W value) {
         const W result = static_cast<W>(GetA<W, Bus>() ^ value);
         SetA<W, Bus>(result);
         SetNZ<W, Bus>(result);
@@ -74,8 +71,7 @@ struct Eor {
 };
 
 struct Adc {
-    template <class W, class Bus>
-    static void Apply(W value) {
+    template <class W, class Bus> static void Apply(W value) {
         CpuRegisters& r = Bus::Regs();
         const uint32_t a = GetA<W, Bus>();
         if (r.dec) [[unlikely]] {
@@ -91,8 +87,7 @@ struct Adc {
     }
 
     // Byte by byte, low byte first; V from the top byte before its high-digit adjustment.
-    template <class W, class Bus>
-    static void ApplyDecimal(uint32_t a, uint32_t value) {
+    template <class W, class Bus> static void ApplyDecimal(uint32_t a, uint32_t value) {
         CpuRegisters& r = Bus::Regs();
         uint32_t result = 0;
         uint8_t carry = r.c;
@@ -115,8 +110,7 @@ struct Adc {
 };
 
 struct Sbc {
-    template <class W, class Bus>
-    static void Apply(W value) {
+    template <class W, class Bus> static void Apply(W value) {
         CpuRegisters& r = Bus::Regs();
         const uint32_t a = GetA<W, Bus>();
         if (r.dec) [[unlikely]] {
@@ -131,8 +125,7 @@ struct Sbc {
         SetNZ<W, Bus>(result);
     }
 
-    template <class W, class Bus>
-    static void ApplyDecimal(uint32_t a, uint32_t value) {
+    template <class W, class Bus> static void ApplyDecimal(uint32_t a, uint32_t value) {
         CpuRegisters& r = Bus::Regs();
         uint32_t result = 0;
         uint8_t borrow = static_cast<uint8_t>(1u - r.c);
@@ -154,37 +147,32 @@ struct Sbc {
     }
 };
 
-template <class W, class Bus>
-inline void Compare(uint32_t reg, W value) {
+template <class W, class Bus> inline void Compare(uint32_t reg, W value) {
     CpuRegisters& r = Bus::Regs();
     r.c = reg >= value;
     SetNZ<W, Bus>(static_cast<W>(reg - value));
 }
 
 struct Cmp {
-    template <class W, class Bus>
-    static void Apply(W value) {
+    template <class W, class Bus> static void Apply(W value) {
         Compare<W, Bus>(GetA<W, Bus>(), value);
     }
 };
 
 struct Cpx {
-    template <class W, class Bus>
-    static void Apply(W value) {
+    template <class W, class Bus> static void Apply(W value) {
         Compare<W, Bus>(static_cast<W>(Bus::Regs().x), value);
     }
 };
 
 struct Cpy {
-    template <class W, class Bus>
-    static void Apply(W value) {
+    template <class W, class Bus> static void Apply(W value) {
         Compare<W, Bus>(static_cast<W>(Bus::Regs().y), value);
     }
 };
 
 struct Bit {
-    template <class W, class Bus>
-    static void Apply(W value) {
+    template <class W, class Bus> static void Apply(W value) {
         CpuRegisters& r = Bus::Regs();
         r.z = (GetA<W, Bus>() & value) == 0;
         r.n = (value & TopBit<W>) != 0;
@@ -194,8 +182,7 @@ struct Bit {
 
 // BIT # sets Z only.
 struct BitImmediate {
-    template <class W, class Bus>
-    static void Apply(W value) {
+    template <class W, class Bus> static void Apply(W value) {
         Bus::Regs().z = (GetA<W, Bus>() & value) == 0;
     }
 };

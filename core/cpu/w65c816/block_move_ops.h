@@ -6,11 +6,9 @@
 
 namespace vorlan::core::w65c816 {
 
-template <class Bus, int Delta>
-struct BlockMove {
+template <class Bus, int Delta> struct BlockMove {
     static constexpr Width Follows = Width::X;
-    template <bool M8, bool X8>
-    static void Run(uint32_t op) {
+    template <bool M8, bool X8> static void Run(uint32_t op) {
         using W = WidthType<X8>;
         CpuRegisters& r = Bus::Regs();
         r.running_clocks = r.fetch_clocks[3] + 2 * InternalClocks;

@@ -10,8 +10,7 @@ using FlagField = uint8_t CpuRegisters::*;
 
 // BPL, BMI, BVC, BVS, BCC, BCS, BNE, BEQ: a taken branch costs one internal operation, in both
 // modes and whether or not it crosses a page.
-template <class Bus, FlagField Flag, uint8_t Taken>
-struct Branch {
+template <class Bus, FlagField Flag, uint8_t Taken> struct Branch {
     static void Execute(uint32_t op) {
         CpuRegisters& r = Bus::Regs();
         r.pc = static_cast<uint16_t>(r.pc + 1);
@@ -24,8 +23,7 @@ struct Branch {
     }
 };
 
-template <class Bus>
-struct Bra {
+template <class Bus> struct Bra {
     static void Execute(uint32_t op) {
         CpuRegisters& r = Bus::Regs();
         r.running_clocks = r.fetch_clocks[2] + InternalClocks;
@@ -33,8 +31,7 @@ struct Bra {
     }
 };
 
-template <class Bus>
-struct Brl {
+template <class Bus> struct Brl {
     static void Execute(uint32_t op) {
         CpuRegisters& r = Bus::Regs();
         r.running_clocks = r.fetch_clocks[3] + InternalClocks;
@@ -43,8 +40,7 @@ struct Brl {
     }
 };
 
-template <class Bus>
-struct JmpAbsolute {
+template <class Bus> struct JmpAbsolute {
     static void Execute(uint32_t op) {
         CpuRegisters& r = Bus::Regs();
         r.running_clocks = r.fetch_clocks[3];
@@ -53,8 +49,7 @@ struct JmpAbsolute {
     }
 };
 
-template <class Bus>
-struct JmlLong {
+template <class Bus> struct JmlLong {
     static void Execute(uint32_t op) {
         CpuRegisters& r = Bus::Regs();
         r.running_clocks = r.fetch_clocks[4];
@@ -65,8 +60,7 @@ struct JmlLong {
 };
 
 // JMP (a): the pointer is in bank 0.
-template <class Bus>
-struct JmpIndirect {
+template <class Bus> struct JmpIndirect {
     static void Execute(uint32_t op) {
         CpuRegisters& r = Bus::Regs();
         r.running_clocks = r.fetch_clocks[3];
@@ -76,8 +70,7 @@ struct JmpIndirect {
 };
 
 // JMP (a,X): the pointer is in the program bank.
-template <class Bus>
-struct JmpIndexedIndirect {
+template <class Bus> struct JmpIndexedIndirect {
     static void Execute(uint32_t op) {
         CpuRegisters& r = Bus::Regs();
         r.running_clocks = r.fetch_clocks[3] + InternalClocks;
@@ -86,8 +79,7 @@ struct JmpIndexedIndirect {
     }
 };
 
-template <class Bus>
-struct JmlIndirect {
+template <class Bus> struct JmlIndirect {
     static void Execute(uint32_t op) {
         CpuRegisters& r = Bus::Regs();
         r.running_clocks = r.fetch_clocks[3];
@@ -99,8 +91,7 @@ struct JmlIndirect {
 };
 
 // JSR pushes the address of its own last byte.
-template <class Bus>
-struct JsrAbsolute {
+template <class Bus> struct JsrAbsolute {
     static void Execute(uint32_t op) {
         CpuRegisters& r = Bus::Regs();
         r.running_clocks = r.fetch_clocks[3] + InternalClocks;
@@ -110,8 +101,7 @@ struct JsrAbsolute {
     }
 };
 
-template <class Bus>
-struct JsrIndexedIndirect {
+template <class Bus> struct JsrIndexedIndirect {
     static void Execute(uint32_t op) {
         CpuRegisters& r = Bus::Regs();
         r.running_clocks = r.fetch_clocks[3] + InternalClocks;
@@ -121,8 +111,7 @@ struct JsrIndexedIndirect {
     }
 };
 
-template <class Bus>
-struct Jsl {
+template <class Bus> struct Jsl {
     static void Execute(uint32_t op) {
         CpuRegisters& r = Bus::Regs();
         r.running_clocks = r.fetch_clocks[4] + InternalClocks;
@@ -134,8 +123,7 @@ struct Jsl {
     }
 };
 
-template <class Bus>
-struct Rts {
+template <class Bus> struct Rts {
     static void Execute(uint32_t) {
         CpuRegisters& r = Bus::Regs();
         ChargeImplied<Bus>(3);
@@ -144,8 +132,7 @@ struct Rts {
     }
 };
 
-template <class Bus>
-struct Rtl {
+template <class Bus> struct Rtl {
     static void Execute(uint32_t) {
         CpuRegisters& r = Bus::Regs();
         ChargeImplied<Bus>(2);

@@ -20,10 +20,8 @@
 namespace vorlan::core::w65c816 {
 
 // The 1024-entry table and the bus-fetch table of a bus (opcode_table.h).
-template <class Bus>
-const Handler* BlockTable(uint8_t mode);
-template <class Bus>
-const Handler* SlowFetchTable();
+template <class Bus> const Handler* BlockTable(uint8_t mode);
+template <class Bus> const Handler* SlowFetchTable();
 
 // What the fetch reads while instructions come over the bus: never used, always readable.
 inline constexpr uint8_t HarmlessFetchBytes[0x10000 + 4] = {};
@@ -32,20 +30,19 @@ constexpr uint32_t PageOf(uint32_t address) {
     return (address >> 12) & 0xFFF;
 }
 
-template <class Bus>
-inline uint8_t Read8(uint32_t address) {
+template <class Bus> inline uint8_t Read8(uint32_t address) {
     CpuRegisters& r = Bus::Regs();
     const uint32_t page = PageOf(address);
     const uint8_t* base = Bus::ReadBase(page);
     // An I/O read sees the clocks before its own access.
-    const uint8_t value = base != nullptr ? base[address & 0xFFFF] : Bus::ReadIo(address & 0xFFFFFF);
+    const uint8_t value =
+        base != nullptr ? base[address & 0xFFFF] : Bus::ReadIo(address & 0xFFFFFF);
     r.running_clocks += Bus::Cost1(page);
     r.open_bus = value;
     return value;
 }
 
-template <class Bus>
-inline uint16_t Read16(uint32_t address) {
+template <class Bus> inline uint16_t Read16(uint32_t address) {
     CpuRegisters& r = Bus::Regs();
     if ((address & 0xFFF) == 0xFFF) [[unlikely]] {
         const uint8_t low = Read8<Bus>(address);
@@ -67,8 +64,7 @@ inline uint16_t Read16(uint32_t address) {
     return static_cast<uint16_t>(low | high << 8);
 }
 
-template <class Bus>
-inline uint32_t Read24(uint32_t address) {
+template <class Bus> inline uint32_t Read24(uint32_t address) {
     CpuRegisters& r = Bus::Regs();
     if ((address & 0xFFF) >= 0xFFE) [[unlikely]] {
         const uint32_t b0 = Read8<Bus>(address);
@@ -92,8 +88,7 @@ inline uint32_t Read24(uint32_t address) {
     return b[0] | static_cast<uint32_t>(b[1]) << 8 | static_cast<uint32_t>(b[2]) << 16;
 }
 
-template <class Bus>
-inline void Write8(uint32_t address, uint8_t value) {
+template <class Bus> inline void Write8(uint32_t address, uint8_t value) {
     CpuRegisters& r = Bus::Regs();
     const uint32_t page = PageOf(address);
     // An I/O write sees the clocks after its own access.
@@ -106,8 +101,7 @@ inline void Write8(uint32_t address, uint8_t value) {
     Bus::WriteIo(address & 0xFFFFFF, value);
 }
 
-template <class Bus>
-inline void Write16(uint32_t address, uint16_t value) {
+template <class Bus> inline void Write16(uint32_t address, uint16_t value) {
     CpuRegisters& r = Bus::Regs();
     const uint8_t low = static_cast<uint8_t>(value);
     const uint8_t high = static_cast<uint8_t>(value >> 8);
@@ -129,22 +123,19 @@ inline void Write16(uint32_t address, uint16_t value) {
 }
 
 // A byte read that charges nothing and leaves the open-bus byte alone.
-template <class Bus>
-inline uint8_t PeekBus(uint32_t address) {
+template <class Bus> inline uint8_t PeekBus(uint32_t address) {
     const uint8_t* base = Bus::ReadBase(PageOf(address));
     return base != nullptr ? base[address & 0xFFFF] : Bus::ReadIo(address & 0xFFFFFF);
 }
 
-template <class W, class Bus>
-inline W ReadData(uint32_t address) {
+template <class W, class Bus> inline W ReadData(uint32_t address) {
     if constexpr (sizeof(W) == 1)
         return Read8<Bus>(address);
     else
         return Read16<Bus>(address);
 }
 
-template <class W, class Bus>
-inline void WriteData(uint32_t address, W value) {
+template <class W, class Bus> inline void WriteData(uint32_t address, W value) {
     if constexpr (sizeof(W) == 1)
         Write8<Bus>(address, value);
     else
@@ -152,15 +143,13 @@ inline void WriteData(uint32_t address, W value) {
 }
 
 // The stack lives in bank 0 and S wraps at 16 bits, in emulation mode too.
-template <class Bus>
-inline void Push8(uint8_t value) {
+template <class Bus> inline void Push8(uint8_t value) {
     CpuRegisters& r = Bus::Regs();
     Write8<Bus>(r.s, value);
     r.s = static_cast<uint16_t>(r.s - 1);
 }
 
-template <class Bus>
-inline void Push16(uint16_t value) {
+template <class Bus> inline void Push16(uint16_t value) {
     CpuRegisters& r = Bus::Regs();
     if (r.s == 0) [[unlikely]] {
         Write8<Bus>(0x0000, static_cast<uint8_t>(value >> 8));
@@ -172,15 +161,13 @@ inline void Push16(uint16_t value) {
     r.s = static_cast<uint16_t>(r.s - 2);
 }
 
-template <class Bus>
-inline uint8_t Pull8() {
+template <class Bus> inline uint8_t Pull8() {
     CpuRegisters& r = Bus::Regs();
     r.s = static_cast<uint16_t>(r.s + 1);
     return Read8<Bus>(r.s);
 }
 
-template <class Bus>
-inline uint16_t Pull16() {
+template <class Bus> inline uint16_t Pull16() {
     CpuRegisters& r = Bus::Regs();
     if (r.s == 0xFFFE) [[unlikely]] {
         const uint8_t low = Read8<Bus>(0xFFFF);
@@ -192,16 +179,14 @@ inline uint16_t Pull16() {
     return Read16<Bus>(static_cast<uint16_t>(r.s - 1));
 }
 
-template <class W, class Bus>
-inline void PushData(W value) {
+template <class W, class Bus> inline void PushData(W value) {
     if constexpr (sizeof(W) == 1)
         Push8<Bus>(value);
     else
         Push16<Bus>(value);
 }
 
-template <class W, class Bus>
-inline W PullData() {
+template <class W, class Bus> inline W PullData() {
     if constexpr (sizeof(W) == 1)
         return Pull8<Bus>();
     else
@@ -209,8 +194,7 @@ inline W PullData() {
 }
 
 // Makes a page the fetch page: its costs, its base, and the table that runs from it.
-template <class Bus>
-void EnterFetchPage(uint32_t page) {
+template <class Bus> void EnterFetchPage(uint32_t page) {
     CpuRegisters& r = Bus::Regs();
     const uint32_t c = Bus::Cost1(page);
     r.fetch_clocks[1] = c;
@@ -235,8 +219,7 @@ void EnterFetchPage(uint32_t page) {
 }
 
 // After every load of PC other than by stepping or by a relative branch.
-template <class Bus>
-inline void UpdateFetchPage() {
+template <class Bus> inline void UpdateFetchPage() {
     CpuRegisters& r = Bus::Regs();
     const uint32_t page = PageOf(r.pbr | r.pc);
     if (page != r.fetch_page)
@@ -247,8 +230,7 @@ inline void UpdateFetchPage() {
 // the page. It keeps the old base and costs while the bytes it reads there are still host memory
 // (pages of the bank that share the base, or a buffer the bus knows); otherwise the page that
 // now holds PC becomes the fetch page, so the fetch never reads outside a host buffer.
-template <class Bus>
-void LeaveFetchRange() {
+template <class Bus> void LeaveFetchRange() {
     CpuRegisters& r = Bus::Regs();
     const uint32_t bank_pages = r.fetch_page & 0xFF0;
     const uint32_t here = r.fetch_page & 0xF;
@@ -283,8 +265,7 @@ void LeaveFetchRange() {
 }
 
 // Takes a new mode block (REP, SEP, PLP, RTI, XCE, loads). Emulation mode stays in block 3.
-template <class Bus>
-inline void SetModeBlock(uint8_t mode) {
+template <class Bus> inline void SetModeBlock(uint8_t mode) {
     CpuRegisters& r = Bus::Regs();
     r.mode = r.e ? (ModeM | ModeX) : mode;
     if (r.mode & ModeX) {
@@ -295,23 +276,20 @@ inline void SetModeBlock(uint8_t mode) {
         r.table = BlockTable<Bus>(r.mode);
 }
 
-template <class Bus>
-inline void SetDirect(uint16_t d) {
+template <class Bus> inline void SetDirect(uint16_t d) {
     CpuRegisters& r = Bus::Regs();
     r.d = d;
     r.direct_penalty_clocks = (d & 0xFF) != 0 ? InternalClocks : 0;
 }
 
 // Called after an instruction that may have cleared I: a pending IRQ is then taken after it.
-template <class Bus>
-inline void AfterIrqEnable(uint8_t old_i) {
+template <class Bus> inline void AfterIrqEnable(uint8_t old_i) {
     if (old_i != 0 && Bus::Regs().i == 0 && Bus::IsIrqAsserted())
         Bus::RecheckIrq();
 }
 
 // Unpacks a whole status byte (PLP, RTI, state load).
-template <class Bus>
-inline void UnpackStatus(uint8_t p) {
+template <class Bus> inline void UnpackStatus(uint8_t p) {
     CpuRegisters& r = Bus::Regs();
     r.n = p >> 7;
     r.v = (p >> 6) & 1;

@@ -13,27 +13,22 @@ namespace vorlan::core::w65c816 {
 // Which of M and X select a handler's instantiation.
 enum class Width { None, M, X, MX };
 
-template <bool Narrow>
-using WidthType = std::conditional_t<Narrow, uint8_t, uint16_t>;
+template <bool Narrow> using WidthType = std::conditional_t<Narrow, uint8_t, uint16_t>;
 
-template <class W>
-constexpr uint32_t TopBit = sizeof(W) == 1 ? 0x80u : 0x8000u;
+template <class W> constexpr uint32_t TopBit = sizeof(W) == 1 ? 0x80u : 0x8000u;
 
-template <class W, class Bus>
-inline void SetNZ(W value) {
+template <class W, class Bus> inline void SetNZ(W value) {
     CpuRegisters& r = Bus::Regs();
     r.z = value == 0;
     r.n = static_cast<uint8_t>(value >> (8 * sizeof(W) - 1));
 }
 
-template <class W, class Bus>
-inline W GetA() {
+template <class W, class Bus> inline W GetA() {
     return static_cast<W>(Bus::Regs().a);
 }
 
 // With an 8-bit accumulator only the low byte changes.
-template <class W, class Bus>
-inline void SetA(W value) {
+template <class W, class Bus> inline void SetA(W value) {
     CpuRegisters& r = Bus::Regs();
     if constexpr (sizeof(W) == 1)
         r.a = static_cast<uint16_t>((r.a & 0xFF00) | value);
@@ -45,11 +40,9 @@ template <template <class, Access, bool> class Mode>
 constexpr bool ModeUsesIndexWidth = Mode<void, Access::Read, true>::UsesIndexWidth;
 
 // Accumulator-width operation on a memory operand: Op::Apply<W, Bus>(value).
-template <class Bus, template <class, Access, bool> class Mode, class Op>
-struct ReadM {
+template <class Bus, template <class, Access, bool> class Mode, class Op> struct ReadM {
     static constexpr Width Follows = ModeUsesIndexWidth<Mode> ? Width::MX : Width::M;
-    template <bool M8, bool X8>
-    static void Run(uint32_t op) {
+    template <bool M8, bool X8> static void Run(uint32_t op) {
         using W = WidthType<M8>;
         const uint32_t address = Mode<Bus, Access::Read, X8>::Address(op);
         Op::template Apply<W, Bus>(ReadData<W, Bus>(address));
@@ -57,43 +50,35 @@ struct ReadM {
 };
 
 // Index-width operation on a memory operand (LDX, LDY, CPX, CPY).
-template <class Bus, template <class, Access, bool> class Mode, class Op>
-struct ReadX {
+template <class Bus, template <class, Access, bool> class Mode, class Op> struct ReadX {
     static constexpr Width Follows = Width::X;
-    template <bool M8, bool X8>
-    static void Run(uint32_t op) {
+    template <bool M8, bool X8> static void Run(uint32_t op) {
         using W = WidthType<X8>;
         const uint32_t address = Mode<Bus, Access::Read, X8>::Address(op);
         Op::template Apply<W, Bus>(ReadData<W, Bus>(address));
     }
 };
 
-template <class Bus, class Op>
-struct ImmediateM {
+template <class Bus, class Op> struct ImmediateM {
     static constexpr Width Follows = Width::M;
-    template <bool M8, bool X8>
-    static void Run(uint32_t op) {
+    template <bool M8, bool X8> static void Run(uint32_t op) {
         using W = WidthType<M8>;
         Op::template Apply<W, Bus>(ImmediateOperand<W, Bus>(op));
     }
 };
 
-template <class Bus, class Op>
-struct ImmediateX {
+template <class Bus, class Op> struct ImmediateX {
     static constexpr Width Follows = Width::X;
-    template <bool M8, bool X8>
-    static void Run(uint32_t op) {
+    template <bool M8, bool X8> static void Run(uint32_t op) {
         using W = WidthType<X8>;
         Op::template Apply<W, Bus>(ImmediateOperand<W, Bus>(op));
     }
 };
 
 // Store of Source::Value<W, Bus>() at the accumulator width (STA, STZ).
-template <class Bus, template <class, Access, bool> class Mode, class Source>
-struct StoreM {
+template <class Bus, template <class, Access, bool> class Mode, class Source> struct StoreM {
     static constexpr Width Follows = Width::M;
-    template <bool M8, bool X8>
-    static void Run(uint32_t op) {
+    template <bool M8, bool X8> static void Run(uint32_t op) {
         using W = WidthType<M8>;
         const uint32_t address = Mode<Bus, Access::Store, X8>::Address(op);
         WriteData<W, Bus>(address, Source::template Value<W, Bus>());
@@ -101,11 +86,9 @@ struct StoreM {
 };
 
 // Store at the index width (STX, STY).
-template <class Bus, template <class, Access, bool> class Mode, class Source>
-struct StoreX {
+template <class Bus, template <class, Access, bool> class Mode, class Source> struct StoreX {
     static constexpr Width Follows = Width::X;
-    template <bool M8, bool X8>
-    static void Run(uint32_t op) {
+    template <bool M8, bool X8> static void Run(uint32_t op) {
         using W = WidthType<X8>;
         const uint32_t address = Mode<Bus, Access::Store, X8>::Address(op);
         WriteData<W, Bus>(address, Source::template Value<W, Bus>());
@@ -113,11 +96,9 @@ struct StoreX {
 };
 
 // Read, modify and write back at the same address and width: Op::Apply<W, Bus>(value) -> W.
-template <class Bus, template <class, Access, bool> class Mode, class Op>
-struct ModifyM {
+template <class Bus, template <class, Access, bool> class Mode, class Op> struct ModifyM {
     static constexpr Width Follows = ModeUsesIndexWidth<Mode> ? Width::MX : Width::M;
-    template <bool M8, bool X8>
-    static void Run(uint32_t op) {
+    template <bool M8, bool X8> static void Run(uint32_t op) {
         using W = WidthType<M8>;
         const uint32_t address = Mode<Bus, Access::Modify, X8>::Address(op);
         const W value = ReadData<W, Bus>(address);
@@ -126,11 +107,9 @@ struct ModifyM {
 };
 
 // The accumulator forms of the shifts, rotates, INC and DEC: one byte, one internal operation.
-template <class Bus, class Op>
-struct ModifyA {
+template <class Bus, class Op> struct ModifyA {
     static constexpr Width Follows = Width::M;
-    template <bool M8, bool X8>
-    static void Run(uint32_t) {
+    template <bool M8, bool X8> static void Run(uint32_t) {
         using W = WidthType<M8>;
         CpuRegisters& r = Bus::Regs();
         r.running_clocks = r.fetch_clocks[1] + InternalClocks;
@@ -139,13 +118,9 @@ struct ModifyA {
 };
 
 // A handler that depends on neither width: Run is H::Execute.
-template <class H>
-struct Plain {
+template <class H> struct Plain {
     static constexpr Width Follows = Width::None;
-    template <bool M8, bool X8>
-    static void Run(uint32_t op) {
-        H::Execute(op);
-    }
+    template <bool M8, bool X8> static void Run(uint32_t op) { H::Execute(op); }
 };
 
 } // namespace vorlan::core::w65c816

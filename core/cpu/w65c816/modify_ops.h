@@ -7,8 +7,7 @@
 namespace vorlan::core::w65c816 {
 
 struct Asl {
-    template <class W, class Bus>
-    static W Apply(W value) {
+    template <class W, class Bus> static W Apply(W value) {
         Bus::Regs().c = (value & TopBit<W>) != 0;
         const W result = static_cast<W>(value << 1);
         SetNZ<W, Bus>(result);
@@ -17,8 +16,7 @@ struct Asl {
 };
 
 struct Lsr {
-    template <class W, class Bus>
-    static W Apply(W value) {
+    template <class W, class Bus> static W Apply(W value) {
         Bus::Regs().c = value & 1;
         const W result = static_cast<W>(value >> 1);
         SetNZ<W, Bus>(result);
@@ -27,8 +25,7 @@ struct Lsr {
 };
 
 struct Rol {
-    template <class W, class Bus>
-    static W Apply(W value) {
+    template <class W, class Bus> static W Apply(W value) {
         CpuRegisters& r = Bus::Regs();
         const W result = static_cast<W>(value << 1 | r.c);
         r.c = (value & TopBit<W>) != 0;
@@ -38,8 +35,7 @@ struct Rol {
 };
 
 struct Ror {
-    template <class W, class Bus>
-    static W Apply(W value) {
+    template <class W, class Bus> static W Apply(W value) {
         CpuRegisters& r = Bus::Regs();
         const W result = static_cast<W>(value >> 1 | (r.c ? TopBit<W> : 0));
         r.c = value & 1;
@@ -49,8 +45,7 @@ struct Ror {
 };
 
 struct Inc {
-    template <class W, class Bus>
-    static W Apply(W value) {
+    template <class W, class Bus> static W Apply(W value) {
         const W result = static_cast<W>(value + 1);
         SetNZ<W, Bus>(result);
         return result;
@@ -58,8 +53,7 @@ struct Inc {
 };
 
 struct Dec {
-    template <class W, class Bus>
-    static W Apply(W value) {
+    template <class W, class Bus> static W Apply(W value) {
         const W result = static_cast<W>(value - 1);
         SetNZ<W, Bus>(result);
         return result;
@@ -68,8 +62,7 @@ struct Dec {
 
 // TSB and TRB: Z tells whether the accumulator shares a bit with the operand.
 struct Tsb {
-    template <class W, class Bus>
-    static W Apply(W value) {
+    template <class W, class Bus> static W Apply(W value) {
         const W a = GetA<W, Bus>();
         Bus::Regs().z = (a & value) == 0;
         return static_cast<W>(value | a);
@@ -77,8 +70,7 @@ struct Tsb {
 };
 
 struct Trb {
-    template <class W, class Bus>
-    static W Apply(W value) {
+    template <class W, class Bus> static W Apply(W value) {
         const W a = GetA<W, Bus>();
         Bus::Regs().z = (a & value) == 0;
         return static_cast<W>(value & ~a);

@@ -30,10 +30,11 @@ struct OpcodeRow {
 };
 
 template <class H>
-concept FollowsWidth = requires { H::Follows; };
+concept FollowsWidth = requires {
+    H::Follows;
+};
 
-template <class H>
-constexpr HandlerSet Handlers() {
+template <class H> constexpr HandlerSet Handlers() {
     if constexpr (!FollowsWidth<H>) {
         return {{&H::Execute, &H::Execute, &H::Execute, &H::Execute}};
     } else if constexpr (H::Follows == Width::None) {
@@ -53,31 +54,20 @@ constexpr HandlerSet Handlers() {
     }
 }
 
-template <class B>
-struct OpcodeRows {
+template <class B> struct OpcodeRows {
     using M = AddressMode;
-    template <template <class, Access, bool> class Mode, class Op>
-    using R = ReadM<B, Mode, Op>;
-    template <template <class, Access, bool> class Mode, class Op>
-    using RX = ReadX<B, Mode, Op>;
-    template <template <class, Access, bool> class Mode>
-    using Sta = StoreM<B, Mode, FromA>;
-    template <template <class, Access, bool> class Mode>
-    using Stz = StoreM<B, Mode, Zero>;
+    template <template <class, Access, bool> class Mode, class Op> using R = ReadM<B, Mode, Op>;
+    template <template <class, Access, bool> class Mode, class Op> using RX = ReadX<B, Mode, Op>;
+    template <template <class, Access, bool> class Mode> using Sta = StoreM<B, Mode, FromA>;
+    template <template <class, Access, bool> class Mode> using Stz = StoreM<B, Mode, Zero>;
     template <template <class, Access, bool> class Mode, class Source>
     using SX = StoreX<B, Mode, Source>;
-    template <template <class, Access, bool> class Mode, class Op>
-    using Rmw = ModifyM<B, Mode, Op>;
-    template <class Op>
-    using Imm = ImmediateM<B, Op>;
-    template <class Op>
-    using ImmX = ImmediateX<B, Op>;
-    template <class Op>
-    using OnA = ModifyA<B, Op>;
-    template <FlagField F, uint8_t Taken>
-    using Br = Branch<B, F, Taken>;
-    template <FlagField F, uint8_t Value>
-    using SetF = SetFlag<B, F, Value>;
+    template <template <class, Access, bool> class Mode, class Op> using Rmw = ModifyM<B, Mode, Op>;
+    template <class Op> using Imm = ImmediateM<B, Op>;
+    template <class Op> using ImmX = ImmediateX<B, Op>;
+    template <class Op> using OnA = ModifyA<B, Op>;
+    template <FlagField F, uint8_t Taken> using Br = Branch<B, F, Taken>;
+    template <FlagField F, uint8_t Value> using SetF = SetFlag<B, F, Value>;
     using CR = CpuRegisters;
 
     static constexpr OpcodeRow Rows[256] = {
@@ -355,8 +345,7 @@ struct OpcodeRows {
     };
 };
 
-template <class Bus>
-constexpr bool RowsAreInOpcodeOrder() {
+template <class Bus> constexpr bool RowsAreInOpcodeOrder() {
     for (uint32_t i = 0; i < 256; ++i) {
         if (OpcodeRows<Bus>::Rows[i].opcode != i)
             return false;
@@ -364,8 +353,7 @@ constexpr bool RowsAreInOpcodeOrder() {
     return true;
 }
 
-template <class Bus>
-constexpr std::array<Handler, 1024> BuildOpcodeTable() {
+template <class Bus> constexpr std::array<Handler, 1024> BuildOpcodeTable() {
     static_assert(RowsAreInOpcodeOrder<Bus>(), "opcode rows must stand in opcode order");
     std::array<Handler, 1024> table{};
     for (uint32_t block = 0; block < 4; ++block) {
@@ -381,8 +369,7 @@ inline constexpr std::array<Handler, 1024> OpcodeTable = BuildOpcodeTable<Bus>()
 // Bus fetch: the fetch page has no read base, so the instruction is read at PBR:(PC - 1) over
 // the bus (host memory if that page has gained a base since) without cost or open bus, and run
 // through the current mode block's handler, which charges the fetch as usual.
-template <class Bus>
-void ExecuteViaBus(uint32_t) {
+template <class Bus> void ExecuteViaBus(uint32_t) {
     CpuRegisters& r = Bus::Regs();
     const uint16_t at = static_cast<uint16_t>(r.pc - 1);
     uint8_t bytes[4];
@@ -393,8 +380,8 @@ void ExecuteViaBus(uint32_t) {
         for (uint32_t k = 0; k < 4; ++k)
             bytes[k] = Bus::ReadIo(r.pbr | static_cast<uint16_t>(at + k));
     }
-    const uint32_t operand = bytes[1] | static_cast<uint32_t>(bytes[2]) << 8 |
-                             static_cast<uint32_t>(bytes[3]) << 16;
+    const uint32_t operand =
+        bytes[1] | static_cast<uint32_t>(bytes[2]) << 8 | static_cast<uint32_t>(bytes[3]) << 16;
     OpcodeTable<Bus>[r.mode * 256u + bytes[0]](operand);
 }
 
@@ -406,13 +393,11 @@ inline constexpr std::array<Handler, 256> SlowFetchHandlers = [] {
     return table;
 }();
 
-template <class Bus>
-const Handler* BlockTable(uint8_t mode) {
+template <class Bus> const Handler* BlockTable(uint8_t mode) {
     return OpcodeTable<Bus>.data() + mode * 256u;
 }
 
-template <class Bus>
-const Handler* SlowFetchTable() {
+template <class Bus> const Handler* SlowFetchTable() {
     return SlowFetchHandlers<Bus>.data();
 }
 

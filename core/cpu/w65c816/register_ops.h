@@ -8,18 +8,15 @@ namespace vorlan::core::w65c816 {
 
 using RegisterField = uint16_t CpuRegisters::*;
 
-template <class Bus>
-inline void ChargeImplied(uint32_t internal_operations) {
+template <class Bus> inline void ChargeImplied(uint32_t internal_operations) {
     CpuRegisters& r = Bus::Regs();
     r.running_clocks = r.fetch_clocks[1] + internal_operations * InternalClocks;
 }
 
 // TAX, TAY, TSX, TXY, TYX: the low byte with 8-bit index registers, all 16 bits otherwise.
-template <class Bus, RegisterField Destination, RegisterField Source>
-struct TransferToIndex {
+template <class Bus, RegisterField Destination, RegisterField Source> struct TransferToIndex {
     static constexpr Width Follows = Width::X;
-    template <bool M8, bool X8>
-    static void Run(uint32_t) {
+    template <bool M8, bool X8> static void Run(uint32_t) {
         using W = WidthType<X8>;
         CpuRegisters& r = Bus::Regs();
         ChargeImplied<Bus>(1);
@@ -30,11 +27,9 @@ struct TransferToIndex {
 };
 
 // TXA, TYA: at the accumulator width.
-template <class Bus, RegisterField Source>
-struct TransferToA {
+template <class Bus, RegisterField Source> struct TransferToA {
     static constexpr Width Follows = Width::M;
-    template <bool M8, bool X8>
-    static void Run(uint32_t) {
+    template <bool M8, bool X8> static void Run(uint32_t) {
         using W = WidthType<M8>;
         ChargeImplied<Bus>(1);
         const W value = static_cast<W>(Bus::Regs().*Source);
@@ -44,8 +39,7 @@ struct TransferToA {
 };
 
 // TSC, TDC: always 16 bits.
-template <class Bus, RegisterField Source>
-struct TransferWordToA {
+template <class Bus, RegisterField Source> struct TransferWordToA {
     static void Execute(uint32_t) {
         CpuRegisters& r = Bus::Regs();
         ChargeImplied<Bus>(1);
@@ -54,8 +48,7 @@ struct TransferWordToA {
     }
 };
 
-template <class Bus>
-struct Tcd {
+template <class Bus> struct Tcd {
     static void Execute(uint32_t) {
         CpuRegisters& r = Bus::Regs();
         ChargeImplied<Bus>(1);
@@ -65,8 +58,7 @@ struct Tcd {
 };
 
 // TCS, TXS: in emulation mode S stays in page 1.
-template <class Bus, RegisterField Source>
-struct TransferToS {
+template <class Bus, RegisterField Source> struct TransferToS {
     static void Execute(uint32_t) {
         CpuRegisters& r = Bus::Regs();
         ChargeImplied<Bus>(1);
@@ -75,11 +67,9 @@ struct TransferToS {
     }
 };
 
-template <class Bus, RegisterField Field, int Delta>
-struct StepIndex {
+template <class Bus, RegisterField Field, int Delta> struct StepIndex {
     static constexpr Width Follows = Width::X;
-    template <bool M8, bool X8>
-    static void Run(uint32_t) {
+    template <bool M8, bool X8> static void Run(uint32_t) {
         using W = WidthType<X8>;
         CpuRegisters& r = Bus::Regs();
         ChargeImplied<Bus>(1);
@@ -89,16 +79,14 @@ struct StepIndex {
     }
 };
 
-template <class Bus, uint8_t CpuRegisters::*Flag, uint8_t Value>
-struct SetFlag {
+template <class Bus, uint8_t CpuRegisters::*Flag, uint8_t Value> struct SetFlag {
     static void Execute(uint32_t) {
         ChargeImplied<Bus>(1);
         Bus::Regs().*Flag = Value;
     }
 };
 
-template <class Bus>
-struct Cli {
+template <class Bus> struct Cli {
     static void Execute(uint32_t) {
         CpuRegisters& r = Bus::Regs();
         ChargeImplied<Bus>(1);
@@ -109,8 +97,7 @@ struct Cli {
 };
 
 // REP and SEP: bits 5 and 4 of the operand act on the mode block.
-template <class Bus, bool SetBits>
-struct ChangeStatus {
+template <class Bus, bool SetBits> struct ChangeStatus {
     static void Execute(uint32_t op) {
         CpuRegisters& r = Bus::Regs();
         r.pc = static_cast<uint16_t>(r.pc + 1);
@@ -137,8 +124,7 @@ struct ChangeStatus {
 
 // XCE: entering emulation mode forces 8-bit registers and puts S in page 1; leaving it changes
 // nothing else, so M and X stay 1.
-template <class Bus>
-struct Xce {
+template <class Bus> struct Xce {
     static void Execute(uint32_t) {
         CpuRegisters& r = Bus::Regs();
         ChargeImplied<Bus>(1);
@@ -152,8 +138,7 @@ struct Xce {
     }
 };
 
-template <class Bus>
-struct Xba {
+template <class Bus> struct Xba {
     static void Execute(uint32_t) {
         CpuRegisters& r = Bus::Regs();
         ChargeImplied<Bus>(2);
@@ -162,14 +147,12 @@ struct Xba {
     }
 };
 
-template <class Bus>
-struct Nop {
+template <class Bus> struct Nop {
     static void Execute(uint32_t) { ChargeImplied<Bus>(1); }
 };
 
 // WDM: a two-byte no-op.
-template <class Bus>
-struct Wdm {
+template <class Bus> struct Wdm {
     static void Execute(uint32_t) {
         CpuRegisters& r = Bus::Regs();
         ChargeImplied<Bus>(1);

@@ -39,9 +39,9 @@ struct CpuRegisters {
     uint8_t v = 0;
     uint8_t n = 0;
     uint8_t mode = ModeM | ModeX;
-    uint8_t halted = 0;      // WAI or STP holds the processor
-    uint8_t bus_fetch = 0;   // the fetch page has no read base: instructions come over the bus
-    uint32_t open_bus = 0;   // low byte: the last byte on the data bus
+    uint8_t halted = 0;          // WAI or STP holds the processor
+    uint8_t bus_fetch = 0;       // the fetch page has no read base: instructions come over the bus
+    uint32_t open_bus = 0;       // low byte: the last byte on the data bus
     uint32_t running_clocks = 0; // master clocks of the running instruction so far
     const Handler* table = nullptr;
     // The cached fetch page: its number, host base (base + PC addresses the byte at PC) and the
@@ -64,8 +64,8 @@ inline uint32_t LoadLe32(const uint8_t* p) {
 }
 
 constexpr uint8_t PackStatus(const CpuRegisters& r) {
-    return static_cast<uint8_t>(r.n << 7 | r.v << 6 | (r.mode & ModeM) << 4 | (r.mode & ModeX) << 4 |
-                                r.dec << 3 | r.i << 2 | r.z << 1 | r.c);
+    return static_cast<uint8_t>(r.n << 7 | r.v << 6 | (r.mode & ModeM) << 4 |
+                                (r.mode & ModeX) << 4 | r.dec << 3 | r.i << 2 | r.z << 1 | r.c);
 }
 
 } // namespace vorlan::core::w65c816

@@ -6,11 +6,9 @@
 namespace vorlan::core::w65c816 {
 
 // PHA at the accumulator width.
-template <class Bus>
-struct PushA {
+template <class Bus> struct PushA {
     static constexpr Width Follows = Width::M;
-    template <bool M8, bool X8>
-    static void Run(uint32_t) {
+    template <bool M8, bool X8> static void Run(uint32_t) {
         using W = WidthType<M8>;
         ChargeImplied<Bus>(1);
         PushData<W, Bus>(GetA<W, Bus>());
@@ -18,22 +16,18 @@ struct PushA {
 };
 
 // PHX, PHY at the index width.
-template <class Bus, RegisterField Field>
-struct PushIndex {
+template <class Bus, RegisterField Field> struct PushIndex {
     static constexpr Width Follows = Width::X;
-    template <bool M8, bool X8>
-    static void Run(uint32_t) {
+    template <bool M8, bool X8> static void Run(uint32_t) {
         using W = WidthType<X8>;
         ChargeImplied<Bus>(1);
         PushData<W, Bus>(static_cast<W>(Bus::Regs().*Field));
     }
 };
 
-template <class Bus>
-struct PullA {
+template <class Bus> struct PullA {
     static constexpr Width Follows = Width::M;
-    template <bool M8, bool X8>
-    static void Run(uint32_t) {
+    template <bool M8, bool X8> static void Run(uint32_t) {
         using W = WidthType<M8>;
         ChargeImplied<Bus>(2);
         const W value = PullData<W, Bus>();
@@ -42,11 +36,9 @@ struct PullA {
     }
 };
 
-template <class Bus, RegisterField Field>
-struct PullIndex {
+template <class Bus, RegisterField Field> struct PullIndex {
     static constexpr Width Follows = Width::X;
-    template <bool M8, bool X8>
-    static void Run(uint32_t) {
+    template <bool M8, bool X8> static void Run(uint32_t) {
         using W = WidthType<X8>;
         ChargeImplied<Bus>(2);
         const W value = PullData<W, Bus>();
@@ -55,40 +47,35 @@ struct PullIndex {
     }
 };
 
-template <class Bus>
-struct Php {
+template <class Bus> struct Php {
     static void Execute(uint32_t) {
         ChargeImplied<Bus>(1);
         Push8<Bus>(PackStatus(Bus::Regs()));
     }
 };
 
-template <class Bus>
-struct Phb {
+template <class Bus> struct Phb {
     static void Execute(uint32_t) {
         ChargeImplied<Bus>(1);
         Push8<Bus>(static_cast<uint8_t>(Bus::Regs().dbr >> 16));
     }
 };
 
-template <class Bus>
-struct Phk {
+template <class Bus> struct Phk {
     static void Execute(uint32_t) {
         ChargeImplied<Bus>(1);
         Push8<Bus>(static_cast<uint8_t>(Bus::Regs().pbr >> 16));
     }
 };
 
-template <class Bus>
-struct Phd {
+template <class Bus> struct Phd {
     static void Execute(uint32_t) {
         ChargeImplied<Bus>(1);
         Push16<Bus>(Bus::Regs().d);
     }
 };
 
-template <class Bus>
-struct Plp {
+template <class Bus> struct Plp {
     static void Execute(uint32_t) {
         CpuRegisters& r = Bus::Regs();
         ChargeImplied<Bus>(2);
@@ -98,8 +85,7 @@ struct Plp {
     }
 };
 
-template <class Bus>
-struct Plb {
+template <class Bus> struct Plb {
     static void Execute(uint32_t) {
         ChargeImplied<Bus>(2);
         const uint8_t bank = Pull8<Bus>();
@@ -108,8 +94,7 @@ struct Plb {
     }
 };
 
-template <class Bus>
-struct Pld {
+template <class Bus> struct Pld {
     static void Execute(uint32_t) {
         ChargeImplied<Bus>(2);
         const uint16_t value = Pull16<Bus>();
@@ -118,16 +103,14 @@ struct Pld {
     }
 };
 
-template <class Bus>
-struct Pea {
+template <class Bus> struct Pea {
     static void Execute(uint32_t op) {
         AbsoluteOperand<Bus>(op, 0);
         Push16<Bus>(static_cast<uint16_t>(op));
     }
 };
 
-template <class Bus>
-struct Pei {
+template <class Bus> struct Pei {
     static void Execute(uint32_t op) {
         CpuRegisters& r = Bus::Regs();
         const uint32_t n = DirectOperand<Bus>(op, r.direct_penalty_clocks);
@@ -136,8 +119,7 @@ struct Pei {
 };
 
 // PER pushes the address of the next instruction plus the 16-bit displacement.
-template <class Bus>
-struct Per {
+template <class Bus> struct Per {
     static void Execute(uint32_t op) {
         CpuRegisters& r = Bus::Regs();
         r.pc = static_cast<uint16_t>(r.pc + 2);

@@ -4,7 +4,6 @@
 #include "apu/spc700/dsp_queue.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <vector>
 

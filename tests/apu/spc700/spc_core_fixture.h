@@ -5,7 +5,6 @@
 #include "core/console/console.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 
 namespace vorlan::apu::test {
@@ -17,9 +16,7 @@ protected:
           spc(std::make_unique<SpcCore>(console.get())) {}
 
     // Spins a BRA-to-itself at $0400 (84 clocks a turn) for at least `clocks` master clocks.
-    void RunFor(uint32_t clocks) {
-        RunTurns((clocks + 83) / 84);
-    }
+    void RunFor(uint32_t clocks) { RunTurns((clocks + 83) / 84); }
     void RunTurns(uint32_t turns) {
         uint8_t* ram = console->SpcRam();
         ram[0x400] = 0x2F;

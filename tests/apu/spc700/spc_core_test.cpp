@@ -1,8 +1,7 @@
 // The sound CPU inside the console: reset, the I/O registers, CONTROL and the boot area, the
 // three timers, the S-DSP address/data pair and its queue, and the frame's hand-over.
-#include "tests/apu/spc700/spc_core_fixture.h"
-
 #include "engine/settings/settings_block.h"
+#include "tests/apu/spc700/spc_core_fixture.h"
 
 #include <vector>
 

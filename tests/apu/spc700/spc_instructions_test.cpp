@@ -4,7 +4,6 @@
 #include "tests/apu/spc700/flat_spc.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <vector>
 
@@ -24,7 +23,7 @@ struct InstructionCase {
     uint8_t a, x, y, sp, psw;
     uint32_t steps;
     // Expected afterwards.
-    int32_t want_a, want_y; // Any: not checked
+    int32_t want_a, want_y;     // Any: not checked
     uint8_t psw_mask, want_psw; // PSW bits checked, and their values
     uint16_t want_pc;
     uint32_t want_cycles;
@@ -33,6 +32,8 @@ struct InstructionCase {
 
 constexpr int32_t Any = -1;
 
+// One case per entry reads better than one value per line.
+// clang-format off
 const InstructionCase Cases[] = {
     {"ADDW $FFFF + 1 wraps YA to 0 with Z and C", 0x400, {0x7A, 0x10}, {{0x10, 0x01}, {0x11, 0}},
      0xFF, 0, 0xFF, 0xFF, 0, 1, 0x00, 0x00, PswN | PswV | PswH | PswZ | PswC, PswZ | PswC, 0x402,
@@ -140,6 +141,7 @@ const InstructionCase Cases[] = {
     {"SETP moves the direct page to $0100", 0x400, {0x40, 0xE4, 0x10},
      {{0x0010, 0x11}, {0x0110, 0x22}}, 0, 0, 0, 0xFF, 0, 2, 0x22, Any, PswP, PswP, 0x403, 5, {}},
 };
+// clang-format on
 
 TEST(SpcInstructions, FollowThisCoresRules) {
     auto cpu = std::make_unique<test::FlatSpc>();

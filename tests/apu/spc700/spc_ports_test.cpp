@@ -6,7 +6,6 @@
 #include "core/scheduler/scheduler.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <vector>
 
@@ -16,8 +15,7 @@ namespace {
 class SpcPortsTest : public testing::Test {
 protected:
     SpcPortsTest()
-        : console(std::make_unique<core::Console>()),
-          spc(std::make_unique<SpcCore>(console.get())),
+        : console(std::make_unique<core::Console>()), spc(std::make_unique<SpcCore>(console.get())),
           scheduler(std::make_unique<core::Scheduler>(nullptr, spc.get(), nullptr, nullptr,
                                                       console.get())) {}
 

@@ -1,9 +1,8 @@
 // The sound CPU's "SPCF" chunk through the state machinery: what a save holds, what a load
 // restores and re-derives, and what it refuses.
-#include "tests/apu/spc700/spc_core_fixture.h"
-
 #include "apu/dsp/dsp_synth.h"
 #include "core/state/state_block.h"
+#include "tests/apu/spc700/spc_core_fixture.h"
 
 #include <vector>
 

@@ -4,13 +4,12 @@
 // from: each such difference is one row of ModelDifferences, with the fields it excuses.
 #include "tests/apu/spc700/flat_spc.h"
 
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -85,12 +84,14 @@ const ModelDifference ModelDifferences[] = {
      "N and Z live in one result byte, which cannot hold both: a PSW with both set keeps Z"},
     {[](const VectorCase& c) { return c.opcode == 0x0D && HasNandZ(c.initial.psw); }, FieldRam, 0,
      0, "PUSH PSW pushes the folded byte, in which Z won over N"},
-    {[](const VectorCase& c) { return IsOneOf(c.opcode, {0x10, 0x30}) && HasNandZ(c.initial.psw); },
+    {[](const VectorCase& c) {
+         return IsOneOf(c.opcode, {0x10, 0x30}) && HasNandZ(c.initial.psw);
+     },
      FieldPc | FieldCycles, 0, 0, "BPL/BMI test the result byte, which kept Z and not N"},
     {[](const VectorCase& c) {
-         return IsOneOf(c.opcode, {0x84, 0x85, 0x86, 0x87, 0x88, 0x89, 0x94, 0x95, 0x96, 0x97,
-                                   0x98, 0x99, 0xA4, 0xA5, 0xA6, 0xA7, 0xA8, 0xA9, 0xB4, 0xB5,
-                                   0xB6, 0xB7, 0xB8, 0xB9, 0x7A, 0x9A});
+         return IsOneOf(c.opcode, {0x84, 0x85, 0x86, 0x87, 0x88, 0x89, 0x94, 0x95, 0x96,
+                                   0x97, 0x98, 0x99, 0xA4, 0xA5, 0xA6, 0xA7, 0xA8, 0xA9,
+                                   0xB4, 0xB5, 0xB6, 0xB7, 0xB8, 0xB9, 0x7A, 0x9A});
      },
      0, PswH, PswH, "ADC, SBC, ADDW and SUBW clear H: no arithmetic sets it here"},
     {[](const VectorCase& c) { return c.opcode == 0x9E; }, 0, PswH, 0, "DIV leaves H alone"},
@@ -110,9 +111,9 @@ const ModelDifference ModelDifferences[] = {
     {[](const VectorCase& c) { return c.opcode == 0x0F; }, FieldPc | FieldSp | FieldRam,
      PswB | PswI, 0, "BRK only spends its 8 cycles: nothing serves a break on this chip"},
     {[](const VectorCase& c) {
-         const bool dp_x_pointer = IsOneOf(c.opcode, {0x07, 0x27, 0x47, 0x67, 0x87, 0xA7, 0xC7,
-                                                      0xE7}) &&
-                                   static_cast<uint8_t>(FirstOperand(c) + c.initial.x) == 0xFF;
+         const bool dp_x_pointer =
+             IsOneOf(c.opcode, {0x07, 0x27, 0x47, 0x67, 0x87, 0xA7, 0xC7, 0xE7}) &&
+             static_cast<uint8_t>(FirstOperand(c) + c.initial.x) == 0xFF;
          const bool dp_word = IsOneOf(c.opcode, {0x17, 0x37, 0x57, 0x77, 0x97, 0xB7, 0xD7, 0xF7,
                                                  0x1A, 0x3A, 0x5A, 0x7A, 0x9A, 0xBA, 0xDA}) &&
                               FirstOperand(c) == 0xFF;
@@ -122,7 +123,10 @@ const ModelDifference ModelDifferences[] = {
      "a pointer or word at $FF of a direct page takes its high byte from the next page"},
     {[](const VectorCase& c) { return c.opcode == 0xDA; }, FieldCycles, 0, 0,
      "MOVW dp,YA costs 4 cycles here"},
-    {[](const VectorCase& c) { return IsOneOf(c.opcode, {0xEF, 0xFF}); }, FieldCycles, 0, 0,
+    {[](const VectorCase& c) {
+         return IsOneOf(c.opcode, {0xEF, 0xFF});
+     },
+     FieldCycles, 0, 0,
      "SLEEP costs 3 cycles and does not halt; STOP outside the boot area costs nothing"},
 };
 

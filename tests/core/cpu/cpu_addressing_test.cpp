@@ -50,6 +50,7 @@ protected:
 
 // Reads: LDA at 8 bits (P = $30) unless stated; the byte at the right address is the only one
 // that holds the value, so a wrong address shows in A.
+// clang-format off
 const InstructionCase ReadCases[] = {
     {"d with the low byte of D at 0 costs no penalty", {0xA5, 0x12},
      {.d = 0x0100, .p = Narrow, .e = 0}, {{0x000112, 0x5A}}, {}, 0x005A, {}, 2 * C + C},
@@ -137,6 +138,7 @@ const InstructionCase ReadCases[] = {
     {"LDA # with M = 0 reads two operand bytes", {0xA9, 0x34, 0x12}, {.p = WideA, .e = 0}, {},
      {}, 0x1234, {}, 3 * C},
 };
+// clang-format on
 
 TEST_F(CpuAddressing, ReadsFindTheirOperandAtTheirCost) {
     for (const InstructionCase& c : ReadCases)
@@ -144,6 +146,7 @@ TEST_F(CpuAddressing, ReadsFindTheirOperandAtTheirCost) {
 }
 
 // Stores and read-modify-write instructions.
+// clang-format off
 const InstructionCase WriteCases[] = {
     {"STA a,X always pays the index penalty", {0x9D, 0x00, 0x20},
      {.a = 0x00AB, .x = 0x00, .dbr = 0x7E, .p = Narrow, .e = 0}, {}, {}, std::nullopt,
@@ -190,6 +193,7 @@ const InstructionCase WriteCases[] = {
      {.p = static_cast<uint8_t>(WideA | 0x01), .e = 0}, {{0x001000, 0x02}, {0x001001, 0x00}},
      {}, std::nullopt, {{0x001000, 0x01}, {0x001001, 0x80}}, 3 * C + 6 + 2 * C + 2 * C},
 };
+// clang-format on
 
 TEST_F(CpuAddressing, StoresAndModifyWriteTheirAddressAtTheirCost) {
     for (const InstructionCase& c : WriteCases)
@@ -205,6 +209,7 @@ struct FlagCase {
     uint8_t want_p;
 };
 
+// clang-format off
 const FlagCase FlagCases[] = {
     {"TSB: Z when A and the operand share no bit", {0x04, 0x10},
      {.a = 0x0F, .p = Narrow, .e = 0}, {{0x10, 0xF0}}, 0x32},
@@ -222,6 +227,7 @@ const FlagCase FlagCases[] = {
     {"CPX with 16-bit index registers compares 16 bits", {0xEC, 0x10, 0x00},
      {.x = 0x1234, .p = WideIndex, .e = 0}, {{0x10, 0x34}, {0x11, 0x12}}, 0x23},
 };
+// clang-format on
 
 TEST_F(CpuAddressing, FlagsFollowTheOperand) {
     for (const FlagCase& c : FlagCases) {
@@ -249,6 +255,7 @@ struct StackCase {
     std::vector<Cell> want_memory;
 };
 
+// clang-format off
 const StackCase StackCases[] = {
     {"PHA with M = 0 at S = $0000 puts the high byte at $0000 and the low at $FFFF", {0x48},
      {.a = 0x1234, .s = 0x0000, .p = WideA, .e = 0}, {}, 0xFFFE, std::nullopt,
@@ -276,6 +283,7 @@ const StackCase StackCases[] = {
      {.x = 0x42, .s = 0x01FF, .p = Narrow, .e = 0}, {}, 0x01FE, std::nullopt,
      {{0x0001FF, 0x42}}},
 };
+// clang-format on
 
 TEST_F(CpuAddressing, StackWrapsAtSixteenBitsInBankZero) {
     for (const StackCase& c : StackCases) {
@@ -307,6 +315,7 @@ struct OpenBusCase {
     uint8_t want_open_bus;
 };
 
+// clang-format off
 const OpenBusCase OpenBusCases[] = {
     {"a 16-bit store leaves its high byte (STA $2100 with A = $1234)", {0x8D, 0x00, 0x21},
      {.a = 0x1234, .dbr = 0x7E, .p = WideA, .e = 0}, {}, 0x12},
@@ -318,6 +327,7 @@ const OpenBusCase OpenBusCases[] = {
     {"a taken branch leaves it unchanged", {0x80, 0x10}, {.p = Narrow, .e = 0}, {}, 0x99},
     {"JMP a leaves it unchanged", {0x4C, 0x00, 0x90}, {.p = Narrow, .e = 0}, {}, 0x99},
 };
+// clang-format on
 
 TEST_F(CpuAddressing, OpenBusHoldsTheLastDataByte) {
     for (const OpenBusCase& c : OpenBusCases) {

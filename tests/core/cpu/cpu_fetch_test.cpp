@@ -89,9 +89,9 @@ TEST_F(CpuFetch, CodeInWorkRamRunsOnPastItsPageInHostMemory) {
 TEST_F(CpuFetch, ABranchIntoTheNextPageKeepsTheFetchPagesCostUntilAJump) {
     SetPageCost(0x808, 8);
     SetPageCost(0x809, 6);
-    Poke(0x808FF0, {0x80, 0x1E});       // BRA $9010
+    Poke(0x808FF0, {0x80, 0x1E});             // BRA $9010
     Poke(0x809010, {0xEA, 0x4C, 0x20, 0x90}); // NOP / JMP $9020
-    Poke(0x809020, {0xEA});             // NOP
+    Poke(0x809020, {0xEA});                   // NOP
     Start(0x808FF0, {.p = Narrow, .e = 0});
     EXPECT_EQ(StepClocks(), 2 * 8 + 6);
     EXPECT_EQ(FullPc(), 0x809010u);

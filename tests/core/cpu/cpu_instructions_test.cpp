@@ -49,6 +49,7 @@ struct ArithmeticCase {
     uint8_t want_p;
 };
 
+// clang-format off
 const ArithmeticCase ArithmeticCases[] = {
     {"decimal 09 + 01 carries into the tens digit", 0x69, Narrow | FlagD, 0x09, 0x01, 0x10,
      Narrow | FlagD},
@@ -77,16 +78,19 @@ const ArithmeticCase ArithmeticCases[] = {
     {"decimal 10 - 0B: a low adjustment below 6 borrows", 0xE9, Narrow | FlagD | FlagC, 0x10,
      0x0B, 0xFF, Narrow | FlagD | FlagN},
 };
+// clang-format on
 
 TEST_F(CpuInstructions, AdcAndSbcFollowWidthAndDecimalMode) {
     for (const ArithmeticCase& c : ArithmeticCases) {
         SCOPED_TRACE(c.why);
         const bool wide = (c.p & 0x20) == 0;
         if (wide)
-            Start(0x008000, {c.opcode, static_cast<uint8_t>(c.operand), static_cast<uint8_t>(c.operand >> 8)},
+            Start(0x008000,
+                  {c.opcode, static_cast<uint8_t>(c.operand), static_cast<uint8_t>(c.operand >> 8)},
                   {.a = c.a, .p = c.p, .e = 0});
         else
-            Start(0x008000, {c.opcode, static_cast<uint8_t>(c.operand)}, {.a = c.a, .p = c.p, .e = 0});
+            Start(0x008000, {c.opcode, static_cast<uint8_t>(c.operand)},
+                  {.a = c.a, .p = c.p, .e = 0});
         EXPECT_EQ(StepClocks(), wide ? 3 * C : 2 * C);
         EXPECT_EQ(Cpu().A(), c.want_a);
         EXPECT_EQ(Cpu().P(), c.want_p);
@@ -112,8 +116,8 @@ TEST_F(CpuInstructions, DecimalModeAddsAndSubtractsEveryPairOfDecimalBytes) {
                                     ((Cpu().P() & FlagZ) != 0) == (sum % 100 == 0);
                 Start(0x008000, {0xE9, ToBcd(b)}, {.a = ToBcd(a), .p = p, .e = 0});
                 StepClocks();
-                const int32_t difference = static_cast<int32_t>(a) - static_cast<int32_t>(b) -
-                                           (1 - carry);
+                const int32_t difference =
+                    static_cast<int32_t>(a) - static_cast<int32_t>(b) - (1 - carry);
                 const uint32_t wrapped = static_cast<uint32_t>((difference + 100) % 100);
                 const bool sub_ok = Cpu().A() == ToBcd(wrapped) &&
                                     (Cpu().P() & FlagC) == (difference >= 0 ? FlagC : 0) &&
@@ -171,6 +175,7 @@ struct ModeCase {
     uint32_t want_clocks;
 };
 
+// clang-format off
 const ModeCase ModeCases[] = {
     {"REP #$30 in emulation mode leaves M and X at 1", {0xC2, 0x30},
      {.x = 0x12, .p = 0x34, .e = 1}, {.x = 0x12, .p = 0x34, .e = 1}, 3, 2 * C + 6},
@@ -211,6 +216,7 @@ const ModeCase ModeCases[] = {
     {"PLP in emulation mode keeps the mode block at 3", {0x28},
      {.s = 0x01FE, .p = 0x34, .e = 1}, {.s = 0x01FF, .p = 0x30, .e = 1}, 3, C + 12 + C},
 };
+// clang-format on
 
 TEST_F(CpuInstructions, ModeBlockFollowsMXAndE) {
     for (const ModeCase& c : ModeCases) {
@@ -234,7 +240,8 @@ TEST_F(CpuInstructions, ModeBlockFollowsMXAndE) {
 
 TEST_F(CpuInstructions, TcdAndPldRecomputeTheDirectPagePenalty) {
     // TCD with A = $0001, then LDA $10 pays the penalty; PLD of $0200 removes it again.
-    Start(0x008000, {0x5B, 0xA5, 0x10, 0x2B, 0xA5, 0x10}, {.a = 0x0001, .s = 0x01FE, .p = Narrow, .e = 0});
+    Start(0x008000, {0x5B, 0xA5, 0x10, 0x2B, 0xA5, 0x10},
+          {.a = 0x0001, .s = 0x01FE, .p = Narrow, .e = 0});
     Memory()[0x0001FF] = 0x00;
     Memory()[0x000200] = 0x02;
     EXPECT_EQ(StepClocks(), C + 6);
@@ -267,6 +274,7 @@ struct FlowCase {
     uint32_t want_clocks;
 };
 
+// clang-format off
 const FlowCase FlowCases[] = {
     {"BNE taken forward across a page costs one internal operation", 0x0080F0, {0xD0, 0x20},
      {.p = Narrow, .e = 0}, {}, 0x008112, 0x01FF, {}, 2 * C + 6},
@@ -331,6 +339,7 @@ const FlowCase FlowCases[] = {
     {"COP in emulation mode takes $FFF4", 0x008000, {0x02, 0x00}, {.s = 0x01FF, .p = 0x34, .e = 1},
      {{0x00FFF4, 0x00}, {0x00FFF5, 0x90}}, 0x009000, 0x01FC, {}, 2 * C + 3 * C + 2 * C},
 };
+// clang-format on
 
 TEST_F(CpuInstructions, BranchesJumpsCallsAndReturnsLandWhereTheyShould) {
     for (const FlowCase& c : FlowCases) {
@@ -360,7 +369,8 @@ TEST_F(CpuInstructions, BrkAndCopClearDecimalAndSetI) {
 
 TEST_F(CpuInstructions, MvnMovesOneBytePerStepUntilACountsPastZero) {
     Poke(0x121000, {0x11, 0x22, 0x33});
-    Start(0x008000, {0x54, 0x7E, 0x12}, {.a = 0x0002, .x = 0x1000, .y = 0x2000, .p = WideIndex, .e = 0});
+    Start(0x008000, {0x54, 0x7E, 0x12},
+          {.a = 0x0002, .x = 0x1000, .y = 0x2000, .p = WideIndex, .e = 0});
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(StepClocks(), 3 * C + 12 + C + C);
         EXPECT_EQ(Cpu().PC(), 0x8000) << "the opcode runs again";
@@ -378,7 +388,8 @@ TEST_F(CpuInstructions, MvnMovesOneBytePerStepUntilACountsPastZero) {
 
 TEST_F(CpuInstructions, MvpMovesDownward) {
     Poke(0x121000, {0x11, 0x22, 0x33});
-    Start(0x008000, {0x44, 0x7E, 0x12}, {.a = 0x0002, .x = 0x1002, .y = 0x2002, .p = WideIndex, .e = 0});
+    Start(0x008000, {0x44, 0x7E, 0x12},
+          {.a = 0x0002, .x = 0x1002, .y = 0x2002, .p = WideIndex, .e = 0});
     Steps(3);
     EXPECT_EQ(Cpu().PC(), 0x8003);
     EXPECT_EQ(Cpu().X(), 0x0FFF);

@@ -1,13 +1,12 @@
 // Interrupt lines, interrupt entry, WAI and STP, and the "CPUR" chunk: first on the bare
 // processor (flat map, no scheduler), then in a whole machine whose scheduler raises NMI and
 // IRQ from its scanline events while the CPU runs a small program from the cartridge.
-#include "tests/core/cpu/flat_cpu_fixture.h"
-#include "tests/support/quiet_host.h"
-#include "tests/support/synthetic_rom.h"
-
 #include "core/machine/machine.h"
 #include "core/scheduler/scheduler.h"
 #include "core/state/state_block.h"
+#include "tests/core/cpu/flat_cpu_fixture.h"
+#include "tests/support/quiet_host.h"
+#include "tests/support/synthetic_rom.h"
 
 #include <string>
 
@@ -48,12 +47,12 @@ TEST_F(CpuInterrupts, NmiInNativeModePushesPbrPcAndStatusAndCostsItsAccesses) {
     EXPECT_EQ(MainCpu::TakeRunningClocks(), 12 + C + 2 * C + C + 2 * 6);
 }
 
-TEST_F(CpuInterrupts, IrqInEmulationModePushesPcAndStatusWithBitsFiveAndFourSet) {
+TEST_F(CpuInterrupts, IrqInEmulationModePushesPcAndStatusWithTheBreakFlagClear) {
     Start(0x001234, {.s = 0x01FF, .p = 0x00, .e = 1});
     Cpu().SetInterruptLine(IrqLine, true);
     EXPECT_EQ(Memory()[0x0001FF], 0x12);
     EXPECT_EQ(Memory()[0x0001FE], 0x34);
-    EXPECT_EQ(Memory()[0x0001FD], 0x30);
+    EXPECT_EQ(Memory()[0x0001FD], 0x20) << "bit 5 reads 1; bit 4 clear tells IRQ from BRK";
     EXPECT_EQ(Cpu().S(), 0x01FC);
     EXPECT_EQ(FullPc(), 0x00C000u);
     EXPECT_EQ(MainCpu::TakeRunningClocks(), 12 + 2 * C + C + 2 * C);
@@ -66,6 +65,7 @@ struct LineCase {
     uint32_t want_entries;
 };
 
+// clang-format off
 const LineCase LineCases[] = {
     {"NMI is taken on the rising edge only", 0, {{NmiLine, true}, {NmiLine, true}}, 1},
     {"NMI released and asserted again is taken again", 0,
@@ -75,6 +75,7 @@ const LineCase LineCases[] = {
     {"IRQ with I clear enters, and the entry sets I", 0, {{IrqLine, true}, {IrqLine, true}}, 1},
     {"lines other than NMI and IRQ are ignored", 0, {{0, true}, {3, true}, {-1, true}}, 0},
 };
+// clang-format on
 
 TEST_F(CpuInterrupts, LinesEnterAsTheirKindWants) {
     for (const LineCase& c : LineCases) {
@@ -169,16 +170,22 @@ void LoadCpu(MainCpu& cpu, const std::vector<uint8_t>& bytes) {
 }
 
 TEST_F(CpuInterrupts, StateChunkHoldsTheRegistersAtTheirPlaces) {
-    Start(0x563456, {.a = 0x1122, .x = 0x3344, .y = 0x5566, .s = 0x1F7A, .d = 0x0BCD,
-                     .dbr = 0x7E, .p = Wide | 0x0B, .e = 0});
+    Start(0x563456, {.a = 0x1122,
+                     .x = 0x3344,
+                     .y = 0x5566,
+                     .s = 0x1F7A,
+                     .d = 0x0BCD,
+                     .dbr = 0x7E,
+                     .p = Wide | 0x0B,
+                     .e = 0});
     const std::vector<uint8_t> bytes = SaveCpu(Cpu());
     ASSERT_EQ(bytes.size(), 8u + 24u);
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "CPUR");
     EXPECT_EQ(bytes[4], 24);
     const uint8_t* d = bytes.data() + 8;
-    const uint8_t want[24] = {0x22, 0x11, 0x44, 0x33, 0x66, 0x55, 0xCD, 0x0B, 0x7A, 0x1F,
-                              0x00, 0x00, 0x56, 0x34, 0x00, 0x00, 0x7E, 0x00, 0x00, 0x00,
-                              0x56, 0x00, 0x0B, 0x00};
+    const uint8_t want[24] = {0x22, 0x11, 0x44, 0x33, 0x66, 0x55, 0xCD, 0x0B,
+                              0x7A, 0x1F, 0x00, 0x00, 0x56, 0x34, 0x00, 0x00,
+                              0x7E, 0x00, 0x00, 0x00, 0x56, 0x00, 0x0B, 0x00};
     for (uint32_t i = 0; i < 24; ++i)
         EXPECT_EQ(d[i], want[i]) << "byte " << i;
 }
@@ -202,17 +209,19 @@ TEST_F(CpuInterrupts, StateSavedWhileHaltedLoadsHaltedAndWakesOnTheNextInterrupt
 
 struct BadChunkCase {
     const char* why;
-    uint32_t at;   // byte of the chunk's data to change (or the size field when >= 24)
+    uint32_t at; // byte of the chunk's data to change (or the size field when >= 24)
     uint8_t value;
     bool loads;
 };
 
+// clang-format off
 const BadChunkCase BadChunkCases[] = {
     {"stray bits beside the data bank byte are dropped", 14, 0xFF, true},
     {"stray bits beside the program bank byte are dropped", 21, 0xFF, true},
     {"any nonzero E byte is emulation mode", 10, 0x80, true},
     {"a chunk of another size is refused whole", 24, 25, false},
 };
+// clang-format on
 
 TEST_F(CpuInterrupts, StateLoadTakesOnlyWhatTheProcessorCanHold) {
     for (const BadChunkCase& c : BadChunkCases) {
@@ -242,9 +251,10 @@ TEST_F(CpuInterrupts, StateLoadTakesOnlyWhatTheProcessorCanHold) {
 // --- With the machine's scheduler --------------------------------------------------------------
 
 // A LoROM cartridge whose code is given per 4 KB block of bank 0 ($8000, $9000, $A000, ...).
-std::vector<uint8_t> ProgramRom(std::initializer_list<std::pair<uint16_t, std::vector<uint8_t>>> code) {
-    std::vector<uint8_t> rom =
-        tests::MakeRom({.size = 0x8000, .reset = 0x8000, .native_nmi = 0x9000, .native_irq = 0xA000});
+std::vector<uint8_t>
+ProgramRom(std::initializer_list<std::pair<uint16_t, std::vector<uint8_t>>> code) {
+    std::vector<uint8_t> rom = tests::MakeRom(
+        {.size = 0x8000, .reset = 0x8000, .native_nmi = 0x9000, .native_irq = 0xA000});
     for (const auto& [address, bytes] : code)
         std::copy(bytes.begin(), bytes.end(), rom.begin() + (address - 0x8000));
     // The header checksum covers the code too.
@@ -265,12 +275,25 @@ std::vector<uint8_t> ProgramRom(std::initializer_list<std::pair<uint16_t, std::v
 // The handlers' common body: latch the counters, keep V and H in WRAM at base and base + 1,
 // acknowledge (by reading the given register), count in WRAM at count, return.
 std::vector<uint8_t> RecordingHandler(uint8_t base, uint16_t acknowledge, uint8_t count) {
-    return {0xAD, 0x37, 0x21,                                          // LDA $2137
-            0xAD, 0x3D, 0x21, 0x85, base,                              // LDA $213D / STA base
-            0xAD, 0x3C, 0x21, 0x85, static_cast<uint8_t>(base + 1),    // LDA $213C / STA base+1
-            0xAD, static_cast<uint8_t>(acknowledge), static_cast<uint8_t>(acknowledge >> 8),
-            0xE6, count,                                               // INC count
-            0x40};                                                     // RTI
+    return {0xAD,
+            0x37,
+            0x21, // LDA $2137
+            0xAD,
+            0x3D,
+            0x21,
+            0x85,
+            base, // LDA $213D / STA base
+            0xAD,
+            0x3C,
+            0x21,
+            0x85,
+            static_cast<uint8_t>(base + 1), // LDA $213C / STA base+1
+            0xAD,
+            static_cast<uint8_t>(acknowledge),
+            static_cast<uint8_t>(acknowledge >> 8),
+            0xE6,
+            count, // INC count
+            0x40}; // RTI
 }
 
 class CpuInMachine : public ::testing::Test {
@@ -278,7 +301,8 @@ protected:
     void Load(const std::vector<uint8_t>& rom) {
         m_machine = Machine::Create(&m_host);
         ASSERT_NE(m_machine, nullptr);
-        ASSERT_TRUE(m_machine->LoadCartridge(rom.data(), static_cast<int32_t>(rom.size()), nullptr, 0));
+        ASSERT_TRUE(
+            m_machine->LoadCartridge(rom.data(), static_cast<int32_t>(rom.size()), nullptr, 0));
         ASSERT_EQ(m_machine->Cpu()->PC(), 0x8000);
         std::fill(Wram(), Wram() + 0x100, 0); // work RAM powers on as $55: the counters start at 0
     }
@@ -290,9 +314,10 @@ protected:
 };
 
 TEST_F(CpuInMachine, NmiIsTakenOncePerFrameAtTheStartOfVblank) {
-    Load(ProgramRom({{0x8000, {0x18, 0xFB,              // CLC / XCE
-                               0xA9, 0x80, 0x8D, 0x00, 0x42, // LDA #$80 / STA $4200
-                               0xCB, 0x80, 0xFD}},      // WAI / BRA WAI
+    Load(ProgramRom({{0x8000,
+                      {0x18, 0xFB,                   // CLC / XCE
+                       0xA9, 0x80, 0x8D, 0x00, 0x42, // LDA #$80 / STA $4200
+                       0xCB, 0x80, 0xFD}},           // WAI / BRA WAI
                      {0x9000, RecordingHandler(0x10, 0x4210, 0x00)}}));
     for (int frame = 1; frame <= 3; ++frame) {
         m_machine->RunFrame();
@@ -307,12 +332,13 @@ TEST_F(CpuInMachine, NmiIsTakenOncePerFrameAtTheStartOfVblank) {
 }
 
 TEST_F(CpuInMachine, VerticalIrqIsTakenAtItsLineAndWakesWai) {
-    Load(ProgramRom({{0x8000, {0x18, 0xFB,                   // CLC / XCE
-                               0xA9, 0x64, 0x8D, 0x09, 0x42, // LDA #100 / STA $4209
-                               0x9C, 0x0A, 0x42,             // STZ $420A
-                               0xA9, 0x20, 0x8D, 0x00, 0x42, // LDA #$20 / STA $4200
-                               0x58,                         // CLI
-                               0xCB, 0x80, 0xFD}},           // WAI / BRA WAI
+    Load(ProgramRom({{0x8000,
+                      {0x18, 0xFB,                   // CLC / XCE
+                       0xA9, 0x64, 0x8D, 0x09, 0x42, // LDA #100 / STA $4209
+                       0x9C, 0x0A, 0x42,             // STZ $420A
+                       0xA9, 0x20, 0x8D, 0x00, 0x42, // LDA #$20 / STA $4200
+                       0x58,                         // CLI
+                       0xCB, 0x80, 0xFD}},           // WAI / BRA WAI
                      {0xA000, RecordingHandler(0x10, 0x4211, 0x00)}}));
     for (int frame = 1; frame <= 2; ++frame) {
         m_machine->RunFrame();
@@ -345,17 +371,19 @@ TEST_F(CpuInMachine, IrqWithIrqsDisabledWakesWaiAndRunsOnWithoutEntry) {
 
 TEST_F(CpuInMachine, CliWithAPendingIrqTakesItWhenTheSchedulerDelivers) {
     // Wait with I set until line 101, then CLI; the handler keeps how many INCs ran after CLI.
-    Load(ProgramRom({{0x8000, {0x18, 0xFB,                   // CLC / XCE
-                               0xA9, 0x64, 0x8D, 0x09, 0x42, // LDA #100 / STA $4209
-                               0x9C, 0x0A, 0x42,             // STZ $420A
-                               0xA9, 0x20, 0x8D, 0x00, 0x42, // LDA #$20 / STA $4200
-                               // @wait: LDA $2137 / LDA $213D / CMP #101 / BNE @wait
-                               0xAD, 0x37, 0x21, 0xAD, 0x3D, 0x21, 0xC9, 0x65, 0xD0, 0xF6,
-                               0x58,                         // CLI
-                               0xE6, 0x03, 0xE6, 0x03, 0xE6, 0x03, 0xE6, 0x03, // INC $03 x4
-                               0xCB, 0x80, 0xFD}},           // WAI / BRA WAI
-                     {0xA000, {0xA5, 0x03, 0x85, 0x04,       // LDA $03 / STA $04
-                               0xAD, 0x11, 0x42, 0xE6, 0x00, 0x40}}}));
+    Load(ProgramRom({{0x8000,
+                      {0x18, 0xFB,                   // CLC / XCE
+                       0xA9, 0x64, 0x8D, 0x09, 0x42, // LDA #100 / STA $4209
+                       0x9C, 0x0A, 0x42,             // STZ $420A
+                       0xA9, 0x20, 0x8D, 0x00, 0x42, // LDA #$20 / STA $4200
+                       // @wait: LDA $2137 / LDA $213D / CMP #101 / BNE @wait
+                       0xAD, 0x37, 0x21, 0xAD, 0x3D, 0x21, 0xC9, 0x65, 0xD0, 0xF6,
+                       0x58,                                           // CLI
+                       0xE6, 0x03, 0xE6, 0x03, 0xE6, 0x03, 0xE6, 0x03, // INC $03 x4
+                       0xCB, 0x80, 0xFD}},                             // WAI / BRA WAI
+                     {0xA000,
+                      {0xA5, 0x03, 0x85, 0x04, // LDA $03 / STA $04
+                       0xAD, 0x11, 0x42, 0xE6, 0x00, 0x40}}}));
     m_machine->RunFrame();
     EXPECT_EQ(Wram()[0x00], 1) << "the IRQ held while I was set was taken after CLI";
     EXPECT_EQ(Wram()[0x03], 4);

@@ -4,15 +4,14 @@
 // VORLAN_CPU_VECTORS when set, so that larger sets of the same format can be run.
 #include "tests/core/cpu/flat_cpu_fixture.h"
 
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iostream>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -117,9 +116,9 @@ uint16_t DesignedStack(const CaseFacts& f) {
 
 // Opcodes that push or pull: pushes, pulls, calls, returns, BRK and COP.
 bool UsesStack(uint8_t opcode) {
-    constexpr uint8_t StackOpcodes[] = {0x00, 0x02, 0x08, 0x0B, 0x20, 0x22, 0x28, 0x2B, 0x40,
-                                        0x48, 0x4B, 0x5A, 0x60, 0x62, 0x68, 0x6B, 0x7A, 0x8B,
-                                        0xAB, 0xD4, 0xDA, 0xF4, 0xFA, 0xFC};
+    constexpr uint8_t StackOpcodes[] = {0x00, 0x02, 0x08, 0x0B, 0x20, 0x22, 0x28, 0x2B,
+                                        0x40, 0x48, 0x4B, 0x5A, 0x60, 0x62, 0x68, 0x6B,
+                                        0x7A, 0x8B, 0xAB, 0xD4, 0xDA, 0xF4, 0xFA, 0xFC};
     return std::find(std::begin(StackOpcodes), std::end(StackOpcodes), opcode) !=
            std::end(StackOpcodes);
 }
@@ -181,9 +180,7 @@ TEST_F(CpuVectors, EveryCaseMatchesRegistersMemoryAndCost) {
             for (const auto& [address, value] : initial.ram)
                 Memory()[address] = value;
             const uint32_t pc = static_cast<uint32_t>(initial.regs.pbr) << 16 | initial.regs.pc;
-            auto code = [&](uint32_t k) {
-                return Memory()[(pc & 0xFF0000) | ((pc + k) & 0xFFFF)];
-            };
+            auto code = [&](uint32_t k) { return Memory()[(pc & 0xFF0000) | ((pc + k) & 0xFFFF)]; };
             const CaseFacts facts{code(0), initial, expected,
                                   code(1) | code(2) << 8 | static_cast<uint32_t>(code(3)) << 16};
             VectorState designed = expected;
@@ -204,8 +201,8 @@ TEST_F(CpuVectors, EveryCaseMatchesRegistersMemoryAndCost) {
             const CpuRegisterValues& want = designed.regs;
             const bool regs_match = (skip_a_and_p || (got.a == want.a && got.p == want.p)) &&
                                     got.x == want.x && got.y == want.y && got.s == want.s &&
-                                    got.d == want.d && got.pc == want.pc &&
-                                    got.dbr == want.dbr && got.pbr == want.pbr && got.e == want.e;
+                                    got.d == want.d && got.pc == want.pc && got.dbr == want.dbr &&
+                                    got.pbr == want.pbr && got.e == want.e;
             if (!regs_match)
                 report(name + ": registers " + Describe(got) + ", expected " + Describe(want));
             for (const auto& [address, value] : expected.ram) {
@@ -224,8 +221,8 @@ TEST_F(CpuVectors, EveryCaseMatchesRegistersMemoryAndCost) {
         }
         // Every byte the vectors name was cleared again: anything left is a stray write.
         uint8_t* mem = Memory();
-        const auto stray = std::find_if(mem, mem + FlatCpuFixture::MemoryBytes,
-                                        [](uint8_t b) { return b != 0; });
+        const auto stray =
+            std::find_if(mem, mem + FlatCpuFixture::MemoryBytes, [](uint8_t b) { return b != 0; });
         if (stray != mem + FlatCpuFixture::MemoryBytes) {
             ADD_FAILURE() << file.filename().string() << ": stray write at "
                           << Hex(static_cast<uint32_t>(stray - mem));

@@ -6,10 +6,9 @@
 #include "core/cpu/main_cpu.h"
 #include "core/memory/memory_map.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -88,9 +87,9 @@ private:
 };
 
 // Status bytes of the usual widths (native mode).
-constexpr uint8_t Wide = 0x00;       // 16-bit A and index
-constexpr uint8_t WideA = 0x10;      // 16-bit A, 8-bit index
-constexpr uint8_t WideIndex = 0x20;  // 8-bit A, 16-bit index
-constexpr uint8_t Narrow = 0x30;     // both 8-bit
+constexpr uint8_t Wide = 0x00;      // 16-bit A and index
+constexpr uint8_t WideA = 0x10;     // 16-bit A, 8-bit index
+constexpr uint8_t WideIndex = 0x20; // 8-bit A, 16-bit index
+constexpr uint8_t Narrow = 0x30;    // both 8-bit
 
 } // namespace vorlan::core
