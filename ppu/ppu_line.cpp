@@ -17,6 +17,13 @@ namespace latch = core::latch;
 
 constexpr uint32_t ObjContext = 4;
 
+// Fills a row of colours four at a time; width is a multiple of 4.
+void FillColours(uint16_t* row, int32_t width, uint16_t colour) {
+    const uint64_t quad = colour * 0x0001000100010001ull;
+    for (int32_t i = 0; i < width; i += 4)
+        std::memcpy(row + i, &quad, sizeof(quad));
+}
+
 int32_t SignExtend13(uint16_t value) {
     return static_cast<int32_t>((value & 0x1FFF) ^ 0x1000) - 0x1000;
 }
@@ -97,7 +104,7 @@ void PpuRenderer::ClearLine(int32_t width) {
     const core::RegisterBlock& regs = m_console->Registers();
     const uint8_t backdrop_math = (regs[reg::Cgadsub] >> 5) & 1;
     std::fill_n(m_main_depth.begin(), width, backdrop_math);
-    std::fill_n(m_main_line, width, m_cgram[0]);
+    FillColours(m_main_line, width, m_cgram[0]);
     if (!IsSubRowLaid())
         return;
     std::fill_n(m_sub_depth.begin(), width, 0);
@@ -105,7 +112,7 @@ void PpuRenderer::ClearLine(int32_t width) {
         m_pseudo_hires
             ? m_cgram[0]
             : static_cast<uint16_t>(m_console->Latches().Get32(latch::FixedColour) & 0x7FFF);
-    std::fill_n(m_sub_line.begin(), width, sub_backdrop);
+    FillColours(m_sub_line.data(), width, sub_backdrop);
 }
 
 // One layer on the main screen, then on the sub screen, with the routine of its depth and
@@ -286,7 +293,7 @@ void PpuRenderer::RenderLine() {
         }
     }
     if ((regs[reg::Inidisp] & 0x80) != 0) {
-        std::fill_n(m_main_line, m_row_width, 0); // forced blank
+        FillColours(m_main_line, m_row_width, 0); // forced blank
         return;
     }
     CopyPalette();

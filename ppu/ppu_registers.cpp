@@ -111,6 +111,11 @@ void PpuRenderer::Reset() {
     m_layers[0].mode7 = &m_mode7;
     m_layers[1].mode7 = &m_mode7;
     FillDirectColour(m_direct_colour);
+    // The colour-math flags as the applied CGWSEL and CGADSUB of 0 mean them: math with the
+    // fixed colour, adding, not halved. A state load resets them too, so they never keep the
+    // values of the state before.
+    m_math_fixed = true;
+    m_math_subtract = m_math_half = false;
     m_hires_line = m_interlace = m_wide_latched = m_wide_seen = m_ext_bg = m_pseudo_hires = false;
     m_sprite_list_dirty = false;
 }

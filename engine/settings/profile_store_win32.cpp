@@ -1,16 +1,12 @@
 // The settings file through GetPrivateProfileStringW and WritePrivateProfileStringW.
 #include "engine/settings/profile_store_win32.h"
 
-#include "shell/win32/win32_api.h"
+#include "shell/win32/windows_win32.h"
 
 namespace vorlan::engine {
 namespace {
 
-static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows wide text is UTF-16");
-
-const wchar_t* Wide(const std::u16string& text) {
-    return reinterpret_cast<const wchar_t*>(text.c_str());
-}
+using shell::Wide;
 
 // Creates a new file holding only the UTF-16LE byte-order mark; an existing file is untouched
 // (CREATE_NEW fails on it).
@@ -40,7 +36,7 @@ void PrivateProfileStore::ReadString(const std::u16string& section, const std::u
                                      const std::u16string& default_text, char16_t* buffer,
                                      uint32_t buffer_chars, const std::u16string& path) {
     GetPrivateProfileStringW(Wide(section), Wide(key), Wide(default_text),
-                             reinterpret_cast<wchar_t*>(buffer), buffer_chars, Wide(path));
+                             Wide(buffer), buffer_chars, Wide(path));
 }
 
 } // namespace vorlan::engine

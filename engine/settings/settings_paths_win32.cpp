@@ -1,7 +1,7 @@
 // The Windows path helpers of the settings store.
 #include "engine/settings/settings_paths_win32.h"
 
-#include "shell/win32/win32_api.h"
+#include "shell/win32/windows_win32.h"
 
 #include <shlwapi.h>
 #include <stdlib.h>
@@ -9,13 +9,8 @@
 namespace vorlan::engine {
 namespace {
 
-const wchar_t* Wide(const std::u16string& text) {
-    return reinterpret_cast<const wchar_t*>(text.c_str());
-}
-
-std::u16string FromWide(const wchar_t* text) {
-    return std::u16string(reinterpret_cast<const char16_t*>(text));
-}
+using shell::FromWide;
+using shell::Wide;
 
 // Drive and folder of a path, joined again: the path with its file name and extension removed.
 std::u16string DriveAndFolder(const wchar_t* path) {

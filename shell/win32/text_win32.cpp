@@ -17,7 +17,7 @@ std::u16string WidenUtf8(std::string_view text) {
 std::string NarrowToUtf8(std::u16string_view text) {
     if (text.empty())
         return {};
-    const auto* wide = reinterpret_cast<const wchar_t*>(text.data());
+    const wchar_t* wide = Wide(text.data());
     const int length = WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(text.size()), nullptr,
                                            0, nullptr, nullptr);
     std::string result(static_cast<std::size_t>(length), '\0');

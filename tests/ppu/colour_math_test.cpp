@@ -221,6 +221,34 @@ TEST_F(Composition, PseudoHiresInterleavesTheSubScreen) {
     EXPECT_EQ(f.Pixel(10, 256), Rgb(0, 1, 1)) << "backdrop blended with BG2's colour 0";
 }
 
+TEST_F(Composition, FixedColourMathFromResetOn) {
+    // CGWSEL has never been written: bit 1 clear means math with the fixed colour, halved
+    // here, and not the sub screen's backdrop added whole.
+    f.Write(0x212C, 0x01);
+    f.Write(0x2131, 0x41);
+    FixedColour(10, 10, 10);
+    Line();
+    EXPECT_EQ(f.Pixel(10, 0), Rgb(15, 10, 20));
+}
+
+TEST_F(Composition, StateLoadRestoresFixedColourMath) {
+    f.Write(0x212C, 0x01);
+    f.Write(0x2130, 0x02); // the sub screen
+    f.Write(0x2131, 0x41);
+    FixedColour(10, 10, 10);
+    core::StateImage saved;
+    f.ppu->SaveState(saved);
+    std::vector<uint8_t> bytes;
+    saved.CollectBytes(bytes);
+    bytes[8 + 0x30] = 0x00; // the saved CGWSEL: fixed colour
+    f.console->Registers()[reg::Cgwsel] = 0x00;
+    core::StateImage image;
+    image.Parse(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    f.ppu->LoadState(image);
+    Line();
+    EXPECT_EQ(f.Pixel(10, 0), Rgb(15, 10, 20));
+}
+
 TEST(DirectColour, TableFromTheIndexBits) {
     // Mode 3 in direct colour: an 8-bit index shows its own colour whatever the palette bits.
     PpuFixture f;

@@ -1,6 +1,7 @@
 ; The bundled demo: a sky (the backdrop colour) over a wall of brick tiles on BG1 in mode 1, and
 ; a ball sprite that pad 1 moves. The NMI handler reads the pad through the auto-joypad
-; registers and moves the ball one dot per frame, kept on the screen.
+; registers and moves the ball one dot per frame, kept on the screen. Colour math darkens the
+; sky towards the top: HDMA fades the fixed colour it subtracts from the backdrop.
 .include "vorlan.inc"
 
 ; WRAM variables (demo.expect checks them).
@@ -156,6 +157,21 @@ Reset:
     lda #$11
     sta MainScreenLayers
 
+    ; The sky's gradient: subtract the fixed colour from the backdrop only; HDMA channel 1
+    ; writes COLDATA from the table, all three channels at once.
+    stz ColorMathControl
+    lda #$A0                      ; subtract, backdrop
+    sta ColorMathLayers
+    stz DmaControl + DmaChannelStride
+    lda #<FixedColor
+    sta DmaDestination + DmaChannelStride
+    ldx #.loword(SkyGradient)
+    stx DmaSourceLow + DmaChannelStride
+    lda #^SkyGradient
+    sta DmaSourceBank + DmaChannelStride
+    lda #$02
+    sta HdmaEnable
+
     rep #$20
     .a16
     stz FrameCount
@@ -245,6 +261,14 @@ BallPalette:
     .word $7FFF                   ; 1: white outline
     .word $03FF                   ; 2: yellow
 BallPaletteEnd:
+
+; Ten bands of 8 lines over the sky, subtracting 10 down to 1 from each channel, then 0.
+SkyGradient:
+    .repeat 10, band
+        .byte 8, $E0 | (10 - band)
+    .endrepeat
+    .byte 1, $E0
+    .byte 0
 
 ; 4-bit tiles: eight rows of bit planes 0 and 1, then eight rows of planes 2 and 3.
 BgTiles:

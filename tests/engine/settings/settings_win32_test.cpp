@@ -1,7 +1,7 @@
 // The settings store on the platform's own INI calls: the real "VORLAN.ini" written, read back
 // and extended, in Unicode, and the path helpers of start-up.
 #include "engine/settings/program_settings_win32.h"
-#include "shell/win32/win32_api.h"
+#include "shell/win32/windows_win32.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -12,13 +12,8 @@
 namespace vorlan::engine {
 namespace {
 
-const wchar_t* Wide(const std::u16string& text) {
-    return reinterpret_cast<const wchar_t*>(text.c_str());
-}
-
-std::u16string FromWide(const wchar_t* text) {
-    return reinterpret_cast<const char16_t*>(text);
-}
+using shell::FromWide;
+using shell::Wide;
 
 std::string Bytes(const std::u16string& path) {
     const HANDLE file = CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ, nullptr,
