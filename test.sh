@@ -111,7 +111,8 @@ start_display() {
 }
 
 # A PulseAudio daemon of this run only, with a null sink, for the sound tests of the windows
-# build. Sound is optional here: without it those tests say so.
+# build. A failure to start is tolerated here (its log is build/logs/pulseaudio.log): only
+# tests that play sound depend on it.
 start_sound() {
     local runtime=$root/build/wine/pulse
     mkdir -p "$runtime"

@@ -1,5 +1,5 @@
-// Colour arithmetic on rows of 15-bit colours. Each channel is worked on its own; the pixel
-// loops are specialised by operation so that they test only the pixel.
+// Colour arithmetic on rows of 15-bit colours, all three channels at once; the pixel loops
+// are specialised by operation so that they test only the pixel.
 #include "ppu/private/colour_math.h"
 
 #include <algorithm>
@@ -60,24 +60,44 @@ void ScaleBrightness(uint16_t* row, int32_t width, uint32_t level) {
 }
 
 namespace {
-// One channel (0 to 31) of the result.
-template <MathOp Op> inline uint32_t CombineChannel(uint32_t c, uint32_t o) {
-    if constexpr (Op == MathOp::Add)
-        return std::min<uint32_t>(31, c + o);
-    if constexpr (Op == MathOp::AddHalf)
-        return (c + o) >> 1;
-    if constexpr (Op == MathOp::Subtract)
-        return c > o ? c - o : 0;
-    // The halves are taken before the subtraction.
-    const uint32_t hc = c >> 1;
-    const uint32_t ho = o >> 1;
-    return hc > ho ? hc - ho : 0;
+// The three channels spread apart in 32 bits (red 0-4, blue 10-14, green 21-25), so that each
+// has room above it for a carry or a borrow and all three are worked on at once.
+constexpr uint32_t SpreadChannels = 0x03E07C1F;
+constexpr uint32_t SpreadGuards = (1u << 5) | (1u << 15) | (1u << 26); // just above each channel
+
+inline uint32_t Spread(uint32_t c) {
+    return (c & 0x7C1F) | ((c & 0x03E0) << 16);
+}
+
+inline uint16_t Unspread(uint32_t s) {
+    return static_cast<uint16_t>((s & 0x7C1F) | ((s >> 16) & 0x03E0));
+}
+
+// Each channel that reached its guard bit set to 31 (the guards are cleared).
+inline uint32_t Saturate(uint32_t sum) {
+    const uint32_t over = sum & SpreadGuards;
+    return (sum | (over - (over >> 5))) & SpreadChannels;
+}
+
+// max(0, a - b) per channel: a guard bit above each channel of a absorbs the borrow and stays
+// set only where a >= b.
+inline uint32_t SubtractClamped(uint32_t a, uint32_t b) {
+    const uint32_t d = (a | SpreadGuards) - b;
+    const uint32_t kept = d & SpreadGuards;
+    return d & (kept - (kept >> 5));
 }
 
 template <MathOp Op> inline uint16_t Combine(uint32_t c, uint32_t o) {
-    return static_cast<uint16_t>(CombineChannel<Op>(c & 31, o & 31) |
-                                 (CombineChannel<Op>((c >> 5) & 31, (o >> 5) & 31) << 5) |
-                                 (CombineChannel<Op>((c >> 10) & 31, (o >> 10) & 31) << 10));
+    const uint32_t a = Spread(c);
+    const uint32_t b = Spread(o);
+    if constexpr (Op == MathOp::Add)
+        return Unspread(Saturate(a + b));
+    if constexpr (Op == MathOp::AddHalf)
+        return Unspread(((a + b) >> 1) & SpreadChannels);
+    if constexpr (Op == MathOp::Subtract)
+        return Unspread(SubtractClamped(a, b));
+    // The halves are taken before the subtraction.
+    return Unspread(SubtractClamped((a >> 1) & SpreadChannels, (b >> 1) & SpreadChannels));
 }
 
 // Without a sub-screen layer under the pixel, halving does not apply.

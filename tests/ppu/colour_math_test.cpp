@@ -2,8 +2,11 @@
 // of worked values, then the composition through whole lines.
 #include "ppu/private/colour_math.h"
 #include "tests/ppu/ppu_fixture.h"
+#include "tests/ppu/ppu_reference.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <random>
 
 namespace vorlan::tests {
 namespace {
@@ -66,6 +69,43 @@ TEST(ColourMath, ChannelArithmetic) {
         ppu::MathWithSubScreen(row2, depth, sub, sub_depth, all, c.op);
         EXPECT_EQ(row2[1], c.sub_result) << c.why;
         EXPECT_EQ(row2[2], c.main) << "a pixel without the math bit: " << c.why;
+    }
+}
+
+TEST(ColourMath, MatchesThePerChannelRulesOverRandomColours) {
+    std::mt19937 rng(0xC010);
+    const ppu::SpanList span = Span(0, 255);
+    const struct {
+        ppu::MathOp op;
+        bool subtract, half;
+    } ops[] = {{ppu::MathOp::Add, false, false},
+               {ppu::MathOp::AddHalf, false, true},
+               {ppu::MathOp::Subtract, true, false},
+               {ppu::MathOp::SubtractHalf, true, true}};
+    for (int round = 0; round < 200; ++round) {
+        uint16_t main[256], sub[256], fixed_row[256], sub_row[256];
+        uint8_t depth[256], sub_depth[256];
+        const uint16_t fixed = static_cast<uint16_t>(rng() & 0x7FFF);
+        for (int i = 0; i < 256; ++i) {
+            main[i] = static_cast<uint16_t>(rng() & 0x7FFF);
+            sub[i] = static_cast<uint16_t>(rng() & 0x7FFF);
+            depth[i] = static_cast<uint8_t>(0x40 | (rng() & 1));
+            sub_depth[i] = (rng() & 1) ? 0x20 : 0;
+        }
+        for (const auto& k : ops) {
+            std::copy(main, main + 256, fixed_row);
+            std::copy(main, main + 256, sub_row);
+            ppu::MathWithFixedColour(fixed_row, depth, fixed, span, k.op);
+            ppu::MathWithSubScreen(sub_row, depth, sub, sub_depth, span, k.op);
+            for (int i = 0; i < 256; ++i) {
+                const bool math = depth[i] & 1;
+                ASSERT_EQ(fixed_row[i],
+                          math ? reference::Math(main[i], fixed, k.subtract, k.half) : main[i]);
+                ASSERT_EQ(sub_row[i], math ? reference::Math(main[i], sub[i], k.subtract,
+                                                             k.half && sub_depth[i])
+                                           : main[i]);
+            }
+        }
     }
 }
 

@@ -10,3 +10,6 @@ if(TARGET vorlan_headless_host AND TARGET rom_ppu_scene)
     target_compile_definitions(ppu_rom_tests PRIVATE VORLAN_ROM_OUTPUT_DIR="${VORLAN_ROM_OUTPUT_DIR}")
     add_dependencies(ppu_rom_tests rom_ppu_scene rom_ppu_mode7 rom_ppu_hdma rom_demo)
 endif()
+
+# The picture-heavy scene of the benchmark (vorlan-bench build/native/roms/bench_ppu.sfc).
+vorlan_add_rom(NAME bench_ppu SOURCES ../roms/bench_ppu.s MAP lorom)

@@ -162,6 +162,8 @@ vorlan_add_rom(NAME nmi SOURCES nmi.s MAP lorom)
 vorlan_add_rom(NAME irq SOURCES irq.s MAP lorom)
 # HDMA tables of every kind of entry, logged in CGRAM.
 vorlan_add_rom(NAME hdma SOURCES hdma.s MAP lorom)
+# A moving picture with HDMA, a split IRQ, DMA and pad input: the state round trip's ROM.
+vorlan_add_rom(NAME replay SOURCES replay.s MAP lorom)
 
 # The ROM checks themselves, against a stand-in host: they run whether or not the checks are on.
 if(Python3_Interpreter_FOUND)
