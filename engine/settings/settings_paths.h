@@ -1,5 +1,5 @@
 // Portable text helpers of the settings store. The Windows path helpers (program folder,
-// resolving and creating folders) are in settings_paths_win32.h.
+// creating folders) are in settings_paths_win32.h.
 #pragma once
 
 #include <string>

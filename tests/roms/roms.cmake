@@ -162,6 +162,10 @@ vorlan_add_rom(NAME nmi SOURCES nmi.s MAP lorom)
 vorlan_add_rom(NAME irq SOURCES irq.s MAP lorom)
 # HDMA tables of every kind of entry, logged in CGRAM.
 vorlan_add_rom(NAME hdma SOURCES hdma.s MAP lorom)
+# What general DMA costs, and NMI and IRQ held back until 24 clocks after a transfer.
+vorlan_add_rom(NAME dma_timing SOURCES dma_timing.s MAP lorom)
+# The CPU side of the VRAM, OAM, CGRAM and WRAM ports, the counter latches and H-blank.
+vorlan_add_rom(NAME ports SOURCES ports.s MAP lorom)
 # A moving picture with HDMA, a split IRQ, DMA and pad input: the state round trip's ROM.
 vorlan_add_rom(NAME replay SOURCES replay.s MAP lorom)
 
