@@ -169,6 +169,15 @@ vorlan_add_rom(NAME ports SOURCES ports.s MAP lorom)
 # A moving picture with HDMA, a split IRQ, DMA and pad input: the state round trip's ROM.
 vorlan_add_rom(NAME replay SOURCES replay.s MAP lorom)
 
+# A state saved and loaded through vorlan-headless, part-way through the replay ROM.
+if(vorlan_rom_checks AND TARGET vorlan-headless AND TARGET rom_replay)
+    add_test(NAME rom_replay_state_round_trip
+        COMMAND ${CMAKE_COMMAND} -DHEADLESS=$<TARGET_FILE:vorlan-headless>
+            -DROM=${VORLAN_ROM_OUTPUT_DIR}/replay.sfc -DINPUT=${VORLAN_ROMS_DIR}/replay_held.input
+            -DFIRST=40 -DSECOND=30 -DWORK=${VORLAN_ROM_OUTPUT_DIR}/replay.dir/round-trip
+            -P ${VORLAN_ROMS_DIR}/scripts/state_round_trip.cmake)
+endif()
+
 # The ROM checks themselves, against a stand-in host: they run whether or not the checks are on.
 if(Python3_Interpreter_FOUND)
     add_test(NAME rom_checks_judge_right
