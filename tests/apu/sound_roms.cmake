@@ -30,3 +30,6 @@ endfunction()
 
 # The tone ROM: pitch, level, key-off and silence of its two notes.
 vorlan_sound_check(NAME sound_tone_wav ROM sound_tone EXPECT sound_tone.sound MODE play)
+
+# The demo's tune: each note's pitch, its level, the gaps, and the tune starting over.
+vorlan_sound_check(NAME demo_wav ROM demo EXPECT demo.sound MODE play)
