@@ -147,8 +147,10 @@ bool SpcCore::LoadState(core::StateImage& image) {
     std::copy(s.ram.begin(), s.ram.end(), m_ram);
     m_ram_under_boot = s.ram_under_boot;
     std::copy(s.dsp_registers.begin(), s.dsp_registers.end(), m_console->DspRegisters());
-    // Writes queued before the load belong to the abandoned timeline.
+    // Writes queued before the load belong to the abandoned timeline, and so does the sound
+    // clock: it restarts with the SPC700's.
     m_queue->DropPending();
+    m_queue->RestartAt(m_clock);
     m_synth->ReloadRegisters();
     return true;
 }

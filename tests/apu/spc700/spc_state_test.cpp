@@ -144,5 +144,26 @@ TEST_F(SpcStateTest, WritesQueuedBeforeALoadAreDropped) {
     EXPECT_EQ(console->DspRegisters()[0x0C], 0x20) << "the loaded register stands";
 }
 
+// The sound clock restarts with the core's at a load, so the first frame after it renders its
+// own time: not nothing (a sound clock left ahead of the core's) and not the time back to the
+// old clock.
+TEST_F(SpcStateTest, ALoadRestartsTheSoundClockWithTheCore) {
+    std::vector<int16_t> samples(2 * 800);
+    AudioBlock block{samples.data(), 48000, 16, 800, 65536};
+    for (int frame = 0; frame < 3; ++frame) {
+        RunFor(357368);
+        spc->RenderQueuedWritesTo(spc->Clock());
+        block.frames = 800; // the hand-over leaves the count delivered there
+        spc->FillAudioBlock(&block);
+    }
+    const std::vector<uint8_t> bytes = Save();
+    ASSERT_TRUE(Load(*spc, bytes));
+    EXPECT_EQ(spc->Queue().RenderedTo(), spc->Clock());
+    const int32_t buffered = spc->Queue().Buffered();
+    RunFor(357368);
+    spc->RenderQueuedWritesTo(spc->Clock());
+    EXPECT_NEAR(spc->Queue().Buffered() - buffered, 800, 1);
+}
+
 } // namespace
 } // namespace vorlan::apu
