@@ -2,6 +2,7 @@
 // restores and re-derives, and what it refuses.
 #include "apu/dsp/dsp_synth.h"
 #include "core/state/state_block.h"
+#include "engine/settings/settings_block.h"
 #include "tests/apu/spc700/spc_core_fixture.h"
 
 #include <vector>
@@ -129,6 +130,49 @@ TEST_F(SpcStateTest, ALoadRefusesAMissingOrBrokenChunkAndChangesNothing) {
         EXPECT_EQ(other.Regs().a, 0x99) << c.why;
         EXPECT_EQ(other.Regs().pc, 0xFFC0) << c.why;
         EXPECT_TRUE(other.IsBootAreaOn()) << c.why;
+    }
+}
+
+// A period in the chunk is only what the saving host had. The loaded target and the loading
+// host's speed give the period; otherwise a timer could count every clock, or never, until
+// a sound hand-over that a host without sound never makes.
+TEST_F(SpcStateTest, ALoadTakesTheTimerPeriodsFromTheTargets) {
+    struct Case {
+        bool saved_at_double_speed;
+        uint32_t patched_period1; // 0: the period as saved
+        const char* why;
+    } cases[] = {
+        {false, 0, "a period saved at the real rate is redone for this host's speed"},
+        {true, 0, "a period stretched by the saving host's speed is not this host's"},
+        {false, 1, "a period of 1 (saved before any target write or hand-over)"},
+        {false, 0x64636261, "the period bytes of a chunk from elsewhere may hold text"},
+    };
+    for (const Case& c : cases) {
+        engine::SettingsBlock settings;
+        settings.sound.timer_variabled = true;
+        spc->Reset();
+        console->SetSettings(c.saved_at_double_speed ? &settings : nullptr);
+        AudioBlock fast{nullptr, 48000, 16, 0, 0x20000};
+        spc->FillAudioBlock(&fast);
+        Prepare(); // timer 1 at target 7, the others at target 1
+        std::vector<uint8_t> bytes = Save();
+        console->SetSettings(nullptr);
+        if (c.patched_period1 != 0) {
+            for (uint32_t i = 0; i < 4; ++i)
+                bytes[ChunkData + 0xE4 + i] = static_cast<uint8_t>(c.patched_period1 >> (8 * i));
+        }
+        // The loading host runs at half speed with the variable timers on.
+        core::Console other_console;
+        SpcCore other(&other_console);
+        other_console.SetSettings(&settings);
+        AudioBlock slow{nullptr, 48000, 16, 0, 0x8000};
+        other.FillAudioBlock(&slow);
+        ASSERT_TRUE(Load(other, bytes)) << c.why;
+        EXPECT_EQ(other.Timer(1).target, 7) << c.why;
+        // floor(7 x 128 x 20.93953125 x 0.5 + 0.5) and floor(16 x 20.93953125 x 0.5 + 0.5)
+        EXPECT_EQ(other.Timer(1).period_clocks, 9381u) << c.why;
+        EXPECT_EQ(other.Timer(2).period_clocks, 168u) << c.why;
+        other_console.SetSettings(nullptr);
     }
 }
 
