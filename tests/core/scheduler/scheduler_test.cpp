@@ -6,6 +6,7 @@
 #include "apu/spc700/spc_core.h"
 #include "core/console/console.h"
 #include "core/cpu/cpu_core.h"
+#include "core/cpu/main_cpu.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,17 @@ public:
     bool waiting = false;
 };
 
+// The frame loop marks the time it spends inside main-CPU instructions, and a general DMA runs
+// inside the instruction that writes MDMAEN. This scheduler lets a test stand there.
+class InstructionScheduler final : public Scheduler {
+public:
+    using Scheduler::Scheduler;
+    void SetInsideInstruction(bool inside) {
+        MainCpu::TakeRunningClocks(); // no instruction clocks of another test count
+        m_inside_instruction = inside;
+    }
+};
+
 class SchedulerTest : public testing::Test {
 protected:
     SchedulerTest() : spc(&console), scheduler(&cpu, &spc, nullptr, nullptr, &console) {
@@ -84,7 +96,7 @@ protected:
     Console console;
     RecordingCpu cpu;
     apu::SpcCore spc;
-    Scheduler scheduler;
+    InstructionScheduler scheduler;
 };
 
 TEST_F(SchedulerTest, LinesLast1364ClocksBut240Is1360WhenTheFieldBitIsSet) {
@@ -186,6 +198,60 @@ TEST_F(SchedulerTest, DmaHoldDelaysTheNmiUntil24ClocksAfterTheRelease) {
     const RecordingCpu::Change* nmi = cpu.FirstAssert(NmiLine);
     ASSERT_NE(nmi, nullptr);
     EXPECT_EQ(nmi->clock, release_clock + InterruptDelayClocks);
+}
+
+// A delivery that falls due while a DMA holds waits for the release, even inside the
+// instruction that started the DMA; the lines themselves go on meanwhile.
+TEST_F(SchedulerTest, LinesGoOnDuringAHeldDmaWhileADeliveryWaits) {
+    console.Registers()[reg::Nmitimen] = 0x80;
+    RunToLine(225);
+    Tick(3); // the NMI is pending, due at clock 26
+    scheduler.SetInsideInstruction(true);
+    scheduler.Hold(HoldSource::GeneralDma);
+    for (int byte = 0; byte < 250; ++byte) // 2000 clocks: past the end of line 225
+        scheduler.AddClocks(8, true);
+    EXPECT_EQ(console.VCounter(), 226) << "the end of line 225 is handled during the DMA";
+    EXPECT_EQ(cpu.FirstAssert(NmiLine), nullptr) << "nothing is delivered while held";
+    const int32_t release_clock = scheduler.ClocksIntoLine();
+    scheduler.Release(HoldSource::GeneralDma);
+    scheduler.SetInsideInstruction(false);
+    Tick(40);
+    const RecordingCpu::Change* nmi = cpu.FirstAssert(NmiLine);
+    ASSERT_NE(nmi, nullptr);
+    EXPECT_EQ(nmi->v, 226);
+    EXPECT_EQ(nmi->clock, release_clock + InterruptDelayClocks);
+}
+
+// The H-IRQ follows NMITIMEN as written, within the line of the write.
+TEST_F(SchedulerTest, HIrqFollowsAnNmitimenWriteAtOnce) {
+    struct Case {
+        uint8_t before, written;
+        bool fires;
+        const char* why;
+    } cases[] = {
+        {0x00, 0x10, true, "enabled before its position: it falls on this line"},
+        {0x10, 0x00, false, "disabled before its position: no IRQ after the write"},
+        {0x10, 0x80, false, "NMI only: the H-IRQ is off"},
+    };
+    SetHirqPosition(200); // clock 804, after the refresh at 533
+    uint16_t line = 10;
+    for (const Case& c : cases) {
+        RunToLine(line);
+        console.WriteIo(0x4200, c.before);
+        Tick(600);
+        console.WriteIo(0x4200, c.written);
+        cpu.changes.clear();
+        Tick(LineClocks - 700);
+        const RecordingCpu::Change* irq = cpu.FirstAssert(IrqLine);
+        EXPECT_EQ(irq != nullptr, c.fires) << c.why;
+        if (irq != nullptr && c.fires) {
+            EXPECT_EQ(irq->v, line) << c.why;
+            EXPECT_EQ(irq->clock, 804 + 3 + InterruptDelayClocks) << c.why;
+        }
+        scheduler.SetInterruptSource(2, false);
+        console.WriteIo(0x4200, 0x00);
+        line = static_cast<uint16_t>(line + 2);
+    }
 }
 
 TEST_F(SchedulerTest, ApuPortWriteIsSeenByTheCpuOnlyAfterMoreThan42Clocks) {
