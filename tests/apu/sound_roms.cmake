@@ -30,3 +30,19 @@ endfunction()
 
 # The tone ROM: pitch, level, key-off and silence of its two notes.
 vorlan_sound_check(NAME sound_tone_wav ROM sound_tone EXPECT sound_tone.sound MODE play)
+
+# The demo's tune: each note's pitch, its level, the gaps, and the tune starting over.
+vorlan_sound_check(NAME demo_wav ROM demo EXPECT demo.sound MODE play)
+
+# The tone ROM saved mid-note and resumed from the state, against a straight run.
+vorlan_sound_check(NAME sound_tone_resume ROM sound_tone EXPECT sound_tone.resume MODE resume)
+
+# The checker itself, over a table of expectations that must pass, fail or be refused.
+if(TARGET rom_sound_tone AND vorlan_rom_checks)
+    add_test(NAME wav_check_judges_right
+        COMMAND ${CMAKE_COMMAND} -DHEADLESS=$<TARGET_FILE:vorlan-headless>
+            -DCHECKER=$<TARGET_FILE:vorlan-wav-check>
+            -DROM=${VORLAN_ROM_OUTPUT_DIR}/sound_tone.sfc
+            -DWORK=${VORLAN_ROM_OUTPUT_DIR}/wav_check_selftest
+            -P ${CMAKE_CURRENT_LIST_DIR}/sound_check/wav_check_selftest.cmake)
+endif()

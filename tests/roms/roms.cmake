@@ -162,6 +162,8 @@ vorlan_add_rom(NAME joypad SOURCES joypad.s MAP lorom)
 vorlan_add_rom(NAME nmi SOURCES nmi.s MAP lorom)
 # Where the timer IRQs land, WAI and CLI with a waiting IRQ, and one H-IRQ per line.
 vorlan_add_rom(NAME irq SOURCES irq.s MAP lorom)
+# VTIME and HTIME written on the current line, and the writes that acknowledge.
+vorlan_add_rom(NAME irq_writes SOURCES irq_writes.s MAP lorom)
 # HDMA tables of every kind of entry, logged in CGRAM.
 vorlan_add_rom(NAME hdma SOURCES hdma.s MAP lorom)
 # What general DMA costs, and NMI and IRQ held back until 24 clocks after a transfer.

@@ -151,23 +151,21 @@ size_t LastSoundingFrame(const WavSound& sound, int32_t threshold, size_t from, 
 }
 
 Alignment BestAlignment(const WavSound& a, const WavSound& b, FrameSpan span_of_a,
-                        int32_t max_lag) {
+                        int64_t first_lag, int64_t last_lag) {
+    constexpr int32_t Outside = 65536;
     span_of_a = Clamp(span_of_a, a.Frames());
-    Alignment best{0, 65536};
-    for (int32_t lag = -max_lag; lag <= max_lag; ++lag) {
+    Alignment best{first_lag, Outside + 1};
+    for (int64_t lag = first_lag; lag <= last_lag; ++lag) {
         int32_t worst = 0;
         for (size_t i = span_of_a.begin; i < span_of_a.end && worst < best.max_difference; ++i) {
             const int64_t j = static_cast<int64_t>(i) + lag;
+            const bool inside = j >= 0 && static_cast<uint64_t>(j) < b.Frames();
             for (int c = 0; c < 2; ++c) {
                 const int32_t x = a.Channel(c)[i];
-                const int32_t y =
-                    j >= 0 && static_cast<size_t>(j) < b.Frames() ? b.Channel(c)[j] : x + 65536;
-                worst = std::max(worst, std::abs(x - y));
+                worst = std::max(worst, inside ? std::abs(x - b.Channel(c)[j]) : Outside);
             }
         }
-        // The smallest shift wins a tie, so identical sounds align at lag 0.
-        if (worst < best.max_difference ||
-            (worst == best.max_difference && std::abs(lag) < std::abs(best.lag)))
+        if (worst < best.max_difference)
             best = {lag, worst};
     }
     return best;

@@ -51,13 +51,14 @@ size_t FirstSoundingFrame(const WavSound& sound, int32_t threshold, size_t from 
 // after `from`; NoFrame when there is none.
 size_t LastSoundingFrame(const WavSound& sound, int32_t threshold, size_t from, size_t end);
 
-// The shift of `b` against `a` (b[i + lag] against a[i], lag in -max_lag..max_lag) over the
-// span of `a` that gives the smallest largest difference on both channels; frames outside
-// `b` count as differences of the whole sample.
+// The shift of `b` against `a` (b[i + lag] against a[i], lag in first_lag..last_lag) over the
+// span of `a` that gives the smallest largest difference on both channels; the first such lag
+// wins a tie. A frame whose partner lies outside `b` counts as a difference of 65536.
 struct Alignment {
-    int32_t lag = 0;
+    int64_t lag = 0;
     int32_t max_difference = 0;
 };
-Alignment BestAlignment(const WavSound& a, const WavSound& b, FrameSpan span_of_a, int32_t max_lag);
+Alignment BestAlignment(const WavSound& a, const WavSound& b, FrameSpan span_of_a,
+                        int64_t first_lag, int64_t last_lag);
 
 } // namespace vorlan::tests

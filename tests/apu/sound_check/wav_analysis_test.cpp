@@ -97,23 +97,28 @@ TEST(WavAnalysis, FindsWhereTheSoundStartsAndStops) {
 }
 
 TEST(WavAnalysis, AlignsAShiftedCopy) {
-    const std::vector<int16_t> tone = Sine(700.0, 8000, 2000);
+    // A note with an onset, so that only one shift fits.
+    std::vector<int16_t> tone(400, 0);
+    const std::vector<int16_t> sine = Sine(700.0, 8000, 1600);
+    tone.insert(tone.end(), sine.begin(), sine.end());
     std::vector<int16_t> late(3, 0);
     late.insert(late.end(), tone.begin(), tone.end());
     const WavSound a = Stereo(tone, tone);
-    const Alignment same = BestAlignment(a, a, {100, 1000}, 8);
+    const Alignment same = BestAlignment(a, a, {100, 1000}, -8, 8);
     EXPECT_EQ(same.lag, 0);
     EXPECT_EQ(same.max_difference, 0);
-    const Alignment shifted = BestAlignment(a, Stereo(late, late), {100, 1000}, 8);
+    const Alignment shifted = BestAlignment(a, Stereo(late, late), {100, 1000}, -8, 8);
     EXPECT_EQ(shifted.lag, 3);
     EXPECT_EQ(shifted.max_difference, 0);
     std::vector<int16_t> changed = tone;
     changed[500] = static_cast<int16_t>(changed[500] + 9);
-    const Alignment off = BestAlignment(a, Stereo(tone, changed), {100, 1000}, 8);
+    const Alignment off = BestAlignment(a, Stereo(tone, changed), {100, 1000}, -8, 8);
     EXPECT_EQ(off.lag, 0);
     EXPECT_EQ(off.max_difference, 9) << "the right channel's difference is found";
-    EXPECT_GT(BestAlignment(a, Stereo(late, late), {100, 1000}, 2).max_difference, 100)
-        << "a shift beyond the allowed lag is not found";
+    EXPECT_GT(BestAlignment(a, Stereo(late, late), {100, 1000}, -2, 2).max_difference, 100)
+        << "a shift outside the range is not found";
+    const Alignment far = BestAlignment(a, Stereo(late, late), {100, 1000}, 5000, 5001);
+    EXPECT_EQ(far.max_difference, 65536) << "frames past the end of b differ by a whole sample";
 }
 
 // A WAV file's bytes: RIFF header, then the given chunks.

@@ -1,12 +1,13 @@
 // vorlan-wav-check: checks the headless host's WAV output of a test ROM against an expectation
-// file (see sound_check.cmake, which runs the host and then this program).
+// file (see sound_check/run_sound_check.cmake, which runs the host and then this program).
 //
 //   vorlan-wav-check play WAV EXPECT
 //       Times are milliseconds after the onset, the first frame that is not silent.
 //   vorlan-wav-check resume STRAIGHT.wav FIRST.wav RESUMED.wav EXPECT
 //       FIRST.wav is the run that saved the state, RESUMED.wav the run from that state, and
 //       STRAIGHT.wav one run over both; times are milliseconds after the resume point, which
-//       lies in STRAIGHT.wav where FIRST.wav ends.
+//       lies in STRAIGHT.wav where FIRST.wav ends. The resumed run's host starts hearing
+//       later than that point: `align` finds how much later, for the checks after it.
 //
 // Expectation lines ('#' starts a comment; CH is L or R):
 //   frames N | frames N M        read by sound_check.cmake only
@@ -19,8 +20,9 @@
 //   same_tone FROM TO CH TOL      resume: both runs' frequencies agree within TOL Hz
 //   same_rms FROM TO CH TOL       resume: the RMS levels agree within the fraction TOL
 //   same_stop FROM TO TOL         resume: the last sounding frames agree within TOL ms
-//   match FROM TO LAG DIFF        resume: shifted by at most LAG frames, no sample of the
-//                                 resumed run differs from the straight one by more than DIFF
+//   align FROM TO MIN MAX DIFF    resume: the resumed run starts MIN..MAX ms after the resume
+//                                 point, where no sample in FROM..TO differs from the straight
+//                                 run by more than DIFF; the checks below it compare there
 #include "tests/apu/sound_check/wav_analysis.h"
 
 #include <algorithm>
@@ -79,7 +81,7 @@ constexpr Command Commands[] = {
     {"rms", Mode::Play, true, 2},          {"silent", Mode::Both, false, 1},
     {"starts", Mode::Play, false, 2},      {"stops", Mode::Play, false, 2},
     {"same_tone", Mode::Resume, true, 1},  {"same_rms", Mode::Resume, true, 1},
-    {"same_stop", Mode::Resume, false, 1}, {"match", Mode::Resume, false, 2},
+    {"same_stop", Mode::Resume, false, 1}, {"align", Mode::Resume, false, 3},
 };
 
 // One expectation line, read: FROM and TO (onset: MIN and MAX), the channel, the numbers.
@@ -88,7 +90,7 @@ struct Line {
     double from = 0;
     double to = 0;
     int channel = 0;
-    double n[2] = {};
+    double n[3] = {};
 };
 
 // What the lines are checked against. In play mode `resumed` is null and `origin` the onset;
@@ -108,7 +110,8 @@ public:
         bool ok;
         std::string what;
     };
-    Outcome Check(const Line& line) const;
+    // Checks one line; `align` also sets where the resumed run lies for the lines after it.
+    Outcome Check(const Line& line);
 
 private:
     int32_t Rate() const { return m_s.sound->rate_hz; }
@@ -121,13 +124,19 @@ private:
     FrameSpan Span(const Line& l) const {
         return {FrameAt(l.from, m_s.origin), FrameAt(l.to, m_s.origin)};
     }
-    FrameSpan ResumedSpan(const Line& l) const { return {FrameAt(l.from, 0), FrameAt(l.to, 0)}; }
+    FrameSpan ResumedSpan(const Line& l) const {
+        const double shift_ms = m_shift * 1000.0 / Rate();
+        return {FrameAt(l.from - shift_ms, 0), FrameAt(l.to - shift_ms, 0)};
+    }
     double AfterOrigin(size_t frame) const { return Ms(frame) - Ms(m_s.origin); }
+    // A frame of the resumed run as ms after the resume point.
+    double ResumedMs(size_t frame) const { return Ms(frame) + m_shift * 1000.0 / Rate(); }
 
     Subject m_s;
+    int64_t m_shift = 0; // frames from the resume point to the resumed run's first frame
 };
 
-Checker::Outcome Checker::Check(const Line& l) const {
+Checker::Outcome Checker::Check(const Line& l) {
     const WavSound& s = *m_s.sound;
     const std::string name = l.command->name;
     const char* ch = l.channel == 0 ? "L" : "R";
@@ -196,24 +205,23 @@ Checker::Outcome Checker::Check(const Line& l) const {
         const size_t a = vorlan::tests::LastSoundingFrame(s, 0, a_span.begin, a_span.end);
         const size_t b = vorlan::tests::LastSoundingFrame(r, 0, b_span.begin, b_span.end);
         const double a_ms = a == NoFrame ? -1.0 : AfterOrigin(a);
-        const double b_ms = b == NoFrame ? -1.0 : Ms(b);
+        const double b_ms = b == NoFrame ? -1.0 : ResumedMs(b);
         return {a != NoFrame && b != NoFrame && std::fabs(a_ms - b_ms) <= l.n[0],
                 Text("stop %.0f..%.0f ms: straight %.3f ms, resumed %.3f ms, allowed %.3f", l.from,
                      l.to, a_ms, b_ms, l.n[0])};
     }
-    // match: the resumed run placed at the origin of the straight one, then shifted.
-    WavSound placed;
-    placed.rate_hz = Rate();
-    placed.left.assign(m_s.origin, 0);
-    placed.right.assign(m_s.origin, 0);
-    placed.left.insert(placed.left.end(), r.left.begin(), r.left.end());
-    placed.right.insert(placed.right.end(), r.right.begin(), r.right.end());
-    const auto best =
-        vorlan::tests::BestAlignment(s, placed, Span(l), static_cast<int32_t>(l.n[0]));
-    return {best.max_difference <= l.n[1],
-            Text("match %.0f..%.0f ms: best shift %d frames, largest difference %d (allowed "
-                 "shift %.0f, difference %.0f)",
-                 l.from, l.to, best.lag, best.max_difference, l.n[0], l.n[1])};
+    // align: resumed[j] against straight[origin + shift + j], so the lag of b against a is
+    // -(origin + shift).
+    const auto frames_at = [&](double ms) { return std::llround(ms * Rate() / 1000.0); };
+    const int64_t origin = static_cast<int64_t>(m_s.origin);
+    const auto best = vorlan::tests::BestAlignment(s, r, Span(l), -(origin + frames_at(l.n[1])),
+                                                   -(origin + frames_at(l.n[0])));
+    m_shift = -best.lag - origin;
+    return {best.max_difference <= l.n[2],
+            Text("align %.0f..%.0f ms: the resumed run starts %.3f ms (%lld frames) after the "
+                 "resume point, largest difference %d (allowed %.3f..%.3f ms, %.0f)",
+                 l.from, l.to, m_shift * 1000.0 / Rate(), static_cast<long long>(m_shift),
+                 best.max_difference, l.n[0], l.n[1], l.n[2])};
 }
 
 // Reads one line; false when it is not a check. `error` is set when it is malformed.
@@ -252,7 +260,7 @@ bool ParseLine(const std::string& raw, Mode mode, Line& line, std::string& error
     return true;
 }
 
-int RunChecks(const Checker& checker, Mode mode, const std::string& expect_path) {
+int RunChecks(Checker checker, Mode mode, const std::string& expect_path) {
     std::ifstream file(expect_path);
     if (!file) {
         std::fprintf(stderr, "%s: cannot be read\n", expect_path.c_str());
