@@ -113,13 +113,26 @@ public:
         return wanted;
     }
 
-    // After a hand-over the sound clock restarts at the SPC700 clock. A clock that went back
-    // (a state load, or the 32-bit wrap) applies every pending write at once.
+    // The sound clock runs on across hand-overs: the part of a frame that rendering has not
+    // reached yet (the rounding of the frame count, or instructions the SPC700 ran after the
+    // frame's render) is rendered with the next frame. Putting the sound clock back at the
+    // SPC700 clock here would drop that time at every hand-over, and with it a frame a second
+    // or more, until the buffer ran dry and the host got nothing for a whole frame. A clock
+    // that went back applies every pending write at once and restarts the sound clock there.
     void MarkHandOver(uint32_t clock) {
-        m_rendered_to = clock;
-        if (static_cast<int32_t>(m_mark - clock) > 0)
+        if (static_cast<int32_t>(m_mark - clock) > 0) {
             Flush();
-        m_mark = m_rendered_to;
+            m_rendered_to = clock;
+        }
+        m_mark = clock;
+    }
+
+    // Restarts the sound clock at an SPC700 clock that does not follow on from the last one
+    // (a state load), however far from it that clock lies.
+    void RestartAt(uint32_t clock) {
+        m_rendered_to = clock;
+        m_mark = clock;
+        m_fraction = 0;
     }
 
     void SetRate(int32_t rate_hz) { m_rate = rate_hz; }

@@ -51,6 +51,9 @@ void SpcCore::Reset() {
     m_ipl_on = 1;
     std::memset(m_console->ApuPortsOut(), 0, 4);
     m_speed_ratio = 1.0;
+    // The timers run at their real rate from the start, whether or not the host ever takes
+    // sound (only a hand-over would set them otherwise).
+    UpdateTimerPeriods();
     m_synth->Reset();
     m_queue->Reset();
 }
@@ -80,8 +83,7 @@ void SpcCore::FollowHostSpeed(int32_t speed) {
     const double sample_clock = m_speed_ratio * MasterClockHz;
     m_queue->SetSampleClock(sample_clock < 4294967295.0 ? static_cast<uint32_t>(sample_clock)
                                                         : 4294967295u);
-    for (uint32_t i = 0; i < 3; ++i)
-        UpdateTimerPeriod(i);
+    UpdateTimerPeriods();
 }
 
 void SpcCore::RegisterState() {
@@ -137,18 +139,23 @@ bool SpcCore::LoadState(core::StateImage& image) {
     m_ipl_on = s.ipl_on;
     m_dsp_address = s.dsp_address;
     for (uint32_t i = 0; i < 3; ++i) {
-        m_timers[i].period_clocks = s.timer_period_clocks[i];
         m_timers[i].enabled = s.timer_enabled[i];
         m_timers[i].target = s.timer_target[i];
         // The clock restarts at 0, so a base from the saved timeline means nothing here: each
         // running timer starts a fresh tick (at most one tick of progress is lost).
         m_timers[i].base_clock = 0;
     }
+    // The saved periods are not trusted: they follow the speed of the host that saved (and
+    // a chunk from elsewhere may hold anything there). The targets and this host's speed
+    // give the real ones.
+    UpdateTimerPeriods();
     std::copy(s.ram.begin(), s.ram.end(), m_ram);
     m_ram_under_boot = s.ram_under_boot;
     std::copy(s.dsp_registers.begin(), s.dsp_registers.end(), m_console->DspRegisters());
-    // Writes queued before the load belong to the abandoned timeline.
+    // Writes queued before the load belong to the abandoned timeline, and so does the sound
+    // clock: it restarts with the SPC700's.
     m_queue->DropPending();
+    m_queue->RestartAt(m_clock);
     m_synth->ReloadRegisters();
     return true;
 }

@@ -28,8 +28,8 @@ constexpr uint32_t BootAreaBytes = 64;
 struct SpcTimer {
     uint8_t enabled = 0;
     uint8_t target = 1;
-    uint32_t period_clocks = 1;
-    uint32_t base_clock = 0; // start of the current, not yet counted tick
+    uint32_t period_clocks = 1; // derived from target and the speed ratio
+    uint32_t base_clock = 0;    // start of the current, not yet counted tick
 };
 
 // The two operations the machine uses to reset and destroy the core.
@@ -105,6 +105,7 @@ private:
     void ClearInputPorts(uint32_t first);
     uint8_t ReadTimerCounter(uint32_t index);
     void UpdateTimerPeriod(uint32_t index);
+    void UpdateTimerPeriods();
     void FollowHostSpeed(int32_t speed);
     void RegisterState();
 

@@ -152,4 +152,9 @@ void SpcCore::UpdateTimerPeriod(uint32_t index) {
         timer.period_clocks = static_cast<uint32_t>(clocks);
 }
 
+void SpcCore::UpdateTimerPeriods() {
+    for (uint32_t i = 0; i < 3; ++i)
+        UpdateTimerPeriod(i);
+}
+
 } // namespace vorlan::apu

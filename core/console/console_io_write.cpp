@@ -79,7 +79,10 @@ void Console::WriteMode7Matrix(uint32_t address, uint8_t value) {
     }
 }
 
-// The scheduler calls below still see the previous NMITIMEN: the byte is stored last.
+// The scheduler calls below still see the previous NMITIMEN: the byte is stored last. The
+// next event is chosen again from the stored byte, or an H-IRQ switched on would wait for the
+// next event and one switched off could still fall, while the frame loop runs to the next
+// event without looking again.
 void Console::WriteNmitimen(uint8_t value) {
     const uint8_t before = m_regs[reg::Nmitimen];
     const uint32_t v = VCounter();
@@ -102,6 +105,8 @@ void Console::WriteNmitimen(uint8_t value) {
         }
     }
     m_regs[reg::Nmitimen] = value;
+    if (m_scheduler != nullptr)
+        m_scheduler->ComputeNextEvent();
 }
 
 void Console::WriteRegister(uint32_t address, uint8_t value) {

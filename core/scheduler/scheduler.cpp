@@ -175,23 +175,29 @@ int32_t Scheduler::HandleEvent() {
         ScheduleIrq(m_line_start + HirqPosition() + 3);
         m_irq_sources |= TimerIrqSource;
         return 0;
+    // A delivery due while a DMA holds is deferred at once, even inside the instruction that
+    // runs the DMA: waiting for that instruction's end would stop every other event, lines and
+    // HDMA included, for the rest of the transfer. The release re-arms it either way.
     case SchedulerEvent::IrqDelivery:
+        if (m_held) {
+            m_irq_pending = false;
+            ScheduleIrq(m_time);
+            return 0;
+        }
         if (m_inside_instruction)
             return 2;
         m_irq_pending = false;
-        if (m_held)
-            ScheduleIrq(m_time);
-        else
-            m_cpu->SetInterruptLine(IrqLine, true);
+        m_cpu->SetInterruptLine(IrqLine, true);
         return 0;
     case SchedulerEvent::NmiDelivery:
-        if (m_inside_instruction)
-            return 2;
-        m_nmi_pending = false;
         if (m_held) {
+            m_nmi_pending = false;
             ScheduleNmi(m_time);
             return 0;
         }
+        if (m_inside_instruction)
+            return 2;
+        m_nmi_pending = false;
         m_cpu->SetInterruptLine(NmiLine, true);
         // With the V-blank and NMI flags both clear the line was only a pulse.
         if (latches[latch::VblankFlag] == 0 && latches[latch::NmiFlag] == 0)

@@ -35,8 +35,8 @@ void PrivateProfileStore::WriteString(const std::u16string& section, const std::
 void PrivateProfileStore::ReadString(const std::u16string& section, const std::u16string& key,
                                      const std::u16string& default_text, char16_t* buffer,
                                      uint32_t buffer_chars, const std::u16string& path) {
-    GetPrivateProfileStringW(Wide(section), Wide(key), Wide(default_text),
-                             Wide(buffer), buffer_chars, Wide(path));
+    GetPrivateProfileStringW(Wide(section), Wide(key), Wide(default_text), Wide(buffer),
+                             buffer_chars, Wide(path));
 }
 
 } // namespace vorlan::engine

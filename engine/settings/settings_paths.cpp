@@ -6,6 +6,14 @@
 
 namespace vorlan::engine {
 
+std::u16string WidenAscii(std::string_view ascii) {
+    std::u16string text;
+    text.reserve(ascii.size());
+    for (const char c : ascii)
+        text += static_cast<char16_t>(static_cast<unsigned char>(c));
+    return text;
+}
+
 std::u16string FormatText(const char* format, ...) {
     char buffer[1024];
     va_list args;
@@ -15,10 +23,7 @@ std::u16string FormatText(const char* format, ...) {
     if (written < 0)
         return {};
     buffer[sizeof(buffer) - 1] = '\0'; // some C runtimes leave a cut text unterminated
-    std::u16string text;
-    for (const char* p = buffer; *p != '\0'; ++p)
-        text += static_cast<char16_t>(static_cast<unsigned char>(*p));
-    return text;
+    return WidenAscii(buffer);
 }
 
 } // namespace vorlan::engine

@@ -1,10 +1,14 @@
 // Portable text helpers of the settings store. The Windows path helpers (program folder,
-// resolving and creating folders) are in settings_paths_win32.h.
+// creating folders) are in settings_paths_win32.h.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace vorlan::engine {
+
+// Each byte of an ASCII text (key names, numbers) widened to one 16-bit character.
+std::u16string WidenAscii(std::string_view ascii);
 
 // printf-style formatting of an ASCII format and its arguments into at most 1023 characters,
 // each byte widened to one 16-bit character. Used for the INI key and section names.

@@ -1,9 +1,10 @@
 // The Windows path helpers of the settings store.
 #include "engine/settings/settings_paths_win32.h"
 
+#include "shell/path_utils.h"
+#include "shell/win32/program_files_win32.h"
 #include "shell/win32/windows_win32.h"
 
-#include <shlwapi.h>
 #include <stdlib.h>
 
 namespace vorlan::engine {
@@ -11,6 +12,8 @@ namespace {
 
 using shell::FromWide;
 using shell::Wide;
+
+constexpr size_t PathChars = 1024; // the buffers of DirectoryOfPath
 
 // Drive and folder of a path, joined again: the path with its file name and extension removed.
 std::u16string DriveAndFolder(const wchar_t* path) {
@@ -26,43 +29,19 @@ std::u16string DriveAndFolder(const wchar_t* path) {
 
 } // namespace
 
-void GetProgramFolder(char16_t (&buffer)[PathChars]) {
-    buffer[0] = u'\0';
-    wchar_t module[PathChars];
-    const DWORD chars = GetModuleFileNameW(nullptr, module, PathChars);
-    if (chars == 0 || chars >= PathChars)
-        return; // a cut name would give a wrong folder; an empty one resolves to the current
-    const std::u16string folder = DriveAndFolder(module);
-    buffer[folder.copy(buffer, PathChars - 1)] = u'\0';
-}
-
 std::u16string GetProgramFolder() {
-    char16_t buffer[PathChars];
-    GetProgramFolder(buffer);
-    return buffer;
-}
-
-std::u16string ResolveProgramPath(const std::u16string& program_folder,
-                                  const std::u16string& path) {
-    if (!PathIsRelativeW(Wide(path)))
-        return path;
-    wchar_t joined[PathChars] = {};
-    program_folder.copy(reinterpret_cast<char16_t*>(joined), PathChars - 1);
-    if (!PathAppendW(joined, Wide(path)))
-        return path;
-    // PathCanonicalizeW needs a buffer of MAX_PATH; PathAppendW already kept the text below it.
-    wchar_t canonical[PathChars] = {};
-    if (!PathCanonicalizeW(canonical, joined))
-        return FromWide(joined);
-    return FromWide(canonical);
-}
-
-std::u16string ResolveProgramPath(const std::u16string& path) {
-    return ResolveProgramPath(GetProgramFolder(), path);
+    std::u16string folder = shell::GetProgramDirectory();
+    if (!folder.empty() && folder.back() != u'\\')
+        folder += u'\\'; // a folder at a drive's root has its backslash already
+    // The settings record keeps the folder in a fixed text: a cut one would name another
+    // folder, while an empty one resolves against the current directory.
+    if (folder.size() >= SettingsTextChars)
+        return {};
+    return folder;
 }
 
 bool EnsureFolder(const std::u16string& program_folder, const std::u16string& path) {
-    const std::u16string resolved = ResolveProgramPath(program_folder, path);
+    const std::u16string resolved = shell::MakeAbsolutePath(path, program_folder);
     if (SetCurrentDirectoryW(Wide(resolved)))
         return true;
     return CreateDirectoryW(Wide(resolved), nullptr) != 0;

@@ -1,5 +1,5 @@
-// The Windows path helpers of the settings store: the program's folder, resolving a path
-// against it, and creating the folders of start-up.
+// The Windows path helpers of the settings store: the program's folder and creating the
+// folders of start-up.
 #pragma once
 
 #include "engine/settings/settings.h"
@@ -8,19 +8,13 @@
 
 namespace vorlan::engine {
 
-inline constexpr size_t PathChars = 1024; // every path helper works in buffers of this size
-
-// The folder of the program's executable, with its trailing backslash.
-void GetProgramFolder(char16_t (&buffer)[PathChars]);
+// The folder of the program's executable (shell::GetProgramDirectory) with its trailing
+// backslash, as the settings record keeps it; empty when it would not fit a settings text.
 std::u16string GetProgramFolder();
 
-// A relative path appended to the program folder and canonicalized (dot and double-dot
-// segments removed); any other path is returned unchanged, not canonicalized.
-std::u16string ResolveProgramPath(const std::u16string& program_folder, const std::u16string& path);
-std::u16string ResolveProgramPath(const std::u16string& path);
-
-// Resolves the path, then enters it when it exists (the current directory moves there), or
-// creates its last level; true when the folder existed or was created.
+// Makes the path absolute against the program folder (shell::MakeAbsolutePath), then enters it
+// when it exists (the current directory moves there), or creates its last level; true when the
+// folder existed or was created.
 bool EnsureFolder(const std::u16string& program_folder, const std::u16string& path);
 bool EnsureFolder(const std::u16string& path);
 

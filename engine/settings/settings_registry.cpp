@@ -8,10 +8,6 @@
 namespace vorlan::engine {
 namespace {
 
-std::u16string Widen(std::string_view ascii) {
-    return std::u16string(ascii.begin(), ascii.end());
-}
-
 // Binds field to section/key with the text that the same field of the defaults record holds.
 template <class Field>
 void Add(std::vector<SettingEntry>& entries, std::u16string section, std::u16string key,
@@ -159,7 +155,7 @@ void RegisterPadButton(std::vector<SettingEntry>& entries, size_t pad, size_t bu
 
 void RegisterShortcut(std::vector<SettingEntry>& entries, KeyPair& record,
                       const ShortcutDefault& row) {
-    const std::u16string name = Widen(row.name);
+    const std::u16string name = WidenAscii(row.name);
     const KeyCode main = MakeKeyboardKeyCode(row.main);
     const KeyCode sub = MakeKeyboardKeyCode(row.sub);
     Add(entries, u"key_accelerator_config", name + u"_main", record.main, main);
@@ -168,7 +164,7 @@ void RegisterShortcut(std::vector<SettingEntry>& entries, KeyPair& record,
 
 void RegisterFunctionKey(std::vector<SettingEntry>& entries, FunctionKeyRecord& record,
                          const FunctionKeyDefault& row) {
-    const std::u16string name = Widen(row.name);
+    const std::u16string name = WidenAscii(row.name);
     const KeyCode key = MakeKeyboardKeyCode(row.key);
     Add(entries, u"key_function_config", name + u"_key", record.key, key);
     Add(entries, u"key_function_config", name + u"_toggle", record.toggle, row.toggle);

@@ -3,6 +3,8 @@
 // (32 bits on Linux) can change them.
 #include "engine/settings/value_binder.h"
 
+#include "engine/settings/settings_paths.h"
+
 #include <charconv>
 #include <limits>
 #include <optional>
@@ -126,19 +128,15 @@ std::optional<double> ReadDouble(std::u16string_view text) {
     return negative ? -value : value;
 }
 
-std::u16string Widen(std::string_view ascii) {
-    return std::u16string(ascii.begin(), ascii.end());
-}
-
 std::u16string DecimalText(int64_t value) {
-    return Widen(std::to_string(value));
+    return WidenAscii(std::to_string(value));
 }
 
 std::u16string DoubleText(double value) {
     char buffer[64];
     const auto result =
         std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::general, 6);
-    return Widen(std::string_view(buffer, result.ptr - buffer));
+    return WidenAscii(std::string_view(buffer, result.ptr - buffer));
 }
 
 } // namespace

@@ -1,8 +1,13 @@
 ; The bundled demo: a sky (the backdrop colour) over a wall of brick tiles on BG1 in mode 1, and
 ; a ball sprite that pad 1 moves. The NMI handler reads the pad through the auto-joypad
 ; registers and moves the ball one dot per frame, kept on the screen. Colour math darkens the
-; sky towards the top: HDMA fades the fixed colour it subtracts from the backdrop.
+; sky towards the top: HDMA fades the fixed colour it subtracts from the backdrop. A tune plays
+; over and over: the sound CPU's sequencer (sound.inc) plays an arpeggio on a sine sample
+; (demo.sound checks its notes).
 .include "vorlan.inc"
+.include "spc700.inc"
+.include "spc_upload.inc"
+.include "sound.inc"
 
 ; WRAM variables (demo.expect checks them).
 FrameCount  = $0000 ; 16-bit, counts NMIs
@@ -22,9 +27,12 @@ BgTileBase  = $1000 ; BG1's 4-bit tiles
 ObjTileBase = $2000 ; sprite tiles
 SkyRows     = 10    ; tile rows of sky above the wall
 
+SoundLoad   = $0200 ; where the sound image goes in the sound CPU's memory
+
 .segment "CODE"
 Reset:
     ResetPrologue                 ; A 8-bit, X/Y 16-bit
+    SpcUpload SoundImage, SoundImageEnd - SoundImage, SoundLoad
 
     ; Palettes: colour 0 is the backdrop; BG palettes 0 and 1 are two brick colours,
     ; sprite palette 0 (colour 128 on) the ball.
@@ -284,6 +292,61 @@ BallTile:
     .byte $81, $7E, $81, $7E, $42, $3C, $3C, $00
     .res 16, 0
 BallTileEnd:
+
+; The sound CPU's image: the sequencer, the tune, the sample directory and the sample.
+SoundImage:
+    SoundSequencer Tune
+
+; One note of the tune on voice 0: PITCH for 200 ms, then key-off and 50 ms of release and
+; silence. The frequency is PITCH * 32000 / 4096 / 16 Hz (16 samples a period).
+.macro Note pitch
+    SongWrite DspPitchLow, <(pitch), 0
+    SongWrite DspPitchHigh, >(pitch), 0
+    SongWrite DspKeyOff, $00, 0
+    SongWrite DspKeyOn, $01, 20
+    SongWrite DspKeyOff, $01, 5
+.endmacro
+NoteC5 = 1072                     ; 523.44 Hz
+NoteE5 = 1350                     ; 659.18 Hz
+NoteG5 = 1606                     ; 784.18 Hz
+NoteC6 = 2143                     ; 1046.39 Hz
+Tune:
+    SongWrite DspDirectory, >SpcAt(Directory), 0
+    SongWrite DspFlags, $20, 0    ; sound on, echo writes off
+    SongWrite DspMainLeft, 64, 0
+    SongWrite DspMainRight, 64, 0
+    SongWrite DspEchoLeft, 0, 0
+    SongWrite DspEchoRight, 0, 0
+    SongWrite DspEchoOn, 0, 0
+    SongWrite DspNoiseOn, 0, 0
+    SongWrite DspPitchMod, 0, 0
+    SongWrite DspVolumeLeft, 80, 0
+    SongWrite DspVolumeRight, 80, 0
+    SongWrite DspSource, 0, 0
+    SongWrite DspAdsr2, $A0, 0    ; sustain level 5 (three quarters), sustain rate 0
+    SongWrite DspAdsr1, $DF, 0    ; ADSR, decay rate 5, attack rate 15
+    ; The host hears nothing of the first video frame: start after it.
+    SongWrite DspKeyOff, $01, 10
+TuneLoop:
+    Note NoteC5
+    Note NoteE5
+    Note NoteG5
+    Note NoteC6
+    Note NoteG5
+    Note NoteE5
+    SongRepeat Tune, TuneLoop
+TuneEnd:
+    .assert TuneEnd - Tune <= 255, error, "the tune is longer than the sequencer's table"
+
+    ; The sample directory starts a page of its own.
+    .assert SpcAt(*) <= SoundLoad + $100, error, "the program and tune overrun the directory"
+    .res SoundLoad + $100 - SpcAt(*), 0
+Directory:
+    .word SpcAt(Sine), SpcAt(Sine) ; entry 0: start and loop
+Sine:
+    ; One period of a sine in 16 samples, looped.
+    BrrBlock 12, BrrEnd | BrrLoop, 0, 3, 5, 6, 7, 6, 5, 3, 0, -3, -5, -6, -7, -6, -5, -3
+SoundImageEnd:
 
 RomHeader "VORLAN DEMO"
 RomVectors Reset, Nmi

@@ -142,6 +142,8 @@ vorlan_add_rom(NAME smoke SOURCES smoke.s MAP lorom)
 vorlan_add_rom(NAME smoke_hirom SOURCES smoke.s MAP hirom EXPECT smoke.expect)
 # Uploads a program to the sound CPU through its boot program and trades values through ports.
 vorlan_add_rom(NAME spc_boot SOURCES spc_boot.s MAP lorom)
+# Two notes on the sound chip; tests/apu/sound_roms.cmake checks what they sound like.
+vorlan_add_rom(NAME sound_tone SOURCES sound_tone.s MAP lorom)
 
 # The main CPU: addressing modes, wraps, branches, jumps, calls, block moves, BRK, COP, WAI.
 vorlan_add_rom(NAME cpu_modes SOURCES cpu_modes.s MAP lorom)
@@ -160,10 +162,25 @@ vorlan_add_rom(NAME joypad SOURCES joypad.s MAP lorom)
 vorlan_add_rom(NAME nmi SOURCES nmi.s MAP lorom)
 # Where the timer IRQs land, WAI and CLI with a waiting IRQ, and one H-IRQ per line.
 vorlan_add_rom(NAME irq SOURCES irq.s MAP lorom)
+# VTIME and HTIME written on the current line, and the writes that acknowledge.
+vorlan_add_rom(NAME irq_writes SOURCES irq_writes.s MAP lorom)
 # HDMA tables of every kind of entry, logged in CGRAM.
 vorlan_add_rom(NAME hdma SOURCES hdma.s MAP lorom)
+# What general DMA costs, and NMI and IRQ held back until 24 clocks after a transfer.
+vorlan_add_rom(NAME dma_timing SOURCES dma_timing.s MAP lorom)
+# The CPU side of the VRAM, OAM, CGRAM and WRAM ports, the counter latches and H-blank.
+vorlan_add_rom(NAME ports SOURCES ports.s MAP lorom)
 # A moving picture with HDMA, a split IRQ, DMA and pad input: the state round trip's ROM.
 vorlan_add_rom(NAME replay SOURCES replay.s MAP lorom)
+
+# A state saved and loaded through vorlan-headless, part-way through the replay ROM.
+if(vorlan_rom_checks AND TARGET vorlan-headless AND TARGET rom_replay)
+    add_test(NAME rom_replay_state_round_trip
+        COMMAND ${CMAKE_COMMAND} -DHEADLESS=$<TARGET_FILE:vorlan-headless>
+            -DROM=${VORLAN_ROM_OUTPUT_DIR}/replay.sfc -DINPUT=${VORLAN_ROMS_DIR}/replay_held.input
+            -DFIRST=40 -DSECOND=30 -DWORK=${VORLAN_ROM_OUTPUT_DIR}/replay.dir/round-trip
+            -P ${VORLAN_ROMS_DIR}/scripts/state_round_trip.cmake)
+endif()
 
 # The ROM checks themselves, against a stand-in host: they run whether or not the checks are on.
 if(Python3_Interpreter_FOUND)

@@ -5,6 +5,7 @@
 ; (spc_boot.expect).
 .include "vorlan.inc"
 .include "spc700.inc"
+.include "spc_upload.inc"
 
 Results     = $0100 ; see spc_boot.expect
 DoneMarker  = $0140 ; written last: $A5 once everything ran
@@ -14,56 +15,8 @@ SpcLoadAddress = $0200
 Reset:
     ResetPrologue                 ; A 8-bit, X/Y 16-bit
 
-    ; The boot program's ready sign: $AA on port 0 and $BB on port 1.
-    rep #$20
-    .a16
-@ready:
-    lda ApuPort0
-    cmp #$BBAA
-    bne @ready
-    sta Results + 0               ; AA BB
-    sep #$20
-    .a8
-
-    ; One block to SpcLoadAddress: port 1 non-zero says a block follows, port 0 = $CC goes.
-    ldx #SpcLoadAddress
-    stx ApuPort2
-    lda #$01
-    sta ApuPort1
-    lda #$CC
-    sta ApuPort0
-@go:
-    cmp ApuPort0
-    bne @go
-    sta Results + 2               ; CC: the go, echoed
-
-    ; Each byte on port 1 with its index on port 0; the boot program echoes the index once the
-    ; byte is stored.
-    ldy #0
-@byte:
-    lda SpcProgram, y
-    sta ApuPort1
-    tya
-    sta ApuPort0
-@stored:
-    cmp ApuPort0
-    bne @stored
-    iny
-    cpy #SpcProgramEnd - SpcProgram
-    bne @byte
-
-    ; Port 1 = 0: no more blocks, jump to the address on ports 2 and 3; port 0 skips an index.
-    ldx #SpcLoadAddress
-    stx ApuPort2
-    stz ApuPort1
-    tya
-    inc a
-    inc a
-    sta ApuPort0
-@started:
-    cmp ApuPort0
-    bne @started
-    sta Results + 3               ; the start command, echoed
+    ; Results + 0-3: the ready sign, the go and the start command as echoed on the ports.
+    SpcUpload SpcProgram, SpcProgramEnd - SpcProgram, SpcLoadAddress, Results
 
     ; The program shows it is ready once it has taken note of port 0.
     lda #$5A

@@ -31,6 +31,21 @@ TEST(MakeAbsolutePath, JoinsRelativePathsToTheProgramFolder) {
         EXPECT_EQ(Narrow(MakeAbsolutePath(c.path, u"C:\\Emu")), Narrow(c.expected)) << c.why;
 }
 
+// The settings store keeps the program folder with its trailing backslash and resolves the
+// folders of its file against it.
+TEST(MakeAbsolutePath, ResolvesAgainstAProgramFolderWithItsTrailingSeparator) {
+    const AbsoluteCase cases[] = {
+        {u".\\save\\", u"C:\\Prog\\save\\", "the default folders"},
+        {u"save", u"C:\\Prog\\save", "a bare name"},
+        {u"..\\Other\\", u"C:\\Other\\", "a double dot climbs out"},
+        {u"a\\..\\b\\.\\c", u"C:\\Prog\\b\\c", "dots inside the path"},
+        {u"D:\\x\\..\\y", u"D:\\x\\..\\y", "an absolute path stays as stored"},
+        {u"\\\\server\\share\\", u"\\\\server\\share\\", "a network path is absolute"},
+    };
+    for (const AbsoluteCase& c : cases)
+        EXPECT_EQ(MakeAbsolutePath(c.path, u"C:\\Prog\\"), c.expected) << c.why;
+}
+
 struct AppendCase {
     const char16_t* path;
     const char16_t* tail;

@@ -9,7 +9,9 @@ namespace vorlan::apu::spc {
 enum class Alu : uint8_t { Or, And, Eor, Cmp, Adc, Sbc };
 
 // One ALU step on a register or memory byte r with operand m; returns the new r (CMP
-// returns r unchanged). Arithmetic never sets H on this core: ADC and SBC clear it.
+// returns r unchanged). ADC and SBC set H from bit 3 as C from bit 7, so that DAA and DAS
+// can correct the low digit: H is the carry out of bit 3, and for SBC it is set when bit 3
+// did not borrow.
 template <Alu Op> inline uint8_t Apply(SpcRegisters& regs, uint8_t r, uint8_t m) {
     if constexpr (Op == Alu::Or) {
         regs.nz = static_cast<uint8_t>(r | m);
@@ -30,6 +32,9 @@ template <Alu Op> inline uint8_t Apply(SpcRegisters& regs, uint8_t r, uint8_t m)
         uint8_t psw = regs.psw & ~(PswV | PswH | PswC);
         if (((r ^ result) & ~(r ^ m)) & 0x80)
             psw |= PswV;
+        // Bit 4 of r ^ m ^ result is the carry that came into it.
+        if ((r ^ m ^ result) & 0x10)
+            psw |= PswH;
         if (sum > 0xFF)
             psw |= PswC;
         regs.psw = psw;
@@ -42,6 +47,9 @@ template <Alu Op> inline uint8_t Apply(SpcRegisters& regs, uint8_t r, uint8_t m)
         uint8_t psw = regs.psw & ~(PswV | PswH | PswC);
         if (((r ^ result) & (r ^ m)) & 0x80)
             psw |= PswV;
+        // Here bit 4 of r ^ m ^ result is the borrow that came into it.
+        if (((r ^ m ^ result) & 0x10) == 0)
+            psw |= PswH;
         if (difference >= 0)
             psw |= PswC;
         regs.psw = psw;
@@ -155,6 +163,9 @@ template <class Cpu> uint32_t AddWord(Cpu& c) {
     uint8_t psw = r.psw & ~(PswV | PswH | PswC);
     if ((~(ya ^ w) & (ya ^ sum)) & 0x8000)
         psw |= PswV;
+    // The word's H is the high byte's: the carry out of bit 11.
+    if ((ya ^ w ^ sum) & 0x1000)
+        psw |= PswH;
     if (sum > 0xFFFF)
         psw |= PswC;
     r.psw = psw;
@@ -171,6 +182,9 @@ template <class Cpu> uint32_t SubtractWord(Cpu& c) {
     uint8_t psw = r.psw & ~(PswV | PswH | PswC);
     if (((ya ^ difference) & (ya ^ w)) & 0x8000)
         psw |= PswV;
+    // Set when bit 11 did not borrow, as C is when bit 15 did not.
+    if (((ya ^ w ^ difference) & 0x1000) == 0)
+        psw |= PswH;
     if (ya >= w)
         psw |= PswC;
     r.psw = psw;
@@ -215,37 +229,36 @@ template <class Cpu> uint32_t Divide(Cpu& c) {
     return Cost(12);
 }
 
-// DAA works from the two digits of A alone: H and C from the addition are not consulted.
+// DAA after ADC: a carry out of a digit (C for the high one, H for the low one) or a digit
+// past 9 means that digit must be moved on by 6. The high test looks at A before the low
+// correction, which cannot change the high digit's need. Only the high correction touches C.
 template <class Cpu> uint32_t DecimalAdjustAdd(Cpu& c) {
     SpcRegisters& r = c.Regs();
-    uint32_t low = r.a & 15;
-    uint32_t high = r.a >> 4;
-    uint8_t carry = 0;
-    if (low > 9) {
-        low -= 10;
-        high += 1;
+    uint8_t a = r.a;
+    if ((r.psw & PswC) != 0 || a > 0x99) {
+        a = static_cast<uint8_t>(a + 0x60);
+        r.psw |= PswC;
     }
-    if (high > 9) {
-        high -= 10;
-        carry = PswC;
-    }
-    r.a = static_cast<uint8_t>((high << 4) + low);
-    r.psw = static_cast<uint8_t>((r.psw & ~PswC) | carry);
-    r.nz = r.a;
+    if ((r.psw & PswH) != 0 || (a & 15) > 9)
+        a = static_cast<uint8_t>(a + 6);
+    r.a = a;
+    r.nz = a;
     return Cost(3);
 }
 
-// DAS: C (clear after a borrow out of the high digit) is trusted, H is not, since no
-// arithmetic here sets it: the low digit is corrected when it is not a decimal digit.
+// DAS after SBC: a digit that borrowed (C or H clear) or lies past 9 is moved back by 6; the
+// high correction clears C, since the decimal difference borrowed.
 template <class Cpu> uint32_t DecimalAdjustSubtract(Cpu& c) {
     SpcRegisters& r = c.Regs();
-    if ((r.psw & PswC) == 0 || r.a > 0x99) {
-        r.a = static_cast<uint8_t>(r.a - 0x60);
+    uint8_t a = r.a;
+    if ((r.psw & PswC) == 0 || a > 0x99) {
+        a = static_cast<uint8_t>(a - 0x60);
         r.psw &= ~PswC;
     }
-    if ((r.a & 15) > 9)
-        r.a = static_cast<uint8_t>(r.a - 6);
-    r.nz = r.a;
+    if ((r.psw & PswH) == 0 || (a & 15) > 9)
+        a = static_cast<uint8_t>(a - 6);
+    r.a = a;
+    r.nz = a;
     return Cost(3);
 }
 

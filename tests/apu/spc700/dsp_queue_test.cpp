@@ -162,6 +162,44 @@ TEST_F(DspQueueTest, AHandOverAfterTheClockWentBackAppliesEveryWrite) {
     EXPECT_EQ(queue->RenderedTo(), 0u);
 }
 
+// A host taking 32000 frames a second in whole frames per video frame (533, 533, 534, ...),
+// whose SPC700 sometimes runs a little past the frame's render before the hand-over. The sound
+// clock must keep the time between hand-overs: dropping the rounding and the late
+// instructions at each one renders fewer frames than the host takes, and every few hundred
+// video frames the buffer runs dry and the host gets nothing for a whole frame.
+TEST_F(DspQueueTest, HandOversKeepTheSoundClockSoTheHostGetsEveryFrame) {
+    queue->SetRate(32000);
+    std::vector<int16_t> out(2 * 534);
+    constexpr int VideoFrames = 2000; // 33 s
+    int empty_hand_overs = 0;
+    for (int frame = 1; frame <= VideoFrames; ++frame) {
+        const uint32_t clock = static_cast<uint32_t>(frame) * 357368u;
+        queue->RenderTo(clock);
+        const int32_t wanted = frame * 32000 / 60 - (frame - 1) * 32000 / 60;
+        const int32_t delivered = queue->Pull(out.data(), wanted);
+        if (delivered == 0)
+            ++empty_hand_overs;
+        else
+            EXPECT_EQ(delivered, wanted) << "video frame " << frame;
+        queue->MarkHandOver(frame % 5 == 0 ? clock + 63 * 21 : clock);
+    }
+    EXPECT_EQ(empty_hand_overs, 1) << "only the first hand-over, before anything was buffered";
+    // As many frames rendered as the SPC700's time holds, within the last frame's rounding.
+    const double due = VideoFrames * 357368.0 * 32000 / 21442080;
+    EXPECT_NEAR(synth.frames, due, 1.0);
+}
+
+TEST_F(DspQueueTest, ARestartPutsTheSoundClockAtAnyClock) {
+    queue->RestartAt(0xC0000000u);
+    queue->RenderTo(0xC0000000u + 357368u);
+    EXPECT_EQ(synth.frames, 800u) << "one video frame at 48000 Hz";
+    // A state load puts the SPC700 clock back at 0, more than half the clock's range behind:
+    // without the restart that would read as 1.07e9 clocks ahead.
+    queue->RestartAt(0);
+    queue->RenderTo(357368u);
+    EXPECT_EQ(synth.frames, 1600u) << "one more video frame, not the way round the clock";
+}
+
 TEST_F(DspQueueTest, ATimeNotAfterTheRenderedTimeRendersNothing) {
     queue->RenderTo(5000);
     const uint32_t frames = synth.frames;

@@ -127,6 +127,48 @@ TEST_F(SpcCoreTest, TimerPeriodsFollowTheTargets) {
     }
 }
 
+// A host that never takes sound never hands over a block, so nothing but the reset can set
+// the periods of timers whose target is never written: they must count at 8 kHz (timers 0
+// and 1) or 64 kHz (timer 2) per target step from the start, not once a master clock.
+TEST_F(SpcCoreTest, TimersCountAtTheirRealRateFromResetWithoutAHandOver) {
+    struct Case {
+        uint32_t timer;
+        uint32_t turns; // loop turns of 84 clocks after enabling
+        uint8_t want;
+        const char* why;
+    } cases[] = {
+        {0, 25, 0, "2100 clocks: short of timer 0's 2680 (a 1-clock period would read 4)"},
+        {0, 32, 1, "2688 clocks: timer 0's first tick"},
+        {1, 25, 0, "timer 1 likewise: no tick in 2100 clocks"},
+        {1, 64, 2, "5376 clocks: two of timer 1's ticks"},
+        {2, 3, 0, "252 clocks: short of timer 2's 335 (a 1-clock period would read 12)"},
+        {2, 21, 5, "1764 clocks: five of timer 2's ticks"},
+    };
+    for (const Case& c : cases) {
+        spc->Reset();
+        EXPECT_EQ(spc->Timer(c.timer).period_clocks, c.timer < 2 ? 2680u : 335u) << c.why;
+        spc->WriteMemory(Control, static_cast<uint8_t>(0x80 | (1 << c.timer)));
+        RunTurns(c.turns);
+        EXPECT_EQ(spc->ReadMemory(static_cast<uint16_t>(0xFD + c.timer)), c.want) << c.why;
+    }
+}
+
+// A reset puts the speed ratio back to 1: the periods must follow it at once, not keep the
+// host's last speed until its next hand-over.
+TEST_F(SpcCoreTest, AResetPutsTheTimerPeriodsBackToTheRealRate) {
+    engine::SettingsBlock settings;
+    settings.sound.timer_variabled = true;
+    console->SetSettings(&settings);
+    AudioBlock block{nullptr, 48000, 16, 0, 0x20000};
+    spc->FillAudioBlock(&block);
+    ASSERT_EQ(spc->Timer(0).period_clocks, 5361u) << "double speed, target 1";
+    spc->Reset();
+    EXPECT_DOUBLE_EQ(spc->SpeedRatio(), 1.0);
+    EXPECT_EQ(spc->Timer(0).period_clocks, 2680u);
+    EXPECT_EQ(spc->Timer(2).period_clocks, 335u);
+    console->SetSettings(nullptr);
+}
+
 TEST_F(SpcCoreTest, CounterReadsReturnTheTicksSinceTheLastReadModulo16) {
     // Timer 2 at target 1 ticks every 335 clocks; one turn of the loop is 84 clocks.
     struct Step {

@@ -1,6 +1,7 @@
 // The instruction rules particular to this core, on the flat test memory: the one-byte N/Z
-// result, the 16-bit flag rule, H, DIV, the decimal adjustments, BRK, SLEEP and STOP, the
-// vector calls and the direct-page pointer at $FF. Expected values are worked out by hand.
+// result, the 16-bit flag rule, H from bits 3 and 11, DIV, the decimal adjustments, BRK,
+// SLEEP and STOP, the vector calls and the direct-page pointer at $FF. Expected values are
+// worked out by hand.
 #include "tests/apu/spc700/flat_spc.h"
 
 #include <gtest/gtest.h>
@@ -35,9 +36,23 @@ constexpr int32_t Any = -1;
 // One case per entry reads better than one value per line.
 // clang-format off
 const InstructionCase Cases[] = {
-    {"ADDW $FFFF + 1 wraps YA to 0 with Z and C", 0x400, {0x7A, 0x10}, {{0x10, 0x01}, {0x11, 0}},
-     0xFF, 0, 0xFF, 0xFF, 0, 1, 0x00, 0x00, PswN | PswV | PswH | PswZ | PswC, PswZ | PswC, 0x402,
-     5, {}},
+    // H was once expected clear here, when arithmetic never set it; the carry runs through
+    // bit 11 on its way out, so H is set.
+    {"ADDW $FFFF + 1 wraps YA to 0 with Z, C and H", 0x400, {0x7A, 0x10},
+     {{0x10, 0x01}, {0x11, 0}}, 0xFF, 0, 0xFF, 0xFF, 0, 1, 0x00, 0x00,
+     PswN | PswV | PswH | PswZ | PswC, PswZ | PswC | PswH, 0x402, 5, {}},
+    {"ADDW $0FFF + 1 carries out of bit 11 into H only", 0x400, {0x7A, 0x10},
+     {{0x10, 0x01}, {0x11, 0}}, 0xFF, 0, 0x0F, 0xFF, 0, 1, 0x00, 0x10,
+     PswN | PswV | PswH | PswZ | PswC, PswH, 0x402, 5, {}},
+    {"ADDW $00FF + 1 carries out of bit 7 only: H is clear", 0x400, {0x7A, 0x10},
+     {{0x10, 0x01}, {0x11, 0}}, 0xFF, 0, 0x00, 0xFF, PswH, 1, 0x00, 0x01,
+     PswN | PswV | PswH | PswZ | PswC, 0, 0x402, 5, {}},
+    {"SUBW $1234 - $0111 borrows nowhere: H and C set", 0x400, {0x9A, 0x10},
+     {{0x10, 0x11}, {0x11, 0x01}}, 0x34, 0, 0x12, 0xFF, 0, 1, 0x23, 0x11,
+     PswN | PswZ | PswC | PswH, PswC | PswH, 0x402, 5, {}},
+    {"SUBW $1000 - 1 borrows out of bit 11: H clear, C set", 0x400, {0x9A, 0x10},
+     {{0x10, 0x01}, {0x11, 0}}, 0x00, 0, 0x10, 0xFF, PswH, 1, 0xFF, 0x0F,
+     PswN | PswZ | PswC | PswH, PswC, 0x402, 5, {}},
     {"SUBW 0 - 1 borrows to $FFFF with N", 0x400, {0x9A, 0x10}, {{0x10, 0x01}, {0x11, 0}}, 0, 0,
      0, 0xFF, PswC, 1, 0xFF, 0xFF, PswN | PswZ | PswC | PswH, PswN, 0x402, 5, {}},
     {"CMPW of equal words sets Z and C and keeps YA", 0x400, {0x5A, 0x10},
@@ -61,14 +76,35 @@ const InstructionCase Cases[] = {
      PswC | PswZ | PswN, PswC | PswZ, 0x401, 3, {}},
     {"DAA on $0F gives $15", 0x400, {0xDF}, {}, 0x0F, 0, 0, 0xFF, 0, 1, 0x15, Any, PswC | PswZ, 0,
      0x401, 3, {}},
-    {"DAA does not consult an incoming H or C and clears C", 0x400, {0xDF}, {}, 0x12, 0, 0, 0xFF,
-     PswH | PswC, 1, 0x12, Any, PswC, 0, 0x401, 3, {}},
+    // This case once said DAA ignores H and C and left $12 alone: but $12 with both set is
+    // what ADC leaves of 99 + 79 = 178, and only the carries tell that.
+    {"DAA with H and C in adds $66 and keeps C: 99 + 79 = 178", 0x400, {0xDF}, {}, 0x12, 0, 0,
+     0xFF, PswH | PswC, 1, 0x78, Any, PswC | PswH, PswC | PswH, 0x401, 3, {}},
+    {"DAA with H in corrects a low digit of 2: 09 + 09 = 18", 0x400, {0xDF}, {}, 0x12, 0, 0, 0xFF,
+     PswH, 1, 0x18, Any, PswC | PswH, PswH, 0x401, 3, {}},
+    {"DAA with C in corrects the high digit: 90 + 90 = 180", 0x400, {0xDF}, {}, 0x20, 0, 0, 0xFF,
+     PswC, 1, 0x80, Any, PswC | PswN, PswC | PswN, 0x401, 3, {}},
+    {"DAA on valid digits without carries changes nothing", 0x400, {0xDF}, {}, 0x45, 0, 0, 0xFF,
+     0, 1, 0x45, Any, PswC | PswZ, 0, 0x401, 3, {}},
     {"DAS with C clear borrows a hundred: 00 - 01 = 99", 0x400, {0xBE}, {}, 0xFF, 0, 0, 0xFF, 0, 1,
      0x99, Any, PswC | PswN, PswN, 0x401, 3, {}},
     {"DAS corrects a low digit past 9: 10 - 01 = 09", 0x400, {0xBE}, {}, 0x0F, 0, 0, 0xFF, PswC,
      1, 0x09, Any, PswC, PswC, 0x401, 3, {}},
-    {"ADC on $0F + 1 leaves H clear", 0x400, {0x88, 0x01}, {}, 0x0F, 0, 0, 0xFF, PswH, 1, 0x10,
-     Any, PswH | PswC | PswV, 0, 0x402, 2, {}},
+    // This case once expected H clear: but bit 3 carries out here, and DAA needs to know.
+    {"ADC on $0F + 1 carries out of bit 3 into H", 0x400, {0x88, 0x01}, {}, 0x0F, 0, 0, 0xFF, 0, 1,
+     0x10, Any, PswH | PswC | PswV, PswH, 0x402, 2, {}},
+    {"ADC $08 + $07 + C carries out of bit 3 only through the carry in", 0x400, {0x88, 0x07}, {},
+     0x08, 0, 0, 0xFF, PswC, 1, 0x10, Any, PswH | PswC | PswV, PswH, 0x402, 2, {}},
+    {"ADC with no carry out of bit 3 clears an old H", 0x400, {0x88, 0x70}, {}, 0x0F, 0, 0, 0xFF,
+     PswH, 1, 0x7F, Any, PswH | PswC | PswV, 0, 0x402, 2, {}},
+    {"SBC $15 - $03 borrows nowhere: H set with C", 0x400, {0xA8, 0x03}, {}, 0x15, 0, 0, 0xFF,
+     PswC, 1, 0x12, Any, PswH | PswC | PswV, PswH | PswC, 0x402, 2, {}},
+    {"SBC $10 - 0 with a borrow in borrows out of bit 3: H clear", 0x400, {0xA8, 0x00}, {}, 0x10,
+     0, 0, 0xFF, PswH, 1, 0x0F, Any, PswH | PswC | PswV, PswC, 0x402, 2, {}},
+    {"DAS with C and H set (no borrow) changes nothing: 45 - 23 = 22", 0x400, {0xBE}, {}, 0x22, 0,
+     0, 0xFF, PswC | PswH, 1, 0x22, Any, PswC | PswH, PswC | PswH, 0x401, 3, {}},
+    {"DAS with H clear corrects a low digit of 9 or less: 20 - 01 = 19", 0x400, {0xBE}, {}, 0x1F,
+     0, 0, 0xFF, PswC, 1, 0x19, Any, PswC | PswH, PswC, 0x401, 3, {}},
     {"ADC $7F + 1 overflows into N and V", 0x400, {0x88, 0x01}, {}, 0x7F, 0, 0, 0xFF, 0, 1, 0x80,
      Any, PswN | PswV | PswZ | PswC, PswN | PswV, 0x402, 2, {}},
     {"SBC $80 - 1 with no borrow in overflows into V", 0x400, {0xA8, 0x01}, {}, 0x80, 0, 0, 0xFF,

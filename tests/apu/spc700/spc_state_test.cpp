@@ -2,6 +2,7 @@
 // restores and re-derives, and what it refuses.
 #include "apu/dsp/dsp_synth.h"
 #include "core/state/state_block.h"
+#include "engine/settings/settings_block.h"
 #include "tests/apu/spc700/spc_core_fixture.h"
 
 #include <vector>
@@ -132,6 +133,49 @@ TEST_F(SpcStateTest, ALoadRefusesAMissingOrBrokenChunkAndChangesNothing) {
     }
 }
 
+// A period in the chunk is only what the saving host had. The loaded target and the loading
+// host's speed give the period; otherwise a timer could count every clock, or never, until
+// a sound hand-over that a host without sound never makes.
+TEST_F(SpcStateTest, ALoadTakesTheTimerPeriodsFromTheTargets) {
+    struct Case {
+        bool saved_at_double_speed;
+        uint32_t patched_period1; // 0: the period as saved
+        const char* why;
+    } cases[] = {
+        {false, 0, "a period saved at the real rate is redone for this host's speed"},
+        {true, 0, "a period stretched by the saving host's speed is not this host's"},
+        {false, 1, "a period of 1 (saved before any target write or hand-over)"},
+        {false, 0x64636261, "the period bytes of a chunk from elsewhere may hold text"},
+    };
+    for (const Case& c : cases) {
+        engine::SettingsBlock settings;
+        settings.sound.timer_variabled = true;
+        spc->Reset();
+        console->SetSettings(c.saved_at_double_speed ? &settings : nullptr);
+        AudioBlock fast{nullptr, 48000, 16, 0, 0x20000};
+        spc->FillAudioBlock(&fast);
+        Prepare(); // timer 1 at target 7, the others at target 1
+        std::vector<uint8_t> bytes = Save();
+        console->SetSettings(nullptr);
+        if (c.patched_period1 != 0) {
+            for (uint32_t i = 0; i < 4; ++i)
+                bytes[ChunkData + 0xE4 + i] = static_cast<uint8_t>(c.patched_period1 >> (8 * i));
+        }
+        // The loading host runs at half speed with the variable timers on.
+        core::Console other_console;
+        SpcCore other(&other_console);
+        other_console.SetSettings(&settings);
+        AudioBlock slow{nullptr, 48000, 16, 0, 0x8000};
+        other.FillAudioBlock(&slow);
+        ASSERT_TRUE(Load(other, bytes)) << c.why;
+        EXPECT_EQ(other.Timer(1).target, 7) << c.why;
+        // floor(7 x 128 x 20.93953125 x 0.5 + 0.5) and floor(16 x 20.93953125 x 0.5 + 0.5)
+        EXPECT_EQ(other.Timer(1).period_clocks, 9381u) << c.why;
+        EXPECT_EQ(other.Timer(2).period_clocks, 168u) << c.why;
+        other_console.SetSettings(nullptr);
+    }
+}
+
 TEST_F(SpcStateTest, WritesQueuedBeforeALoadAreDropped) {
     spc->WriteMemory(0xF2, 0x0C);
     spc->WriteMemory(0xF3, 0x20);
@@ -142,6 +186,27 @@ TEST_F(SpcStateTest, WritesQueuedBeforeALoadAreDropped) {
     EXPECT_EQ(spc->Queue().Count(), 0u);
     spc->RenderQueuedWritesTo(20000);
     EXPECT_EQ(console->DspRegisters()[0x0C], 0x20) << "the loaded register stands";
+}
+
+// The sound clock restarts with the core's at a load, so the first frame after it renders its
+// own time: not nothing (a sound clock left ahead of the core's) and not the time back to the
+// old clock.
+TEST_F(SpcStateTest, ALoadRestartsTheSoundClockWithTheCore) {
+    std::vector<int16_t> samples(2 * 800);
+    AudioBlock block{samples.data(), 48000, 16, 800, 65536};
+    for (int frame = 0; frame < 3; ++frame) {
+        RunFor(357368);
+        spc->RenderQueuedWritesTo(spc->Clock());
+        block.frames = 800; // the hand-over leaves the count delivered there
+        spc->FillAudioBlock(&block);
+    }
+    const std::vector<uint8_t> bytes = Save();
+    ASSERT_TRUE(Load(*spc, bytes));
+    EXPECT_EQ(spc->Queue().RenderedTo(), spc->Clock());
+    const int32_t buffered = spc->Queue().Buffered();
+    RunFor(357368);
+    spc->RenderQueuedWritesTo(spc->Clock());
+    EXPECT_NEAR(spc->Queue().Buffered() - buffered, 800, 1);
 }
 
 } // namespace

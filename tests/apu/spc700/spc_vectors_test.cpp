@@ -88,12 +88,6 @@ const ModelDifference ModelDifferences[] = {
          return IsOneOf(c.opcode, {0x10, 0x30}) && HasNandZ(c.initial.psw);
      },
      FieldPc | FieldCycles, 0, 0, "BPL/BMI test the result byte, which kept Z and not N"},
-    {[](const VectorCase& c) {
-         return IsOneOf(c.opcode, {0x84, 0x85, 0x86, 0x87, 0x88, 0x89, 0x94, 0x95, 0x96,
-                                   0x97, 0x98, 0x99, 0xA4, 0xA5, 0xA6, 0xA7, 0xA8, 0xA9,
-                                   0xB4, 0xB5, 0xB6, 0xB7, 0xB8, 0xB9, 0x7A, 0x9A});
-     },
-     0, PswH, PswH, "ADC, SBC, ADDW and SUBW clear H: no arithmetic sets it here"},
     {[](const VectorCase& c) { return c.opcode == 0x9E; }, 0, PswH, 0, "DIV leaves H alone"},
     {[](const VectorCase& c) {
          const uint32_t ya = c.initial.a | (c.initial.y << 8);
@@ -102,10 +96,6 @@ const ModelDifference ModelDifferences[] = {
      FieldA | FieldY, PswN | PswZ, 0,
      "DIV keeps the low byte of a quotient past 511 and the true remainder; the vectors model "
      "the chip's overflowing divider"},
-    {[](const VectorCase& c) { return c.opcode == 0xDF && (c.initial.psw & (PswH | PswC)) != 0; },
-     FieldA, PswN | PswZ | PswC, 0, "DAA adjusts from A's two digits alone, not from H and C"},
-    {[](const VectorCase& c) { return c.opcode == 0xBE && (c.initial.psw & PswH) == 0; }, FieldA,
-     PswN | PswZ, 0, "DAS cannot trust H, which no arithmetic sets here: it tests the low digit"},
     {[](const VectorCase& c) { return c.opcode == 0xCF && c.final.y == 0 && c.final.a != 0; }, 0,
      PswZ, 0, "MUL's Z follows the 16-bit rule (all of YA zero), not Y alone"},
     {[](const VectorCase& c) { return c.opcode == 0x0F; }, FieldPc | FieldSp | FieldRam,

@@ -1,5 +1,7 @@
 // The machine's side of a cartridge: the plain board chosen from the flags, a refused image and
-// an eject leaving no page of the map on a freed buffer, and the satellite base unit's load.
+// an eject leaving no page of the map on a freed buffer, the satellite base unit's load, and
+// the boards a mapper plug-in installs or asks for.
+#include "core/board/mapper.h"
 #include "core/cartridge/cartridge_image.h"
 #include "core/console/console.h"
 #include "core/machine/machine.h"
@@ -104,6 +106,102 @@ TEST(MachineCartridge, LoadPackPassesTheBaseUnitToTheCartridge) {
     EXPECT_NE(machine.Cartridge()->Pack(), nullptr);
     EXPECT_FALSE(machine.LoadPack(game.data(), static_cast<int32_t>(game.size()), nullptr, 0));
     EXPECT_EQ(machine.Cartridge()->Pack(), nullptr);
+}
+
+} // namespace
+} // namespace vorlan::core
+
+namespace vorlan::core {
+namespace {
+
+// A plug-in's board that counts what the machine asks of it.
+class CountingMapper final : public Mapper {
+public:
+    CountingMapper(Console* console, bool* destroyed) : Mapper(console), m_destroyed(destroyed) {}
+    ~CountingMapper() override { *m_destroyed = true; }
+    void Reset() override { ++resets; }
+    void StepScanline() override { ++lines; }
+
+    int resets = 0;
+    int lines = 0;
+
+private:
+    bool* m_destroyed;
+};
+
+TEST(MachineCartridge, InstalledMapperTakesOverUnlessTheCartridgeIsSa1) {
+    struct Case {
+        const char* why;
+        std::vector<uint8_t> image;
+        bool accepted;
+    } cases[] = {
+        {"a plain LoROM cartridge takes the plug-in's board",
+         ImageWith(512 * Kib, 0x7FC0, Fields("PLAIN CART", 0x20)), true},
+        {"an SA-1 cartridge keeps its own board and scheduler",
+         ImageWith(512 * Kib, 0x7FC0,
+                   [] {
+                       tests::HeaderFields f = Fields("SA1 CART", 0x23);
+                       f.cartridge_type = 0x34;
+                       return f;
+                   }()),
+         false},
+    };
+    tests::QuietHost host;
+    for (const Case& c : cases) {
+        bool destroyed = false;
+        auto machine = std::make_unique<Machine>(&host);
+        ASSERT_TRUE(machine->LoadCartridge(c.image.data(), static_cast<int32_t>(c.image.size()),
+                                           nullptr, 0))
+            << c.why;
+        Console* console = machine->GetConsole();
+        ASSERT_EQ((console->Cartridge().Flags() & cartridge_flag::Sa1) != 0, !c.accepted) << c.why;
+        Mapper* const own_board = console->Board();
+        console->Wram()[0x100] = 0xA5;
+        CountingMapper plug(console, &destroyed);
+
+        EXPECT_EQ(machine->InstallMapper(&plug), c.accepted) << c.why;
+        EXPECT_EQ(console->Board(), c.accepted ? &plug : own_board) << c.why;
+        EXPECT_EQ(plug.resets, c.accepted ? 1 : 0) << c.why;
+        EXPECT_EQ(console->Wram()[0x100], c.accepted ? 0x55 : 0xA5) << "a hard reset: " << c.why;
+        machine->RunFrame();
+        EXPECT_EQ(plug.lines, c.accepted ? 262 : 0) << "the scheduler steps it: " << c.why;
+
+        machine.reset();
+        EXPECT_FALSE(destroyed) << "the machine never destroys an installed board: " << c.why;
+    }
+}
+
+TEST(MachineCartridge, BaseBoardIsGivenForHiRomOrLoRomBitsOnly) {
+    struct Case {
+        uint8_t flags;
+        bool accepted;
+        const char* why;
+    } cases[] = {
+        {0x00, false, "no board asked for"},
+        {0x01, true, "bit 0"},
+        {0x02, true, "bit 1"},
+        {0x03, true, "both bits"},
+        {0x04, false, "a bit of no meaning"},
+        {0xFC, false, "every other bit"},
+    };
+    tests::QuietHost host;
+    const auto image = ImageWith(256 * Kib, 0x7FC0, Fields("BASE BOARD", 0x20));
+    for (const Case& c : cases) {
+        Machine machine(&host);
+        ASSERT_TRUE(
+            machine.LoadCartridge(image.data(), static_cast<int32_t>(image.size()), nullptr, 0));
+        Mapper* const own_board = machine.GetConsole()->Board();
+        EXPECT_EQ(machine.SetBaseBoard(c.flags), c.accepted) << c.why;
+        Mapper* const board = machine.GetConsole()->Board();
+        ASSERT_NE(board, nullptr) << c.why;
+        EXPECT_EQ(board != own_board, c.accepted) << "only a given board replaces it: " << c.why;
+        // The board the console now uses maps the cartridge and runs frames.
+        machine.Reset(true);
+        machine.RunFrame();
+        EXPECT_NE(MemoryMap::read_base[MemoryMap::PageOf(0x008000)], nullptr) << c.why;
+        machine.EjectCartridge();
+        EXPECT_EQ(machine.GetConsole()->Board(), nullptr) << "nothing left after eject: " << c.why;
+    }
 }
 
 } // namespace

@@ -199,23 +199,6 @@ TEST_F(SettingsFile, AMissingKeyJoinsTheEndOfItsSection) {
     EXPECT_EQ(lines[14], "save_common_dir=1");
 }
 
-TEST(SettingsPaths, ResolvesRelativePathsAgainstTheProgramFolder) {
-    struct Case {
-        const char16_t* path;
-        const char16_t* resolved;
-        const char* why;
-    } cases[] = {
-        {u".\\save\\", u"C:\\Prog\\save\\", "the default folders"},
-        {u"save", u"C:\\Prog\\save", "a bare name"},
-        {u"..\\Other\\", u"C:\\Other\\", "a double dot climbs out"},
-        {u"a\\..\\b\\.\\c", u"C:\\Prog\\b\\c", "dots inside the path"},
-        {u"D:\\x\\..\\y", u"D:\\x\\..\\y", "an absolute path stays as stored"},
-        {u"\\\\server\\share\\", u"\\\\server\\share\\", "a network path is absolute"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(ResolveProgramPath(u"C:\\Prog\\", c.path), c.resolved) << c.why;
-}
-
 TEST(SettingsPaths, ProgramFolderHoldsTheExecutable) {
     const std::u16string folder = GetProgramFolder();
     ASSERT_FALSE(folder.empty());
@@ -238,6 +221,20 @@ TEST_F(SettingsFile, EnsureFolderMakesOnlyTheLastLevel) {
     EXPECT_EQ(FromWide(current), m_folder + u"one");
     EXPECT_FALSE(EnsureFolder(m_folder, u"two\\three\\")) << "a missing parent is not made";
     EXPECT_FALSE(FolderExists(m_folder + u"two"));
+}
+
+TEST_F(SettingsFile, AFolderPastMaxPathIsNeverMadeInTheCurrentDirectory) {
+    // Joined to the program folder the name passes MAX_PATH. A join that gave up and left the
+    // name relative would make it wherever the last folder entered had left the current
+    // directory.
+    const std::u16string elsewhere = m_folder + u"elsewhere\\";
+    ASSERT_TRUE(CreateDirectoryW(Wide(elsewhere), nullptr));
+    ASSERT_TRUE(SetCurrentDirectoryW(Wide(elsewhere)));
+    const std::u16string name(MAX_PATH - 40, u'n');
+    ASSERT_GT(m_folder.size() + name.size(), size_t{MAX_PATH});
+    const bool made = EnsureFolder(m_folder, name);
+    EXPECT_FALSE(FolderExists(elsewhere + name)) << "made relative to the current directory";
+    EXPECT_EQ(made, FolderExists(m_folder + name)) << "made, or reported as not made";
 }
 
 } // namespace

@@ -1,0 +1,174 @@
+// WAV parsing and the tone, level and silence measures of the ROM sound checks.
+#include "tests/apu/sound_check/wav_analysis.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace vorlan::tests {
+
+namespace {
+
+uint32_t ReadLe(const std::vector<uint8_t>& bytes, size_t at, int count) {
+    uint32_t value = 0;
+    for (int i = count - 1; i >= 0; --i)
+        value = (value << 8) | bytes[at + static_cast<size_t>(i)];
+    return value;
+}
+
+bool HasTag(const std::vector<uint8_t>& bytes, size_t at, const char* tag) {
+    return std::equal(tag, tag + 4, bytes.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+FrameSpan Clamp(FrameSpan span, size_t frames) {
+    span.end = std::min(span.end, frames);
+    span.begin = std::min(span.begin, span.end);
+    return span;
+}
+
+} // namespace
+
+bool ParseWav(const std::vector<uint8_t>& bytes, WavSound& out, std::string& error) {
+    constexpr size_t ChunkHeaderBytes = 8;
+    if (bytes.size() < 12 || !HasTag(bytes, 0, "RIFF") || !HasTag(bytes, 8, "WAVE")) {
+        error = "not a RIFF/WAVE file";
+        return false;
+    }
+    bool have_format = false;
+    size_t at = 12;
+    while (bytes.size() - at >= ChunkHeaderBytes) {
+        const uint32_t body_bytes = ReadLe(bytes, at + 4, 4);
+        const size_t body = at + ChunkHeaderBytes;
+        if (body_bytes > bytes.size() - body) {
+            error = "a chunk runs past the end of the file";
+            return false;
+        }
+        if (HasTag(bytes, at, "fmt ")) {
+            if (body_bytes < 16) {
+                error = "the format chunk is too short";
+                return false;
+            }
+            const uint32_t format = ReadLe(bytes, body, 2);
+            const uint32_t channels = ReadLe(bytes, body + 2, 2);
+            const uint32_t rate = ReadLe(bytes, body + 4, 4);
+            const uint32_t bits = ReadLe(bytes, body + 14, 2);
+            if (format != 1 || channels != 2 || bits != 16 || rate == 0 || rate > 1000000) {
+                error = "not 16-bit stereo PCM";
+                return false;
+            }
+            out.rate_hz = static_cast<int32_t>(rate);
+            have_format = true;
+        } else if (HasTag(bytes, at, "data")) {
+            if (!have_format) {
+                error = "sound data before the format chunk";
+                return false;
+            }
+            const size_t frames = body_bytes / 4;
+            out.left.resize(frames);
+            out.right.resize(frames);
+            for (size_t i = 0; i < frames; ++i) {
+                out.left[i] = static_cast<int16_t>(ReadLe(bytes, body + i * 4, 2));
+                out.right[i] = static_cast<int16_t>(ReadLe(bytes, body + i * 4 + 2, 2));
+            }
+            return true;
+        }
+        // Chunks are padded to an even size.
+        const size_t padded = body_bytes + (body_bytes & 1u);
+        if (padded > bytes.size() - body)
+            break;
+        at = body + padded;
+    }
+    error = have_format ? "no sound data chunk" : "no format chunk";
+    return false;
+}
+
+double Rms(const std::vector<int16_t>& samples, FrameSpan span) {
+    span = Clamp(span, samples.size());
+    if (span.begin == span.end)
+        return 0.0;
+    double sum = 0.0;
+    for (size_t i = span.begin; i < span.end; ++i)
+        sum += static_cast<double>(samples[i]) * samples[i];
+    return std::sqrt(sum / static_cast<double>(span.end - span.begin));
+}
+
+int32_t Peak(const std::vector<int16_t>& samples, FrameSpan span) {
+    span = Clamp(span, samples.size());
+    int32_t peak = 0;
+    for (size_t i = span.begin; i < span.end; ++i)
+        peak = std::max(peak, std::abs(static_cast<int32_t>(samples[i])));
+    return peak;
+}
+
+ToneMeasure MeasureTone(const std::vector<int16_t>& samples, FrameSpan span, int32_t rate_hz) {
+    span = Clamp(span, samples.size());
+    const int32_t arm_below = -std::max(1, Peak(samples, span) / 4);
+    bool armed = false;
+    int32_t crossings = 0;
+    double first = 0.0;
+    double last = 0.0;
+    for (size_t i = span.begin + 1; i < span.end; ++i) {
+        const int32_t before = samples[i - 1];
+        const int32_t now = samples[i];
+        if (before < arm_below)
+            armed = true;
+        if (!armed || before >= 0 || now < 0)
+            continue;
+        // The signal passes zero between frames i-1 and i.
+        const double at =
+            static_cast<double>(i - 1) + static_cast<double>(-before) / (now - before);
+        if (crossings == 0)
+            first = at;
+        last = at;
+        ++crossings;
+        armed = false;
+    }
+    ToneMeasure measure;
+    if (crossings < 2 || last <= first)
+        return measure;
+    measure.periods = crossings - 1;
+    measure.frequency_hz = measure.periods * static_cast<double>(rate_hz) / (last - first);
+    return measure;
+}
+
+size_t FirstSoundingFrame(const WavSound& sound, int32_t threshold, size_t from) {
+    for (size_t i = from; i < sound.Frames(); ++i) {
+        if (std::abs(int32_t{sound.left[i]}) > threshold ||
+            std::abs(int32_t{sound.right[i]}) > threshold)
+            return i;
+    }
+    return NoFrame;
+}
+
+size_t LastSoundingFrame(const WavSound& sound, int32_t threshold, size_t from, size_t end) {
+    end = std::min(end, sound.Frames());
+    for (size_t i = end; i > from; --i) {
+        if (std::abs(int32_t{sound.left[i - 1]}) > threshold ||
+            std::abs(int32_t{sound.right[i - 1]}) > threshold)
+            return i - 1;
+    }
+    return NoFrame;
+}
+
+Alignment BestAlignment(const WavSound& a, const WavSound& b, FrameSpan span_of_a,
+                        int64_t first_lag, int64_t last_lag) {
+    constexpr int32_t Outside = 65536;
+    span_of_a = Clamp(span_of_a, a.Frames());
+    Alignment best{first_lag, Outside + 1};
+    for (int64_t lag = first_lag; lag <= last_lag; ++lag) {
+        int32_t worst = 0;
+        for (size_t i = span_of_a.begin; i < span_of_a.end && worst < best.max_difference; ++i) {
+            const int64_t j = static_cast<int64_t>(i) + lag;
+            const bool inside = j >= 0 && static_cast<uint64_t>(j) < b.Frames();
+            for (int c = 0; c < 2; ++c) {
+                const int32_t x = a.Channel(c)[i];
+                worst = std::max(worst, inside ? std::abs(x - b.Channel(c)[j]) : Outside);
+            }
+        }
+        if (worst < best.max_difference)
+            best = {lag, worst};
+    }
+    return best;
+}
+
+} // namespace vorlan::tests

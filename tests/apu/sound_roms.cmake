@@ -1,0 +1,48 @@
+# Sound checks of the test ROMs: the ROMs run headless with --wav, and vorlan-wav-check
+# (sound_check/) measures the WAV against the ROM's .sound expectation file: pitch, level,
+# silence, and a run resumed from a saved state against a straight one.
+
+# The measures are unit-tested in apu_tests too (sound_check/wav_analysis_test.cpp).
+if(TARGET apu_tests)
+    target_sources(apu_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/sound_check/wav_analysis.cpp)
+endif()
+
+if(NOT TARGET vorlan-headless)
+    return()
+endif()
+add_executable(vorlan-wav-check ${CMAKE_CURRENT_LIST_DIR}/sound_check/wav_check_main.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/sound_check/wav_analysis.cpp)
+target_link_libraries(vorlan-wav-check PRIVATE vorlan_options)
+
+# vorlan_sound_check(NAME test ROM rom-name EXPECT file MODE play|resume)
+function(vorlan_sound_check)
+    cmake_parse_arguments(S "" "NAME;ROM;EXPECT;MODE" "" ${ARGN})
+    if(NOT TARGET rom_${S_ROM} OR NOT vorlan_rom_checks)
+        return()
+    endif()
+    get_filename_component(expect ${S_EXPECT} ABSOLUTE BASE_DIR ${VORLAN_ROMS_DIR})
+    add_test(NAME ${S_NAME}
+        COMMAND ${CMAKE_COMMAND} -DHEADLESS=$<TARGET_FILE:vorlan-headless>
+            -DCHECKER=$<TARGET_FILE:vorlan-wav-check> -DROM=${VORLAN_ROM_OUTPUT_DIR}/${S_ROM}.sfc
+            -DEXPECT=${expect} -DWORK=${VORLAN_ROM_OUTPUT_DIR}/${S_NAME}.check -DMODE=${S_MODE}
+            -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/sound_check/run_sound_check.cmake)
+endfunction()
+
+# The tone ROM: pitch, level, key-off and silence of its two notes.
+vorlan_sound_check(NAME sound_tone_wav ROM sound_tone EXPECT sound_tone.sound MODE play)
+
+# The demo's tune: each note's pitch, its level, the gaps, and the tune starting over.
+vorlan_sound_check(NAME demo_wav ROM demo EXPECT demo.sound MODE play)
+
+# The tone ROM saved mid-note and resumed from the state, against a straight run.
+vorlan_sound_check(NAME sound_tone_resume ROM sound_tone EXPECT sound_tone.resume MODE resume)
+
+# The checker itself, over a table of expectations that must pass, fail or be refused.
+if(TARGET rom_sound_tone AND vorlan_rom_checks)
+    add_test(NAME wav_check_judges_right
+        COMMAND ${CMAKE_COMMAND} -DHEADLESS=$<TARGET_FILE:vorlan-headless>
+            -DCHECKER=$<TARGET_FILE:vorlan-wav-check>
+            -DROM=${VORLAN_ROM_OUTPUT_DIR}/sound_tone.sfc
+            -DWORK=${VORLAN_ROM_OUTPUT_DIR}/wav_check_selftest
+            -P ${CMAKE_CURRENT_LIST_DIR}/sound_check/wav_check_selftest.cmake)
+endif()
