@@ -1,7 +1,9 @@
 // CPU-side register reads and writes: flags cleared on read, the controller ports' shift order,
-// counter latches, the WRAM port, VRAM and OAM ports, scrolls, arithmetic and MEMSEL.
+// counter latches, the WRAM port, VRAM and OAM ports, scrolls, arithmetic and MEMSEL, the
+// status register, the second port with the multitap, and the mode 7 product.
 #include "core/console/console.h"
 
+#include "core/cpu/main_bus.h"
 #include "core/memory/memory_map.h"
 #include "tests/support/console_rig.h"
 
@@ -222,6 +224,164 @@ TEST_F(IoRegisters, ApuPortWriteReachesTheSoundSideOnlyLater) {
     rig.Tick(2);
     console.ApplyPortWrites();
     EXPECT_EQ(console.ApuPortsOut()[1], 0x5A);
+}
+
+TEST_F(IoRegisters, StatusShowsTheBlanksAndTheAutomaticJoypadRead) {
+    struct Case {
+        uint16_t line;
+        int32_t clock;
+        bool overscan;
+        uint8_t expected;
+        const char* why;
+    } cases[] = {
+        {10, 100, false, 0x00, "inside the picture"},
+        {10, 1100, false, 0x40, "H-blank from clock 1091"},
+        {224, 100, false, 0x00, "the last line of the picture"},
+        {225, 100, false, 0x81, "V-blank; the joypad read runs for three lines"},
+        {227, 1100, false, 0xC1, "the third line of the read, in H-blank"},
+        {228, 100, false, 0x80, "the read is over"},
+        {239, 100, true, 0x00, "with overscan the picture goes on to line 239"},
+        {241, 100, true, 0x81, "and V-blank starts at 240"},
+        {0, 100, false, 0x00, "line 0 ends V-blank"},
+    };
+    MainBus::regs.open_bus = 0xFF; // bits 5-1 come from it
+    for (const Case& c : cases) {
+        rig.RunToLine(0); // a new frame, so the V-blank start line applies from its start
+        rig.Write(0x2133, c.overscan ? 0x04 : 0x00);
+        rig.RunToLine(c.line);
+        rig.RunToClock(c.clock);
+        EXPECT_EQ(rig.Read(0x4212), c.expected | 0x3E) << c.why;
+        rig.RunToLine(1);
+    }
+}
+
+TEST_F(IoRegisters, SecondPortAndTheMultitapShiftThePadsWrioSelects) {
+    struct Case {
+        int32_t controller;
+        uint8_t wrio;
+        uint8_t reads[4];
+        uint8_t pad_bytes[4]; // $421C-$421F: bits 7-0 and 15-8 of the two pads shown there
+        const char* why;
+    } cases[] = {
+        {0, 0x80, {1, 0, 0, 0}, {0x00, 0x80, 0x00, 0x40}, "joypads: pad 2 only on bit 0"},
+        {2, 0x80, {1, 2, 0, 0}, {0x00, 0x80, 0x00, 0x40}, "multitap, WRIO bit 7 set: pads 2, 3"},
+        {2, 0x00, {0, 0, 1, 2}, {0x00, 0x20, 0x00, 0x10}, "multitap, WRIO bit 7 clear: pads 4, 5"},
+    };
+    uint32_t* latched = console.LatchedPads();
+    latched[1] = 0xFFFF8000u; // pad 2: B
+    latched[2] = 0xFFFF4000u; // pad 3: Y
+    latched[3] = 0xFFFF2000u; // pad 4: SELECT
+    latched[4] = 0xFFFF1000u; // pad 5: START
+    for (const Case& c : cases) {
+        rig.settings().controller_type = c.controller;
+        rig.Write(0x4201, c.wrio);
+        rig.Write(0x4016, 1);
+        rig.Write(0x4016, 0); // restarts every bit counter
+        for (uint32_t i = 0; i < 4; ++i)
+            EXPECT_EQ(rig.Read(0x4017), c.reads[i]) << c.why << ", read " << i;
+        for (uint32_t i = 0; i < 4; ++i)
+            EXPECT_EQ(rig.Read(0x421C + i), c.pad_bytes[i]) << c.why << ", $421C + " << i;
+    }
+    rig.settings().controller_type = 0;
+}
+
+TEST_F(IoRegisters, SecondPortWithTheLatchHighAnswersByController) {
+    struct Case {
+        int32_t controller;
+        uint8_t answer;
+        uint32_t sensitivity_after;
+        const char* why;
+    } cases[] = {
+        {0, 0, 0, "joypads: 0, the sensitivity stays"},
+        {1, 0, 1, "mouse: 0, and the sensitivity advances"},
+        {2, 2, 0, "multitap: 2 tells that it is there"},
+    };
+    for (const Case& c : cases) {
+        rig.settings().controller_type = c.controller;
+        console.Latches().Set32(latch::MouseSensitivity, 0);
+        rig.Write(0x4016, 1);
+        EXPECT_EQ(rig.Read(0x4017), c.answer) << c.why;
+        EXPECT_EQ(console.Latches().Get32(latch::MouseSensitivity), c.sensitivity_after) << c.why;
+        rig.Write(0x4016, 0);
+    }
+    rig.settings().controller_type = 0;
+}
+
+TEST_F(IoRegisters, OnlyAFallingWrioBit7LatchesTheCounters) {
+    struct Case {
+        uint8_t first, second;
+        bool latches;
+        const char* why;
+    } cases[] = {
+        {0x80, 0x00, true, "bit 7 falls"},
+        {0x00, 0x80, false, "bit 7 rises"},
+        {0x80, 0xFF, false, "bit 7 stays set"},
+        {0x00, 0x00, false, "bit 7 stays clear"},
+    };
+    for (const Case& c : cases) {
+        rig.RunToLine(20);
+        rig.Write(0x4201, c.first);
+        console.Latches()[latch::CountersLatched] = 0;
+        console.Latches().Set16(latch::LatchedH, 0x1FF);
+        rig.RunToClock(800);
+        rig.Write(0x4201, c.second);
+        EXPECT_EQ(console.Latches()[latch::CountersLatched], c.latches ? 1 : 0) << c.why;
+        EXPECT_EQ(console.Latches().Get16(latch::LatchedH), c.latches ? 800 / 4 : 0x1FF) << c.why;
+        if (c.latches)
+            EXPECT_EQ(console.Latches().Get16(latch::LatchedV), 20) << c.why;
+        rig.RunToLine(21);
+    }
+}
+
+TEST_F(IoRegisters, Mode7ProductIsSignedMatrixATimesTheHighByteOfB) {
+    struct Case {
+        uint16_t m7a;
+        uint8_t m7b_high;
+        uint32_t product; // 24 bits as $2134-$2136 read
+        const char* why;
+    } cases[] = {
+        {0x0100, 0x02, 0x000200, "plain"},
+        {0xFFFF, 0x01, 0xFFFFFF, "-1 x 1"},
+        {0x8000, 0x80, 0x400000, "-32768 x -128, the largest product"},
+        {0x7FFF, 0x7F, 0x3F7F81, "32767 x 127"},
+        {0x7FFF, 0x80, 0xC00080, "32767 x -128"},
+    };
+    for (const Case& c : cases) {
+        rig.Write(0x211B, static_cast<uint8_t>(c.m7a));
+        rig.Write(0x211B, static_cast<uint8_t>(c.m7a >> 8));
+        rig.Write(0x211C, 0x55); // the low byte plays no part
+        rig.Write(0x211C, c.m7b_high);
+        const uint32_t product = rig.Read(0x2134) | (rig.Read(0x2135) << 8) |
+                                 (static_cast<uint32_t>(rig.Read(0x2136)) << 16);
+        EXPECT_EQ(product, c.product) << c.why;
+    }
+}
+
+TEST_F(IoRegisters, OamReadsPastTheTableWrapToItsStart) {
+    struct Case {
+        uint16_t oamadd;
+        uint8_t low, high;
+        uint16_t next;
+        const char* why;
+    } cases[] = {
+        {0, 0x10, 0x11, 1, "the first word"},
+        {271, 0x20, 0x21, 0, "the last word; the address wraps after the high byte"},
+        {272, 0x10, 0x11, 1, "one past the table reads the first word"},
+        {511, 0x30, 0x31, 240, "the largest address stays inside the 544 bytes"},
+    };
+    console.Oam()[0] = 0x10;
+    console.Oam()[1] = 0x11;
+    console.Oam()[542] = 0x20;
+    console.Oam()[543] = 0x21;
+    console.Oam()[478] = 0x30; // word 511 % 272 = 239
+    console.Oam()[479] = 0x31;
+    for (const Case& c : cases) {
+        rig.Write(0x2102, static_cast<uint8_t>(c.oamadd));
+        rig.Write(0x2103, static_cast<uint8_t>(c.oamadd >> 8));
+        EXPECT_EQ(rig.Read(0x2138), c.low) << c.why;
+        EXPECT_EQ(rig.Read(0x2138), c.high) << c.why;
+        EXPECT_EQ(console.Registers().Get16(reg::OamAddress), c.next) << c.why;
+    }
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // General DMA and HDMA: counts, steps, patterns, open-bus sources, costs, and HDMA table walks.
 #include "core/console/console.h"
 
+#include "core/board/mapper.h"
+#include "core/cpu/main_bus.h"
 #include "core/scheduler/scheduler.h"
 #include "tests/support/console_rig.h"
 
@@ -94,6 +96,49 @@ TEST_F(Dma, BusRegistersAsSourceReadOpenBus) {
     }
 }
 
+// A board that answers every read it is given, so that a read reaching it shows.
+class AnsweringBoard final : public Mapper {
+public:
+    explicit AnsweringBoard(Console* console) : Mapper(console) {}
+    uint8_t Read(uint32_t) override { return 0xEE; }
+};
+
+TEST_F(Dma, SourceReadsOfBusAndDmaRegistersAnswerOpenBusOthersAreServed) {
+    struct Case {
+        uint32_t source;
+        bool open_bus;
+        const char* why;
+    } cases[] = {
+        {0x002100, true, "the first B-bus address"},
+        {0x0021FF, true, "the last B-bus address"},
+        {0x80213F, true, "the B bus through bank $80"},
+        {0x00420B, true, "MDMAEN"},
+        {0x00420C, true, "HDMAEN"},
+        {0x0043FF, true, "the top of the DMA registers"},
+        {0x004214, false, "the divider's quotient is a CPU register DMA can read"},
+        {0x804215, false, "and so is its high byte through bank $80"},
+        {0x00420D, false, "MEMSEL goes to the board like any unserved register"},
+        {0x002000, false, "$2000 is not the B bus: the board"},
+    };
+    AnsweringBoard board(&console);
+    ASSERT_TRUE(rig.machine().InstallMapper(&board));
+    rig.Write(0x4204, 0x34);
+    rig.Write(0x4205, 0x12);
+    rig.Write(0x4206, 0x01); // quotient 0x1234
+    for (uint8_t open : {0x5A, 0xA5}) {
+        MainBus::regs.open_bus = open;
+        for (const Case& c : cases) {
+            WramPortTo(0x5000);
+            console.Wram()[0x5000] = 0x00;
+            SetChannel(0x08, 0x80, c.source, 1);
+            rig.Write(0x420B, 0x01);
+            const uint8_t served = console.ReadIo(c.source);
+            EXPECT_EQ(console.Wram()[0x5000], c.open_bus ? open : served) << c.why;
+        }
+    }
+    EXPECT_TRUE(rig.machine().InstallMapper(nullptr)); // the board goes before the rig
+}
+
 TEST_F(Dma, CostIs21Plus8Plus8PerByte) {
     rig.RunToLine(20);
     rig.RunToClock(600);
@@ -174,6 +219,35 @@ TEST_F(Hdma, LineCostIs34WhenTransferringAnd26Otherwise) {
         rig.Tick(1);
         // The end entry fetched after line 1 costs nothing.
         EXPECT_EQ(rig.scheduler().Time() - before - 1, c.cost) << c.why;
+    }
+}
+
+// A line that uses up its entry fetches the next one at once: 8 clocks for a direct entry, 24
+// for an indirect one with its pointer, nothing for the end entry.
+TEST_F(Hdma, EntryFetchAddsItsCostToTheLine) {
+    struct Case {
+        uint8_t dmap;
+        std::initializer_list<uint8_t> table;
+        int32_t line0, line1;
+        const char* why;
+    } cases[] = {
+        {0x00, {0x01, 0x11, 0x01, 0x22, 0x00}, 34 + 8, 34, "direct: one byte per entry"},
+        {0x40, {0x01, 0x00, 0x90, 0x01, 0x01, 0x90, 0x00}, 34 + 24, 34, "indirect"},
+    };
+    rig.Write(0x4307, 0x7E);
+    for (const Case& c : cases) {
+        Table(c.table, c.dmap, 0x21); // CGADD: harmless
+        StartFrame();
+        const int32_t expected[] = {c.line0, c.line1};
+        for (uint16_t line = 0; line < 2; ++line) {
+            if (line != 0)
+                rig.RunToLine(line);
+            rig.RunToClock(HdmaLineClock - 1);
+            const int32_t before = rig.scheduler().Time();
+            rig.Tick(1);
+            EXPECT_EQ(rig.scheduler().Time() - before - 1, expected[line])
+                << c.why << ", line " << line;
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // The scheduler's own figures: line lengths, the frame rebase, NMI and IRQ delivery clocks,
-// delivery held back by DMA, and the time-stamped APU ports. Time is advanced one clock at a
-// time between instructions, so every delivery is seen at its exact clock.
+// delivery held back by DMA, the interrupt timer registers, and the time-stamped APU ports.
+// Time is advanced one clock at a time between instructions, so every delivery is seen at its
+// exact clock.
 #include "core/scheduler/scheduler.h"
 
 #include "apu/spc700/spc_core.h"
@@ -250,6 +251,113 @@ TEST_F(SchedulerTest, HIrqFollowsAnNmitimenWriteAtOnce) {
         }
         scheduler.SetInterruptSource(2, false);
         console.WriteIo(0x4200, 0x00);
+        line = static_cast<uint16_t>(line + 2);
+    }
+}
+
+// The first assertion of a line after the clock `from` of the current line, if any.
+const RecordingCpu::Change* AssertAfter(const RecordingCpu& cpu, int line, uint16_t v,
+                                        int32_t from) {
+    for (const RecordingCpu::Change& c : cpu.changes) {
+        if (c.line == line && c.asserted && c.v == v && c.clock >= from)
+            return &c;
+    }
+    return nullptr;
+}
+
+TEST_F(SchedulerTest, EnablingNmiInsideVblankWithTheFlagSetRaisesItAtOnce) {
+    struct Case {
+        uint16_t line;
+        uint8_t before;
+        bool flag;
+        bool raised;
+        const char* why;
+    } cases[] = {
+        {225, 0x00, true, true, "a late enable in V-blank: 24 clocks after the write"},
+        {225, 0x00, false, false, "the flag was read already"},
+        {225, 0x80, true, false, "already enabled: no second NMI"},
+        {100, 0x00, true, false, "outside V-blank the flag alone does not raise it"},
+    };
+    for (const Case& c : cases) {
+        console.WriteIo(0x4200, c.before);
+        RunToLine(c.line);
+        Tick(100);
+        console.Latches()[latch::NmiFlag] = c.flag ? 0x80 : 0x00;
+        cpu.changes.clear();
+        console.WriteIo(0x4200, 0x80);
+        Tick(100);
+        const RecordingCpu::Change* nmi = AssertAfter(cpu, NmiLine, c.line, 0);
+        EXPECT_EQ(nmi != nullptr, c.raised) << c.why;
+        if (nmi != nullptr && c.raised)
+            EXPECT_EQ(nmi->clock, 100 + InterruptDelayClocks) << c.why;
+        console.WriteIo(0x4200, 0x00);
+        cpu.SetInterruptLine(NmiLine, false);
+        RunToLine(0);
+    }
+}
+
+TEST_F(SchedulerTest, VtimeWrittenToTheCurrentLineRaisesTheVIrqOncePerLine) {
+    struct Case {
+        uint8_t nmitimen;
+        uint16_t vtime_before;
+        uint16_t written;
+        bool raised;
+        const char* why;
+    } cases[] = {
+        {0x20, 10, 50, true, "V-IRQ mode, the line it names is this one"},
+        {0x20, 50, 51, false, "this line matched at its start: moving away and back adds none"},
+        {0x20, 10, 60, false, "another line"},
+        {0x00, 10, 50, false, "the timer is off"},
+    };
+    for (const Case& c : cases) {
+        console.WriteIo(0x4200, c.nmitimen);
+        console.WriteIo(0x4209, static_cast<uint8_t>(c.vtime_before));
+        console.WriteIo(0x420A, 0);
+        RunToLine(50);
+        Tick(300);
+        console.WriteIo(0x4211, 0); // acknowledge what the line start raised
+        cpu.changes.clear();
+        console.WriteIo(0x4209, static_cast<uint8_t>(c.written));
+        if (c.vtime_before == 50)
+            console.WriteIo(0x4209, 50); // and back to this line
+        Tick(100);
+        const RecordingCpu::Change* irq = AssertAfter(cpu, IrqLine, 50, 0);
+        EXPECT_EQ(irq != nullptr, c.raised) << c.why;
+        if (irq != nullptr && c.raised)
+            EXPECT_EQ(irq->clock, 300 + InterruptDelayClocks) << c.why;
+        console.WriteIo(0x4211, 0);
+        RunToLine(0);
+    }
+}
+
+TEST_F(SchedulerTest, HtimeMovedLaterOnTheLineRaisesTheHIrqAgain) {
+    struct Case {
+        uint8_t htime;
+        bool raised;
+        const char* why;
+    } cases[] = {
+        {100, true, "clock 404 is still ahead: another H-IRQ on this line"},
+        {20, false, "clock 84 has passed: none until the next line"},
+    };
+    uint16_t line = 30;
+    for (const Case& c : cases) {
+        RunToLine(line);
+        console.WriteIo(0x4207, 0);
+        console.WriteIo(0x4208, 0);
+        console.WriteIo(0x4200, 0x10); // H-IRQ at clock 4 of every line
+        Tick(100);
+        ASSERT_NE(AssertAfter(cpu, IrqLine, line, 0), nullptr) << "the first H-IRQ: " << c.why;
+        console.WriteIo(0x4211, 0);
+        Tick(100);
+        cpu.changes.clear();
+        console.WriteIo(0x4207, c.htime);
+        Tick(LineClocks - 300);
+        const RecordingCpu::Change* irq = AssertAfter(cpu, IrqLine, line, 0);
+        EXPECT_EQ(irq != nullptr, c.raised) << c.why;
+        if (irq != nullptr && c.raised)
+            EXPECT_EQ(irq->clock, c.htime * 4 + 4 + 3 + InterruptDelayClocks) << c.why;
+        console.WriteIo(0x4200, 0x00);
+        console.WriteIo(0x4211, 0);
         line = static_cast<uint16_t>(line + 2);
     }
 }
