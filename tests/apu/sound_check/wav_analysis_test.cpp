@@ -3,8 +3,8 @@
 #include "tests/apu/sound_check/wav_analysis.h"
 
 #include <cmath>
-#include <random>
 #include <gtest/gtest.h>
+#include <random>
 
 namespace vorlan::tests {
 namespace {
@@ -153,7 +153,8 @@ std::vector<int16_t> Held(size_t hold, size_t frames, bool alternate) {
     int16_t value = 0;
     for (size_t i = 0; i < frames; ++i) {
         if (i % hold == 0)
-            value = static_cast<int16_t>(alternate ? ((i / hold) % 2 ? -8000 : 8000) : level(random));
+            value =
+                static_cast<int16_t>(alternate ? ((i / hold) % 2 ? -8000 : 8000) : level(random));
         out[i] = value;
     }
     return out;

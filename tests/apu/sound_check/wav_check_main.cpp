@@ -78,12 +78,12 @@ struct Command {
     int numbers;
 };
 constexpr Command Commands[] = {
-    {"onset", Mode::Play, false, 0},       {"tone", Mode::Play, true, 2},
-    {"rms", Mode::Play, true, 2},          {"silent", Mode::Both, false, 1},
-    {"crossings", Mode::Play, true, 2},
-    {"starts", Mode::Play, false, 2},      {"stops", Mode::Play, false, 2},
-    {"same_tone", Mode::Resume, true, 1},  {"same_rms", Mode::Resume, true, 1},
-    {"same_stop", Mode::Resume, false, 1}, {"align", Mode::Resume, false, 3},
+    {"onset", Mode::Play, false, 0},     {"tone", Mode::Play, true, 2},
+    {"rms", Mode::Play, true, 2},        {"silent", Mode::Both, false, 1},
+    {"crossings", Mode::Play, true, 2},  {"starts", Mode::Play, false, 2},
+    {"stops", Mode::Play, false, 2},     {"same_tone", Mode::Resume, true, 1},
+    {"same_rms", Mode::Resume, true, 1}, {"same_stop", Mode::Resume, false, 1},
+    {"align", Mode::Resume, false, 3},
 };
 
 // One expectation line, read: FROM and TO (onset: MIN and MAX), the channel, the numbers.
