@@ -285,6 +285,46 @@ TEST_F(IoRegisters, SecondPortAndTheMultitapShiftThePadsWrioSelects) {
     rig.settings().controller_type = 0;
 }
 
+// The automatic read leaves the counter of the pair WRIO bit 7 selected at 16 (past the buttons)
+// and the other at 0, so switching WRIO afterwards reads the other pair from its first button.
+TEST_F(IoRegisters, MultitapAutoReadSetsTheCountersByWrio) {
+    struct Case {
+        uint8_t wrio_at_read, wrio_after;
+        uint32_t port2_counter, multitap_counter;
+        uint8_t first_4017;
+        uint8_t high_bytes[2]; // $421D, $421F
+        const char* why;
+    } cases[] = {
+        {0x80, 0x80, 16, 0, 3, {0x80, 0x00}, "pads 2, 3 read: their bits 31-16 come next"},
+        {0x00, 0x00, 0, 16, 3, {0x00, 0x80}, "pads 4, 5 read: their bits 31-16 come next"},
+        {0x00, 0x80, 0, 16, 1, {0x80, 0x00}, "then pads 2, 3 start at B: pad 2 holds it"},
+        {0x80, 0x00, 16, 0, 2, {0x00, 0x80}, "then pads 4, 5 start at B: pad 5 holds it"},
+    };
+    rig.settings().controller_type = 2;
+    uint32_t* live = console.LivePads();
+    live[1] = 0xFFFF8000u; // pad 2: B
+    live[2] = 0xFFFF0000u;
+    live[3] = 0xFFFF0000u;
+    live[4] = 0xFFFF8000u; // pad 5: B
+    rig.Write(0x4200, 0x01);
+    for (const Case& c : cases) {
+        rig.Write(0x4201, c.wrio_at_read);
+        rig.RunToLine(228);
+        EXPECT_EQ(console.Latches().Get32(latch::Port1Counter), 16u) << c.why;
+        EXPECT_EQ(console.Latches().Get32(latch::Port2Counter), c.port2_counter) << c.why;
+        EXPECT_EQ(console.Latches().Get32(latch::MultitapCounter), c.multitap_counter) << c.why;
+        rig.Write(0x4201, c.wrio_after);
+        EXPECT_EQ(rig.Read(0x421D), c.high_bytes[0]) << c.why;
+        EXPECT_EQ(rig.Read(0x421F), c.high_bytes[1]) << c.why;
+        EXPECT_EQ(rig.Read(0x4017), c.first_4017) << c.why;
+        rig.Write(0x4016, 1);
+        EXPECT_EQ(rig.Read(0x4017), 2) << c.why << ": the latch high shows the multitap";
+        rig.Write(0x4016, 0);
+        rig.RunToLine(0);
+    }
+    rig.settings().controller_type = 0;
+}
+
 TEST_F(IoRegisters, SecondPortWithTheLatchHighAnswersByController) {
     struct Case {
         int32_t controller;
@@ -327,8 +367,9 @@ TEST_F(IoRegisters, OnlyAFallingWrioBit7LatchesTheCounters) {
         rig.Write(0x4201, c.second);
         EXPECT_EQ(console.Latches()[latch::CountersLatched], c.latches ? 1 : 0) << c.why;
         EXPECT_EQ(console.Latches().Get16(latch::LatchedH), c.latches ? 800 / 4 : 0x1FF) << c.why;
-        if (c.latches)
+        if (c.latches) {
             EXPECT_EQ(console.Latches().Get16(latch::LatchedV), 20) << c.why;
+        }
         rig.RunToLine(21);
     }
 }

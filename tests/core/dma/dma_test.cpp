@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace vorlan::core {
 namespace {
 
@@ -260,6 +262,55 @@ TEST_F(Hdma, IndirectEntryReadsThroughThePointer) {
     StartFrame();
     rig.RunToLine(1);
     EXPECT_EQ(console.Oam()[0], 0x3C);
+}
+
+// HDMAEN set in mid-frame: the frame-start set-up ran with the channel off, so it is active but
+// no entry was fetched; it runs from what its registers hold: the repeat flag and line counter
+// NLTR set, the data address DAS set, and the table address A2A set.
+TEST_F(Hdma, EnabledMidFrameRunsFromTheRegistersWithoutAFetch) {
+    struct Case {
+        uint8_t nltr;
+        uint8_t after_100;    // OAM byte 0 once line 100 is over
+        uint8_t after_101[2]; // OAM bytes 0 and 1 once line 101 is over
+        const char* why;
+    } cases[] = {
+        {0x82, 0xD1, {0xD1, 0xD2}, "repeat, 2 lines: the DAS data on lines 100 and 101"},
+        {0x01, 0x00, {0xA1, 0x00}, "no repeat: nothing on line 100, then the A2A entry"},
+        {0x03, 0x00, {0x00, 0x00}, "no repeat, 3 lines: nothing until the counter runs out"},
+    };
+    for (uint32_t i = 0; i < 4; ++i)
+        console.Wram()[0x9000 + i] = static_cast<uint8_t>(0xD1 + i); // at DAS
+    const uint8_t table[] = {0x01, 0xA1, 0x00};                          // at A2A
+    for (uint32_t i = 0; i < 3; ++i)
+        console.Wram()[0xA000 + i] = table[i];
+    for (const Case& c : cases) {
+        rig.Write(0x420C, 0x00);
+        StartFrame(); // set-up with HDMAEN 0
+        rig.RunToLine(100);
+        rig.Write(0x4300, 0x00);
+        rig.Write(0x4301, 0x04); // OAMDATA
+        rig.Write(0x4302, 0x00); // A1T: a table here is never read
+        rig.Write(0x4303, 0x80);
+        rig.Write(0x4304, 0x7E);
+        console.Wram()[0x8000] = 0x01;
+        console.Wram()[0x8001] = 0xEE;
+        rig.Write(0x4307, 0x7E);
+        rig.Write(0x4305, 0x00);
+        rig.Write(0x4306, 0x90);
+        rig.Write(0x4308, 0x00);
+        rig.Write(0x4309, 0xA0);
+        rig.Write(0x430A, c.nltr);
+        rig.Write(0x2102, 0);
+        rig.Write(0x2103, 0);
+        std::fill_n(console.Oam(), 4, uint8_t{0});
+        rig.Write(0x420C, 0x01);
+        rig.RunToLine(101);
+        EXPECT_EQ(console.Oam()[0], c.after_100) << c.why;
+        rig.RunToLine(102);
+        EXPECT_EQ(console.Oam()[0], c.after_101[0]) << c.why;
+        EXPECT_EQ(console.Oam()[1], c.after_101[1]) << c.why;
+    }
+    rig.Write(0x420C, 0x00);
 }
 
 } // namespace

@@ -111,6 +111,65 @@ TEST_F(MachineTest, MouseMotionIsScaledClampedAndMirroredIntoDirectionBits) {
     }
 }
 
+// The whole mouse path: the frame packs the record into pad word 1, the automatic read latches
+// it, and port 1 shifts it out bits 15 to 0, then 31 to 16.
+TEST_F(MachineTest, AutoReadLatchesTheMouseWordAndPortOneShiftsItOut) {
+    settings.controller_type = 1;
+    Console& console = *machine->GetConsole();
+    console.WriteIo(0x4200, 0x01); // automatic joypad read on
+    host.mouse[0] = 20;            // x = 10
+    host.mouse[1] = -6;            // y = -3
+    host.mouse[2] = 1;             // left
+    machine->RunFrame();
+    const uint32_t word = 0x830A0941u;
+    ASSERT_EQ(console.LatchedPads()[0], word) << "latched at the automatic read";
+    console.WriteIo(0x4016, 1);
+    console.WriteIo(0x4016, 0); // back to the first bit
+    struct Case {
+        uint32_t first_read, count, top_bit;
+        const char* why;
+    } cases[] = {
+        {0, 16, 15, "the first sixteen reads are bits 15 down to 0"},
+        {16, 16, 31, "the next sixteen are bits 31 down to 16: the motion bytes"},
+        {32, 16, 15, "then it starts over at bit 15"},
+    };
+    for (const Case& c : cases) {
+        for (uint32_t i = 0; i < c.count; ++i) {
+            const uint32_t bit = c.top_bit - i;
+            EXPECT_EQ(console.ReadIo(0x4016), (word >> bit) & 1)
+                << c.why << ", read " << c.first_read + i << " (bit " << bit << ")";
+        }
+    }
+}
+
+// The sensitivity chosen by reading port 2 with the latch high scales the next frame's motion
+// and shows in bits 5-4 of the word.
+TEST_F(MachineTest, MouseSensitivityFromPortTwoScalesTheNextFrame) {
+    settings.controller_type = 1;
+    Console& console = *machine->GetConsole();
+    host.mouse[0] = 10;
+    host.mouse[1] = -40;
+    struct Case {
+        int presses; // $4017 reads with the latch high before the frame
+        uint32_t expected;
+        const char* why;
+    } cases[] = {
+        {0, 0x94050901u, "sensitivity 0: half the motion, x 5, y -20"},
+        {1, 0xA80A0911u, "sensitivity 1: the motion as it is, x 10, y -40"},
+        {1, 0xBC0F0921u, "sensitivity 2: one and a half, x 15, y -60"},
+        {1, 0x94050901u, "a third step wraps back to 0"},
+        {3, 0x94050901u, "three steps come round to the same sensitivity"},
+    };
+    for (const Case& c : cases) {
+        console.WriteIo(0x4016, 1);
+        for (int i = 0; i < c.presses; ++i)
+            EXPECT_EQ(console.ReadIo(0x4017), 0) << c.why;
+        console.WriteIo(0x4016, 0);
+        machine->RunFrame();
+        EXPECT_EQ(Pad1(), c.expected) << c.why;
+    }
+}
+
 TEST_F(MachineTest, FrameWithoutPixelsIsRunButNotPresentedAndStillSounds) {
     host.draw = false;
     machine->RunFrame();
