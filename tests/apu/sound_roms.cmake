@@ -34,6 +34,10 @@ vorlan_sound_check(NAME sound_tone_wav ROM sound_tone EXPECT sound_tone.sound MO
 # The demo's tune: each note's pitch, its level, the gaps, and the tune starting over.
 vorlan_sound_check(NAME demo_wav ROM demo EXPECT demo.sound MODE play)
 
+# Echo (delay, tap, feedback and echo volume from the delayed copies' times and levels) and the
+# noise generator (its rate from the sign changes, its level).
+vorlan_sound_check(NAME sound_effects_wav ROM sound_effects EXPECT sound_effects.sound MODE play)
+
 # The tone ROM saved mid-note and resumed from the state, against a straight run.
 vorlan_sound_check(NAME sound_tone_resume ROM sound_tone EXPECT sound_tone.resume MODE resume)
 

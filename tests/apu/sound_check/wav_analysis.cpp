@@ -131,6 +131,16 @@ ToneMeasure MeasureTone(const std::vector<int16_t>& samples, FrameSpan span, int
     return measure;
 }
 
+double SignChangeRate(const std::vector<int16_t>& samples, FrameSpan span, int32_t rate_hz) {
+    span = Clamp(span, samples.size());
+    if (span.end - span.begin < 2)
+        return 0.0;
+    int32_t changes = 0;
+    for (size_t i = span.begin + 1; i < span.end; ++i)
+        changes += (samples[i - 1] < 0) != (samples[i] < 0) ? 1 : 0;
+    return changes * static_cast<double>(rate_hz) / static_cast<double>(span.end - span.begin);
+}
+
 size_t FirstSoundingFrame(const WavSound& sound, int32_t threshold, size_t from) {
     for (size_t i = from; i < sound.Frames(); ++i) {
         if (std::abs(int32_t{sound.left[i]}) > threshold ||

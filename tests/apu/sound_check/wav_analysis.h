@@ -43,6 +43,11 @@ struct ToneMeasure {
 };
 ToneMeasure MeasureTone(const std::vector<int16_t>& samples, FrameSpan span, int32_t rate_hz);
 
+// How often a second the signal changes sign (negative against zero or above) in the span: for
+// a tone twice its frequency, for noise held at random levels about half its clock. 0 for a
+// span under two frames.
+double SignChangeRate(const std::vector<int16_t>& samples, FrameSpan span, int32_t rate_hz);
+
 constexpr size_t NoFrame = static_cast<size_t>(-1);
 // The first frame at or after `from` where either channel's magnitude exceeds the threshold,
 // or NoFrame.

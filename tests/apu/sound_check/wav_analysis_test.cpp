@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <random>
 
 namespace vorlan::tests {
 namespace {
@@ -142,6 +143,48 @@ std::vector<uint8_t> Format(uint16_t kind, uint16_t channels, uint16_t bits) {
         b.push_back(static_cast<uint8_t>(rate >> (8 * i)));
     b.insert(b.end(), {0, 0, 0, 0, 4, 0, static_cast<uint8_t>(bits), 0});
     return Chunk("fmt ", b, 16);
+}
+
+// Levels held for `hold` frames each: random ones, or (alternate) plus and minus in turn.
+std::vector<int16_t> Held(size_t hold, size_t frames, bool alternate) {
+    std::minstd_rand random(12345);
+    std::uniform_int_distribution<int> level(-30000, 30000);
+    std::vector<int16_t> out(frames);
+    int16_t value = 0;
+    for (size_t i = 0; i < frames; ++i) {
+        if (i % hold == 0)
+            value =
+                static_cast<int16_t>(alternate ? ((i / hold) % 2 ? -8000 : 8000) : level(random));
+        out[i] = value;
+    }
+    return out;
+}
+
+TEST(WavAnalysis, CountsSignChangesASecond) {
+    struct Case {
+        std::vector<int16_t> sound;
+        double rate;
+        double tolerance;
+        const char* why;
+    };
+    const Case Cases[] = {
+        {Sine(1000.0, 8000, Rate, 0.3), 2000.0, 1.0, "a tone changes sign twice a period"},
+        {Held(4, Rate, true), 8000.0, 1.0, "levels held 4 frames, alternating: every step"},
+        {Held(4, Rate, false), 4000.0, 150.0, "random levels held 4 frames: half the steps"},
+        {std::vector<int16_t>(Rate, 0), 0.0, 0.0, "silence never changes sign"},
+        {std::vector<int16_t>(Rate, -1), 0.0, 0.0, "nor does a constant below zero"},
+    };
+    for (const Case& c : Cases)
+        EXPECT_NEAR(SignChangeRate(c.sound, {0, c.sound.size()}, Rate), c.rate, c.tolerance)
+            << c.why;
+
+    // Only the span counts: silence, then the 1000 Hz tone.
+    std::vector<int16_t> two(Rate / 2, 0);
+    const std::vector<int16_t> tone = Sine(1000.0, 8000, Rate / 2, 0.3);
+    two.insert(two.end(), tone.begin(), tone.end());
+    EXPECT_EQ(SignChangeRate(two, {0, Rate / 2}, Rate), 0.0);
+    EXPECT_NEAR(SignChangeRate(two, {Rate / 2, Rate}, Rate), 2000.0, 2.0);
+    EXPECT_EQ(SignChangeRate(two, {5, 6}, Rate), 0.0) << "one frame holds no change";
 }
 
 TEST(WavAnalysis, ReadsStereoPcmAndSkipsOtherChunks) {

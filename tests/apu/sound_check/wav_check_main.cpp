@@ -15,6 +15,7 @@
 //   tone FROM TO CH HZ TOL        play: the channel's frequency is HZ within TOL
 //   rms FROM TO CH MIN MAX        play: the channel's RMS level lies in MIN..MAX
 //   silent FROM TO PEAK           both channels stay within +-PEAK (resume: in both runs)
+//   crossings FROM TO CH MIN MAX  play: the channel changes sign MIN..MAX times a second
 //   starts FROM TO MIN MAX        play: the first sounding frame in FROM..TO is at MIN..MAX
 //   stops FROM TO MIN MAX         play: the last sounding frame in FROM..TO is at MIN..MAX
 //   same_tone FROM TO CH TOL      resume: both runs' frequencies agree within TOL Hz
@@ -77,11 +78,12 @@ struct Command {
     int numbers;
 };
 constexpr Command Commands[] = {
-    {"onset", Mode::Play, false, 0},       {"tone", Mode::Play, true, 2},
-    {"rms", Mode::Play, true, 2},          {"silent", Mode::Both, false, 1},
-    {"starts", Mode::Play, false, 2},      {"stops", Mode::Play, false, 2},
-    {"same_tone", Mode::Resume, true, 1},  {"same_rms", Mode::Resume, true, 1},
-    {"same_stop", Mode::Resume, false, 1}, {"align", Mode::Resume, false, 3},
+    {"onset", Mode::Play, false, 0},     {"tone", Mode::Play, true, 2},
+    {"rms", Mode::Play, true, 2},        {"silent", Mode::Both, false, 1},
+    {"crossings", Mode::Play, true, 2},  {"starts", Mode::Play, false, 2},
+    {"stops", Mode::Play, false, 2},     {"same_tone", Mode::Resume, true, 1},
+    {"same_rms", Mode::Resume, true, 1}, {"same_stop", Mode::Resume, false, 1},
+    {"align", Mode::Resume, false, 3},
 };
 
 // One expectation line, read: FROM and TO (onset: MIN and MAX), the channel, the numbers.
@@ -156,6 +158,13 @@ Checker::Outcome Checker::Check(const Line& l) {
         return {rms >= l.n[0] && rms <= l.n[1],
                 Text("rms %s %.0f..%.0f ms: %.1f, expected %.1f..%.1f", ch, l.from, l.to, rms,
                      l.n[0], l.n[1])};
+    }
+    if (name == "crossings") {
+        const double rate = vorlan::tests::SignChangeRate(s.Channel(l.channel), Span(l), Rate());
+        return {rate >= l.n[0] && rate <= l.n[1],
+                Text("crossings %s %.0f..%.0f ms: %.1f sign changes a second, expected "
+                     "%.1f..%.1f",
+                     ch, l.from, l.to, rate, l.n[0], l.n[1])};
     }
     if (name == "silent") {
         const FrameSpan span = Span(l);

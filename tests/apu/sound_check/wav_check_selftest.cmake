@@ -21,6 +21,8 @@ set(cases
     "a level too low|play|1|FAIL rms L|rms 20 280 L 5000 6000"
     "sound where silence is wanted|play|1|FAIL silent 200..400 ms: peak [1-9]|silent 200 400 0"
     "the stop in the wrong place|play|1|FAIL stops|stops 0 450 300 301"
+    "a tone's sign changes, twice its frequency|play|0|ok   crossings L 20..280 ms: 2000.0|crossings 20 280 L 1990 2010"
+    "sign changes too few|play|1|FAIL crossings R|crossings 20 280 R 3000 5000"
     "the onset in the wrong place|play|1|FAIL onset|onset 0 10"
     "one failure among passes fails|play|1|3 checks, 1 failed|onset 80 120\ntone 20 280 L 1000 0.05\ntone 20 280 L 999 0.05"
     "an unknown check|play|2|unknown check `pitch`|pitch 20 280 L 1000"

@@ -367,8 +367,9 @@ TEST_F(IoRegisters, OnlyAFallingWrioBit7LatchesTheCounters) {
         rig.Write(0x4201, c.second);
         EXPECT_EQ(console.Latches()[latch::CountersLatched], c.latches ? 1 : 0) << c.why;
         EXPECT_EQ(console.Latches().Get16(latch::LatchedH), c.latches ? 800 / 4 : 0x1FF) << c.why;
-        if (c.latches)
+        if (c.latches) {
             EXPECT_EQ(console.Latches().Get16(latch::LatchedV), 20) << c.why;
+        }
         rig.RunToLine(21);
     }
 }

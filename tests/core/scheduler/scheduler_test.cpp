@@ -288,8 +288,9 @@ TEST_F(SchedulerTest, EnablingNmiInsideVblankWithTheFlagSetRaisesItAtOnce) {
         Tick(100);
         const RecordingCpu::Change* nmi = AssertAfter(cpu, NmiLine, c.line, 0);
         EXPECT_EQ(nmi != nullptr, c.raised) << c.why;
-        if (nmi != nullptr && c.raised)
+        if (nmi != nullptr && c.raised) {
             EXPECT_EQ(nmi->clock, 100 + InterruptDelayClocks) << c.why;
+        }
         console.WriteIo(0x4200, 0x00);
         cpu.SetInterruptLine(NmiLine, false);
         RunToLine(0);
@@ -323,8 +324,9 @@ TEST_F(SchedulerTest, VtimeWrittenToTheCurrentLineRaisesTheVIrqOncePerLine) {
         Tick(100);
         const RecordingCpu::Change* irq = AssertAfter(cpu, IrqLine, 50, 0);
         EXPECT_EQ(irq != nullptr, c.raised) << c.why;
-        if (irq != nullptr && c.raised)
+        if (irq != nullptr && c.raised) {
             EXPECT_EQ(irq->clock, 300 + InterruptDelayClocks) << c.why;
+        }
         console.WriteIo(0x4211, 0);
         RunToLine(0);
     }
@@ -354,8 +356,9 @@ TEST_F(SchedulerTest, HtimeMovedLaterOnTheLineRaisesTheHIrqAgain) {
         Tick(LineClocks - 300);
         const RecordingCpu::Change* irq = AssertAfter(cpu, IrqLine, line, 0);
         EXPECT_EQ(irq != nullptr, c.raised) << c.why;
-        if (irq != nullptr && c.raised)
+        if (irq != nullptr && c.raised) {
             EXPECT_EQ(irq->clock, c.htime * 4 + 4 + 3 + InterruptDelayClocks) << c.why;
+        }
         console.WriteIo(0x4200, 0x00);
         console.WriteIo(0x4211, 0);
         line = static_cast<uint16_t>(line + 2);
