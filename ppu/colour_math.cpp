@@ -2,6 +2,8 @@
 // are specialised by operation so that they test only the pixel.
 #include "ppu/private/colour_math.h"
 
+#include "ppu/private/pixel_lanes.h"
+
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -60,44 +62,47 @@ void ScaleBrightness(uint16_t* row, int32_t width, uint32_t level) {
 }
 
 namespace {
-// The three channels spread apart in 32 bits (red 0-4, blue 10-14, green 21-25), so that each
-// has room above it for a carry or a borrow and all three are worked on at once.
-constexpr uint32_t SpreadChannels = 0x03E07C1F;
-constexpr uint32_t SpreadGuards = (1u << 5) | (1u << 15) | (1u << 26); // just above each channel
-
-inline uint32_t Spread(uint32_t c) {
-    return (c & 0x7C1F) | ((c & 0x03E0) << 16);
-}
-
-inline uint16_t Unspread(uint32_t s) {
-    return static_cast<uint16_t>((s & 0x7C1F) | ((s >> 16) & 0x03E0));
-}
+// The channels are worked in two groups, red with blue and green alone, so that each channel
+// has a clear bit above it for a carry or a borrow and a whole group is worked at once. The
+// same code serves one colour (in a uint32_t) and eight (in PixelWords lanes).
+constexpr uint16_t RedBlue = 0x7C1F;
+constexpr uint16_t RedBlueGuards = 0x8020; // just above red and blue
+constexpr uint16_t Green = 0x03E0;
+constexpr uint16_t GreenGuard = 0x0400;
 
 // Each channel that reached its guard bit set to 31 (the guards are cleared).
-inline uint32_t Saturate(uint32_t sum) {
-    const uint32_t over = sum & SpreadGuards;
-    return (sum | (over - (over >> 5))) & SpreadChannels;
+template <class T> inline T Saturate(T sum, uint16_t guards, uint16_t channels) {
+    const T over = sum & guards;
+    return (sum | (over - (over >> 5))) & channels;
 }
 
-// max(0, a - b) per channel: a guard bit above each channel of a absorbs the borrow and stays
-// set only where a >= b.
-inline uint32_t SubtractClamped(uint32_t a, uint32_t b) {
-    const uint32_t d = (a | SpreadGuards) - b;
-    const uint32_t kept = d & SpreadGuards;
-    return d & (kept - (kept >> 5));
+// max(0, a - b) per channel: the guard bit above each channel of a absorbs the borrow and
+// stays set only where a >= b.
+template <class T> inline T SubtractClamped(T a, T b, uint16_t guards, uint16_t channels) {
+    const T d = (a | guards) - b;
+    const T kept = d & guards;
+    return d & (kept - (kept >> 5)) & channels;
 }
 
-template <MathOp Op> inline uint16_t Combine(uint32_t c, uint32_t o) {
-    const uint32_t a = Spread(c);
-    const uint32_t b = Spread(o);
+// One group's channels (a and b hold no other bits).
+template <MathOp Op, class T> inline T CombineGroup(T a, T b, uint16_t guards, uint16_t channels) {
     if constexpr (Op == MathOp::Add)
-        return Unspread(Saturate(a + b));
+        return Saturate(a + b, guards, channels);
     if constexpr (Op == MathOp::AddHalf)
-        return Unspread(((a + b) >> 1) & SpreadChannels);
+        return ((a + b) >> 1) & channels;
     if constexpr (Op == MathOp::Subtract)
-        return Unspread(SubtractClamped(a, b));
+        return SubtractClamped(a, b, guards, channels);
     // The halves are taken before the subtraction.
-    return Unspread(SubtractClamped((a >> 1) & SpreadChannels, (b >> 1) & SpreadChannels));
+    return SubtractClamped((a >> 1) & channels, (b >> 1) & channels, guards, channels);
+}
+
+template <MathOp Op, class T> inline T Combine(T c, T o) {
+    return CombineGroup<Op>(c & RedBlue, o & RedBlue, RedBlueGuards, RedBlue) |
+           CombineGroup<Op>(c & Green, o & Green, GreenGuard, Green);
+}
+
+template <MathOp Op> inline uint16_t Combine(uint16_t c, uint16_t o) {
+    return static_cast<uint16_t>(Combine<Op, uint32_t>(c, o));
 }
 
 // Without a sub-screen layer under the pixel, halving does not apply.
@@ -105,10 +110,26 @@ constexpr MathOp Unhalved(MathOp op) {
     return op == MathOp::AddHalf ? MathOp::Add : op == MathOp::SubtractHalf ? MathOp::Subtract : op;
 }
 
+// The pixels [x, end] of the spans' run starting at x, eight at a time while eight are left;
+// returns the first pixel not yet done.
+template <class Eight> inline int32_t ForEachEight(int32_t x, int32_t end, Eight eight) {
+    for (; end - x + 1 >= LaneCount; x += LaneCount)
+        eight(x);
+    return x;
+}
+
 template <MathOp Op>
 void FixedMath(uint16_t* row, const uint8_t* depth, uint16_t fixed, const SpanList& spans) {
+    const PixelWords fixed_lanes = PixelWords{} + fixed;
     for (int32_t s = 0; s < spans.count; ++s) {
-        for (int32_t x = spans.start[s]; x <= spans.end[s]; ++x) {
+        int32_t x = ForEachEight(spans.start[s], spans.end[s], [&](int32_t at) {
+            const PixelByteMask math = (LoadLanes<PixelBytes>(depth + at) & PriorityMathBit) != 0;
+            if (IsNone(math))
+                return;
+            const PixelWords main = LoadLanes<PixelWords>(row + at);
+            StoreLanes(row + at, Select(WordsOf(math), Combine<Op>(main, fixed_lanes), main));
+        });
+        for (; x <= spans.end[s]; ++x) {
             if ((depth[x] & PriorityMathBit) != 0)
                 row[x] = Combine<Op>(row[x], fixed);
         }
@@ -118,15 +139,29 @@ void FixedMath(uint16_t* row, const uint8_t* depth, uint16_t fixed, const SpanLi
 template <MathOp Op>
 void SubScreenMath(uint16_t* row, const uint8_t* depth, const uint16_t* sub,
                    const uint8_t* sub_depth, const SpanList& spans) {
+    constexpr MathOp Whole = Unhalved(Op);
     for (int32_t s = 0; s < spans.count; ++s) {
-        for (int32_t x = spans.start[s]; x <= spans.end[s]; ++x) {
+        int32_t x = ForEachEight(spans.start[s], spans.end[s], [&](int32_t at) {
+            const PixelByteMask math = (LoadLanes<PixelBytes>(depth + at) & PriorityMathBit) != 0;
+            if (IsNone(math))
+                return;
+            const PixelWords main = LoadLanes<PixelWords>(row + at);
+            const PixelWords other = LoadLanes<PixelWords>(sub + at);
+            PixelWords out = Combine<Op>(main, other);
+            if constexpr (Op != Whole) {
+                const PixelByteMask drawn = LoadLanes<PixelBytes>(sub_depth + at) != 0;
+                out = Select(WordsOf(drawn), out, Combine<Whole>(main, other));
+            }
+            StoreLanes(row + at, Select(WordsOf(math), out, main));
+        });
+        for (; x <= spans.end[s]; ++x) {
             if ((depth[x] & PriorityMathBit) == 0)
                 continue;
-            if constexpr (Op == Unhalved(Op)) {
+            if constexpr (Op == Whole) {
                 row[x] = Combine<Op>(row[x], sub[x]);
             } else {
                 row[x] = sub_depth[x] != 0 ? Combine<Op>(row[x], sub[x])
-                                           : Combine<Unhalved(Op)>(row[x], sub[x]);
+                                           : Combine<Whole>(row[x], sub[x]);
             }
         }
     }

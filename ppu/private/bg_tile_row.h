@@ -3,10 +3,10 @@
 #pragma once
 
 #include "ppu/private/bg_line.h"
+#include "ppu/private/pixel_lanes.h"
 #include "ppu/private/tile_cache.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -42,34 +42,21 @@ struct TileRow {
     uint8_t depth;
 };
 
-// Eight pixels side by side in vector lanes (the compiler's vector extension, which both
-// our compilers lower to SSE2 and others to what their target has).
-using PixelBytes = uint8_t __attribute__((vector_size(8)));
-using PixelWords = uint16_t __attribute__((vector_size(16)));
-using PixelWordMask = int16_t __attribute__((vector_size(16)));
-
 // PlotRow's rule for eight pixels at once, without a jump per pixel: whether a pixel wins is
 // often as good as random, and a mispredicted jump costs more than working all eight.
 inline void PlotEight(uint16_t* line, uint8_t* depth, const uint8_t* pixels,
                       const uint16_t* colours, uint8_t row_depth) {
-    PixelBytes index;
-    PixelBytes under;
-    std::memcpy(&index, pixels, sizeof index);
-    std::memcpy(&under, depth, sizeof under);
-    const auto wins = (index != 0) & (under < row_depth); // lanes of all ones or zeros
-    if (std::bit_cast<uint64_t>(wins) == 0)
+    const PixelBytes index = LoadLanes<PixelBytes>(pixels);
+    const PixelBytes under = LoadLanes<PixelBytes>(depth);
+    const PixelByteMask wins = (index != 0) & (under < row_depth);
+    if (IsNone(wins))
         return;
     const PixelBytes keep = std::bit_cast<PixelBytes>(wins);
-    const PixelBytes new_depth = (keep & row_depth) | (under & ~keep);
-    std::memcpy(depth, &new_depth, sizeof new_depth);
+    StoreLanes(depth, Select(keep, PixelBytes{} + row_depth, under));
     const PixelWords colour = {colours[index[0]], colours[index[1]], colours[index[2]],
                                colours[index[3]], colours[index[4]], colours[index[5]],
                                colours[index[6]], colours[index[7]]};
-    const PixelWords wide = std::bit_cast<PixelWords>(__builtin_convertvector(wins, PixelWordMask));
-    PixelWords old;
-    std::memcpy(&old, line, sizeof old);
-    const PixelWords out = (colour & wide) | (old & ~wide);
-    std::memcpy(line, &out, sizeof out);
+    StoreLanes(line, Select(WordsOf(wins), colour, LoadLanes<PixelWords>(line)));
 }
 
 // Plots columns k0..k1 of a row at screen x. A pixel wins only with a colour index other
@@ -79,7 +66,8 @@ inline void PlotRow(const LayerContext& c, const TileRow& row, int32_t k0, int32
     uint8_t* depth = c.depth_out + x;
     const uint8_t* pixels = row.pixels + k0;
     int32_t count = k1 - k0 + 1;
-    for (; count >= 8; count -= 8, line += 8, depth += 8, pixels += 8)
+    for (; count >= LaneCount;
+         count -= LaneCount, line += LaneCount, depth += LaneCount, pixels += LaneCount)
         PlotEight(line, depth, pixels, row.colours, row.depth);
     for (int32_t i = 0; i < count; ++i) {
         const uint8_t index = pixels[i];

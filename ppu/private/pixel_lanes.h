@@ -1,0 +1,44 @@
+// Eight pixels side by side in vector lanes, for the loops that work a run of pixels at once:
+// the compiler's vector extension, which our compilers lower to SSE2 (and others to what
+// their target has), so a run's tests become masks instead of a jump per pixel.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+namespace vorlan::ppu {
+
+constexpr int32_t LaneCount = 8;
+
+using PixelBytes = uint8_t __attribute__((vector_size(8)));     // colour indexes, priorities
+using PixelByteMask = int8_t __attribute__((vector_size(8)));   // a byte comparison's lanes
+using PixelWords = uint16_t __attribute__((vector_size(16)));   // colours
+using PixelWordMask = int16_t __attribute__((vector_size(16))); // a word comparison's lanes
+
+template <class Lanes> inline Lanes LoadLanes(const void* from) {
+    Lanes lanes;
+    std::memcpy(&lanes, from, sizeof lanes);
+    return lanes;
+}
+
+template <class Lanes> inline void StoreLanes(void* to, const Lanes& lanes) {
+    std::memcpy(to, &lanes, sizeof lanes);
+}
+
+// True when no lane of a comparison is set.
+inline bool IsNone(PixelByteMask mask) {
+    return std::bit_cast<uint64_t>(mask) == 0;
+}
+
+// A byte comparison widened to the word lanes of the same pixels.
+inline PixelWords WordsOf(PixelByteMask mask) {
+    return std::bit_cast<PixelWords>(__builtin_convertvector(mask, PixelWordMask));
+}
+
+// Lanes of `a` where the mask is set, of `b` elsewhere.
+template <class Lanes> inline Lanes Select(Lanes mask, Lanes a, Lanes b) {
+    return (a & mask) | (b & ~mask);
+}
+
+} // namespace vorlan::ppu
