@@ -280,7 +280,7 @@ void DspSynth::DecodeNextBlock(DspVoice& voice) {
     voice.brr_address = static_cast<uint16_t>(voice.brr_address + BrrBlockBytes);
 }
 
-float DspSynth::NextSample(DspVoice& voice) {
+void DspSynth::StepVoice(DspVoice& voice) {
     if (voice.noise) {
         // The noise clock counts in 1/rate of a step, so every rate keeps the clock exact
         // (index 0, one step a second, included).
@@ -291,7 +291,7 @@ float DspSynth::NextSample(DspVoice& voice) {
             voice.history.p1 = static_cast<int16_t>(
                 static_cast<uint16_t>(2 * noise + NoiseFeed[(noise >> 10) + 32]));
         }
-        return static_cast<float>(voice.history.p1);
+        return;
     }
     int32_t step = voice.step;
     if (voice.modulated)
@@ -313,7 +313,13 @@ float DspSynth::NextSample(DspVoice& voice) {
         DecodeNextBlock(voice);
     }
     voice.position = (voice.position & 0x3FFF) | (k << 14);
-    const int i = voice.ring_block * BrrBlockSamples + k;
+}
+
+float DspSynth::VoiceSample(const DspVoice& voice) const {
+    if (voice.noise)
+        return static_cast<float>(voice.history.p1);
+    // StepVoice leaves the sample index (0-15) above the 14-bit fraction.
+    const int i = voice.ring_block * BrrBlockSamples + (voice.position >> 14);
     const int fraction = voice.position & 0x3FFF;
     const uint32_t param = m_options->param;
     if (param & DspParamSinc)
@@ -340,17 +346,20 @@ void DspSynth::RenderFrame(int16_t* frame) {
                 voice.state |= VoiceReleased;
             voice.envelope_gain = voice.envelope.level / 32768.0f;
             if ((m_endx & (1u << n)) == 0)
-                NextSample(voice);
+                StepVoice(voice);
             if (voice.modulates_next)
                 m_voices[n + 1].modulation_input = 0;
             voice.output = 0;
             continue;
         }
-        const float x = NextSample(voice);
+        StepVoice(voice);
         if (StepEnvelope(voice.envelope, m_envelope_reload))
             voice.state |= VoiceReleased;
         voice.envelope_gain = voice.envelope.level / 32768.0f;
-        const float v = voice.envelope_gain * x;
+        // A silent envelope makes the sample's value irrelevant: the product is zero either
+        // way, and a zero adds nothing to the sums below.
+        const float v =
+            voice.envelope.level == 0 ? 0.0f : voice.envelope_gain * VoiceSample(voice);
         voice.output = RoundToInt(v);
         if (voice.modulates_next)
             m_voices[n + 1].modulation_input = voice.output;

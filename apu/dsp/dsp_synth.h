@@ -71,7 +71,10 @@ private:
     void ProcessKeyEvents();
     void KeyOn(DspVoice& voice);
     void DecodeNextBlock(DspVoice& voice);
-    float NextSample(DspVoice& voice);
+    // Moves a voice on by one output frame: the noise clock, or the sample position with the
+    // blocks it crosses. Its value there is VoiceSample's, worked out only when it is heard.
+    void StepVoice(DspVoice& voice);
+    float VoiceSample(const DspVoice& voice) const;
     void UpdateStep(DspVoice& voice);
     void UpdateNoiseIncrement();
     void SetupVoiceEnvelope(DspVoice& voice);

@@ -6,6 +6,7 @@
 #include "ppu/private/tile_cache.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -41,13 +42,45 @@ struct TileRow {
     uint8_t depth;
 };
 
+// Eight pixels side by side in vector lanes (the compiler's vector extension, which both
+// our compilers lower to SSE2 and others to what their target has).
+using PixelBytes = uint8_t __attribute__((vector_size(8)));
+using PixelWords = uint16_t __attribute__((vector_size(16)));
+using PixelWordMask = int16_t __attribute__((vector_size(16)));
+
+// PlotRow's rule for eight pixels at once, without a jump per pixel: whether a pixel wins is
+// often as good as random, and a mispredicted jump costs more than working all eight.
+inline void PlotEight(uint16_t* line, uint8_t* depth, const uint8_t* pixels,
+                      const uint16_t* colours, uint8_t row_depth) {
+    PixelBytes index;
+    PixelBytes under;
+    std::memcpy(&index, pixels, sizeof index);
+    std::memcpy(&under, depth, sizeof under);
+    const auto wins = (index != 0) & (under < row_depth); // lanes of all ones or zeros
+    if (std::bit_cast<uint64_t>(wins) == 0)
+        return;
+    const PixelBytes keep = std::bit_cast<PixelBytes>(wins);
+    const PixelBytes new_depth = (keep & row_depth) | (under & ~keep);
+    std::memcpy(depth, &new_depth, sizeof new_depth);
+    const PixelWords colour = {colours[index[0]], colours[index[1]], colours[index[2]],
+                               colours[index[3]], colours[index[4]], colours[index[5]],
+                               colours[index[6]], colours[index[7]]};
+    const PixelWords wide = std::bit_cast<PixelWords>(__builtin_convertvector(wins, PixelWordMask));
+    PixelWords old;
+    std::memcpy(&old, line, sizeof old);
+    const PixelWords out = (colour & wide) | (old & ~wide);
+    std::memcpy(line, &out, sizeof out);
+}
+
 // Plots columns k0..k1 of a row at screen x. A pixel wins only with a colour index other
 // than 0 and a priority value above the one already there.
 inline void PlotRow(const LayerContext& c, const TileRow& row, int32_t k0, int32_t k1, int32_t x) {
     uint16_t* line = c.line_out + x;
     uint8_t* depth = c.depth_out + x;
     const uint8_t* pixels = row.pixels + k0;
-    const int32_t count = k1 - k0 + 1;
+    int32_t count = k1 - k0 + 1;
+    for (; count >= 8; count -= 8, line += 8, depth += 8, pixels += 8)
+        PlotEight(line, depth, pixels, row.colours, row.depth);
     for (int32_t i = 0; i < count; ++i) {
         const uint8_t index = pixels[i];
         if (index != 0 && row.depth > depth[i]) {
