@@ -1,9 +1,12 @@
 // Drawing one screen's sprites for a line: the range list, the tile budget and the pixels.
 #include "ppu/private/sprite_line.h"
 
+#include "ppu/private/pixel_lanes.h"
 #include "ppu/private/tile_cache.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace vorlan::ppu {
 namespace {
@@ -18,6 +21,22 @@ inline void PlotSpritePixel(const LayerContext& c, int32_t x, uint16_t colour, u
         return;
     c.line_out[x] = colour;
     depth = static_cast<uint8_t>(priority | PrioritySpriteBit);
+}
+
+// PlotSpritePixel's rule for a whole row of a sprite tile at screen x, `pixels` in display
+// order, without a jump per pixel.
+inline void PlotSpriteEight(const LayerContext& c, int32_t x, const uint8_t* pixels,
+                            const uint16_t* palette, uint8_t priority) {
+    const PixelBytes index = LoadLanes<PixelBytes>(pixels);
+    const PixelBytes under = LoadLanes<PixelBytes>(c.depth_out + x);
+    const PixelByteMask wins = (index != 0) & ((under & PrioritySpriteBit) == 0) &
+                               (under < static_cast<uint8_t>(priority & PriorityLevelMask));
+    if (IsNone(wins))
+        return;
+    const uint8_t drawn = static_cast<uint8_t>(priority | PrioritySpriteBit);
+    StoreLanes(c.depth_out + x, Select(std::bit_cast<PixelBytes>(wins), PixelBytes{} + drawn, under));
+    StoreLanes(c.line_out + x, Select(WordsOf(wins), LookUpColours(palette, index),
+                                      LoadLanes<PixelWords>(c.line_out + x)));
 }
 
 template <bool Hires> void DrawSpriteLineImpl(const LayerContext& c) {
@@ -86,6 +105,15 @@ template <bool Hires> void DrawSpriteLineImpl(const LayerContext& c) {
             for (int32_t sp = 0; sp < spans.count; ++sp) {
                 const int32_t from = std::max(sx, spans.start[sp]);
                 const int32_t to = std::min(sx + 7, spans.end[sp]);
+                if (!Hires && from == sx && to == sx + 7) {
+                    uint64_t pixels;
+                    std::memcpy(&pixels, row, sizeof pixels);
+                    if (flip_x)
+                        pixels = __builtin_bswap64(pixels); // the bytes are the pixels
+                    PlotSpriteEight(c, sx, reinterpret_cast<const uint8_t*>(&pixels), s.palette,
+                                    s.priority);
+                    continue;
+                }
                 for (int32_t x = from; x <= to; ++x) {
                     const int32_t k = x - sx;
                     const uint8_t index = row[flip_x ? 7 - k : k];

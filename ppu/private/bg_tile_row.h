@@ -53,10 +53,8 @@ inline void PlotEight(uint16_t* line, uint8_t* depth, const uint8_t* pixels,
         return;
     const PixelBytes keep = std::bit_cast<PixelBytes>(wins);
     StoreLanes(depth, Select(keep, PixelBytes{} + row_depth, under));
-    const PixelWords colour = {colours[index[0]], colours[index[1]], colours[index[2]],
-                               colours[index[3]], colours[index[4]], colours[index[5]],
-                               colours[index[6]], colours[index[7]]};
-    StoreLanes(line, Select(WordsOf(wins), colour, LoadLanes<PixelWords>(line)));
+    StoreLanes(line, Select(WordsOf(wins), LookUpColours(colours, index),
+                            LoadLanes<PixelWords>(line)));
 }
 
 // Plots columns k0..k1 of a row at screen x. A pixel wins only with a colour index other

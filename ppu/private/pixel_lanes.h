@@ -36,6 +36,12 @@ inline PixelWords WordsOf(PixelByteMask mask) {
     return std::bit_cast<PixelWords>(__builtin_convertvector(mask, PixelWordMask));
 }
 
+// The colours that eight indexes pick from a palette.
+inline PixelWords LookUpColours(const uint16_t* colours, PixelBytes index) {
+    return PixelWords{colours[index[0]], colours[index[1]], colours[index[2]], colours[index[3]],
+                      colours[index[4]], colours[index[5]], colours[index[6]], colours[index[7]]};
+}
+
 // Lanes of `a` where the mask is set, of `b` elsewhere.
 template <class Lanes> inline Lanes Select(Lanes mask, Lanes a, Lanes b) {
     return (a & mask) | (b & ~mask);
