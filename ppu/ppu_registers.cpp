@@ -103,8 +103,8 @@ void PpuRenderer::Reset() {
     obj.layer = ObjContext;
     obj.tile_flags = m_tiles4->flags.data();
     obj.tile_data = m_tiles4->data.data();
-    obj.sprite_list = m_sprite_list.data();
     m_sprite_list[0] = SpriteListEnd;
+    m_line_sprites_line = -1;
     obj.sprite_table = m_sprites.data();
     m_first_sprite = 0;
     m_rotation = false;

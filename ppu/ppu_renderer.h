@@ -128,6 +128,8 @@ private:
     std::array<SpriteEntry, SpriteCount> m_sprites{};
     std::array<uint8_t, SpriteCount + 1> m_sprite_list{};
     std::array<uint8_t, MaxVisibleLines> m_sprite_lines{};
+    LineSprites m_line_sprites;
+    int32_t m_line_sprites_line = -1; // the line m_line_sprites was found for, or -1
     Mode7Params m_mode7{};
     std::unique_ptr<TileTable2> m_tiles2;
     std::unique_ptr<TileTable4> m_tiles4;

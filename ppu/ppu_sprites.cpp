@@ -78,26 +78,20 @@ void PpuRenderer::BuildSpriteList() {
         m_sprite_list[listed++] = static_cast<uint8_t>(n);
     }
     m_sprite_list[listed] = SpriteListEnd;
+    m_line_sprites_line = -1;
 }
 
 void PpuRenderer::UpdateSpriteFlags(int32_t line) {
     PrepareSprites();
     if (line < 0 || line >= static_cast<int32_t>(MaxVisibleLines) || m_sprite_lines[line] == 0)
         return;
-    int32_t count = 0;
-    int32_t tiles = 0;
-    for (const uint8_t* p = m_sprite_list.data(); *p != SpriteListEnd; ++p) {
-        const SpriteEntry& s = m_sprites[*p];
-        const int32_t d = line - s.y;
-        if (d < 0 || d >= s.size)
-            continue;
-        ++count;
-        tiles += s.size / 8; // the whole width, whatever part is on the screen
-    }
+    // The line's sprites are kept for its picture, which is drawn next with the same list.
+    FindLineSprites(m_sprite_list.data(), m_sprites.data(), line, 0, m_line_sprites);
+    m_line_sprites_line = line;
     uint8_t& stat77 = m_console->Registers()[reg::Stat77];
-    if (tiles > SpriteTilesPerLine)
+    if (m_line_sprites.tiles > SpriteTilesPerLine)
         stat77 |= 0x80; // time over
-    if (count > SpritesPerLine)
+    if (m_line_sprites.in_range > SpritesPerLine)
         stat77 |= 0x40; // range over
 }
 
@@ -110,6 +104,13 @@ void PpuRenderer::RenderSprites(int32_t line) {
     if (map_line < 0 || map_line >= static_cast<int32_t>(MaxVisibleLines) ||
         m_sprite_lines[map_line] == 0)
         return;
+    // With sprite interlace the line's sprites differ from those its flags counted.
+    if (obj.obj_line_shift != 0 || m_line_sprites_line != line) {
+        FindLineSprites(m_sprite_list.data(), m_sprites.data(), line, obj.obj_line_shift,
+                        m_line_sprites);
+        m_line_sprites_line = obj.obj_line_shift == 0 ? line : -1;
+    }
+    obj.line_sprites = &m_line_sprites;
     const core::RegisterBlock& regs = m_console->Registers();
     obj.bg_mode = regs[reg::Bgmode] & 7;
     obj.layer = ObjContext;

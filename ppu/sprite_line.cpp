@@ -50,19 +50,8 @@ template <bool Hires> void DrawSpriteLineImpl(const LayerContext& c) {
     }
     const int32_t line = c.line;
     const SpriteEntry* table = c.sprite_table;
-
-    // The first 32 sprites of the line in rotation order; later ones are left out.
-    uint8_t in_range[SpritesPerLine];
-    int32_t count = 0;
-    for (const uint8_t* p = c.sprite_list; *p != SpriteListEnd; ++p) {
-        const SpriteEntry& s = table[*p];
-        const int32_t d = line - s.y * (1 << c.obj_line_shift);
-        if (d < 0 || d >= s.size)
-            continue;
-        if (count == SpritesPerLine)
-            break;
-        in_range[count++] = *p;
-    }
+    const uint8_t* in_range = c.line_sprites->drawn.data();
+    const int32_t count = c.line_sprites->drawn_count;
 
     // The tile budget is spent from the last sprite of the line backwards, so the sprites
     // first in rotation order lose their tiles when the line holds more than 34.
@@ -133,6 +122,24 @@ template <bool Hires> void DrawSpriteLineImpl(const LayerContext& c) {
 }
 
 } // namespace
+
+void FindLineSprites(const uint8_t* list, const SpriteEntry* table, int32_t line, int32_t shift,
+                     LineSprites& out) {
+    out.drawn_count = 0;
+    out.in_range = 0;
+    out.tiles = 0;
+    for (const uint8_t* p = list; *p != SpriteListEnd; ++p) {
+        const SpriteEntry& s = table[*p];
+        const int32_t d = line - s.y * (1 << shift);
+        if (d < 0 || d >= s.size)
+            continue;
+        // Sprites after the first 32 in rotation order are left out of the picture.
+        if (out.in_range < SpritesPerLine)
+            out.drawn[out.drawn_count++] = *p;
+        ++out.in_range;
+        out.tiles += s.size / 8;
+    }
+}
 
 void DrawSpriteLine(const LayerContext& c) {
     DrawSpriteLineImpl<false>(c);

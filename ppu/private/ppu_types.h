@@ -11,6 +11,7 @@ constexpr int32_t MaxLineWidth = 512;
 constexpr uint32_t SpriteCount = 128;
 constexpr uint32_t MaxVisibleLines = 240;
 constexpr uint8_t SpriteListEnd = 0xFF;
+constexpr int32_t SpritesPerLine = 32; // the most sprites a line draws
 
 // Bits of a priority value (the byte a drawn pixel leaves in its screen's priority row).
 constexpr uint8_t PriorityLevelMask = 0xF0; // a higher level is in front
@@ -50,6 +51,15 @@ struct SpriteEntry {
     uint8_t attributes = 0; // bit 7 V flip, 6 H flip, 5-4 priority, 3-1 palette, 0 name table
     int32_t size = 8;       // width and height in pixels
     const uint16_t* palette = nullptr; // colour 0 of the sprite's 16
+};
+
+// The sprites in range on one line: the first SpritesPerLine in rotation order (those the
+// line draws), and the count and tiles of all of them (for the range and time-over flags).
+struct LineSprites {
+    std::array<uint8_t, SpritesPerLine> drawn{};
+    int32_t drawn_count = 0;
+    int32_t in_range = 0;
+    int32_t tiles = 0; // whole widths, whatever part is on the screen
 };
 
 // Mode 7 parameters latched for a line.
@@ -100,7 +110,7 @@ struct LayerContext {
     // OBJ: `line` counts interlaced rows (twice the V counter plus the field) when set to 1,
     // so a sprite's first row is at y << obj_line_shift.
     int32_t obj_line_shift = 0;
-    const uint8_t* sprite_list = nullptr;
+    const LineSprites* line_sprites = nullptr; // OBJ: the sprites of `line`
     const SpriteEntry* sprite_table = nullptr;
     Mode7Params* mode7 = nullptr;
 };

@@ -6,8 +6,7 @@
 
 namespace vorlan::ppu {
 
-// Limits of one line.
-constexpr int32_t SpritesPerLine = 32;
+// The tile limit of one line (the sprite limit is SpritesPerLine).
 constexpr int32_t SpriteTilesPerLine = 34;
 
 // Tiles of a sprite that lie at least partly on the 256-pixel line.
@@ -17,6 +16,12 @@ inline int32_t VisibleSpriteTiles(int32_t x, int32_t size) {
     return (x + size + 7) / 8;
 }
 
+// Range evaluation of a sprite list (ending in SpriteListEnd) for one line: a sprite is on it
+// when line - (y << shift) lies within its height.
+void FindLineSprites(const uint8_t* list, const SpriteEntry* table, int32_t line, int32_t shift,
+                     LineSprites& out);
+
+// The sprites of the context's line_sprites on one screen.
 void DrawSpriteLine(const LayerContext& c);      // a 256-pixel line
 void DrawSpriteLineHires(const LayerContext& c); // a 512-pixel line: each pixel twice
 void DrawSprites(const LayerContext& c);         // by the context's obj_hires
