@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 
 namespace vorlan::ppu {
 namespace {
@@ -23,11 +22,10 @@ inline void PlotSpritePixel(const LayerContext& c, int32_t x, uint16_t colour, u
     depth = static_cast<uint8_t>(priority | PrioritySpriteBit);
 }
 
-// PlotSpritePixel's rule for a whole row of a sprite tile at screen x, `pixels` in display
-// order, without a jump per pixel.
-inline void PlotSpriteEight(const LayerContext& c, int32_t x, const uint8_t* pixels,
+// PlotSpritePixel's rule for a whole row of a sprite tile at screen x, `index` the colour
+// indexes in display order, without a jump per pixel.
+inline void PlotSpriteEight(const LayerContext& c, int32_t x, PixelBytes index,
                             const uint16_t* palette, uint8_t priority) {
-    const PixelBytes index = LoadLanes<PixelBytes>(pixels);
     const PixelBytes under = LoadLanes<PixelBytes>(c.depth_out + x);
     const PixelByteMask wins = (index != 0) & ((under & PrioritySpriteBit) == 0) &
                                (under < static_cast<uint8_t>(priority & PriorityLevelMask));
@@ -95,11 +93,8 @@ template <bool Hires> void DrawSpriteLineImpl(const LayerContext& c) {
                 const int32_t from = std::max(sx, spans.start[sp]);
                 const int32_t to = std::min(sx + 7, spans.end[sp]);
                 if (!Hires && from == sx && to == sx + 7) {
-                    uint64_t pixels;
-                    std::memcpy(&pixels, row, sizeof pixels);
-                    if (flip_x)
-                        pixels = __builtin_bswap64(pixels); // the bytes are the pixels
-                    PlotSpriteEight(c, sx, reinterpret_cast<const uint8_t*>(&pixels), s.palette,
+                    const PixelBytes pixels = LoadLanes<PixelBytes>(row);
+                    PlotSpriteEight(c, sx, flip_x ? Mirrored(pixels) : pixels, s.palette,
                                     s.priority);
                     continue;
                 }

@@ -98,8 +98,7 @@ inline bool FetchRow(const LayerContext& c, uint16_t entry, uint32_t y, uint8_t*
             row.pixels = src;
             return true;
         }
-        for (uint32_t k = 0; k < 8; ++k)
-            scratch[k] = src[7 - k];
+        StoreLanes(scratch, Mirrored(LoadLanes<PixelBytes>(src)));
         row.pixels = scratch;
         return true;
     } else {
@@ -117,10 +116,8 @@ inline bool FetchRow(const LayerContext& c, uint16_t entry, uint32_t y, uint8_t*
             std::memcpy(scratch, l, 8);
             std::memcpy(scratch + 8, rr, 8);
         } else {
-            for (uint32_t k = 0; k < 8; ++k) {
-                scratch[k] = rr[7 - k];
-                scratch[8 + k] = l[7 - k];
-            }
+            StoreLanes(scratch, Mirrored(LoadLanes<PixelBytes>(rr)));
+            StoreLanes(scratch + 8, Mirrored(LoadLanes<PixelBytes>(l)));
         }
         row.pixels = scratch;
         return true;

@@ -36,6 +36,11 @@ inline PixelWords WordsOf(PixelByteMask mask) {
     return std::bit_cast<PixelWords>(__builtin_convertvector(mask, PixelWordMask));
 }
 
+// Eight colour indexes in the opposite order: a tile row flipped horizontally.
+inline PixelBytes Mirrored(PixelBytes bytes) {
+    return std::bit_cast<PixelBytes>(__builtin_bswap64(std::bit_cast<uint64_t>(bytes)));
+}
+
 // The colours that eight indexes pick from a palette.
 inline PixelWords LookUpColours(const uint16_t* colours, PixelBytes index) {
     return PixelWords{colours[index[0]], colours[index[1]], colours[index[2]], colours[index[3]],
