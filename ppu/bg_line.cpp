@@ -13,7 +13,6 @@ template <int Depth, BgShape S> void DrawBgTiles(const LayerContext& c) {
     const uint32_t y = static_cast<uint32_t>(c.line + c.v_scroll);
     const uint32_t map_row = (y >> T::RowShift) & 31;
     const uint32_t quad_y = (y >> T::QuadYBit) & 1;
-    uint8_t scratch[16];
     for (int32_t s = 0; s < spans.count; ++s) {
         const int32_t x0 = spans.start[s];
         const int32_t x1 = spans.end[s];
@@ -29,8 +28,8 @@ template <int Depth, BgShape S> void DrawBgTiles(const LayerContext& c) {
             const int32_t k1 = std::min(T::Width - 1, k0 + (x1 - x));
             const uint16_t entry = LoadWord(rows[(column >> 5) & 1] + (column & 31) * 2);
             TileRow row;
-            if (FetchRow<Depth, S>(c, entry, y, scratch, row))
-                PlotRow(c, row, k0, k1, x);
+            if (FetchRow<Depth, S>(c, entry, y, row))
+                PlotRow<T::Width>(c, row, k0, k1, x);
             x += k1 - k0 + 1;
             k0 = 0;
         }

@@ -86,7 +86,6 @@ template <int Depth, BgShape S> void DrawBgTilesOffset(const LayerContext& c) {
     using T = Shape<S>;
     const SpanList& spans = *c.spans;
     const uint32_t line = static_cast<uint32_t>(c.line);
-    uint8_t scratch[16];
     for (int32_t s = 0; s < spans.count; ++s) {
         const int32_t x1 = spans.end[s];
         // The columns drawn are those the tile has without offset.
@@ -97,8 +96,8 @@ template <int Depth, BgShape S> void DrawBgTilesOffset(const LayerContext& c) {
             const TileOrigin o = OffsetOrigin(c, x, line);
             const uint16_t entry = EntryAt<S>(c.tilemap, o.map_x, o.map_y);
             TileRow row;
-            if (FetchRow<Depth, S>(c, entry, o.map_y, scratch, row))
-                PlotRow(c, row, k0, k1, x);
+            if (FetchRow<Depth, S>(c, entry, o.map_y, row))
+                PlotRow<T::Width>(c, row, k0, k1, x);
             x += k1 - k0 + 1;
             k0 = 0;
         }
@@ -109,7 +108,6 @@ template <int Depth, BgShape S> void DrawBgTilesMosaic(const LayerContext& c) {
     using T = Shape<S>;
     const uint32_t y = MosaicLine(c) + static_cast<uint32_t>(c.v_scroll);
     const uint32_t size = static_cast<uint32_t>(c.mosaic_size);
-    uint8_t scratch[16];
     ForEachMosaicBlock(c, [&](int32_t x0, int32_t x1) {
         const uint32_t p = static_cast<uint32_t>(x0 + c.h_scroll);
         const uint32_t aligned = p - p % size;
@@ -118,8 +116,8 @@ template <int Depth, BgShape S> void DrawBgTilesMosaic(const LayerContext& c) {
         const uint32_t tile_x = T::Width == 8 ? p : aligned;
         const uint16_t entry = EntryAt<S>(c.tilemap, tile_x, y);
         TileRow row;
-        if (FetchRow<Depth, S>(c, entry, y, scratch, row))
-            PlotBlock(c, row.pixels[aligned & (T::Width - 1)], row.colours, row.depth, x0, x1);
+        if (FetchRow<Depth, S>(c, entry, y, row))
+            PlotBlock(c, row.Pixel(aligned & (T::Width - 1)), row.colours, row.depth, x0, x1);
     });
 }
 
@@ -127,15 +125,14 @@ template <int Depth, BgShape S> void DrawBgTilesMosaicOffset(const LayerContext&
     using T = Shape<S>;
     const uint32_t base_y = MosaicLine(c);
     const uint32_t size = static_cast<uint32_t>(c.mosaic_size);
-    uint8_t scratch[16];
     ForEachMosaicBlock(c, [&](int32_t x0, int32_t x1) {
         const TileOrigin o = OffsetOrigin(c, x0, base_y);
         const uint32_t p = static_cast<uint32_t>(x0 + c.h_scroll);
         const uint32_t aligned = p - p % size;
         const uint16_t entry = EntryAt<S>(c.tilemap, o.map_x, o.map_y);
         TileRow row;
-        if (FetchRow<Depth, S>(c, entry, o.map_y, scratch, row))
-            PlotBlock(c, row.pixels[aligned & (T::Width - 1)], row.colours, row.depth, x0, x1);
+        if (FetchRow<Depth, S>(c, entry, o.map_y, row))
+            PlotBlock(c, row.Pixel(aligned & (T::Width - 1)), row.colours, row.depth, x0, x1);
     });
 }
 

@@ -37,16 +37,20 @@ constexpr uint16_t EntryFlipY = 0x8000;
 
 // Everything a row of one tile needs to be plotted.
 struct TileRow {
-    const uint8_t* pixels; // colour indexes in display order (flip applied)
+    // Colour indexes in display order (flip applied): columns 0-7, and 8-15 of a 16-pixel shape
+    // (unset for the 8-pixel one).
+    PixelBytes left;
+    PixelBytes right;
     const uint16_t* colours;
     uint8_t depth;
+
+    uint8_t Pixel(uint32_t k) const { return k < 8 ? left[k] : right[k - 8]; }
 };
 
 // PlotRow's rule for eight pixels at once, without a jump per pixel: whether a pixel wins is
 // often as good as random, and a mispredicted jump costs more than working all eight.
-inline void PlotEight(uint16_t* line, uint8_t* depth, const uint8_t* pixels,
-                      const uint16_t* colours, uint8_t row_depth) {
-    const PixelBytes index = LoadLanes<PixelBytes>(pixels);
+inline void PlotEight(uint16_t* line, uint8_t* depth, PixelBytes index, const uint16_t* colours,
+                      uint8_t row_depth) {
     const PixelBytes under = LoadLanes<PixelBytes>(depth);
     const PixelByteMask wins = (index != 0) & (under < row_depth);
     if (IsNone(wins))
@@ -57,30 +61,36 @@ inline void PlotEight(uint16_t* line, uint8_t* depth, const uint8_t* pixels,
                             LoadLanes<PixelWords>(line)));
 }
 
-// Plots columns k0..k1 of a row at screen x. A pixel wins only with a colour index other
-// than 0 and a priority value above the one already there.
+// Plots columns k0..k1 of a row of a tile Width pixels wide at screen x. A pixel wins only
+// with a colour index other than 0 and a priority value above the one already there. Whole
+// rows go through the lanes; the part of a tile a span's edge cuts goes pixel by pixel.
+template <int32_t Width>
 inline void PlotRow(const LayerContext& c, const TileRow& row, int32_t k0, int32_t k1, int32_t x) {
-    uint16_t* line = c.line_out + x;
-    uint8_t* depth = c.depth_out + x;
-    const uint8_t* pixels = row.pixels + k0;
-    int32_t count = k1 - k0 + 1;
-    for (; count >= LaneCount;
-         count -= LaneCount, line += LaneCount, depth += LaneCount, pixels += LaneCount)
-        PlotEight(line, depth, pixels, row.colours, row.depth);
-    for (int32_t i = 0; i < count; ++i) {
-        const uint8_t index = pixels[i];
-        if (index != 0 && row.depth > depth[i]) {
-            line[i] = row.colours[index];
-            depth[i] = row.depth;
+    if (k0 == 0 && k1 == Width - 1) {
+        PlotEight(c.line_out + x, c.depth_out + x, row.left, row.colours, row.depth);
+        if constexpr (Width == 16)
+            PlotEight(c.line_out + x + 8, c.depth_out + x + 8, row.right, row.colours, row.depth);
+        return;
+    }
+    uint8_t pixels[Width];
+    StoreLanes(pixels, row.left);
+    if constexpr (Width == 16)
+        StoreLanes(pixels + 8, row.right);
+    uint16_t* line = c.line_out + x - k0;
+    uint8_t* depth = c.depth_out + x - k0;
+    for (int32_t k = k0; k <= k1; ++k) {
+        const uint8_t index = pixels[k];
+        if (index != 0 && row.depth > depth[k]) {
+            line[k] = row.colours[index];
+            depth[k] = row.depth;
         }
     }
 }
 
-// Fetches the row of the tile an entry names, in display order, into `scratch` (or points
-// straight at the decoded row). False when every character of the row is empty.
+// Fetches the row of the tile an entry names, in display order. False when every character
+// of the row is empty.
 template <int Depth, BgShape S>
-inline bool FetchRow(const LayerContext& c, uint16_t entry, uint32_t y, uint8_t* scratch,
-                     TileRow& row) {
+inline bool FetchRow(const LayerContext& c, uint16_t entry, uint32_t y, TileRow& row) {
     using D = TileDepth<Depth>;
     constexpr uint32_t Mask = D::Count - 1;
     const bool flip_x = (entry & EntryFlipX) != 0;
@@ -93,13 +103,8 @@ inline bool FetchRow(const LayerContext& c, uint16_t entry, uint32_t y, uint8_t*
         const uint32_t tile = name & Mask;
         if (FetchTile<Depth>(c, tile) == 0)
             return false;
-        const uint8_t* src = c.tile_data + tile * 64 + r * 8;
-        if (!flip_x) {
-            row.pixels = src;
-            return true;
-        }
-        StoreLanes(scratch, Mirrored(LoadLanes<PixelBytes>(src)));
-        row.pixels = scratch;
+        const PixelBytes pixels = LoadLanes<PixelBytes>(c.tile_data + tile * 64 + r * 8);
+        row.left = flip_x ? Mirrored(pixels) : pixels;
         return true;
     } else {
         // The lower pair of characters in the lower half of a 16-high tile; a vertical flip
@@ -110,16 +115,11 @@ inline bool FetchRow(const LayerContext& c, uint16_t entry, uint32_t y, uint8_t*
         const uint32_t right = (name + 1) & Mask;
         if ((FetchTile<Depth>(c, left) | FetchTile<Depth>(c, right)) == 0)
             return false;
-        const uint8_t* l = c.tile_data + left * 64 + r * 8;
-        const uint8_t* rr = c.tile_data + right * 64 + r * 8;
-        if (!flip_x) {
-            std::memcpy(scratch, l, 8);
-            std::memcpy(scratch + 8, rr, 8);
-        } else {
-            StoreLanes(scratch, Mirrored(LoadLanes<PixelBytes>(rr)));
-            StoreLanes(scratch + 8, Mirrored(LoadLanes<PixelBytes>(l)));
-        }
-        row.pixels = scratch;
+        const PixelBytes l = LoadLanes<PixelBytes>(c.tile_data + left * 64 + r * 8);
+        const PixelBytes rr = LoadLanes<PixelBytes>(c.tile_data + right * 64 + r * 8);
+        // A horizontal flip mirrors the pair as a whole.
+        row.left = flip_x ? Mirrored(rr) : l;
+        row.right = flip_x ? Mirrored(l) : rr;
         return true;
     }
 }
