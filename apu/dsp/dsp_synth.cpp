@@ -238,6 +238,8 @@ void DspSynth::ProcessKeyEvents() {
     m_key_event_pending = false;
     const uint8_t flags = m_memory.registers[Flags];
     const uint8_t key_off = m_memory.registers[KeyOffReg];
+    if ((flags & FlagSoftReset) == 0 && key_off == 0 && m_pending_key_on == 0)
+        return;
     for (int n = 0; n < 8; ++n) {
         DspVoice& voice = m_voices[n];
         const uint8_t bit = static_cast<uint8_t>(1u << n);
@@ -345,7 +347,9 @@ void DspSynth::RenderFrame(int16_t* frame) {
                 StepEnvelope(voice.envelope, m_envelope_reload))
                 voice.state |= VoiceReleased;
             voice.envelope_gain = voice.envelope.level / 32768.0f;
-            if ((m_endx & (1u << n)) == 0)
+            // Without a pitch a sample stands still (a modulated step is a share of the
+            // pitch, and the position always holds a sample within its block).
+            if ((m_endx & (1u << n)) == 0 && (voice.noise || voice.step != 0))
                 StepVoice(voice);
             if (voice.modulates_next)
                 m_voices[n + 1].modulation_input = 0;
