@@ -5,6 +5,7 @@
 #include "ppu/ppu_renderer.h"
 #include "ppu/private/bg_line.h"
 #include "ppu/private/mode7_line.h"
+#include "ppu/private/pixel_lanes.h"
 #include "ppu/private/ppu_window.h"
 
 #include <algorithm>
@@ -17,11 +18,11 @@ namespace latch = core::latch;
 
 constexpr uint32_t ObjContext = 4;
 
-// Fills a row of colours four at a time; width is a multiple of 4.
+// Fills a row of colours eight at a time; width is a multiple of 8.
 void FillColours(uint16_t* row, int32_t width, uint16_t colour) {
-    const uint64_t quad = colour * 0x0001000100010001ull;
-    for (int32_t i = 0; i < width; i += 4)
-        std::memcpy(row + i, &quad, sizeof(quad));
+    const PixelWords colours = PixelWords{} + colour;
+    for (int32_t i = 0; i < width; i += LaneCount)
+        StoreLanes(row + i, colours);
 }
 
 int32_t SignExtend13(uint16_t value) {
@@ -74,9 +75,10 @@ bool PpuRenderer::IsSubScreenWanted(uint32_t layer) const {
 }
 
 void PpuRenderer::CopyPalette() {
-    std::memcpy(m_cgram.data(), m_console->Cgram(), sizeof(m_cgram));
-    for (uint16_t& colour : m_cgram)
-        colour &= 0x7FFF;
+    // Bit 15 of a CGRAM word is not part of the colour.
+    const uint8_t* cgram = m_console->Cgram();
+    for (uint32_t i = 0; i < m_cgram.size(); i += LaneCount)
+        StoreLanes(m_cgram.data() + i, LoadLanes<PixelWords>(cgram + 2 * i) & 0x7FFF);
 }
 
 void PpuRenderer::SetFrameWidth(bool wide) {
