@@ -4,14 +4,15 @@
 # run for a short while). Installs what is missing first. Exits non-zero on any failure and
 # ends with the line "N passed, N failed" over the test cases of all the builds it ran.
 # Usage: ./test.sh [native|asan|windows|fuzz]...   (default: all four)
-# VORLAN_FUZZ_SECONDS sets how long each fuzz target runs (default 15).
+# VORLAN_FUZZ_SECONDS sets how long each fuzz target runs (default 15); VORLAN_JOBS the number
+# of parallel jobs (default: one per core).
 set -uo pipefail
 # Wine names Linux files in the locale's character set: without UTF-8 a test cannot make a
 # folder outside ASCII. C.UTF-8 is always there, and the same for every run.
 export LC_ALL=C.UTF-8
 cd "$(dirname "$0")"
 root=$PWD
-jobs=$(nproc)
+jobs=${VORLAN_JOBS:-$(nproc)}
 fuzz_seconds=${VORLAN_FUZZ_SECONDS:-15}
 logs=$root/build/logs
 
