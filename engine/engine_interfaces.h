@@ -43,6 +43,9 @@ struct IEngine : shell::Unknown {
     // {be5d734b-55f9-4bf6-83a5-254805b7ac88}
     static constexpr Guid Iid = {
         0xbe5d734b, 0x55f9, 0x4bf6, {0x83, 0xa5, 0x25, 0x48, 0x05, 0xb7, 0xac, 0x88}};
+    // {7a725565-361d-4ddf-8f58-fd2945de064d}: a second id that the engine answers with this face.
+    static constexpr Guid SecondIid = {
+        0x7a725565, 0x361d, 0x4ddf, {0x8f, 0x58, 0xfd, 0x29, 0x45, 0xde, 0x06, 0x4d}};
     virtual HResult VORLAN_COMCALL LoadRom(const char16_t* path) = 0;
     virtual HResult VORLAN_COMCALL Reset(std::int32_t kind) = 0; // 1 hard, else soft
     virtual HResult VORLAN_COMCALL Resume() = 0;
@@ -78,8 +81,9 @@ struct IEngine : shell::Unknown {
                                                    std::uint32_t* count) = 0;
     virtual HResult VORLAN_COMCALL SwitchScreen(std::int32_t unused) = 0;
     virtual HResult VORLAN_COMCALL Repaint() = 0;
-    // The last slot; the front end does not call it.
-    virtual HResult VORLAN_COMCALL NotifyMachine(std::uint32_t code, std::uint32_t value) = 0;
+    // The last slot; the front end does not call it. It takes no argument: with the callee
+    // popping the stack, a declaration with arguments would unbalance a caller's stack.
+    virtual HResult VORLAN_COMCALL NotifyMachine() = 0;
 
 protected:
     ~IEngine() = default;
