@@ -3,6 +3,7 @@
 #pragma once
 
 #include "output/key_list.h"
+#include "output/key_source.h"
 #include "shell/com/com_ptr.h"
 #include "shell/win32/windows_win32.h"
 
@@ -15,7 +16,7 @@
 
 namespace vorlan::output {
 
-class DirectInputRenderer {
+class DirectInputRenderer : public KeySource {
 public:
     DirectInputRenderer(HWND window, HINSTANCE instance);
     ~DirectInputRenderer();
@@ -29,11 +30,11 @@ public:
     // Reads every device and rebuilds the pressed list.
     void Poll();
     // Zeroes the keyboard and joystick states and empties the list (the mouse state stays).
-    void Clear();
+    void Clear() override;
 
     bool FindKey(const KeyEntry& key) const { return output::FindKey(m_keys, key); }
     std::vector<KeyEntry> CopyKeys() const { return m_keys; }
-    const std::vector<KeyEntry>& Keys() const { return m_keys; }
+    const std::vector<KeyEntry>& Keys() const override { return m_keys; }
     // Key capture: polls, then the first held keyboard or joystick input, or {0, 0, 0}.
     KeyEntry NextPressedKey();
 
