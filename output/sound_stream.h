@@ -88,6 +88,8 @@ public:
     void Commit(std::uint32_t frames, void* buffer);
 
     bool IsOpen();
+    // A filled block waits for the stream thread to take it.
+    bool HasFilledBlock() const { return m_samples.IsReady(); }
     // True once after an open of the device failed.
     bool TakeOpenFailure() { return m_open_failed.exchange(false, std::memory_order_acq_rel); }
     std::uint32_t SleepMs() const;

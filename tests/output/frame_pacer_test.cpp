@@ -1,6 +1,7 @@
 // Frame pacing on a fake clock whose Sleep advances it: fixed and automatic skip, the
 // millisecond carry, sleeping under the limit, the measured rate, and the clock's wrap.
 #include "output/frame_pacer.h"
+#include "tests/output/output_fakes.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -8,17 +9,6 @@
 
 namespace vorlan::output {
 namespace {
-
-class FakeClock : public PacingClock {
-public:
-    std::uint32_t NowMs() override { return now; }
-    void Sleep(std::uint32_t ms) override {
-        now += ms;
-        slept += ms;
-    }
-    std::uint32_t now = 0;
-    std::uint64_t slept = 0;
-};
 
 constexpr SpeedProfile Normal{true, true, 60.0, 0};
 

@@ -2,6 +2,7 @@
 // volume, the refill one block ahead, the sample hand-over and format changes under load.
 #include "output/direct_sound_renderer.h"
 #include "output/sound_stream.h"
+#include "tests/output/output_fakes.h"
 
 #include <algorithm>
 #include <atomic>
@@ -18,102 +19,6 @@
 
 namespace vorlan::output {
 namespace {
-
-struct BufferWrite {
-    std::uint32_t offset;
-    std::uint32_t bytes;
-    std::int16_t first_sample;
-};
-
-// What the fake device and its buffer share with the test; the stream owns the buffer.
-struct FakeSoundState {
-    std::mutex lock;
-    bool refuse_open = false;
-    bool auto_advance = false; // each cursor read moves the cursor on by one block
-    std::uint32_t opens = 0;
-    std::uint32_t open_rate = 0;
-    std::uint32_t open_bytes = 0;
-    std::uint32_t cursor = 0;
-    bool playing = false;
-    bool lost = false;
-    std::uint32_t restores = 0;
-    std::uint32_t silences = 0;
-    bool highest_priority = false;
-    std::vector<BufferWrite> writes;
-};
-
-class FakeLoopingBuffer : public LoopingSoundBuffer {
-public:
-    FakeLoopingBuffer(FakeSoundState& state, std::uint32_t bytes)
-        : m_state(state), m_bytes(bytes) {}
-    Status GetStatus() override {
-        std::lock_guard lock(m_state.lock);
-        return {m_state.playing, m_state.lost};
-    }
-    bool Restore() override {
-        std::lock_guard lock(m_state.lock);
-        m_state.lost = false;
-        ++m_state.restores;
-        return true;
-    }
-    bool GetWriteCursor(std::uint32_t* write_bytes) override {
-        std::lock_guard lock(m_state.lock);
-        if (m_state.auto_advance)
-            m_state.cursor = (m_state.cursor + m_bytes / LoopingBlocks) % m_bytes;
-        *write_bytes = m_state.cursor;
-        return true;
-    }
-    bool Write(std::uint32_t offset, const void* data, std::uint32_t bytes) override {
-        EXPECT_LE(offset + bytes, m_bytes);
-        std::int16_t first = 0;
-        std::memcpy(&first, data, sizeof(first));
-        std::lock_guard lock(m_state.lock);
-        if (!m_state.auto_advance)
-            m_state.writes.push_back({offset, bytes, first});
-        return true;
-    }
-    bool Silence() override {
-        std::lock_guard lock(m_state.lock);
-        ++m_state.silences;
-        return true;
-    }
-    bool PlayLooping() override {
-        std::lock_guard lock(m_state.lock);
-        m_state.playing = true;
-        return true;
-    }
-    void Stop() override {
-        std::lock_guard lock(m_state.lock);
-        m_state.playing = false;
-    }
-
-private:
-    FakeSoundState& m_state;
-    std::uint32_t m_bytes;
-};
-
-class FakeSoundDevice : public SoundDevice {
-public:
-    explicit FakeSoundDevice(FakeSoundState& state) : m_state(state) {}
-    std::unique_ptr<LoopingSoundBuffer> Open(std::uint32_t rate_hz, std::uint32_t,
-                                             std::uint32_t buffer_bytes) override {
-        std::lock_guard lock(m_state.lock);
-        ++m_state.opens;
-        if (m_state.refuse_open)
-            return nullptr;
-        m_state.open_rate = rate_hz;
-        m_state.open_bytes = buffer_bytes;
-        m_state.cursor = 0;
-        return std::make_unique<FakeLoopingBuffer>(m_state, buffer_bytes);
-    }
-    void SetStreamPriority(bool highest) override {
-        std::lock_guard lock(m_state.lock);
-        m_state.highest_priority = highest;
-    }
-
-private:
-    FakeSoundState& m_state;
-};
 
 struct SizeCase {
     std::int32_t rate_hz;
