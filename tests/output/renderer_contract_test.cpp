@@ -69,6 +69,31 @@ protected:
         }
     }
 
+    // Runs the ROM for frames idle passes, letting the stream take each block, and returns
+    // what the fake device played.
+    tests::WavSound Play(int frames) {
+        // The stream opens the device on its thread, first at its own format, then at the
+        // settings' (32000 Hz).
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::lock_guard lock(world.sound.lock);
+            if (world.sound.opens >= 2 && world.sound.open_rate == 32000)
+                break;
+        }
+        for (int i = 0; i < frames; ++i) {
+            Frame();
+            LetTheStreamTakeItsBlock();
+        }
+        tests::WavSound sound;
+        sound.rate_hz = 32000;
+        std::lock_guard lock(world.sound.lock);
+        for (std::size_t i = 0; i + 1 < world.sound.played.size(); i += 2) {
+            sound.left.push_back(world.sound.played[i]);
+            sound.right.push_back(world.sound.played[i + 1]);
+        }
+        return sound;
+    }
+
     FakeRendererWorld world;
     engine::SettingsBlock block;
     std::vector<std::uint8_t> rom;
@@ -116,32 +141,14 @@ TEST_F(RendererContract, AFixedSkipReachesTheDisplay) {
     EXPECT_EQ(world.video.last_height, 224);
 }
 
+// Runs the ROM for frames idle passes, letting the stream take each block, and returns what
+// the fake device played.
 TEST_F(RendererContract, TheTonesSamplesReachTheDeviceAtPitch) {
     world.sound.keep_samples = true;
     Boot("sound_tone.sfc");
     if (IsSkipped())
         return;
-    // The stream opens the device on its thread, first at its own format, then at the
-    // settings' (32000 Hz).
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-        std::lock_guard lock(world.sound.lock);
-        if (world.sound.opens >= 2 && world.sound.open_rate == 32000)
-            break;
-    }
-    for (int i = 0; i < 60; ++i) {
-        Frame();
-        LetTheStreamTakeItsBlock();
-    }
-    tests::WavSound sound;
-    sound.rate_hz = 32000;
-    {
-        std::lock_guard lock(world.sound.lock);
-        for (std::size_t i = 0; i + 1 < world.sound.played.size(); i += 2) {
-            sound.left.push_back(world.sound.played[i]);
-            sound.right.push_back(world.sound.played[i + 1]);
-        }
-    }
+    const tests::WavSound sound = Play(60);
     const std::size_t onset = tests::FirstSoundingFrame(sound, 0);
     ASSERT_NE(onset, tests::NoFrame);
     const tests::FrameSpan span{onset + 20 * 32, onset + 280 * 32};
@@ -151,6 +158,21 @@ TEST_F(RendererContract, TheTonesSamplesReachTheDeviceAtPitch) {
         EXPECT_NEAR(tone.frequency_hz, 1000.0, 0.05) << "channel " << channel;
         EXPECT_GT(tone.periods, 250);
     }
+}
+
+TEST_F(RendererContract, ASteadyTonePassesTheStreamWithoutABreakOfPhase) {
+    world.sound.keep_samples = true;
+    Boot("tone_steady.sfc");
+    if (IsSkipped())
+        return;
+    const tests::WavSound sound = Play(150);
+    const std::size_t onset = tests::FirstSoundingFrame(sound, 0);
+    ASSERT_NE(onset, tests::NoFrame);
+    const tests::FrameSpan span{onset + 20 * 32, sound.Frames()};
+    ASSERT_GT(span.end, span.begin + 32000) << "at least a second of sound";
+    const tests::PhaseMeasure phase = tests::MeasurePhaseJump(sound.left, span);
+    EXPECT_NEAR(phase.period_frames, 25.6, 0.001);
+    EXPECT_LT(phase.largest_jump_frames, 0.5) << "at frame " << phase.at_frame;
 }
 
 } // namespace
