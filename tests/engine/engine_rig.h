@@ -13,6 +13,7 @@
 #include "tests/support/recording_game_files.h"
 
 #include <atomic>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -21,8 +22,10 @@ namespace vorlan::tests {
 
 class TestRenderer final : public output::NullRenderer {
 public:
-    TestRenderer(const output::RendererCreation& creation, CallLog& log, bool fail)
-        : NullRenderer(creation), m_log(log), m_fail(fail) {}
+    TestRenderer(const output::RendererCreation& creation, CallLog& log, bool fail,
+                 std::function<void()> on_begin_frame)
+        : NullRenderer(creation), m_log(log), m_fail(fail),
+          m_on_begin_frame(std::move(on_begin_frame)) {}
     ~TestRenderer() override { m_log.Add("renderer.destroyed"); }
 
     void SetPressedKeys(std::vector<output::KeyCode> keys) { m_pressed_keys = std::move(keys); }
@@ -61,6 +64,10 @@ public:
         NullRenderer::ApplySettings(settings);
     }
     void Repaint() override { m_log.Add("renderer.Repaint"); }
+    void BeginFrame() override {
+        if (m_on_begin_frame)
+            m_on_begin_frame();
+    }
     output::KeyCode GetPressedKey() override {
         m_log.Add("renderer.GetPressedKey");
         return NullRenderer::GetPressedKey();
@@ -81,6 +88,7 @@ public:
 private:
     CallLog& m_log;
     bool m_fail;
+    std::function<void()> m_on_begin_frame;
 };
 
 class RecordingMachine final : public core::Machine {
@@ -140,7 +148,8 @@ public:
     std::u16string ProgramFolder() override { return Folder; }
 
     engine::CreatedRenderer CreateRenderer(const output::RendererCreation& creation) override {
-        auto created = std::make_unique<TestRenderer>(creation, log, m_faults.renderer_initialize);
+        auto created = std::make_unique<TestRenderer>(creation, log, m_faults.renderer_initialize,
+                                                      on_begin_frame);
         renderer = created.get();
         core::MachineHost* host = created.get();
         return {std::move(created), host};
@@ -148,6 +157,7 @@ public:
     std::unique_ptr<engine::GameFiles> CreateGameFiles(core::Machine& machine_to_use,
                                                        engine::SettingsBlock& settings,
                                                        engine::SessionSink*) override {
+        session_settings = &settings;
         if (m_faults.game_files)
             throw std::runtime_error("The game files could not be built");
         if (m_faults.no_game_files)
@@ -172,6 +182,9 @@ public:
 
     CallLog log;
     MemoryProfileStore store;
+    // Runs in every idle pass on the emulation thread; set it before the session is built.
+    std::function<void()> on_begin_frame;
+    engine::SettingsBlock* session_settings = nullptr;
     std::vector<std::u16string> failures;
     TestRenderer* renderer = nullptr;
     RecordingMachine* machine = nullptr;
