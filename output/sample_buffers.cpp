@@ -5,7 +5,7 @@
 
 namespace vorlan::output {
 
-void SampleBuffers::Allocate(std::uint32_t block_bytes) {
+void SampleBuffers::Allocate(std::uint32_t block_bytes, std::uint32_t rate_hz, std::uint32_t bits) {
     std::scoped_lock lock(m_flags_lock, m_block_locks[0], m_block_locks[1]);
     m_generation.fetch_add(1, std::memory_order_acq_rel);
     for (auto& block : m_blocks) {
@@ -13,6 +13,8 @@ void SampleBuffers::Allocate(std::uint32_t block_bytes) {
         std::memset(block.get(), 0, block_bytes);
     }
     m_block_bytes = block_bytes;
+    m_rate_hz = rate_hz;
+    m_bits = bits;
     m_ready.store(false, std::memory_order_release);
     m_index.store(0, std::memory_order_release);
     m_allocated.store(true, std::memory_order_release);
@@ -38,7 +40,7 @@ void SampleBuffers::Clear() {
     m_index.store(0, std::memory_order_release);
 }
 
-std::int16_t* SampleBuffers::Lend(std::uint32_t* block_bytes) {
+std::int16_t* SampleBuffers::Lend(Format* format) {
     std::uint32_t index = 0;
     std::uint32_t generation = 0;
     {
@@ -59,7 +61,7 @@ std::int16_t* SampleBuffers::Lend(std::uint32_t* block_bytes) {
     m_lent = true;
     m_lent_index = index;
     m_lent_generation = generation;
-    *block_bytes = m_block_bytes;
+    *format = {m_block_bytes, m_rate_hz, m_bits};
     return reinterpret_cast<std::int16_t*>(m_blocks[m_lent_index].get());
 }
 

@@ -17,14 +17,20 @@ class SampleBuffers {
 public:
     // Both blocks zeroed, ready clear, index 0. Every allocate and free advances the
     // generation, so a block lent before is recognised as stale.
-    void Allocate(std::uint32_t block_bytes);
+    // The rate and bits are the format the blocks are lent with.
+    void Allocate(std::uint32_t block_bytes, std::uint32_t rate_hz, std::uint32_t bits);
     void Free();
     // Zeroes both blocks; ready clear, index 0.
     void Clear();
 
     // Producer. When the blocks exist and none is waiting to be taken: the block at index,
-    // locked until Return. Otherwise null, with no lock held.
-    std::int16_t* Lend(std::uint32_t* block_bytes);
+    // locked until Return, with its size and format. Otherwise null, with no lock held.
+    struct Format {
+        std::uint32_t block_bytes = 0;
+        std::uint32_t rate_hz = 0;
+        std::uint32_t bits = 0;
+    };
+    std::int16_t* Lend(Format* format);
     // Unlocks the lent block; with filled, marks it ready unless the blocks were reallocated
     // or freed meanwhile. False (nothing done) when buffer is not the block lent.
     bool Return(const void* buffer, bool filled);
@@ -40,13 +46,17 @@ public:
 
     bool IsAllocated() const { return m_allocated.load(std::memory_order_acquire); }
     bool IsReady() const { return m_ready.load(std::memory_order_acquire); }
+    // Stable while a block is lent or taken: allocate and free wait for its lock.
     std::uint32_t BlockBytes() const { return m_block_bytes; }
+    std::uint32_t BlockBits() const { return m_bits; }
 
 private:
     std::mutex m_block_locks[2];
     std::mutex m_flags_lock;
     std::unique_ptr<std::uint8_t[]> m_blocks[2];
     std::uint32_t m_block_bytes = 0;
+    std::uint32_t m_rate_hz = 0;
+    std::uint32_t m_bits = 0;
     // Written under the flags lock; read without it after a block's lock was taken.
     std::atomic<bool> m_ready{false};
     std::atomic<std::uint32_t> m_index{0};

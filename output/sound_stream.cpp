@@ -163,7 +163,7 @@ void SoundStream::Initialize() {
         m_open_failed = true; // the emulation thread logs it; play goes on silently
         return;
     }
-    m_samples.Allocate(sizes.block_bytes);
+    m_samples.Allocate(sizes.block_bytes, m_rate_hz, m_bits);
     ClearBuffer();
     m_buffer->PlayLooping();
     m_last_block = 0;
@@ -219,22 +219,23 @@ void SoundStream::Refill() {
 
 void SoundStream::GetBuffer(void** buffer, std::uint32_t* frames, std::uint32_t* rate,
                             std::uint32_t* bits) {
-    std::uint32_t block_bytes = 0;
-    std::int16_t* block = m_samples.Lend(&block_bytes);
+    // The format comes with the block: during a format change the stream's own fields may
+    // already hold the next one.
+    SampleBuffers::Format format;
+    std::int16_t* block = m_samples.Lend(&format);
     *buffer = block;
     if (!block)
         return;
-    const std::uint32_t stream_bits = m_bits;
-    *frames = block_bytes / ((stream_bits / 8) * 2);
-    *rate = m_rate_hz;
-    *bits = stream_bits;
+    *frames = format.block_bytes / ((format.bits / 8) * 2);
+    *rate = format.rate_hz;
+    *bits = format.bits;
 }
 
 void SoundStream::Commit(std::uint32_t frames, void* buffer) {
     if (!buffer || !m_samples.IsLentBlock(buffer))
         return;
     const std::uint32_t capacity = m_samples.BlockBytes() / 4;
-    if (frames != 0 && m_bits == 16)
+    if (frames != 0 && m_samples.BlockBits() == 16)
         ApplySoundVolume(static_cast<std::int16_t*>(buffer), std::min(frames, capacity) * 2,
                          m_volume);
     m_samples.Return(buffer, frames != 0);

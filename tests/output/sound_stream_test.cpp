@@ -286,6 +286,7 @@ TEST(DirectSoundRenderer, SurvivesFormatChangesWhileTheConsoleFillsBlocks) {
     renderer.SetFormat(32000, 10); // wakes every millisecond
     std::atomic<bool> stop{false};
     std::atomic<std::uint32_t> lent{0};
+    std::atomic<std::uint32_t> mismatched{0}; // a block lent with another format's rate
 
     auto producer = std::async(std::launch::async, [&] {
         while (!stop) {
@@ -294,6 +295,10 @@ TEST(DirectSoundRenderer, SurvivesFormatChangesWhileTheConsoleFillsBlocks) {
             renderer.GetBuffer(&buffer, &frames, &rate, &bits);
             if (buffer) {
                 ++lent;
+                const bool matches = (rate == 8000 && frames == 40) ||
+                                     (rate == 32000 && frames == 160) ||
+                                     (rate == 48000 && frames == 3428);
+                mismatched += matches ? 0 : 1;
                 // The whole capacity: ASan reports a write into a freed or smaller block.
                 std::fill_n(static_cast<std::int16_t*>(buffer), frames * 2, std::int16_t{100});
             }
@@ -316,6 +321,7 @@ TEST(DirectSoundRenderer, SurvivesFormatChangesWhileTheConsoleFillsBlocks) {
     stop = true;
     FinishWithin(producer, std::chrono::seconds(60), "the producer");
     EXPECT_GT(lent.load(), 0u);
+    EXPECT_EQ(mismatched.load(), 0u) << "the rate lent is the block's own";
 }
 
 } // namespace
