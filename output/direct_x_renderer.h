@@ -12,6 +12,7 @@
 #include "output/input_composite.h"
 #include "output/key_reader.h"
 #include "output/pad_state.h"
+#include "output/renderer.h"
 #include "output/renderer_parts.h"
 #include "shell/com/com_ptr.h"
 
@@ -25,7 +26,7 @@ class SessionSink;
 
 namespace vorlan::output {
 
-class DirectXRenderer : public core::MachineHost {
+class DirectXRenderer : public core::MachineHost, public Renderer {
 public:
     static constexpr std::uint32_t TextFrames = 250;
 
@@ -47,25 +48,25 @@ public:
     // The renderer. Initialize opens the display, the sound stream and the input devices,
     // each announced by a log line ("OK" or "Failed"); a display that cannot be created
     // raises std::runtime_error with the reason, after which the parts opened stay.
-    bool Initialize();
-    void ShowText(const char16_t* text);
-    void SwitchScreen(std::int32_t unused);
-    void UpdateWindow();
-    void SetActive(bool active);
-    void RestartSound();
-    void ClearScreen();
-    const std::vector<DisplayMode>& GetDisplayModes();
-    void ApplySettings(engine::RendererSettings* settings);
-    void SetSink(engine::SessionSink* sink);
-    void EndFrame();
-    void BeginFrame();
-    void Repaint();
-    void ShowGdiSurface();
-    bool IsKeyDown(KeyCode code);
-    KeyCode GetPressedKey();
-    void GetPressedKeys(std::vector<KeyCode>* out);
-    void SetVideoStage(IStage* stage, std::int32_t priority);
-    void SetInputStage(IStage* stage, std::int32_t key);
+    bool Initialize() override;
+    void ShowText(const char16_t* text) override;
+    void SwitchScreen(std::int32_t unused) override;
+    void UpdateWindow() override;
+    void SetActive(bool active) override;
+    void RestartSound() override;
+    void ClearScreen() override;
+    const std::vector<DisplayMode>& GetDisplayModes() override;
+    void ApplySettings(engine::RendererSettings* settings) override;
+    void SetSink(engine::SessionSink* sink) override;
+    void EndFrame() override;
+    void BeginFrame() override;
+    void Repaint() override;
+    void ShowGdiSurface() override;
+    bool IsKeyDown(KeyCode code) override;
+    KeyCode GetPressedKey() override;
+    void GetPressedKeys(std::vector<KeyCode>* out) override;
+    void SetVideoStage(IStage* stage, std::int32_t priority) override;
+    void SetInputStage(IStage* stage, std::int32_t key) override;
 
     // Whether the frame that just ran was skipped; picks the profile from the fast-forward
     // functions and sleeps as the pacer says.
