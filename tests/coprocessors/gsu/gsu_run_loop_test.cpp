@@ -193,3 +193,10 @@ TEST(GsuOpcodeTable, EachSharedModeRunsTheInstructionOfItsTwin) {
 
 } // namespace
 } // namespace vorlan::coprocessors::tests
+
+// Every opcode in every ALT mode reaches a handler: a row that left one out would call null.
+TEST(GsuOpcodeTable, EveryOpcodeInEveryModeHasAHandler) {
+    for (uint32_t index = 0; index < GsuOpcodeTable.size(); ++index)
+        EXPECT_NE(GsuOpcodeTable[index], nullptr) << "opcode " << (index & 0xFF) << " mode "
+                                                  << (index >> 8);
+}
