@@ -98,11 +98,11 @@ TEST(SessionWithRenderer, RunsTheGameThroughTheRendererHost) {
     ASSERT_EQ(thread.InvokeWithParams(engine::command::LoadRom, &load), 1);
     ASSERT_TRUE(thread.Start());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (sink.last_row != 6 && std::chrono::steady_clock::now() < deadline)
+    while ((sink.last_row != 6 || environment.world.video.presented <= 30) &&
+           std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     thread.Stop();
-    EXPECT_GT(environment.world.video.presented, 30) << "idle passes presented the game";
+    EXPECT_GT(environment.world.video.presented.load(), 30) << "idle passes presented the game";
     EXPECT_EQ(sink.last_row.load(), 6) << "the pause key reached the session's sink";
 }
 
