@@ -5,6 +5,7 @@
 #include "engine/settings/settings_block.h"
 #include "engine/windows_engine_environment_win32.h"
 #include "shell/win32/windows_win32.h"
+#include "tests/support/files_win32.h"
 #include "tests/support/watchdog.h"
 
 #include <gtest/gtest.h>
@@ -17,20 +18,6 @@ namespace {
 
 using shell::FromWide;
 using shell::Wide;
-
-std::string FileBytes(const std::u16string& path) {
-    const HANDLE file = CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return {};
-    std::string bytes;
-    char chunk[4096];
-    DWORD got = 0;
-    while (ReadFile(file, chunk, sizeof(chunk), &got, nullptr) && got > 0)
-        bytes.append(chunk, got);
-    CloseHandle(file);
-    return bytes;
-}
 
 // Key lines ("name=value") of an INI file in UTF-16LE after its byte-order mark.
 int CountKeys(const std::string& bytes) {
@@ -56,24 +43,6 @@ int CountKeys(const std::string& bytes) {
     return keys;
 }
 
-void RemoveTree(const std::u16string& folder) {
-    WIN32_FIND_DATAW found;
-    const HANDLE search = FindFirstFileW(Wide(folder + u"*"), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            const std::u16string name = FromWide(found.cFileName);
-            if (name == u"." || name == u"..")
-                continue;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(folder + name + u"\\");
-            else
-                DeleteFileW(Wide(folder + name));
-        } while (FindNextFileW(search, &found));
-        FindClose(search);
-    }
-    RemoveDirectoryW(Wide(folder));
-}
-
 class WindowsEngine : public testing::Test {
 protected:
     void SetUp() override {
@@ -85,7 +54,7 @@ protected:
         const std::string name = "vorlan_engine_" + std::to_string(GetCurrentProcessId()) + "_" +
                                  testing::UnitTest::GetInstance()->current_test_info()->name();
         m_folder = FromWide(temp) + std::u16string(name.begin(), name.end()) + u"\\";
-        RemoveTree(m_folder);
+        tests::RemoveTree(m_folder);
         ASSERT_TRUE(CreateDirectoryW(Wide(m_folder), nullptr));
         m_environment = std::make_unique<WindowsEngineEnvironment>(m_folder);
         InstallEngineEnvironment(m_environment.get());
@@ -94,7 +63,7 @@ protected:
         InstallEngineEnvironment(nullptr);
         m_environment.reset();
         SetCurrentDirectoryW(Wide(m_original_directory));
-        RemoveTree(m_folder);
+        tests::RemoveTree(m_folder);
     }
 
     IEngine* CreateEngine() {
@@ -133,7 +102,7 @@ TEST_F(WindowsEngine, ACClientCallsEverySlotWithABalancedStack) {
     EXPECT_EQ(engine->Release(), 0u);
     FreeLibrary(client);
 
-    const std::string ini = FileBytes(m_folder + u"VORLAN.ini");
+    const std::string ini = tests::FileBytes(m_folder + u"VORLAN.ini");
     ASSERT_GE(ini.size(), 2u);
     EXPECT_EQ(ini.substr(0, 2), "\xFF\xFE");
     EXPECT_EQ(CountKeys(ini), 390);
