@@ -46,16 +46,10 @@ int CountKeys(const std::string& bytes) {
 class WindowsEngine : public testing::Test {
 protected:
     void SetUp() override {
-        wchar_t temp[MAX_PATH];
-        ASSERT_NE(GetTempPathW(MAX_PATH, temp), 0u);
-        wchar_t original[MAX_PATH];
-        GetCurrentDirectoryW(MAX_PATH, original);
-        m_original_directory = FromWide(original);
-        const std::string name = "vorlan_engine_" + std::to_string(GetCurrentProcessId()) + "_" +
-                                 testing::UnitTest::GetInstance()->current_test_info()->name();
-        m_folder = FromWide(temp) + std::u16string(name.begin(), name.end()) + u"\\";
-        tests::RemoveTree(m_folder);
-        ASSERT_TRUE(CreateDirectoryW(Wide(m_folder), nullptr));
+        m_original_directory = tests::CurrentFolder();
+        m_folder = tests::FreshTempFolder(
+            "vorlan_engine_", testing::UnitTest::GetInstance()->current_test_info()->name());
+        ASSERT_FALSE(m_folder.empty());
         m_environment = std::make_unique<WindowsEngineEnvironment>(m_folder);
         InstallEngineEnvironment(m_environment.get());
     }

@@ -40,4 +40,26 @@ inline void RemoveTree(const std::u16string& folder) {
     RemoveDirectoryW(shell::Wide(folder));
 }
 
+// A fresh, empty folder "<prefix><process id>_<name>\\" under the temporary folder (with its
+// trailing backslash); empty when it cannot be made.
+inline std::u16string FreshTempFolder(const std::string& prefix, const std::string& name) {
+    wchar_t temp[MAX_PATH];
+    if (GetTempPathW(MAX_PATH, temp) == 0)
+        return {};
+    const std::string leaf = prefix + std::to_string(GetCurrentProcessId()) + "_" + name;
+    const std::u16string folder =
+        shell::FromWide(temp) + std::u16string(leaf.begin(), leaf.end()) + u"\\";
+    RemoveTree(folder);
+    if (!CreateDirectoryW(shell::Wide(folder), nullptr))
+        return {};
+    return folder;
+}
+
+// The process's current folder.
+inline std::u16string CurrentFolder() {
+    wchar_t folder[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, folder);
+    return shell::FromWide(folder);
+}
+
 } // namespace vorlan::tests

@@ -87,16 +87,10 @@ bool FolderExists(const std::u16string& path) {
 class SettingsFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        wchar_t temp[MAX_PATH];
-        ASSERT_NE(GetTempPathW(MAX_PATH, temp), 0u);
-        wchar_t original[MAX_PATH];
-        GetCurrentDirectoryW(MAX_PATH, original);
-        m_original_directory = FromWide(original);
-        const std::string name = "vorlan_settings_" + std::to_string(GetCurrentProcessId()) + "_" +
-                                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        m_folder = FromWide(temp) + std::u16string(name.begin(), name.end()) + u"\\";
-        tests::RemoveTree(m_folder);
-        ASSERT_TRUE(CreateDirectoryW(Wide(m_folder), nullptr));
+        m_original_directory = tests::CurrentFolder();
+        m_folder = tests::FreshTempFolder(
+            "vorlan_settings_", ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        ASSERT_FALSE(m_folder.empty());
     }
     void TearDown() override {
         SetCurrentDirectoryW(Wide(m_original_directory));
