@@ -21,6 +21,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <time.h>
 #include <thread>
 #include <vector>
 
@@ -28,6 +29,20 @@ namespace {
 
 using namespace vorlan;
 using Clock = std::chrono::steady_clock;
+
+// The calling thread's processor time in seconds: on a busy machine it leaves out the time
+// other processes took, which wall time does not.
+double ThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Frames per second by the wall clock and by the running thread's processor time.
+struct Rates {
+    double wall = 0;
+    double cpu = 0;
+};
 
 constexpr int32_t SampleRateHz = 32000;
 
@@ -50,18 +65,21 @@ public:
         if (!m_timing.load())
             return;
         const uint64_t done = ++m_frames;
-        if (done == m_warmup)
+        if (done == m_warmup) {
             m_start = Clock::now();
+            m_start_cpu = ThreadCpuSeconds();
+        }
         if (done == m_warmup + m_measured) {
             const std::lock_guard lock(m_lock);
             m_end = Clock::now();
+            m_end_cpu = ThreadCpuSeconds();
             m_finished = true;
             m_done.notify_all();
         }
     }
 
-    // Times the next frames: `warmup` first, then `measured`; returns frames per second.
-    double Time(uint64_t warmup, uint64_t measured) {
+    // Times the next frames: `warmup` first, then `measured`.
+    Rates Time(uint64_t warmup, uint64_t measured) {
         m_warmup = warmup;
         m_measured = measured;
         m_frames = 0;
@@ -70,8 +88,9 @@ public:
         std::unique_lock lock(m_lock);
         m_done.wait(lock, [&] { return m_finished; });
         m_timing = false;
-        return static_cast<double>(measured) /
-               std::chrono::duration<double>(m_end - m_start).count();
+        const double frames = static_cast<double>(measured);
+        return {frames / std::chrono::duration<double>(m_end - m_start).count(),
+                frames / (m_end_cpu - m_start_cpu)};
     }
 
 private:
@@ -83,6 +102,8 @@ private:
     uint64_t m_measured = 0;
     Clock::time_point m_start;
     Clock::time_point m_end;
+    double m_start_cpu = 0;
+    double m_end_cpu = 0;
     std::mutex m_lock;
     std::condition_variable m_done;
     bool m_finished = false;
@@ -160,7 +181,7 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-double DirectRun(const std::vector<uint8_t>& rom, long frames) {
+Rates DirectRun(const std::vector<uint8_t>& rom, long frames) {
     BenchRenderer host({});
     const auto machine = core::Machine::Create(&host);
     // The settings the engine gives its machine (they choose the sound's interpolation).
@@ -171,10 +192,12 @@ double DirectRun(const std::vector<uint8_t>& rom, long frames) {
     for (int i = 0; i < 60; ++i)
         machine->RunFrame();
     const auto start = Clock::now();
+    const double start_cpu = ThreadCpuSeconds();
     for (long i = 0; i < frames; ++i)
         machine->RunFrame();
-    return static_cast<double>(frames) /
-           std::chrono::duration<double>(Clock::now() - start).count();
+    const double cpu = ThreadCpuSeconds() - start_cpu;
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    return {static_cast<double>(frames) / wall, static_cast<double>(frames) / cpu};
 }
 
 struct RoundTrip {
@@ -226,7 +249,7 @@ int main(int argc, char** argv) {
         }
         // The machine's memory map and register file are process-wide, so the bare loop and
         // the engine take turns, each with a machine of its own; a busy host slows both alike.
-        std::vector<double> engine_rates, direct_rates;
+        std::vector<Rates> engine_rates, direct_rates;
         RoundTrip running, paused, paused_quiet;
         for (long r = 0; r < runs; ++r) {
             direct_rates.push_back(DirectRun(rom, frames));
@@ -253,12 +276,21 @@ int main(int argc, char** argv) {
             engine->Release();
         }
 
-        const double engine_fps = Median(engine_rates);
-        const double direct_fps = Median(direct_rates);
-        std::printf("%s: engine loop %.1f fps, bare loop %.1f fps (medians of %ld runs of %ld "
-                    "frames): %+.2f %% cost\n",
-                    path.c_str(), engine_fps, direct_fps, runs, frames,
-                    (direct_fps / engine_fps - 1.0) * 100.0);
+        const auto median = [](const std::vector<Rates>& rates, double Rates::*field) {
+            std::vector<double> values;
+            for (const Rates& r : rates)
+                values.push_back(r.*field);
+            return Median(values);
+        };
+        for (const auto& [clock, field] :
+             {std::pair{"wall clock", &Rates::wall}, std::pair{"thread time", &Rates::cpu}}) {
+            const double engine_fps = median(engine_rates, field);
+            const double direct_fps = median(direct_rates, field);
+            std::printf("%s: by %s: engine loop %.1f fps, bare loop %.1f fps (medians of %ld "
+                        "runs of %ld frames): %+.2f %% cost\n",
+                        path.c_str(), clock, engine_fps, direct_fps, runs, frames,
+                        (direct_fps / engine_fps - 1.0) * 100.0);
+        }
         std::printf("%s: IsRunning round trip: running %.2f ms (max %.2f); paused, back to "
                     "back %.2f ms (max %.2f), after a quiet spell %.2f ms (max %.2f)\n",
                     path.c_str(), running.mean_ms, running.max_ms, paused.mean_ms,
