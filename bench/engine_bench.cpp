@@ -61,34 +61,40 @@ public:
         block->frames = static_cast<int32_t>(m_audio_frames * SampleRateHz / 60 - before);
         block->speed = 0x10000;
     }
-    void EndFrame() override {
+    // Counts the machine's frames from the load on: frames warmup + 1 to warmup + measured are
+    // timed, from the start of the first to the start of the one after the last, so each
+    // timed frame has its idle pass.
+    void GetVideoBuffer(ppu::VideoFrame* frame) override {
+        NullRenderer::GetVideoBuffer(frame);
         if (!m_timing.load())
             return;
-        const uint64_t done = ++m_frames;
-        if (done == m_warmup) {
+        const uint64_t frame_number = ++m_frames;
+        if (frame_number == m_warmup + 1) {
             m_start = Clock::now();
             m_start_cpu = ThreadCpuSeconds();
         }
-        if (done == m_warmup + m_measured) {
+        if (frame_number == m_warmup + m_measured + 1) {
             const std::lock_guard lock(m_lock);
             m_end = Clock::now();
             m_end_cpu = ThreadCpuSeconds();
             m_finished = true;
+            m_timing = false;
             m_done.notify_all();
         }
     }
 
-    // Times the next frames: `warmup` first, then `measured`.
-    Rates Time(uint64_t warmup, uint64_t measured) {
+    // Call before the ROM is loaded.
+    void Arm(uint64_t warmup, uint64_t measured) {
         m_warmup = warmup;
         m_measured = measured;
         m_frames = 0;
         m_finished = false;
         m_timing = true;
+    }
+    Rates Wait() {
         std::unique_lock lock(m_lock);
         m_done.wait(lock, [&] { return m_finished; });
-        m_timing = false;
-        const double frames = static_cast<double>(measured);
+        const double frames = static_cast<double>(m_measured);
         return {frames / std::chrono::duration<double>(m_end - m_start).count(),
                 frames / (m_end_cpu - m_start_cpu)};
     }
@@ -260,12 +266,13 @@ int main(int argc, char** argv) {
             const engine::EngineInit init{};
             engine->Initialize(&init);
             const std::u16string wide_path(path.begin(), path.end());
+            environment.renderer->Arm(60, static_cast<uint64_t>(frames));
             if (shell::Failed(engine->LoadRom(wide_path.c_str()))) {
                 std::fprintf(stderr, "engine-bench: %s: not a cartridge image\n", path.c_str());
                 engine->Release();
                 return 1;
             }
-            engine_rates.push_back(environment.renderer->Time(60, static_cast<uint64_t>(frames)));
+            engine_rates.push_back(environment.renderer->Wait());
             if (r == 0) {
                 running = TimeIsRunning(engine, 200);
                 engine->Pause();
