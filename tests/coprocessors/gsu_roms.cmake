@@ -28,3 +28,6 @@ if(vorlan_rom_checks AND TARGET vorlan-headless AND TARGET rom_gsu_plot4)
             -DWORK=${VORLAN_ROM_OUTPUT_DIR}/gsu_plot4.dir/round-trip
             -P ${VORLAN_ROMS_DIR}/scripts/state_round_trip.cmake)
 endif()
+
+# The GSU-bound scene of the benchmark (vorlan-bench build/native/roms/bench_gsu.sfc).
+vorlan_add_rom(NAME bench_gsu SOURCES ../roms/bench_gsu.s ${gsu_header} EXPANSION 0x05)
