@@ -29,37 +29,7 @@ Reset:
     cpx #32
     bne @palette
 
-    lda #$80
-    sta VramControl
-    ldx #$4000
-    stx VramAddressLow
-    rep #$20
-    .a16
-    ldy #0
-@row:
-    ldx #0
-@column:
-    lda #0
-    cpy #16
-    bcs @put
-    sty Temp
-    txa
-    asl
-    asl
-    asl
-    asl
-    clc
-    adc Temp
-@put:
-    sta VramDataLow
-    inx
-    cpx #32
-    bne @column
-    iny
-    cpy #32
-    bne @row
-    sep #$20
-    .a8
+    GsuColumnTilemap Temp
     lda #$01
     sta BgMode
     lda #$40
@@ -69,34 +39,14 @@ Reset:
     sta MainScreenLayers
 
 Frame:
-    rep #$20
-    .a16
-    lda #GsuFill
-    sta GsuR15
-    sep #$20
-    .a8
-@gsu:
-    lda GsuSfr
-    and #$20
-    bne @gsu
+    GsuStart GsuFill
+    GsuWaitStop
 @vblank:
     lda ScreenStatus
     bpl @vblank
     lda #$80
     sta ScreenDisplay             ; the copy outlasts V-blank
-    ldx #$0000
-    stx VramAddressLow
-    lda #$01
-    sta DmaControl
-    lda #<VramDataLow
-    sta DmaDestination
-    stx DmaSourceLow
-    lda #^GsuRam
-    sta DmaSourceBank
-    ldx #ScreenBytes
-    stx DmaSizeLow
-    lda #$01
-    sta DmaEnable
+    GsuCopyScreen ScreenBytes
     lda #$0F
     sta ScreenDisplay
 @picture:

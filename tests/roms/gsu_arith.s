@@ -17,16 +17,8 @@ Reset:
     sta GsuCfgr                   ; STOP raises no interrupt: the main CPU polls GO
     lda #$01
     sta GsuClsr
-    rep #$20
-    .a16
-    lda #GsuArith
-    sta GsuR15                    ; the high byte's write starts the GSU
-    sep #$20
-    .a8
-@wait:
-    lda GsuSfr
-    and #$20                      ; GO
-    bne @wait
+    GsuStart GsuArith
+    GsuWaitStop
     ldx #0
 @copy:
     lda f:GsuRam, x

@@ -17,12 +17,7 @@ Reset:
     stz IrqCount
     stz GsuPbr
     stz GsuCfgr                   ; STOP raises the interrupt
-    rep #$20
-    .a16
-    lda #GsuStopHere
-    sta GsuR15
-    sep #$20
-    .a8
+    GsuStart GsuStopHere
     cli
     wai                           ; woken by the GSU's interrupt
     nop
@@ -32,16 +27,8 @@ Reset:
     sei
     lda #$80
     sta GsuCfgr
-    rep #$20
-    .a16
-    lda #GsuStopHere
-    sta GsuR15
-    sep #$20
-    .a8
-@wait:
-    lda GsuSfr
-    and #$20
-    bne @wait
+    GsuStart GsuStopHere
+    GsuWaitStop
     lda GsuSfrHigh
     sta MaskedHigh
     cli
