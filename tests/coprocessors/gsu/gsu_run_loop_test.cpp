@@ -144,8 +144,8 @@ TEST(GsuPrefixes, CacheChangesNothingButThePrefix) {
 
 TEST(GsuOpcodeTable, EveryOpcodeHasAHandlerInEveryAltMode) {
     for (uint32_t index = 0; index < GsuOpcodeTable.size(); ++index)
-        EXPECT_NE(GsuOpcodeTable[index], nullptr) << "opcode $" << std::hex << (index & 0xFF)
-                                                  << " in ALT" << (index >> 8);
+        EXPECT_NE(GsuOpcodeTable[index], nullptr)
+            << "opcode $" << std::hex << (index & 0xFF) << " in ALT" << (index >> 8);
 }
 
 // Every undefined ALT mode of every opcode, run from a random state next to the mode it shares:
