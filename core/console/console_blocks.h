@@ -104,6 +104,10 @@ constexpr uint32_t Nltr = 12; // NLTRn
 } // namespace dma
 } // namespace reg
 
+// NMITIMEN bits; bits 5-4 are the H/V IRQ mode.
+constexpr uint8_t NmitimenNmiEnable = 0x80;
+constexpr uint8_t NmitimenJoypadEnable = 0x01;
+
 // Offsets into the latch block: internal latches, counters and flags.
 namespace latch {
 constexpr uint32_t WramPortAddress = 0x00; // 17 bits, 4 bytes

@@ -199,9 +199,9 @@ uint8_t Console::ReadRegister(uint32_t address) {
         return static_cast<uint8_t>(flag | (open & 0x70));
     }
     case 0x4211: {
-        const bool timer = m_scheduler != nullptr && m_scheduler->IrqSources(2) != 0;
+        const bool timer = m_scheduler != nullptr && m_scheduler->IrqSources(TimerIrqSource) != 0;
         if (m_scheduler != nullptr)
-            m_scheduler->SetInterruptSource(2, false);
+            m_scheduler->SetInterruptSource(TimerIrqSource, false);
         m_latches[latch::NmiFlag] = 0;
         return static_cast<uint8_t>((timer ? 0x80 : 0) | (open & 0x7F));
     }

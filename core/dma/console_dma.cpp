@@ -38,6 +38,13 @@ void Set16(uint8_t* p, uint16_t v) {
     p[0] = static_cast<uint8_t>(v);
     p[1] = static_cast<uint8_t>(v >> 8);
 }
+constexpr uint32_t WramPortBAddress = 0x2180; // WMDATA
+
+// WRAM as the A bus sees it: banks $7E-$7F and the first 8 KB of the system banks.
+bool IsWramOnTheABus(uint32_t address) {
+    const uint32_t bank = (address >> 16) & 0xFF;
+    return (bank & 0xFE) == 0x7E || ((bank & 0x40) == 0 && (address & 0xFFFF) < 0x2000);
+}
 } // namespace
 
 uint8_t Console::ReadDmaSource(uint32_t address) {
@@ -133,7 +140,10 @@ void Console::RunDma(uint32_t channel) {
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t b_address = (bbad + pattern[i & 3]) & 0xFFFF;
         const uint32_t a_address = bank | a;
-        if (b_to_a) {
+        if (b_address == WramPortBAddress && IsWramOnTheABus(a_address)) {
+            // WRAM cannot be both ends of one bus cycle: nothing is written either way and the
+            // WRAM port keeps its address.
+        } else if (b_to_a) {
             const uint8_t byte = ReadIo(b_address);
             if (host != nullptr)
                 host[a] = byte;
@@ -218,10 +228,12 @@ void Console::InitHdma() {
     }
 }
 
+// A line without HDMA neither costs nor holds: a hold would move a pending delivery to 24
+// clocks after its release.
 void Console::RunHdmaLine() {
-    if (m_scheduler == nullptr)
+    if (m_scheduler == nullptr || m_regs[reg::Hdmaen] == 0)
         return;
-    int32_t cost = m_regs[reg::Hdmaen] != 0 ? HdmaLineOverheadClocks : 0;
+    int32_t cost = HdmaLineOverheadClocks;
     m_scheduler->Hold(HoldSource::HdmaLine);
     for (uint32_t channel = 0; channel < HdmaChannelCount; ++channel) {
         uint8_t* state = HdmaState(channel);
@@ -232,8 +244,9 @@ void Console::RunHdmaLine() {
         if (state[hdma::Repeat] || state[hdma::DoTransfer]) {
             state[hdma::DoTransfer] = 0;
             const uint8_t bbad = ch[reg::dma::Bbad];
-            // HDMA never writes the VRAM and WRAM data ports.
-            if (bbad != 0x18 && bbad != 0x19 && bbad != 0x80) {
+            // HDMA never writes the WRAM data port. VRAM data goes through the port, which
+            // drops what is written outside blank as it does for the CPU.
+            if (bbad != (WramPortBAddress & 0xFF)) {
                 const uint32_t pattern = ch[reg::dma::Dmap] & 7;
                 uint32_t data = Get32(state + hdma::DataAddress);
                 for (uint32_t i = 0; i < HdmaUnit[pattern]; ++i) {
