@@ -559,19 +559,12 @@ inline uint16_t Average(uint16_t a, uint16_t b) {
     return static_cast<uint16_t>(out);
 }
 
-// Master brightness: each channel scaled by the console's sum of shifted terms.
+// Master brightness: each channel x becomes x * (level + 1) / 16; level 0 is black.
 inline uint16_t Brightness(uint16_t colour, int level) {
     uint32_t out = 0;
     for (int shift = 0; shift < 15; shift += 5) {
         const int x = (colour >> shift) & 31;
-        static const int8_t terms[16][5] = {
-            {0, 0, 0, 0, 0},  {0, 0, 0, 0, 1},  {0, 0, 0, 1, 0},  {0, 0, 0, 1, 1},
-            {0, 0, 1, 0, 0},  {0, 0, 1, 0, 1},  {0, 0, 1, 1, 0},  {0, 1, 0, 0, -1},
-            {0, 1, 0, 0, 0},  {0, 1, 0, 0, 1},  {0, 1, 0, 1, 0},  {1, 0, -1, 0, -1},
-            {1, 0, -1, 0, 0}, {1, 0, -1, 0, 1}, {1, 0, 0, -1, 0}, {1, 0, 0, 0, 0}};
-        int value = 0;
-        for (int n = 0; n < 5; ++n)
-            value += terms[level][n] * (x >> n);
+        const int value = level == 0 ? 0 : x * (level + 1) / 16;
         out |= static_cast<uint32_t>(value) << shift;
     }
     return static_cast<uint16_t>(out);
