@@ -140,12 +140,9 @@ void Machine::Reset(bool hard) {
 
 bool Machine::LoadCartridge(const uint8_t* rom, int32_t rom_size, const uint8_t* sram,
                             int32_t sram_size) {
-    m_console->Cartridge().Load(rom, rom_size, sram, sram_size);
-    if (!m_console->Cartridge().IsLoaded()) {
-        // The old image is gone with the refused one; drop its board and map as well.
-        EjectCartridge();
+    // A refused image leaves the cartridge, its board and the map as they were.
+    if (!m_console->Cartridge().Load(rom, rom_size, sram, sram_size))
         return false;
-    }
     CreateMapper();
     return true;
 }
@@ -248,10 +245,13 @@ void Machine::CreateMapper() {
 bool Machine::SetBaseBoard(uint8_t flags) {
     if ((flags & 3) == 0)
         return false;
+    // A plain board enters itself as the console's board when built; the installed one stays.
+    Mapper* const installed = m_console->Board();
     if (flags & 1)
         m_base_board = std::make_unique<HiRomMapper>(m_console.get());
     else
         m_base_board = std::make_unique<LoRomMapper>(m_console.get());
+    m_console->SetMapper(installed);
     return true;
 }
 
