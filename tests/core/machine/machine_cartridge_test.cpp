@@ -217,7 +217,8 @@ TEST(MachineCartridge, BaseBoardLeavesAnInstalledBoardInPlace) {
     tests::QuietHost host;
     const auto image = ImageWith(256 * Kib, 0x7FC0, Fields("BASE BOARD", 0x20));
     Machine machine(&host);
-    ASSERT_TRUE(machine.LoadCartridge(image.data(), static_cast<int32_t>(image.size()), nullptr, 0));
+    ASSERT_TRUE(
+        machine.LoadCartridge(image.data(), static_cast<int32_t>(image.size()), nullptr, 0));
     bool destroyed = false;
     CountingMapper plug(machine.GetConsole(), &destroyed);
     ASSERT_TRUE(machine.InstallMapper(&plug));
