@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -349,8 +350,14 @@ inline Pixel Mode7Pixel(const core::Console& cc, int layer, bool ext, int32_t li
     const int32_t source = (m7sel & 1) ? 255 - sample_x : sample_x;
     const int32_t h = (sx - cx) % 1024;
     const int32_t v = (sy - cy) % 1024;
-    const int32_t map_x = a * (source + h) + b * (y + v) + 256 * cx;
-    const int32_t map_y = cc_ * (source + h) + d * (y + v) + 256 * cy;
+    // The chip rounds each line-start product down to a multiple of 64 (a floor), then adds
+    // A and C once per pixel.
+    auto floor64 = [](int32_t product) {
+        return static_cast<int32_t>(std::floor(product / 64.0)) * 64;
+    };
+    const int32_t map_x = floor64(a * h) + floor64(b * v) + floor64(b * y) + 256 * cx + a * source;
+    const int32_t map_y =
+        floor64(cc_ * h) + floor64(d * v) + floor64(d * y) + 256 * cy + cc_ * source;
     const bool outside = map_x < 0 || map_y < 0 || map_x >= 1024 * 256 || map_y >= 1024 * 256;
     if (outside && over == 2)
         return {};
