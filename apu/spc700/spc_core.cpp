@@ -122,6 +122,13 @@ void SpcCore::SaveState(core::StateImage& image) {
     image.AppendBlock(m_staging->block);
 }
 
+bool SpcCore::CanLoadState(core::StateImage& image) {
+    core::StateBlock& block = m_staging->block;
+    if (!image.FindBlock(block))
+        return true;
+    return block.Restore() && UnpackSoundState(m_staging->chunk, m_staging->state);
+}
+
 bool SpcCore::LoadState(core::StateImage& image) {
     core::StateBlock& block = m_staging->block;
     if (!image.FindBlock(block) || !block.Restore())

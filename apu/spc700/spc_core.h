@@ -64,6 +64,8 @@ public:
     // Empties the rendered frames into the host's block, then follows the host's speed.
     void FillAudioBlock(AudioBlock* block);
     void SaveState(core::StateImage& image);
+    // False when the image holds a sound chunk that cannot be unpacked; touches nothing live.
+    bool CanLoadState(core::StateImage& image);
     bool LoadState(core::StateImage& image);
 
     // The processor as the instruction handlers see it.

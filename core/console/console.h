@@ -89,6 +89,9 @@ public:
     void ApplyPortWrites();
 
     void SaveStateBlocks(StateImage& image);
+    // Whether every block chunk the image holds may go live (the save-RAM chunk only when it is
+    // restored); touches nothing live.
+    bool CanLoadStateBlocks(StateImage& image);
     void LoadStateBlocks(StateImage& image);
 
     // Parts and memories.

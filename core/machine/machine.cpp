@@ -183,12 +183,15 @@ void Machine::SaveState(StateStream& stream) {
     image.WriteTo(stream);
 }
 
-void Machine::LoadState(StateStream& stream) {
+bool Machine::LoadState(StateStream& stream) {
     StateImage image;
     std::vector<uint8_t> bytes(stream.Size());
     if (!bytes.empty())
         stream.ReadAll(bytes.data());
-    image.Parse(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    // Every chunk is checked before anything changes.
+    if (!image.Parse(bytes.data(), static_cast<uint32_t>(bytes.size())) ||
+        !m_console->CanLoadStateBlocks(image) || !m_spc->CanLoadState(image))
+        return false;
     m_console->LoadStateBlocks(image);
     m_cpu->AfterLoad(image);
     m_spc->LoadState(image);
@@ -198,6 +201,7 @@ void Machine::LoadState(StateStream& stream) {
         if (image.LoadExtraChunk(extra))
             board->LoadState(extra);
     }
+    return true;
 }
 
 bool Machine::LoadPack(const uint8_t* base, int32_t base_size, const uint8_t* data,
