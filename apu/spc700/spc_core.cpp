@@ -62,9 +62,11 @@ void SpcCore::RenderQueuedWritesTo(uint32_t clock) {
     m_queue->RenderTo(clock);
 }
 
-void SpcCore::FillAudioBlock(AudioBlock* block) {
-    const engine::SettingsBlock* settings = m_console->Settings();
+void SpcCore::SetOptions(const engine::SettingsBlock* settings) {
     m_synth->SetOptions(settings != nullptr ? &settings->sound : nullptr);
+}
+
+void SpcCore::FillAudioBlock(AudioBlock* block) {
     if (block->buffer != nullptr && block->bits == 16 && block->rate > 0) {
         m_synth->SetOutputRate(block->rate);
         m_queue->SetRate(block->rate);

@@ -212,6 +212,7 @@ bool Machine::LoadPack(const uint8_t* base, int32_t base_size, const uint8_t* da
 void Machine::SetSettings(const engine::SettingsBlock* settings) {
     m_settings = settings;
     m_console->SetSettings(settings);
+    m_spc->SetOptions(settings);
 }
 
 bool Machine::InstallMapper(Mapper* mapper) {
