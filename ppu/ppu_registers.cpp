@@ -12,7 +12,6 @@ namespace reg = core::reg;
 namespace latch = core::latch;
 
 constexpr uint32_t RegCopyBytes = 64;
-constexpr uint32_t ObjContext = 4;
 
 // Screen of each tilemap quadrant (upper-left, upper-right, lower-left, lower-right) in
 // 1K-word steps, by the BGnSC size bits.

@@ -12,8 +12,6 @@ namespace vorlan::ppu {
 namespace {
 namespace reg = core::reg;
 
-constexpr uint32_t ObjContext = 4;
-
 // Small and large sprite sizes in pixels by OBSEL bits 7-5.
 constexpr int32_t SpriteSizes[8][2] = {{8, 16},  {8, 32},  {8, 64},  {16, 32},
                                        {16, 64}, {32, 64}, {32, 64}, {32, 64}};
@@ -117,13 +115,13 @@ void PpuRenderer::RenderSprites(int32_t line) {
     obj.line = line;
     obj.obj_hires = obj.bg_mode == 5 || obj.bg_mode == 6;
     if ((regs[reg::Tm] & 0x10) != 0) {
-        obj.spans = &m_window->MainSpans(WindowLayerObj);
+        obj.spans = &m_window->MainSpans(ObjContext);
         obj.line_out = m_main_line;
         obj.depth_out = m_main_depth.data();
         DrawSprites(obj);
     }
     if (IsSubScreenWanted(ObjContext)) {
-        obj.spans = &m_window->SubSpans(WindowLayerObj);
+        obj.spans = &m_window->SubSpans(ObjContext);
         obj.line_out = m_sub_line.data();
         obj.depth_out = m_sub_depth.data();
         DrawSprites(obj);

@@ -4,6 +4,7 @@
 #include "core/cartridge/cartridge_image.h"
 
 #include "core/cartridge/sram_size.h"
+#include "core/memory/little_endian.h"
 
 #include <algorithm>
 #include <bit>
@@ -63,10 +64,6 @@ struct ImageView {
     }
     ImageView Skip(uint32_t count) const { return {bytes + count, size - count}; }
 };
-
-uint16_t Le16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
 
 // A header passes when all 64 bytes are present and the checksum complement is the bitwise
 // complement of the checksum.
@@ -314,12 +311,12 @@ void CartridgeImage::ReadHeader(const Layout& layout) {
     m_extended_maker[1] = static_cast<char>(area[AtMakerCode + 1]);
     m_extended_maker[2] = 0;
     m_version = area[AtVersion];
-    m_checksum = Le16(area + AtChecksum);
-    m_vectors.native_nmi = Le16(area + AtNativeNmi);
-    m_vectors.native_irq = Le16(area + AtNativeIrq);
-    m_vectors.emulation_nmi = Le16(area + AtEmulationNmi);
-    m_vectors.emulation_irq = Le16(area + AtEmulationIrq);
-    m_vectors.reset = Le16(area + AtReset);
+    m_checksum = LoadLe16(area + AtChecksum);
+    m_vectors.native_nmi = LoadLe16(area + AtNativeNmi);
+    m_vectors.native_irq = LoadLe16(area + AtNativeIrq);
+    m_vectors.emulation_nmi = LoadLe16(area + AtEmulationNmi);
+    m_vectors.emulation_irq = LoadLe16(area + AtEmulationIrq);
+    m_vectors.reset = LoadLe16(area + AtReset);
     m_fastrom = (m_map_mode & 0x10) != 0;
     m_rom_size = layout.rom_size;
     m_interleaved = layout.interleaved;
@@ -578,7 +575,7 @@ void CartridgeImage::SetVector(VectorKind kind, uint16_t value) {
 void CartridgeImage::FillInfo(const uint8_t* area) {
     m_info = {};
     CartridgeInfo& info = m_info;
-    info.maker_code = Le16(area + AtMakerCode);
+    info.maker_code = LoadLe16(area + AtMakerCode);
     info.game_code = static_cast<uint32_t>(area[AtGameCode]) |
                      (static_cast<uint32_t>(area[AtGameCode + 1]) << 8) |
                      (static_cast<uint32_t>(area[AtGameCode + 2]) << 16) |
@@ -593,7 +590,7 @@ void CartridgeImage::FillInfo(const uint8_t* area) {
     info.sram_size_code = area[AtSramSizeCode];
     info.region = area[AtRegion];
     info.version = area[AtVersion];
-    info.checksum = Le16(area + AtChecksum);
+    info.checksum = LoadLe16(area + AtChecksum);
 
     std::snprintf(info.country, sizeof info.country, "%s", core::CountryText(m_region));
     FormatMakerText(static_cast<uint8_t>(m_licensee), m_extended_maker, info.maker,

@@ -8,10 +8,6 @@
 
 namespace vorlan::core {
 namespace {
-constexpr int32_t ControllerMouse = 1;
-constexpr int32_t ControllerMultitap = 2;
-constexpr uint32_t OamWords = 272;
-constexpr uint32_t ControllerPortExtraClocks = 6;
 
 uint8_t PadBit(uint32_t word, uint32_t count) {
     return static_cast<uint8_t>((word >> ((count ^ 15) & 31)) & 1);

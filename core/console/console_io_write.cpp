@@ -8,8 +8,6 @@
 
 namespace vorlan::core {
 namespace {
-constexpr uint32_t OamWords = 272;
-constexpr int32_t ControllerPortExtraClocks = 6;
 constexpr int32_t DmaStartClocks = 21;
 } // namespace
 

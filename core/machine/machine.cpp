@@ -17,7 +17,6 @@
 
 namespace vorlan::core {
 namespace {
-constexpr int32_t ControllerMouse = 1;
 
 // Record index of each pad word bit, from bit 15 down to bit 4: B Y SELECT START UP DOWN LEFT
 // RIGHT A X L R.

@@ -10,7 +10,6 @@
 
 namespace vorlan::core {
 namespace {
-constexpr uint32_t ControllerMultitap = 2;
 
 uint32_t IrqMode(const RegisterBlock& regs) {
     return (regs[reg::Nmitimen] >> 4) & 3;
@@ -271,9 +270,8 @@ bool Scheduler::EndScanline() {
         if (regs[reg::Nmitimen] & NmitimenJoypadEnable) {
             latches.Set32(latch::Port1Counter, 16);
             const engine::SettingsBlock* settings = m_console->Settings();
-            const bool multitap = settings != nullptr &&
-                                  static_cast<uint32_t>(settings->controller_type) ==
-                                      ControllerMultitap;
+            const bool multitap =
+                settings != nullptr && settings->controller_type == ControllerMultitap;
             if (multitap && (regs[reg::Wrio] & 0x80) == 0) {
                 latches.Set32(latch::Port2Counter, 0);
                 latches.Set32(latch::MultitapCounter, 16);
