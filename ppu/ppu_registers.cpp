@@ -109,7 +109,7 @@ void PpuRenderer::Reset() {
     obj.tile_flags = m_tiles4->flags.data();
     obj.tile_data = m_tiles4->data.data();
     m_sprite_list[0] = SpriteListEnd;
-    m_line_sprites_line = -1;
+    m_line_sprites.Invalidate();
     obj.sprite_table = m_sprites.data();
     m_first_sprite = 0;
     m_rotation = false;
