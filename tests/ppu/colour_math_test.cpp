@@ -1,6 +1,6 @@
 // Colour math, brightness, the pseudo-hires blend and direct colour: the arithmetic as tables
 // of worked values, then the composition through whole lines.
-#include "ppu/private/colour_math.h"
+#include "ppu/private/colour_rows.h"
 #include "tests/ppu/ppu_fixture.h"
 #include "tests/ppu/ppu_reference.h"
 

@@ -1,6 +1,6 @@
 // Colour arithmetic on rows of 15-bit colours, all three channels at once; the pixel loops
 // are specialised by operation so that they test only the pixel.
-#include "ppu/private/colour_math.h"
+#include "ppu/private/colour_rows.h"
 
 #include "ppu/private/pixel_lanes.h"
 
