@@ -154,6 +154,9 @@ vorlan_add_rom(NAME cpu_modes SOURCES cpu_modes.s MAP lorom)
 vorlan_add_rom(NAME cpu_wild SOURCES cpu_wild.s MAP lorom BANKS 2)
 # A CPU-bound loop for bench/ (vorlan-bench, cpu-bench).
 vorlan_add_rom(NAME bench_cpu SOURCES bench_cpu.s MAP lorom)
+# A mode 7 plane whose matrix and scroll HDMA rewrites on every line, sprites and music, for
+# bench/ (vorlan-bench).
+vorlan_add_rom(NAME bench_mode7 SOURCES bench_mode7.s MAP lorom BANKS 2)
 # DMA into VRAM, CGRAM and OAM and back through the read ports.
 vorlan_add_rom(NAME dma_memories SOURCES dma_memories.s MAP lorom)
 # DMA between WRAM and the WRAM port, which writes nothing and keeps the port's address.
