@@ -175,6 +175,22 @@ TEST(SettingsPaths, ProgramFolderHoldsTheExecutable) {
     EXPECT_EQ(DirectoryOfPath(u"C:\\Roms\\Game.v1.sfc"), u"C:\\Roms\\");
 }
 
+// GetProgramFolder gives an empty folder for a program folder that does not fit the record's
+// texts; the settings then keep their defaults and write no file in the current directory.
+TEST_F(SettingsFile, WithoutAProgramFolderNoFileIsWrittenInTheCurrentDirectory) {
+    const std::u16string too_long = m_folder + std::u16string(SettingsTextChars, u'a') + u"\\";
+    for (const std::u16string& folder : {std::u16string(), too_long}) {
+        ASSERT_TRUE(SetCurrentDirectoryW(Wide(m_folder)));
+        {
+            ProgramSettings settings(folder);
+            EXPECT_FALSE(settings.Store().IsPersistent()) << folder.size();
+            settings.Store().Save();
+        }
+        EXPECT_EQ(GetFileAttributesW(Wide(Ini())), INVALID_FILE_ATTRIBUTES) << folder.size();
+        EXPECT_EQ(GetFileAttributesW(L"VORLAN.ini"), INVALID_FILE_ATTRIBUTES) << folder.size();
+    }
+}
+
 TEST_F(SettingsFile, EnsureFolderMakesOnlyTheLastLevel) {
     EXPECT_TRUE(EnsureFolder(m_folder, u".\\one\\")) << "a missing last level is made";
     EXPECT_TRUE(FolderExists(m_folder + u"one"));
