@@ -80,22 +80,31 @@ void TextOverlayStage::SetText(std::u16string_view text) {
 }
 
 bool TextOverlayStage::RenderImage(const DataDesc& picture) {
-    if (m_image && m_image->Width() == picture.width && m_image->Height() == picture.height &&
-        !m_text_changed)
+    const bool same_size =
+        m_image && m_image->Width() == picture.width && m_image->Height() == picture.height;
+    if (same_size && !m_text_changed)
         return true;
-    shell::ComPtr<ImageSurface> image;
-    if (shell::Failed(ImageSurface::Create(image.Put())) || !m_renderer)
-        return false;
-    image->SetKind(DataKind::Xrgb8888);
-    image->SetSize(picture.width, picture.height, 4);
+    // A new text at the same size is drawn into the same image: no buffer changes hands.
+    if (!same_size) {
+        shell::ComPtr<ImageSurface> image;
+        if (shell::Failed(ImageSurface::Create(image.Put())))
+            return false;
+        image->SetKind(DataKind::Xrgb8888);
+        m_image = nullptr; // its buffer can serve the new size
+        image->SetSize(picture.width, picture.height, 4);
+        m_image = image;
+    }
     DataDesc d;
-    if (shell::Failed(image->GetDesc(&d)))
+    if (!m_renderer || shell::Failed(m_image->GetDesc(&d))) {
+        m_image = nullptr;
         return false;
+    }
     for (std::int32_t y = 0; y < d.height; ++y)
         std::memset(RowOf(d, y), 0, static_cast<std::size_t>(d.width) * 4);
-    if (!m_renderer->Render(m_text, d))
+    if (!m_renderer->Render(m_text, d)) {
+        m_image = nullptr; // half drawn: render again next time
         return false;
-    m_image = image;
+    }
     m_text_changed = false;
     return true;
 }
