@@ -10,8 +10,21 @@ namespace vorlan::output {
 namespace {
 
 // A rounded divide by 255 of s × a + d × (255 − a).
-constexpr std::uint8_t Mix(int s, int d, int a) {
-    return static_cast<std::uint8_t>((((s - d) * a + d * 255 + 128) * 257) >> 16);
+constexpr std::uint8_t Mix(std::uint32_t s, std::uint32_t d, int a) {
+    const int si = static_cast<int>(s), di = static_cast<int>(d);
+    return static_cast<std::uint8_t>((((si - di) * a + di * 255 + 128) * 257) >> 16);
+}
+
+// The blended pixel; byte 3 becomes 255. Alpha 0 and 255 are most of a text image.
+inline std::uint32_t MixPixel(std::uint32_t s, std::uint32_t d, int a) {
+    if (a == 0)
+        return d | 0xFF000000u;
+    if (a == 255)
+        return s | 0xFF000000u;
+    std::uint32_t out = 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8)
+        out |= std::uint32_t{Mix((s >> shift) & 255, (d >> shift) & 255, a)} << shift;
+    return out;
 }
 
 template <int Mode> // 0: constant alpha, 1: per-pixel alpha, 2: both
@@ -20,15 +33,16 @@ void BlendRows(const DataDesc& source, const DataDesc& output, Overlap size, int
         const std::uint8_t* from = RowOf(source, y);
         std::uint8_t* to = RowOf(output, y);
         for (std::int32_t x = 0; x < size.width; ++x, from += 4, to += 4) {
+            std::uint32_t s, d;
+            std::memcpy(&s, from, 4);
+            std::memcpy(&d, to, 4);
             int a = k;
             if constexpr (Mode == 1)
-                a = from[3];
+                a = static_cast<int>(s >> 24);
             if constexpr (Mode == 2)
-                a = ((from[3] * k + 128) * 257) >> 16;
-            to[0] = Mix(from[0], to[0], a);
-            to[1] = Mix(from[1], to[1], a);
-            to[2] = Mix(from[2], to[2], a);
-            to[3] = 255;
+                a = ((static_cast<int>(s >> 24) * k + 128) * 257) >> 16;
+            const std::uint32_t out = MixPixel(s, d, a);
+            std::memcpy(to, &out, 4);
         }
     }
 }
