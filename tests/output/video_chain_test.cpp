@@ -5,6 +5,7 @@
 #include "tests/output/chain_rig.h"
 #include "tests/output/picture_rig.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -447,6 +448,61 @@ TEST(VideoChain, InterlacedFieldsWeaveWithThePreviousField) {
     }
     rig.RunFrame(256, 224, field_a);
     EXPECT_EQ(rig.display.height, 224) << "not interlaced: no weave";
+}
+
+TEST(InterlaceStage, APreviousFieldOfANewSizeStartsBlack) {
+    // Recycled buffers of the field's size, full of old pixels, wait in the pool.
+    {
+        std::vector<ComPtr<ImageSurface>> old(4);
+        for (auto& surface : old) {
+            ImageSurface::Create(surface.Put());
+            surface->SetSize(40, 6, 2);
+            std::memset(surface->Pixels(), 0xAB, surface->Size());
+        }
+    }
+    ComPtr<InterlaceStage> stage;
+    ASSERT_EQ(InterlaceStage::Create(stage.Put()), result::Ok);
+    TestPicture field(DataKind::Bgr555, 40, 6, 2, 6);
+    for (std::int32_t y = 0; y < 6; ++y)
+        for (std::int32_t x = 0; x < 40; ++x)
+            field.Set(x, y, 0x1234);
+    ComPtr<IDataBuffer> out;
+    ASSERT_EQ(stage->Process(out.Put(), field.Buffer(), nullptr), result::Ok);
+    DataDesc woven;
+    ASSERT_EQ(out->GetDesc(&woven), result::Ok);
+    ASSERT_EQ(woven.height, 12);
+    for (std::int32_t y = 0; y < 12; ++y)
+        for (std::int32_t x = 0; x < 40; ++x)
+            ASSERT_EQ(testing::PixelAt(woven, x, y), y % 2 ? 0u : 0x1234u) << x << "," << y;
+}
+
+TEST(VideoSourceStage, LendsABgr555SurfaceAndClearsItWhole) {
+    ComPtr<VideoSourceStage> source;
+    ASSERT_EQ(VideoSourceStage::Create(source.Put()), result::Ok);
+    ppu::VideoFrame frame;
+    frame.width = 520;
+    frame.height = 488;
+    frame.pixel_size = 16;
+    source->GetFrameSurface(frame);
+    ASSERT_NE(frame.pixels, nullptr);
+    EXPECT_EQ(frame.pitch, 1040);
+    EXPECT_EQ(frame.pixel_size, 2);
+    EXPECT_EQ(source->FrameSurface()->Kind(), DataKind::Bgr555);
+    std::memset(frame.pixels, 0x77, 1040 * 488);
+    frame.width = 256;
+    frame.height = 239;
+    source->SetFrameInfo(frame);
+    ComPtr<IDataBuffer> out;
+    ASSERT_EQ(source->Process(out.Put(), nullptr, nullptr), result::Ok);
+    DataDesc d;
+    ASSERT_EQ(out->GetDesc(&d), result::Ok);
+    EXPECT_EQ(d.width, 256);
+    EXPECT_EQ(d.height, 239);
+    EXPECT_EQ(d.data, frame.pixels);
+    source->ClearFrame();
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(frame.pixels);
+    EXPECT_TRUE(std::all_of(bytes, bytes + 1040 * 488, [](std::uint8_t b) { return b == 0; }))
+        << "the whole buffer, not only the view";
 }
 
 // --- Hostile outside stages ---
