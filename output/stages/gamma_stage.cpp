@@ -32,10 +32,7 @@ HResult GammaStage::Process(IDataBuffer** out, IDataBuffer* in, const StageReque
     if (m_gamma == 1.0) {
         if (!out || !in)
             return shell::result::Pointer;
-        in->AddRef();
-        if (*out)
-            (*out)->Release();
-        *out = in;
+        PutInSlot(out, in);
         return shell::result::Ok;
     }
     DataDesc source, output;

@@ -17,13 +17,6 @@ void SampleRow(const Pixel* from, Pixel* to, std::int32_t width, std::uint32_t x
         to[i] = from[x_acc >> 16];
 }
 
-void HandBack(IDataBuffer** out, IDataBuffer* in) {
-    in->AddRef();
-    if (*out)
-        (*out)->Release();
-    *out = in;
-}
-
 } // namespace
 
 HResult NearestScaler::Create(NearestScaler** out) {
@@ -43,7 +36,7 @@ HResult NearestScaler::Process(IDataBuffer** out, IDataBuffer* in, const StageRe
     const std::int32_t height = request->target.height;
     // An empty target (a client area of zero height) has nothing to scale to.
     if ((source.width == width && source.height == height) || width <= 0 || height <= 0) {
-        HandBack(out, in);
+        PutInSlot(out, in);
         return shell::result::Ok;
     }
     const std::int32_t bytes = source.bytes_per_pixel;
@@ -86,9 +79,7 @@ HResult NearestScaler::Process(IDataBuffer** out, IDataBuffer* in, const StageRe
                       reinterpret_cast<std::uint32_t*>(to), width, x_step);
         }
     }
-    if (*out)
-        (*out)->Release();
-    *out = surface.Detach();
+    PutInSlot(out, surface.Get());
     return shell::result::Ok;
 }
 

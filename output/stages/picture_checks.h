@@ -1,5 +1,6 @@
 // Checks a picture stage makes on the descriptors it is handed before it writes: pictures come
-// from plug-ins and other stages too, so a size, pitch or pixel size is never trusted.
+// from plug-ins and other stages too, so a size, pitch or pixel size is never trusted. Also the
+// hand-over of an object through a stage's out slot.
 #pragma once
 
 #include "output/stage.h"
@@ -29,6 +30,14 @@ inline Overlap OverlapOf(const DataDesc& source, const DataDesc& output,
 
 inline std::uint8_t* RowOf(const DataDesc& desc, std::int32_t y) {
     return static_cast<std::uint8_t*>(desc.data) + static_cast<std::ptrdiff_t>(y) * desc.pitch;
+}
+
+// Puts object in the out slot with a reference for the caller, releasing what the slot held.
+inline void PutInSlot(IDataBuffer** out, IDataBuffer* object) {
+    object->AddRef();
+    if (*out)
+        (*out)->Release();
+    *out = object;
 }
 
 } // namespace vorlan::output

@@ -48,45 +48,31 @@ void Stream64(void* p, __m64 v) {
     _mm_stream_pi(static_cast<__m64*>(p), v);
 }
 
-// Two 32-bit pixels a step.
-void Double32MmxExtensions(const DataDesc& source, const DataDesc& output, Overlap size) {
-    const std::int32_t groups = size.width / 2;
+// 64 bits of source a step: two 32-bit or four 16-bit pixels.
+template <class Pixel>
+void DoubleMmxExtensions(const DataDesc& source, const DataDesc& output, Overlap size) {
+    constexpr std::int32_t step = 8 / sizeof(Pixel);
+    const std::int32_t groups = size.width / step;
     for (std::int32_t y = 0; y < size.height; ++y) {
-        const auto* from = reinterpret_cast<const std::uint32_t*>(RowOf(source, y));
-        auto* top = reinterpret_cast<std::uint32_t*>(RowOf(output, 2 * y));
-        auto* bottom = reinterpret_cast<std::uint32_t*>(RowOf(output, 2 * y + 1));
+        const auto* from = reinterpret_cast<const Pixel*>(RowOf(source, y));
+        auto* top = reinterpret_cast<Pixel*>(RowOf(output, 2 * y));
+        auto* bottom = reinterpret_cast<Pixel*>(RowOf(output, 2 * y + 1));
         for (std::int32_t g = 0; g < groups; ++g) {
-            const __m64 p = Load64(from + 2 * g);
-            const __m64 low = _mm_unpacklo_pi32(p, p);
-            const __m64 high = _mm_unpackhi_pi32(p, p);
-            Stream64(top + 4 * g, low);
-            Stream64(top + 4 * g + 2, high);
-            Stream64(bottom + 4 * g, low);
-            Stream64(bottom + 4 * g + 2, high);
+            const __m64 p = Load64(from + step * g);
+            __m64 low, high;
+            if constexpr (sizeof(Pixel) == 4) {
+                low = _mm_unpacklo_pi32(p, p);
+                high = _mm_unpackhi_pi32(p, p);
+            } else {
+                low = _mm_unpacklo_pi16(p, p);
+                high = _mm_unpackhi_pi16(p, p);
+            }
+            Stream64(top + 2 * step * g, low);
+            Stream64(top + 2 * step * g + step, high);
+            Stream64(bottom + 2 * step * g, low);
+            Stream64(bottom + 2 * step * g + step, high);
         }
-        DoublePlain(from, top, bottom, groups * 2, size.width);
-    }
-    _mm_sfence();
-    _mm_empty();
-}
-
-// Four 16-bit pixels a step.
-void Double16MmxExtensions(const DataDesc& source, const DataDesc& output, Overlap size) {
-    const std::int32_t groups = size.width / 4;
-    for (std::int32_t y = 0; y < size.height; ++y) {
-        const auto* from = reinterpret_cast<const std::uint16_t*>(RowOf(source, y));
-        auto* top = reinterpret_cast<std::uint16_t*>(RowOf(output, 2 * y));
-        auto* bottom = reinterpret_cast<std::uint16_t*>(RowOf(output, 2 * y + 1));
-        for (std::int32_t g = 0; g < groups; ++g) {
-            const __m64 p = Load64(from + 4 * g);
-            const __m64 low = _mm_unpacklo_pi16(p, p);
-            const __m64 high = _mm_unpackhi_pi16(p, p);
-            Stream64(top + 8 * g, low);
-            Stream64(top + 8 * g + 4, high);
-            Stream64(bottom + 8 * g, low);
-            Stream64(bottom + 8 * g + 4, high);
-        }
-        DoublePlain(from, top, bottom, groups * 4, size.width);
+        DoublePlain(from, top, bottom, groups * step, size.width);
     }
     _mm_sfence();
     _mm_empty();
@@ -163,9 +149,9 @@ HResult PixelDoubleStage::Process(IDataBuffer** out, IDataBuffer* in, const Stag
 #ifdef VORLAN_PIXEL_DOUBLE_SIMD
     case Path::MmxExtensions:
         if (bytes == 4)
-            Double32MmxExtensions(source, output, size);
+            DoubleMmxExtensions<std::uint32_t>(source, output, size);
         else
-            Double16MmxExtensions(source, output, size);
+            DoubleMmxExtensions<std::uint16_t>(source, output, size);
         break;
     case Path::Sse2: Double32Sse2(source, output, size); break;
 #else

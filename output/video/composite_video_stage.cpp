@@ -220,9 +220,7 @@ HResult CompositeVideoStage::Process(IDataBuffer** out, IDataBuffer* frame,
 
     RunStages(held, LastBandStart, BandsEnd);
 
-    if (*out)
-        (*out)->Release();
-    *out = held.Detach();
+    PutInSlot(out, held.Get());
     return shell::result::Ok;
 }
 

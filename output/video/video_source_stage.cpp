@@ -2,6 +2,7 @@
 #include "output/video/video_source_stage.h"
 
 #include "output/stage_output.h"
+#include "output/stages/picture_checks.h"
 #include "ppu/video_frame.h"
 
 #include <cstring>
@@ -46,9 +47,7 @@ HResult VideoSourceStage::Process(IDataBuffer** out, IDataBuffer*, const StageRe
         m_interlace->SetField(m_field);
         ApplyStage(held, m_interlace.Get(), request);
     }
-    if (*out)
-        (*out)->Release();
-    *out = held.Detach();
+    PutInSlot(out, held.Get());
     return shell::result::Ok;
 }
 

@@ -34,23 +34,6 @@ CHECKS = {
 CASES = ["ProbeShowsTheChain", "PictureWhereThePlacementPutsIt", "MatchesTheConsoleFrame"]
 
 
-def read_ppm(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    fields, pos = [], 0
-    while len(fields) < 4:
-        while data[pos:pos + 1].isspace():
-            pos += 1
-        start = pos
-        while not data[pos:pos + 1].isspace():
-            pos += 1
-        fields.append(data[start:pos])
-    pos += 1
-    width, height = int(fields[1]), int(fields[2])
-    pixels = data[pos:]
-    return (lambda x, y: tuple(pixels[(y * width + x) * 3:(y * width + x) * 3 + 3])), width, height
-
-
 def top5(rgb):
     return tuple(c >> 3 for c in rgb)
 
@@ -115,7 +98,7 @@ def run(check, probe_exe, rom, folder, report, report_path):
         time.sleep(1.0)
         screen, _, _ = display_check.screenshot(folder)
         keep_picture(folder, dest, report_path, check)
-        frame, frame_w, frame_h = read_ppm(probe.log + ".ppm")
+        frame, frame_w, frame_h = display_check.read_ppm(probe.log + ".ppm")
         wrong, _ = compare(check, screen, dest, frame, frame_w, frame_h)
         report.set("MatchesTheConsoleFrame", not wrong, "; ".join(wrong))
     finally:
