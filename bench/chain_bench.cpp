@@ -180,14 +180,16 @@ void MessageFigures() {
         chain.settings.show_text = true;
         const double without = chain.Measure(256, 224);
         chain.composite->ShowMessage(u"State saved to slot 1");
+        const double first = chain.RunFrame(256, 224); // renders the text
         double with = 0;
         for (int i = 0; i < 20; ++i)
-            chain.RunFrame(256, 224); // the first drawing renders the text
+            chain.RunFrame(256, 224);
         for (int i = 0; i < 150; ++i) {
             chain.composite->ShowMessage(u"State saved to slot 1"); // kept opaque
             with += chain.RunFrame(256, 224);
         }
-        std::printf(" %s %.1f", f.name, with / 150 - without);
+        std::printf(" %s %.1f (the frame that renders it %.1f)", f.name, with / 150 - without,
+                    first - without);
     }
     std::printf("\n");
 }
