@@ -116,6 +116,17 @@ TEST(TextOverlayStage, EmptyTextDrawsNothingAndPercentSignsStayLiteral) {
     EXPECT_EQ(rig.renderer->calls[0].text, u"%s %n %%");
 }
 
+TEST(TextOverlayStage, SetMessageFormatsIntoAtMost1024Characters) {
+    OsdRig rig;
+    EXPECT_EQ(rig.osd->SetMessage("%d fps", 60), 6);
+    EXPECT_EQ(rig.osd->Text(), u"60 fps");
+    rig.osd->SetMessage("%s", "Gr\xC3\xB6\xC3\x9F" "e \xF0\x9F\x8E\xAE");
+    EXPECT_EQ(rig.osd->Text(), u"Gr\u00F6\u00DFe \U0001F3AE") << "UTF-8 arguments become UTF-16";
+    const std::string long_text(3000, 'x');
+    rig.osd->SetMessage("%s", long_text.c_str());
+    EXPECT_EQ(rig.osd->Text().size(), 1023u) << "the buffer of 1024 ends in its terminator";
+}
+
 TEST(TextOverlayStage, DrawsOnlyInsideItsViewAndNotAtAllWhenRenderingFails) {
     OsdRig rig;
     rig.osd->SetLifetime(10);
