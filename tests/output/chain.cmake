@@ -5,7 +5,7 @@ if(WIN32 AND TARGET vorlan_win32)
     add_executable(chain_probe ${CMAKE_CURRENT_LIST_DIR}/chain_probe_win32.cpp)
     target_link_libraries(chain_probe PRIVATE vorlan_win32 vorlan_host vorlan_console)
     add_dependencies(chain_probe rom_demo)
-    foreach(check doubled nearest scanlines message counter)
+    foreach(check doubled nearest scanlines message counter sixteen)
         add_test(NAME chain_${check}
             COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/chain_check.py ${check}
                 $<TARGET_FILE:chain_probe> ${CMAKE_BINARY_DIR}/roms/demo.sfc

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Drives chain_probe under Wine on the X display of DISPLAY and checks the picture it shows.
 
-    chain_check.py doubled|nearest|scanlines|message|counter PROBE_EXE ROM REPORT_XML
+    chain_check.py doubled|nearest|scanlines|message|counter|sixteen PROBE_EXE ROM REPORT_XML
 
 The probe runs ROM through the video chain into a window (screen mode 1, a 600 x 500 client
 area, so a doubled 256 x 224 frame lands once, centred, pixel for pixel) and writes the console's
@@ -11,7 +11,9 @@ doubled (filter_type 1) and nearest (2) show every console pixel as a 2 x 2 bloc
 darken every odd row; message and counter differ from the doubled frame only in the bottom 30
 rows or the top-left 33 x 25, where the outlined text is white edged in red (smoothed between
 the two) or see-through.
-The screenshot of the picture is kept as test-results/chain_CHECK.png.
+sixteen shows the doubled frame full screen at 16 bits per pixel in a Wine virtual desktop, where
+the console's frame is converted where it lies. The screenshot of the picture is kept as
+test-results/chain_CHECK.png.
 """
 import os
 import shutil
@@ -24,13 +26,15 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import display_check  # noqa: E402  (the report, the screenshot and the probe runner)
 
 CHECKS = {
-    # check: (filter_type, message, counter)
-    "doubled": (1, 0, 0),
-    "nearest": (2, 0, 0),
-    "scanlines": (3, 0, 0),
-    "message": (1, 1, 0),
-    "counter": (1, 0, 1),
+    # check: (filter_type argument, message, counter)
+    "doubled": ("1", 0, 0),
+    "nearest": ("2", 0, 0),
+    "scanlines": ("3", 0, 0),
+    "message": ("1", 1, 0),
+    "counter": ("1", 0, 1),
+    "sixteen": ("1@16", 0, 0),
 }
+SIXTEEN_BIT_FORMATS = ("3", "4")  # the device's RGB555 and RGB565
 CASES = ["ProbeShowsTheChain", "PictureWhereThePlacementPutsIt", "MatchesTheConsoleFrame"]
 
 
@@ -83,18 +87,34 @@ def keep_picture(folder, dest, report_path, check):
 
 def run(check, probe_exe, rom, folder, report, report_path):
     filter_type, message, counter = CHECKS[check]
-    probe = display_check.Probe(folder, [probe_exe, display_check.windows_path(rom),
-                                         str(filter_type), str(message), str(counter)])
+    full_screen = "@" in filter_type
+    args = [probe_exe, display_check.windows_path(rom), filter_type, str(message), str(counter)]
+    if full_screen:
+        args = ["explorer", "/desktop=vorlanchain,1024x768"] + args
+    probe = display_check.Probe(folder, args)
     try:
         ready = display_check.wait_for(probe.log, "READY", 120)
-        report.set("ProbeShowsTheChain", ready is not None, "\n".join(probe.lines()))
+        shows = ready is not None
+        if shows and full_screen:
+            shows = display_check.wait_for(probe.log, "FORMAT", 1).split()[1] in SIXTEEN_BIT_FORMATS
+        report.set("ProbeShowsTheChain", shows, "\n".join(probe.lines()))
         if not ready:
             return
         client = display_check.numbers(display_check.wait_for(probe.log, "CLIENT", 1), 4)
         dest = display_check.numbers(ready, 4)
-        expected = (client[0] + 44, client[1] + 26, client[0] + 44 + 512, client[1] + 26 + 448)
+        # Screen mode 1: the doubled 512 x 448 frame once, centred in the client area.
+        left = client[0] + (client[2] - client[0] - 512) // 2
+        top = client[1] + (client[3] - client[1] - 448) // 2
+        expected = (left, top, left + 512, top + 448)
         report.set("PictureWhereThePlacementPutsIt", dest == expected,
                    "dest %s, expected %s for client %s" % (dest, expected, client))
+        if full_screen:
+            origin = display_check.desktop_origin()
+            if origin is None:
+                report.set("MatchesTheConsoleFrame", False, "no Wine desktop window found")
+                return
+            dest = (dest[0] + origin[0], dest[1] + origin[1], dest[2] + origin[0],
+                    dest[3] + origin[1])
         time.sleep(1.0)
         screen, _, _ = display_check.screenshot(folder)
         keep_picture(folder, dest, report_path, check)

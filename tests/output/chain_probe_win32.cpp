@@ -5,7 +5,9 @@
 // logs where the picture went; it ends when the script creates the stop file (or after a
 // minute).
 //
-//     chain_probe ROM FILTER_TYPE TEXT(0|1) FPS(0|1) LOG_FILE STOP_FILE
+//     chain_probe ROM FILTER_TYPE[@BITS] TEXT(0|1) FPS(0|1) LOG_FILE STOP_FILE
+//
+// With @BITS the picture goes full screen at 640 x 480 and that many bits per pixel.
 #include "core/machine/machine.h"
 #include "engine/settings/settings_block.h"
 #include "output/dd_renderer_win32.h"
@@ -19,6 +21,7 @@
 #include "shell/win32/frame_window_win32.h"
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -142,8 +145,8 @@ bool ReadFile(const char* path, std::vector<std::uint8_t>& bytes) {
     return !bytes.empty();
 }
 
-int Run(const char* rom_path, int filter_type, bool show_text, bool show_fps,
-        const std::string& log_path, const char* stop_file) {
+int Run(const char* rom_path, int filter_type, int full_screen_bits, bool show_text,
+        bool show_fps, const std::string& log_path, const char* stop_file) {
     std::vector<std::uint8_t> rom;
     if (!ReadFile(rom_path, rom)) {
         Log("NOROM");
@@ -168,6 +171,11 @@ int Run(const char* rom_path, int filter_type, bool show_text, bool show_fps,
     device.SetScreenMode(static_cast<std::uint32_t>(ScreenMode::WholeMultiple));
     if (!device.SetWindowed()) {
         Log("WINDOWED FAILED");
+        return 1;
+    }
+    if (full_screen_bits != 0 &&
+        !device.SetFullScreen(640, 480, static_cast<std::uint32_t>(full_screen_bits), 0)) {
+        Log("FULLSCREEN FAILED");
         return 1;
     }
 
@@ -220,6 +228,7 @@ int Run(const char* rom_path, int filter_type, bool show_text, bool show_fps,
             Log("CLIENT " + std::to_string(origin.x) + " " + std::to_string(origin.y) + " " +
                 std::to_string(origin.x + client.right) + " " +
                 std::to_string(origin.y + client.bottom));
+            Log("FORMAT " + std::to_string(static_cast<int>(device.GetTargetInfo().color_format)));
             Log("READY " + RectText(device.Placement().dest));
         }
         Pump(15);
@@ -237,8 +246,10 @@ int main(int argc, char** argv) {
     vorlan::output::g_log = std::fopen(argv[5], "w");
     if (!vorlan::output::g_log)
         return 2;
-    const int code = vorlan::output::Run(argv[1], std::atoi(argv[2]), argv[3][0] == '1',
-                                         argv[4][0] == '1', argv[5], argv[6]);
+    const char* bits = std::strchr(argv[2], '@');
+    const int code =
+        vorlan::output::Run(argv[1], std::atoi(argv[2]), bits ? std::atoi(bits + 1) : 0,
+                            argv[3][0] == '1', argv[4][0] == '1', argv[5], argv[6]);
     std::fclose(vorlan::output::g_log);
     return code;
 }
