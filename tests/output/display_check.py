@@ -88,9 +88,8 @@ def wait_for(log, prefix, seconds):
     return None
 
 
-def screenshot(folder):
-    path = os.path.join(folder, "screen.ppm")
-    subprocess.run(["import", "-window", "root", "-depth", "8", path], check=True, timeout=60)
+def read_ppm(path):
+    """A binary PPM file as (pixel(x, y) -> (r, g, b), width, height)."""
     with open(path, "rb") as f:
         data = f.read()
     # P6 header: magic, width, height, maximum, each separated by white space.
@@ -112,6 +111,12 @@ def screenshot(folder):
         return tuple(pixels[i:i + 3])
 
     return pixel, width, height
+
+
+def screenshot(folder):
+    path = os.path.join(folder, "screen.ppm")
+    subprocess.run(["import", "-window", "root", "-depth", "8", path], check=True, timeout=60)
+    return read_ppm(path)
 
 
 COLOURS = {"red": (1, 0, 0), "green": (0, 1, 0), "blue": (0, 0, 1), "white": (1, 1, 1),
