@@ -107,6 +107,13 @@ TEST_F(LogConsoleTest, TheUserCannotEditAndTheColoursAreSet) {
     for (LONG bit : {ES_MULTILINE, ES_READONLY, ES_AUTOHSCROLL})
         EXPECT_EQ(style & bit, bit) << std::hex << bit;
 
+    // The template's font, read back from the UTF-8 script: its face and the Shift-JIS set.
+    LOGFONTW font = {};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(dialog, WM_GETFONT, 0, 0)), sizeof font, &font);
+    EXPECT_STREQ(font.lfFaceName, L"ＭＳ Ｐゴシック");
+    // (Wine's dialog manager makes the font with the default character set; the template's
+    // own is checked in DialogTemplate.LogDialogAsTheScriptDescribesIt.)
+
     SetFocus(edit);
     SendMessageW(edit, WM_CHAR, L'x', 1);
     SendMessageW(edit, WM_KEYDOWN, VK_BACK, 1);

@@ -57,6 +57,79 @@ TEST(StringTable, TextsReadBackAsTheirUtf8Source) {
     EXPECT_EQ(own.LoadString(146), u"") << "a gap in the table";
 }
 
+// Reads a DLGTEMPLATEEX field by field.
+class TemplateReader {
+public:
+    explicit TemplateReader(const std::uint8_t* data) : m_data(data) {}
+    std::uint8_t Byte() { return m_data[m_at++]; }
+    std::uint16_t Word() {
+        const std::uint16_t value =
+            static_cast<std::uint16_t>(m_data[m_at] | m_data[m_at + 1] << 8);
+        m_at += 2;
+        return value;
+    }
+    std::uint32_t Dword() {
+        const std::uint32_t low = Word();
+        return low | static_cast<std::uint32_t>(Word()) << 16;
+    }
+    std::u16string Text() {
+        std::u16string text;
+        for (std::uint16_t c = Word(); c != 0; c = Word())
+            text += static_cast<char16_t>(c);
+        return text;
+    }
+    void AlignDword() { m_at = (m_at + 3) & ~std::size_t{3}; }
+
+private:
+    const std::uint8_t* m_data;
+    std::size_t m_at = 0;
+};
+
+TEST(DialogTemplate, LogDialogAsTheScriptDescribesIt) {
+    HMODULE own = ResourceManager::OwnModule();
+    HRSRC found = FindResourceW(own, MAKEINTRESOURCEW(DialogLog), MAKEINTRESOURCEW(5)); // RT_DIALOG
+    ASSERT_NE(found, nullptr);
+    TemplateReader t(static_cast<const std::uint8_t*>(LockResource(LoadResource(own, found))));
+    EXPECT_EQ(t.Word(), 1u);      // dlgVer
+    EXPECT_EQ(t.Word(), 0xFFFFu); // signature: DIALOGEX
+    t.Dword();                    // help id
+    t.Dword();                    // extended style
+    const std::uint32_t style = t.Dword();
+    EXPECT_EQ(style & (WS_POPUP | WS_CAPTION | WS_SYSMENU),
+              static_cast<std::uint32_t>(WS_POPUP | WS_CAPTION | WS_SYSMENU));
+    EXPECT_EQ(t.Word(), 1u); // one control
+    t.Word();
+    t.Word();
+    EXPECT_EQ(t.Word(), 249u);
+    EXPECT_EQ(t.Word(), 227u);
+    EXPECT_EQ(t.Word(), 0u); // no menu
+    EXPECT_EQ(t.Word(), 0u); // the dialog class
+    EXPECT_EQ(t.Text(), u"VORLAN Log");
+    EXPECT_EQ(t.Word(), 9u); // points
+    t.Word();                // weight
+    t.Byte();                // italic
+    EXPECT_EQ(t.Byte(), SHIFTJIS_CHARSET);
+    EXPECT_EQ(t.Text(), u"ＭＳ Ｐゴシック");
+    t.AlignDword();
+    t.Dword(); // help id
+    t.Dword(); // extended style
+    const std::uint32_t control_style = t.Dword();
+    const std::uint32_t control_bits[] = {ES_MULTILINE, ES_READONLY, ES_AUTOHSCROLL,
+                                          WS_BORDER,    WS_VSCROLL,  WS_CHILD};
+    for (std::uint32_t bit : control_bits)
+        EXPECT_EQ(control_style & bit, bit) << std::hex << bit;
+    EXPECT_EQ(t.Word(), 2u); // x
+    EXPECT_EQ(t.Word(), 3u); // y
+    EXPECT_EQ(t.Word(), 244u);
+    EXPECT_EQ(t.Word(), 221u);
+    EXPECT_EQ(t.Dword(), static_cast<std::uint32_t>(ControlLogEdit));
+    // windres stores class names in capitals; window classes match without regard to case.
+    const std::u16string control_class = t.Text();
+    EXPECT_EQ(CompareStringOrdinal(Wide(control_class.c_str()), -1, L"RichEdit20W", -1, TRUE),
+              CSTR_EQUAL)
+        << testing::PrintToString(control_class);
+}
+
 TEST(LanguageFolder, FirstStartChoiceByFolderContents) {
     struct Case {
         std::vector<std::pair<std::wstring, std::wstring>> files; // fixture, name in the folder
