@@ -28,8 +28,8 @@ std::u16string Widen(const std::string& ascii) {
 }
 
 // Copies text into a buffer of size characters when it fits with its terminator.
-bool CopyOut(const std::u16string& text, char16_t* buffer, std::int32_t size) {
-    if (!buffer || size <= 0 || text.size() >= static_cast<std::size_t>(size))
+bool CopyOut(const std::u16string& text, char16_t* buffer, std::uint32_t size) {
+    if (!buffer || text.size() >= size)
         return false;
     std::copy(text.begin(), text.end(), buffer);
     buffer[text.size()] = u'\0';
@@ -38,20 +38,16 @@ bool CopyOut(const std::u16string& text, char16_t* buffer, std::int32_t size) {
 
 } // namespace
 
-RecordingEngine::RecordingEngine() : m_settings(std::make_unique<engine::SettingsBlock>()) {}
+RecordingEngine::RecordingEngine(CallLog* log)
+    : m_log(log ? log : &m_own_log), m_settings(std::make_unique<engine::SettingsBlock>()) {}
 
 RecordingEngine::~RecordingEngine() {
     if (m_sink)
         m_sink->Release();
 }
 
-void RecordingEngine::Record(std::string call) {
-    m_calls.push_back(std::move(call));
-}
-
 std::vector<std::string> RecordingEngine::Calls() const {
-    std::lock_guard lock(m_lock);
-    return m_calls;
+    return m_log->Calls();
 }
 
 std::vector<std::string> RecordingEngine::CallNames() const {
@@ -62,8 +58,7 @@ std::vector<std::string> RecordingEngine::CallNames() const {
 }
 
 void RecordingEngine::ClearCalls() {
-    std::lock_guard lock(m_lock);
-    m_calls.clear();
+    m_log->Take();
 }
 
 HResult RecordingEngine::QueryInterface(const shell::Guid& iid, void** out) {
@@ -144,13 +139,13 @@ HResult RecordingEngine::DumpSpc() {
     return result::Ok;
 }
 
-HResult RecordingEngine::GetRomName(char16_t* buffer, std::int32_t size_chars) {
+HResult RecordingEngine::GetRomName(char16_t* buffer, std::uint32_t size_chars) {
     std::lock_guard lock(m_lock);
     Record("GetRomName(" + std::to_string(size_chars) + ")");
     return CopyOut(m_script.rom_name, buffer, size_chars) ? result::Ok : result::Fail;
 }
 
-HResult RecordingEngine::GetBatteryFilePath(char16_t* buffer, std::int32_t size_chars,
+HResult RecordingEngine::GetBatteryFilePath(char16_t* buffer, std::uint32_t size_chars,
                                             std::int32_t kind) {
     std::lock_guard lock(m_lock);
     Record("GetBatteryFilePath(" + std::to_string(size_chars) + ", " + std::to_string(kind) + ")");
@@ -245,8 +240,8 @@ HResult RecordingEngine::TestKeyKind(output::KeyCode code, std::uint32_t kind_ma
     return engine::KeyKindAccepted(kind_mask, code) ? result::Ok : result::False;
 }
 
-HResult RecordingEngine::GetKeyName(char16_t* buffer, std::int32_t size_chars, output::KeyCode code,
-                                    std::int32_t merge_left_right) {
+HResult RecordingEngine::GetKeyName(char16_t* buffer, std::uint32_t size_chars,
+                                    output::KeyCode code, std::int32_t merge_left_right) {
     std::lock_guard lock(m_lock);
     Record("GetKeyName(" + std::to_string(size_chars) + ", " + Hex(code) + ", " +
            std::to_string(merge_left_right) + ")");

@@ -6,6 +6,7 @@
 #include "engine/engine_interfaces.h"
 #include "engine/settings/settings_block.h"
 #include "shell/com/com_object.h"
+#include "tests/support/call_log.h"
 
 #include <map>
 #include <memory>
@@ -34,9 +35,10 @@ struct EngineScript {
 class RecordingEngine final
     : public shell::ComObject<engine::IEngine, engine::IEngineMemory, engine::IStageHost> {
 public:
-    RecordingEngine();
+    // Calls go to the given log (shared with other recording doubles) or to one of its own.
+    explicit RecordingEngine(CallLog* log = nullptr);
 
-    // Calls as "Name(arg, ...)" lines, e.g. "LoadRom(C:\a.sfc)", "ReadByte(0x7e0000)".
+    // The log's calls as "Name(arg, ...)" lines, e.g. "LoadRom(C:\a.sfc)", "ReadByte(0x7e0000)".
     std::vector<std::string> Calls() const;
     // Only the method names, in order.
     std::vector<std::string> CallNames() const;
@@ -64,8 +66,8 @@ public:
     shell::HResult VORLAN_COMCALL SaveState(std::int32_t slot) override;
     shell::HResult VORLAN_COMCALL RestoreState(std::int32_t n, std::int32_t from_history) override;
     shell::HResult VORLAN_COMCALL DumpSpc() override;
-    shell::HResult VORLAN_COMCALL GetRomName(char16_t* buffer, std::int32_t size_chars) override;
-    shell::HResult VORLAN_COMCALL GetBatteryFilePath(char16_t* buffer, std::int32_t size_chars,
+    shell::HResult VORLAN_COMCALL GetRomName(char16_t* buffer, std::uint32_t size_chars) override;
+    shell::HResult VORLAN_COMCALL GetBatteryFilePath(char16_t* buffer, std::uint32_t size_chars,
                                                      std::int32_t kind) override;
     shell::HResult VORLAN_COMCALL ShowText(const char16_t* text) override;
     shell::HResult VORLAN_COMCALL SaveSram() override;
@@ -81,7 +83,7 @@ public:
     shell::HResult VORLAN_COMCALL GetPressedKey(output::KeyCode* out) override;
     shell::HResult VORLAN_COMCALL TestKeyKind(output::KeyCode code,
                                               std::uint32_t kind_mask) override;
-    shell::HResult VORLAN_COMCALL GetKeyName(char16_t* buffer, std::int32_t size_chars,
+    shell::HResult VORLAN_COMCALL GetKeyName(char16_t* buffer, std::uint32_t size_chars,
                                              output::KeyCode code,
                                              std::int32_t merge_left_right) override;
     shell::HResult VORLAN_COMCALL GetDisplayModes(output::DisplayMode* buffer,
@@ -103,10 +105,11 @@ public:
 
 private:
     ~RecordingEngine() override;
-    void Record(std::string call);
+    void Record(std::string call) { m_log->Add(std::move(call)); }
 
-    mutable std::mutex m_lock;
-    std::vector<std::string> m_calls;
+    mutable std::mutex m_lock; // guards the script, the settings and the sink
+    CallLog m_own_log;
+    CallLog* m_log;
     EngineScript m_script;
     std::unique_ptr<engine::SettingsBlock> m_settings;
     engine::IEngineSink* m_sink = nullptr; // one reference held
