@@ -2,7 +2,6 @@
 // program was started with "-l". Lines come from the user-interface and emulation threads.
 #pragma once
 
-#include <string>
 #include <string_view>
 
 namespace vorlan::shell {
@@ -16,8 +15,5 @@ public:
     static void Close();
     static bool IsOpen();
 };
-
-// UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
-std::string EncodeUtf8(std::u16string_view text);
 
 } // namespace vorlan::shell

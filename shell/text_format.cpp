@@ -22,20 +22,19 @@ std::optional<std::vector<FormatArgument>> FormatArguments(std::u16string_view f
         }
         while (i < n && std::u16string_view(u"-+ #0'").find(format[i]) != std::u16string_view::npos)
             ++i;
-        if (i < n && format[i] == u'*') {
-            arguments.push_back(FormatArgument::Int);
-            ++i;
-        }
-        while (i < n && IsDigit(format[i]))
-            ++i;
-        if (i < n && format[i] == u'.') {
-            ++i;
+        // A width and a precision, each digits or a "*" that takes an int argument.
+        auto skip_count = [&] {
             if (i < n && format[i] == u'*') {
                 arguments.push_back(FormatArgument::Int);
                 ++i;
             }
             while (i < n && IsDigit(format[i]))
                 ++i;
+        };
+        skip_count();
+        if (i < n && format[i] == u'.') {
+            ++i;
+            skip_count();
         }
         // Length: h, hh, l, ll, L, q, j, z, t, w and the I32/I64 forms.
         enum class Length { None, Short, Long, LongLong, Wide };

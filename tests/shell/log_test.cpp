@@ -1,6 +1,7 @@
 // The log window's line queue under concurrent writers, and the log file's append mode.
 #include "shell/log_file.h"
 #include "shell/log_queue.h"
+#include "shell/utf8.h"
 
 #include <atomic>
 #include <filesystem>

@@ -1,7 +1,7 @@
 #include "tests/support/recording_engine.h"
 
 #include "engine/key_kind.h"
-#include "shell/log_file.h"
+#include "shell/utf8.h"
 
 #include <algorithm>
 #include <cstdio>
