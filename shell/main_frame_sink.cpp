@@ -19,17 +19,28 @@ bool IsEngineFormat(std::int32_t index) {
 
 bool MessageBoxQueue::Push(std::u16string_view text) {
     std::lock_guard lock(m_lock);
-    if (std::find(m_waiting.begin(), m_waiting.end(), text) != m_waiting.end())
+    if (std::any_of(m_waiting.begin(), m_waiting.end(),
+                    [&](const Waiting& waiting) { return waiting.text == text; }))
         return false;
-    m_waiting.emplace_back(text);
+    m_waiting.push_back({++m_arrivals, std::u16string(text)});
     return true;
+}
+
+std::uint64_t MessageBoxQueue::Mark() {
+    std::lock_guard lock(m_lock);
+    return m_arrivals;
+}
+
+void MessageBoxQueue::DiscardSince(std::uint64_t mark) {
+    std::lock_guard lock(m_lock);
+    std::erase_if(m_waiting, [mark](const Waiting& waiting) { return waiting.arrival > mark; });
 }
 
 std::optional<std::u16string> MessageBoxQueue::Take() {
     std::lock_guard lock(m_lock);
     if (m_waiting.empty())
         return std::nullopt;
-    std::u16string text = std::move(m_waiting.front());
+    std::u16string text = std::move(m_waiting.front().text);
     m_waiting.pop_front();
     return text;
 }
