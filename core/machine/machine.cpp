@@ -3,6 +3,7 @@
 #include "core/machine/machine.h"
 
 #include "apu/spc700/spc_core.h"
+#include "coprocessors/dsp1/dsp1_mapper.h"
 #include "core/board/plain_boards.h"
 #include "core/cartridge/cartridge_image.h"
 #include "core/console/console.h"
@@ -234,6 +235,8 @@ void Machine::CreateMapper() {
         m_board = std::make_unique<BsxPackMapper>(console);
     else if (flags & cartridge_flag::Mode25)
         m_board = std::make_unique<Mode25Mapper>(console);
+    else if (flags & cartridge_flag::Dsp1)
+        m_board = std::make_unique<coprocessors::Dsp1Mapper>(console);
     else if (flags & cartridge_flag::HiRom)
         m_board = std::make_unique<HiRomMapper>(console);
     else
