@@ -4,6 +4,7 @@
 
 #include "apu/spc700/spc_core.h"
 #include "coprocessors/dsp1/dsp1_mapper.h"
+#include "coprocessors/dsp2/dsp2_mapper.h"
 #include "core/board/plain_boards.h"
 #include "core/cartridge/cartridge_image.h"
 #include "core/console/console.h"
@@ -237,6 +238,8 @@ void Machine::CreateMapper() {
         m_board = std::make_unique<Mode25Mapper>(console);
     else if (flags & cartridge_flag::Dsp1)
         m_board = std::make_unique<coprocessors::Dsp1Mapper>(console);
+    else if (flags & cartridge_flag::Dsp2)
+        m_board = std::make_unique<coprocessors::Dsp2Mapper>(console);
     else if (flags & cartridge_flag::HiRom)
         m_board = std::make_unique<HiRomMapper>(console);
     else
