@@ -3,6 +3,7 @@
 #include "core/machine/machine.h"
 
 #include "apu/spc700/spc_core.h"
+#include "coprocessors/cx4/cx4_mapper.h"
 #include "coprocessors/dsp1/dsp1_mapper.h"
 #include "coprocessors/dsp2/dsp2_mapper.h"
 #include "core/board/plain_boards.h"
@@ -234,6 +235,8 @@ void Machine::CreateMapper() {
     Console* console = m_console.get();
     if (flags & cartridge_flag::BsxPack)
         m_board = std::make_unique<BsxPackMapper>(console);
+    else if (flags & cartridge_flag::Cx4)
+        m_board = std::make_unique<coprocessors::Cx4Mapper>(console);
     else if (flags & cartridge_flag::Mode25)
         m_board = std::make_unique<Mode25Mapper>(console);
     else if (flags & cartridge_flag::Dsp1)
