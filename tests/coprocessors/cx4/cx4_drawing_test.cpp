@@ -137,8 +137,9 @@ TEST(Cx4Functions, ScaleRotateAtTheLargestSize) {
         identity.Function(function);
         EXPECT_EQ(identity.cx4.Read(0x6000), 0xFF) << "pixel value 1 in plane 0 of row 0";
         EXPECT_EQ(identity.cx4.Read(0x6010), 0x00);
-        if (function == 7)
+        if (function == 7) {
             EXPECT_EQ(identity.cx4.Read(0x6020), 0x00) << "the 16 padding pixels are 0";
+        }
     }
 }
 
@@ -204,8 +205,9 @@ TEST(Cx4Functions, ProjectAtTheLargestCounts) {
     b.Function(5);
     for (uint32_t i = 0x600; i < Cx4RamBytes; ++i) {
         const uint32_t in_record = i % 16;
-        if (in_record == 4 || in_record == 7 || in_record == 12 || in_record == 15)
+        if (in_record == 4 || in_record == 7 || in_record == 12 || in_record == 15) {
             EXPECT_EQ(b.cx4.Read(static_cast<uint16_t>(0x6000 + i)), before[i]) << std::hex << i;
+        }
     }
     EXPECT_EQ(b.cx4.Read(0x6000), before[0]) << "byte 0 of a vertex record is not written";
 }
@@ -239,8 +241,9 @@ TEST(Cx4Functions, WireframeDrawsAndStaysInThePicture) {
     many.Byte(0x6295, 255);
     many.Function(8);
     for (uint16_t i = 0; i < 0x300; ++i) {
-        if (i != 0x295) // the line count
+        if (i != 0x295) { // the line count
             ASSERT_EQ(many.cx4.Read(0x6000 + i), 0xC3) << "255 lines stay in the picture at $6300";
+        }
     }
 }
 

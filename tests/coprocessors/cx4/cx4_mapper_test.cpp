@@ -83,8 +83,9 @@ TEST(Cx4Mapper, DmaSourceOnlyForTransfersInsideRam) {
         request.address = c.address;
         request.count = c.count;
         EXPECT_EQ(bench.board->DmaSource(request), c.direct) << c.why;
-        if (c.direct)
+        if (c.direct) {
             EXPECT_EQ(request.host_base + 0x6000, bench.board->Processor().Ram()) << c.why;
+        }
     }
 }
 
