@@ -133,7 +133,11 @@ void Cx4Processor::ScaleRotate(bool padded) {
     const int64_t kd = int64_t{SaturatingTrunc(scale_y * Cx4CosTable[a])} * 16;
     const uint32_t pitch = padded ? w + 16 : w;
     std::memset(m_picture.data(), 0, static_cast<size_t>(pitch) * h);
-    for (uint32_t r = 0; r < h; ++r) {
+    // Only the tile rows that land in RAM are drawn; the rest would be dropped when packed.
+    const uint32_t tile_row_bytes = (pitch + 7) / 8 * 32;
+    const uint32_t stored_rows =
+        std::min(h, (Cx4RamBytes + tile_row_bytes - 1) / tile_row_bytes * 8);
+    for (uint32_t r = 0; r < stored_rows; ++r) {
         for (uint32_t c = 0; c < w; ++c) {
             const int64_t dc = int64_t{c} - cx, dr = int64_t{r} - cy;
             const int64_t sx = cx + (dc * ka + dr * kb) / 65536;
