@@ -132,6 +132,8 @@ void Cx4Processor::ScaleRotate(bool padded) {
     const int64_t kc = int64_t{SaturatingTrunc(scale_x * Cx4SinTable[a])} * 16;
     const int64_t kd = int64_t{SaturatingTrunc(scale_y * Cx4CosTable[a])} * 16;
     const uint32_t pitch = padded ? w + 16 : w;
+    if (pitch == 0)
+        return; // a picture 0 pixels wide has no tiles
     std::memset(m_picture.data(), 0, static_cast<size_t>(pitch) * h);
     // Only the tile rows that land in RAM are drawn; the rest would be dropped when packed.
     const uint32_t tile_row_bytes = (pitch + 7) / 8 * 32;

@@ -26,6 +26,11 @@ int32_t Signed24(uint32_t v) {
     return static_cast<int32_t>(v << 8) >> 8;
 }
 
+// $7F00-$7FFF; a transfer's destination can be any 16-bit address.
+bool IsRegister(uint16_t address) {
+    return address >= Cx4RegisterStart && address < Cx4RegisterStart + Cx4RegisterBytes;
+}
+
 int32_t RoundedLength(int32_t x, int32_t y) {
     const double sum = static_cast<double>(x) * x + static_cast<double>(y) * y;
     return SaturatingTrunc(std::sqrt(sum) + 0.5);
@@ -42,13 +47,13 @@ void Cx4Processor::Reset() {
 uint8_t Cx4Processor::Read(uint16_t address) const {
     if (address >= Cx4RamStart && address < Cx4RamStart + Cx4RamBytes)
         return m_ram[address - Cx4RamStart];
-    if (address >= Cx4RegisterStart)
+    if (IsRegister(address))
         return m_registers[address - Cx4RegisterStart];
     return 0;
 }
 
 void Cx4Processor::Write(uint16_t address, uint8_t value) {
-    if (address >= Cx4RegisterStart) {
+    if (IsRegister(address)) {
         m_registers[address - Cx4RegisterStart] = value;
         // A transfer that runs over $7F47 stores the byte but starts no nested transfer,
         // which could otherwise reproduce itself without end.

@@ -1,6 +1,6 @@
-// Drives the Cx4 from arbitrary input: the first 4096 bytes (or what there is) are the state
-// block (RAM and registers), the rest are writes of three bytes (address selector, offset,
-// value) to RAM, the registers, $7F47 and $7F4F. The chip reads a 64 KB "ROM" made of the
+// Drives the Cx4 from arbitrary input: the state block (RAM and registers) is the input
+// repeated, and the input read as writes of three bytes (address selector, offset, value) goes
+// to RAM, the registers, $7F47 and $7F4F. The chip reads a 64 KB "ROM" made of the
 // input through its bus port. The sanitizer checks that no size, count or address a game can
 // write leads outside RAM, the registers or the work picture, and that no double leaves the
 // integer range on conversion; the per-input time bounds the loops.
@@ -30,11 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     InputBus bus(data, size);
     Cx4Processor cx4;
     cx4.SetBus(&bus);
+    if (size == 0)
+        return 0;
     std::vector<uint8_t> block(Cx4StateBytes, 0);
-    const size_t head = std::min<size_t>(size, Cx4StateBytes);
-    std::copy(data, data + head, block.begin());
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = static_cast<uint8_t>(data[(i * 7) % size] ^ i);
     cx4.LoadBlock(block.data());
-    for (size_t i = head; i + 2 < size; i += 3) {
+    for (size_t i = 0; i + 2 < size; i += 3) {
         const uint8_t selector = data[i], offset = data[i + 1], value = data[i + 2];
         switch (selector & 3) {
         case 0: cx4.Write(0x7F4F, value); break;

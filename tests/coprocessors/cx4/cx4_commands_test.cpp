@@ -189,6 +189,18 @@ TEST(Cx4Transfer, CopiesIntoRamAndRunsCommandsOnTheWay) {
     EXPECT_EQ(self.cx4.Read(0x7F47), 0x00);
 }
 
+TEST(Cx4Transfer, DestinationsOutsideTheChipAreDropped) {
+    tests::Cx4Bench b;
+    b.bus.bytes[0x0080FF] = 0x99;
+    b.Long(0x7F40, 0x008000);
+    b.Word(0x7F43, 0x200);
+    b.Word(0x7F45, 0xFF00); // $FF00-$FFFF, then $0000-$00FF
+    b.Byte(0x7F47, 0);
+    EXPECT_EQ(b.cx4.Read(0xFFFF), 0);
+    EXPECT_EQ(b.cx4.Read(0x7FFF), 0);
+    EXPECT_EQ(b.ReadWord(0x7F43), 0x200u);
+}
+
 TEST(Cx4Transfer, SourceWrapsAt24Bits) {
     tests::Cx4Bench b;
     b.bus.bytes[0xFFFFFF] = 0x11;

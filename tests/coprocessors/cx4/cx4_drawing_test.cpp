@@ -143,6 +143,18 @@ TEST(Cx4Functions, ScaleRotateAtTheLargestSize) {
     }
 }
 
+TEST(Cx4Functions, ScaleRotateWithoutWidth) {
+    for (uint8_t function : {uint8_t{3}, uint8_t{7}}) {
+        tests::Cx4Bench b;
+        b.Byte(0x6000, 0x5A);
+        b.Byte(0x7F89, 0);
+        b.Byte(0x7F8C, 8);
+        b.Function(function);
+        EXPECT_EQ(b.cx4.Read(0x6000), function == 3 ? 0x5A : 0x00)
+            << "function 7 still stores its 16 padding pixels";
+    }
+}
+
 TEST(Cx4Functions, SpriteTableFromTheLargestRecordCount) {
     tests::Cx4Bench b;
     b.Byte(0x6626, 0);
