@@ -6,6 +6,7 @@
 #include "coprocessors/cx4/cx4_mapper.h"
 #include "coprocessors/dsp1/dsp1_mapper.h"
 #include "coprocessors/dsp2/dsp2_mapper.h"
+#include "coprocessors/gsu/super_fx_mapper.h"
 #include "core/board/plain_boards.h"
 #include "core/cartridge/cartridge_image.h"
 #include "core/console/console.h"
@@ -241,6 +242,8 @@ void Machine::CreateMapper() {
         m_board = std::make_unique<Mode25Mapper>(console);
     else if (flags & cartridge_flag::Dsp1)
         m_board = std::make_unique<coprocessors::Dsp1Mapper>(console);
+    else if (flags & cartridge_flag::SuperFx)
+        m_board = std::make_unique<coprocessors::SuperFxMapper>(console);
     else if (flags & cartridge_flag::Dsp2)
         m_board = std::make_unique<coprocessors::Dsp2Mapper>(console);
     else if (flags & cartridge_flag::HiRom)
