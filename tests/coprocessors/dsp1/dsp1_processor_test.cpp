@@ -274,6 +274,7 @@ TEST(Dsp1Projection, RasterStreamsRisingLines) {
     Dsp1Processor streamed;
     Exchange(streamed, 0x02, parameter, 4);
     Send(streamed, 0x0A, {0x10});
+    std::vector<std::vector<int16_t>> lines;
     for (int line = 0x10; line < 0x18; ++line) {
         Dsp1Processor single;
         Exchange(single, 0x02, parameter, 4);
@@ -282,7 +283,9 @@ TEST(Dsp1Projection, RasterStreamsRisingLines) {
         for (int i = 0; i < 4; ++i)
             got.push_back(static_cast<int16_t>(ReadWord(streamed)));
         EXPECT_EQ(got, expected) << "line " << line;
+        lines.push_back(got);
     }
+    EXPECT_NE(lines.front(), lines.back()) << "the lines must differ for the stream to show";
     Send(streamed, 0x00, {0x4000, 0x4000});
     EXPECT_EQ(ReadWord(streamed), 0x2000) << "another command ends the stream";
     EXPECT_EQ(streamed.Read(Data), 0xFF);
