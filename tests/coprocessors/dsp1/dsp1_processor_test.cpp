@@ -268,6 +268,32 @@ TEST(Dsp1Projection, ProjectJustBehindTheEyeStaysInRange) {
     EXPECT_EQ(r[2], -1) << "the scale is limited to 65535";
 }
 
+// One table for both builds: Project is the chip's one command in doubles, and the Linux and
+// the Windows build must agree on it. The values come from a separate model of the formulas.
+TEST(Dsp1Projection, ProjectAgreesAcrossBuilds) {
+    struct Case {
+        std::initializer_list<int> parameter;
+        std::initializer_list<int> point;
+        std::vector<int16_t> results;
+    };
+    const Case cases[] = {
+        {{0x0400, 0x0300, 0x0100, 0x0200, 0x0100, 0x1000, -0x0800},
+         {0x0500, 0x0200, 0},
+         {50, -138, 93}},
+        {{0x0400, 0x0300, 0x0100, 0x0200, 0x0100, 0x1000, -0x0800},
+         {0x0100, 0x0900, 0x50},
+         {-30, 413, 64}},
+        {{-1000, 2000, 300, 0x0300, 0x0180, 0x2345, -0x1234}, {-1500, 2700, -200}, {51, 130, 62}},
+        {{0, 0, 0, 32767, 32767, -32768, -32}, {32767, -1, 32767}, {-25977, -15723, -1}},
+        {{100, -200, 50, 0x40, 0x7000, 0x6000, 0x0100}, {120, -150, -3000}, {195, 233, 2356}},
+    };
+    for (const Case& c : cases) {
+        Dsp1Processor dsp;
+        Exchange(dsp, 0x02, c.parameter, 4);
+        EXPECT_EQ(Exchange(dsp, 0x16, c.point, 3), c.results);
+    }
+}
+
 TEST(Dsp1Projection, RasterStreamsRisingLines) {
     const std::initializer_list<int> parameter = {0x0400, 0x0300, 0x0100, 0x0200,
                                                   0x0100, 0x1000, -0x0800};
