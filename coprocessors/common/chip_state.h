@@ -95,4 +95,25 @@ private:
 // empty otherwise.
 std::vector<uint8_t> ReadChipChunk(uint32_t id, uint32_t body_bytes, core::StateStream& stream);
 
+// Writes the chunk `id` whose body is the walk: `walk(stream)` calls the processor's
+// TransferState with the stream it is given.
+template <class Walk> void SaveChipState(uint32_t id, core::StateStream& stream, Walk&& walk) {
+    ChipStateWriter writer;
+    walk(writer);
+    writer.WriteChunk(id, stream);
+}
+
+// Reads the chunk `id` through the walk (into a scratch processor, which the caller checks
+// before taking it); false when the stream holds no chunk of that id and the walk's size.
+template <class Walk> bool LoadChipState(uint32_t id, core::StateStream& stream, Walk&& walk) {
+    ChipStateSizer sizer;
+    walk(sizer);
+    const std::vector<uint8_t> body = ReadChipChunk(id, sizer.Size(), stream);
+    if (body.empty())
+        return false;
+    ChipStateReader reader(body.data());
+    walk(reader);
+    return true;
+}
+
 } // namespace vorlan::coprocessors

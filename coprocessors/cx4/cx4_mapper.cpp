@@ -1,14 +1,9 @@
-// The Cx4 board's map, its bus port over the memory map's host pointers, its DMA source and
-// its 4096-byte state block.
+// The Cx4 board's map, its bus port over the memory map's host pointers and its DMA source.
 #include "coprocessors/cx4/cx4_mapper.h"
 
-#include "core/board/plain_boards.h"
-#include "core/cartridge/cartridge_image.h"
-#include "core/console/console.h"
 #include "core/memory/memory_map.h"
-#include "core/state/state_block.h"
 
-#include <array>
+#include <algorithm>
 
 namespace vorlan::coprocessors {
 namespace {
@@ -22,40 +17,23 @@ uint8_t* RamBankBase(uint8_t* ram) {
 }
 } // namespace
 
-Cx4Mapper::Cx4Mapper(core::Console* console) : Mapper(console) {
-    console->SetMapper(this);
-    m_processor.SetBus(this);
-    if (console->Cartridge().Flags() & core::cartridge_flag::HiRom)
-        m_inner = std::make_unique<core::HiRomMapper>(console);
-    else
-        m_inner = std::make_unique<core::LoRomMapper>(console);
-    console->SetMapper(this);
-}
-
-Cx4Mapper::~Cx4Mapper() = default;
-
-void Cx4Mapper::Reset() {
-    m_processor.Reset();
+Cx4Mapper::Cx4Mapper(core::Console* console) : ChipBoard(console, InnerBoard::ByMapBit) {
+    m_chip.SetBus(this);
+    EnterAsBoard(console, this);
 }
 
 void Cx4Mapper::Write(uint32_t address, uint8_t value) {
-    m_processor.Write(static_cast<uint16_t>(address), value);
+    m_chip.Write(static_cast<uint16_t>(address), value);
 }
 
 uint8_t Cx4Mapper::Read(uint32_t address) {
-    return m_processor.Read(static_cast<uint16_t>(address));
+    return m_chip.Read(static_cast<uint16_t>(address));
 }
 
 void Cx4Mapper::BuildMemoryMap() {
     m_inner->BuildMemoryMap();
-    core::CartridgeImage& cart = m_console->Cartridge();
-    for (uint32_t bank = 0x00; bank <= 0x3F; ++bank) {
-        for (uint32_t high : {0x00u, 0x80u}) {
-            for (uint32_t page = 6; page <= 7; ++page)
-                cart.MapPage(bank | high, page, nullptr, core::PageKind::Io, nullptr,
-                             core::PageKind::Io, ChipPageClocks);
-        }
-    }
+    // I/O pages: the console's dispatch hands the addresses it does not serve to the board.
+    MapChipPages(m_console, 0x00, 0x3F, 6, 7, core::PageKind::Io, ChipPageClocks);
 }
 
 bool Cx4Mapper::DmaSource(core::DmaSourceRequest& request) {
@@ -66,7 +44,7 @@ bool Cx4Mapper::DmaSource(core::DmaSourceRequest& request) {
     const int64_t low = std::min(start, last), high = std::max(start, last);
     if (low < Cx4RamStart || high >= Cx4RamStart + Cx4RamBytes)
         return false;
-    request.host_base = RamBankBase(m_processor.Ram());
+    request.host_base = RamBankBase(m_chip.Ram());
     return true;
 }
 
@@ -78,20 +56,6 @@ uint8_t Cx4Mapper::ReadByte(uint32_t address) {
 void Cx4Mapper::WriteByte(uint32_t address, uint8_t value) {
     if (uint8_t* base = core::MemoryMap::write_base[core::MemoryMap::PageOf(address)])
         base[address & 0xFFFF] = value;
-}
-
-void Cx4Mapper::SaveState(core::StateStream& stream) {
-    std::array<uint8_t, Cx4StateBytes> block;
-    m_processor.SaveBlock(block.data());
-    stream.WriteAll(block.data(), Cx4StateBytes);
-}
-
-void Cx4Mapper::LoadState(core::StateStream& stream) {
-    if (stream.Size() != Cx4StateBytes)
-        return;
-    std::array<uint8_t, Cx4StateBytes> block;
-    stream.ReadAll(block.data());
-    m_processor.LoadBlock(block.data());
 }
 
 } // namespace vorlan::coprocessors

@@ -3,36 +3,25 @@
 // chip reads the console's memory through the board's bus port (host-pointer pages only).
 #pragma once
 
+#include "coprocessors/common/chip_board.h"
 #include "coprocessors/cx4/cx4_processor.h"
-#include "core/board/mapper.h"
-
-#include <memory>
 
 namespace vorlan::coprocessors {
 
-class Cx4Mapper : public core::Mapper, private Cx4BusPort {
+class Cx4Mapper : public ChipBoard<Cx4Processor>, private Cx4BusPort {
 public:
     explicit Cx4Mapper(core::Console* console);
-    ~Cx4Mapper() override;
 
-    void Reset() override;
     void Write(uint32_t address, uint8_t value) override;
     uint8_t Read(uint32_t address) override;
     void BuildMemoryMap() override;
     // Only an A-to-B transfer that stays inside RAM reads it directly; anything else takes
     // the ordinary path through Read and Write.
     bool DmaSource(core::DmaSourceRequest& request) override;
-    void SaveState(core::StateStream& stream) override;
-    void LoadState(core::StateStream& stream) override;
-
-    Cx4Processor& Processor() { return m_processor; }
 
 private:
     uint8_t ReadByte(uint32_t address) override;
     void WriteByte(uint32_t address, uint8_t value) override;
-
-    std::unique_ptr<core::Mapper> m_inner;
-    Cx4Processor m_processor;
 };
 
 } // namespace vorlan::coprocessors

@@ -5,6 +5,7 @@
 
 #include "coprocessors/cx4/cx4_tables.h"
 #include "coprocessors/cx4/private/cx4_tiles.h"
+#include "core/state/state_block.h"
 
 #include <algorithm>
 #include <cmath>
@@ -246,6 +247,20 @@ void Cx4Processor::SaveBlock(uint8_t* block) const {
 void Cx4Processor::LoadBlock(const uint8_t* block) {
     std::memcpy(m_ram.data(), block, Cx4RamBytes);
     std::memcpy(m_registers.data(), block + Cx4RamBytes, Cx4RegisterBytes);
+}
+
+void Cx4Processor::SaveState(core::StateStream& stream) const {
+    std::array<uint8_t, Cx4StateBytes> block;
+    SaveBlock(block.data());
+    stream.WriteAll(block.data(), Cx4StateBytes);
+}
+
+void Cx4Processor::LoadState(core::StateStream& stream) {
+    if (stream.Size() != Cx4StateBytes)
+        return;
+    std::array<uint8_t, Cx4StateBytes> block;
+    stream.ReadAll(block.data());
+    LoadBlock(block.data());
 }
 
 } // namespace vorlan::coprocessors

@@ -10,6 +10,10 @@
 #include <cstdint>
 #include <vector>
 
+namespace vorlan::core {
+class StateStream;
+}
+
 namespace vorlan::coprocessors {
 
 constexpr uint32_t Cx4RamBytes = 3072;
@@ -39,9 +43,11 @@ public:
     // RAM, the register byte, or 0 for any other address.
     uint8_t Read(uint16_t address) const;
 
-    // The 4096-byte state: RAM, registers, then zeros.
+    // The 4096-byte state: RAM, registers, then zeros. A block of another size is ignored.
     void SaveBlock(uint8_t* block) const;
     void LoadBlock(const uint8_t* block);
+    void SaveState(core::StateStream& stream) const;
+    void LoadState(core::StateStream& stream);
 
     uint8_t* Ram() { return m_ram.data(); }
     const uint8_t* Registers() const { return m_registers.data(); }

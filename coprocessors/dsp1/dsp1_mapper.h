@@ -2,30 +2,18 @@
 // board pages, placed by the board layout and the ROM size.
 #pragma once
 
+#include "coprocessors/common/chip_board.h"
 #include "coprocessors/dsp1/dsp1_processor.h"
-#include "core/board/mapper.h"
-
-#include <memory>
 
 namespace vorlan::coprocessors {
 
-class Dsp1Mapper : public core::Mapper {
+class Dsp1Mapper : public ChipBoard<Dsp1Processor> {
 public:
     explicit Dsp1Mapper(core::Console* console);
-    ~Dsp1Mapper() override;
 
-    void Reset() override;
     void Write(uint32_t address, uint8_t value) override;
     uint8_t Read(uint32_t address) override;
     void BuildMemoryMap() override;
-    void SaveState(core::StateStream& stream) override;
-    void LoadState(core::StateStream& stream) override;
-
-    Dsp1Processor& Processor() { return m_processor; }
-
-private:
-    std::unique_ptr<core::Mapper> m_inner;
-    Dsp1Processor m_processor;
 };
 
 } // namespace vorlan::coprocessors

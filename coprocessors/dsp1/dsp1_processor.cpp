@@ -486,20 +486,13 @@ template <class Stream> void Dsp1Processor::TransferState(Stream& s) {
 }
 
 void Dsp1Processor::SaveState(core::StateStream& stream) {
-    ChipStateWriter writer;
-    TransferState(writer);
-    writer.WriteChunk(StateChunkId, stream);
+    SaveChipState(StateChunkId, stream, [this](auto& s) { TransferState(s); });
 }
 
 void Dsp1Processor::LoadState(core::StateStream& stream) {
-    ChipStateSizer sizer;
-    TransferState(sizer);
-    const std::vector<uint8_t> body = ReadChipChunk(StateChunkId, sizer.Size(), stream);
-    if (body.empty())
-        return;
     Dsp1Processor loaded;
-    ChipStateReader reader(body.data());
-    loaded.TransferState(reader);
+    if (!LoadChipState(StateChunkId, stream, [&loaded](auto& s) { loaded.TransferState(s); }))
+        return;
     // The counters index the parameter, result and data-ROM buffers.
     const Dsp1State& s = loaded.m_state;
     const uint32_t readable =

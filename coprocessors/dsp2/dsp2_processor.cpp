@@ -166,20 +166,13 @@ template <class Stream> void Dsp2Processor::TransferState(Stream& s) {
 }
 
 void Dsp2Processor::SaveState(core::StateStream& stream) {
-    ChipStateWriter writer;
-    TransferState(writer);
-    writer.WriteChunk(StateChunkId, stream);
+    SaveChipState(StateChunkId, stream, [this](auto& s) { TransferState(s); });
 }
 
 void Dsp2Processor::LoadState(core::StateStream& stream) {
-    ChipStateSizer sizer;
-    TransferState(sizer);
-    const std::vector<uint8_t> body = ReadChipChunk(StateChunkId, sizer.Size(), stream);
-    if (body.empty())
-        return;
     Dsp2Processor loaded;
-    ChipStateReader reader(body.data());
-    loaded.TransferState(reader);
+    if (!LoadChipState(StateChunkId, stream, [&loaded](auto& s) { loaded.TransferState(s); }))
+        return;
     const Dsp2State& s = loaded.m_state;
     for (const Dsp2Fifo* fifo : {&s.input, &s.output}) {
         if (fifo->index >= Dsp2FifoBytes || fifo->count < 0 ||
