@@ -493,7 +493,7 @@ void Dsp1Processor::LoadState(core::StateStream& stream) {
     Dsp1Processor loaded;
     if (!LoadChipState(StateChunkId, stream, [&loaded](auto& s) { loaded.TransferState(s); }))
         return;
-    // The counters index the parameter, result and data-ROM buffers.
+    // The counters index the parameter, result and data-ROM buffers, the command the table.
     const Dsp1State& s = loaded.m_state;
     const uint32_t readable =
         s.command == DumpCommand ? dsp1::Dsp1DataRomWords : static_cast<uint32_t>(s.results.size());
@@ -501,7 +501,9 @@ void Dsp1Processor::LoadState(core::StateStream& stream) {
                                 s.parameters_left <= s.parameters.size() - s.parameter_index;
     const bool results_fit =
         s.result_index <= readable && s.results_left <= readable - s.result_index;
-    if (!parameters_fit || !results_fit)
+    // A refused command byte never runs: it may not wait for parameters.
+    const bool runnable = s.command < FirstRefusedCommand || s.parameters_left == 0;
+    if (!parameters_fit || !results_fit || !runnable)
         return;
     m_state = s;
 }

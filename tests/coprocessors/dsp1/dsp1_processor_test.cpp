@@ -362,14 +362,32 @@ TEST(Dsp1State, CountersOutsideTheBuffersAreRefused) {
     Send(dsp, 0x00, {0x4000, 0x4000});
     core::StateSerializer saved;
     dsp.SaveState(saved);
-    std::vector<uint8_t> bytes = saved.Bytes();
-    bytes[8 + 3 + 8] = 200; // result_index past the four result words
-    core::StateSerializer hostile;
-    hostile.WriteAll(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    Dsp1Processor target;
-    target.LoadState(hostile);
-    EXPECT_EQ(target.State().result_index, 0u);
-    EXPECT_EQ(target.Read(Data), 0xFF);
+    struct Patch {
+        uint32_t at; // within the body: command 0, flags 1-2, then the four counters
+        uint8_t value;
+        const char* why;
+    };
+    constexpr Patch patches[] = {
+        {3 + 8, 200, "result_index past the four result words"},
+        {3 + 12, 9, "results_left past them"},
+        {3, 8, "parameter_index past the eight parameter words"},
+        {0, 0xFF, "a refused command byte waiting for a parameter"},
+    };
+    for (const Patch& patch : patches) {
+        std::vector<uint8_t> bytes = saved.Bytes();
+        bytes[8 + patch.at] = patch.value;
+        if (patch.at == 0) {
+            bytes[8 + 1] = 0; // not awaiting a command
+            bytes[8 + 7] = 1; // one parameter word left
+        }
+        core::StateSerializer hostile;
+        hostile.WriteAll(bytes.data(), static_cast<uint32_t>(bytes.size()));
+        Dsp1Processor target;
+        target.LoadState(hostile);
+        EXPECT_EQ(target.State().result_index, 0u) << patch.why;
+        EXPECT_EQ(target.State().command, 0) << patch.why;
+        EXPECT_EQ(target.Read(Data), 0xFF) << patch.why;
+    }
 }
 
 } // namespace
