@@ -14,13 +14,15 @@ constexpr double Pi = 3.141592653589793;
 TEST(Cx4Tables, EveryEntryFollowsItsFormula) {
     for (uint32_t i = 0; i < Cx4TableSteps; ++i) {
         const double angle = 2.0 * Pi * i / 512.0;
-        const double s = std::sin(angle), c = std::cos(angle);
         // The embedded bits come from the same formula; a maths library may round the last bit
         // differently, no more.
-        EXPECT_NEAR(Cx4SinTable[i], s, 2e-16) << i;
-        EXPECT_NEAR(Cx4CosTable[i], c, 2e-16) << i;
-        const double t = c == 0.0 ? 2147483647.0 : s / c;
-        EXPECT_NEAR(Cx4TanTable[i], t, std::fabs(t) * 1e-6 + 1e-15) << i;
+        EXPECT_NEAR(Cx4SinTable[i], std::sin(angle), 2e-16) << i;
+        EXPECT_NEAR(Cx4CosTable[i], std::cos(angle), 2e-16) << i;
+        // The quotient of the embedded pair, to the bit: near a quarter turn the cosine is a
+        // few ulps of 0 whose last bits differ between maths libraries (the Windows build's
+        // gives another 6.1e-17), and the quotient with them.
+        const double c = Cx4CosTable[i];
+        EXPECT_EQ(Cx4TanTable[i], c == 0.0 ? 2147483647.0 : Cx4SinTable[i] / c) << i;
     }
     EXPECT_GT(Cx4TanTable[128], 1e16) << "the cosine of a quarter turn is not exactly 0";
     EXPECT_EQ(Cx4Constants[20], 0x80);
