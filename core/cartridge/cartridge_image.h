@@ -111,6 +111,8 @@ public:
     uint32_t RomSize() const { return m_rom_size; }
     uint32_t PackSize() const { return static_cast<uint32_t>(m_pack.size()); }
     uint32_t RomMegabits() const { return m_info.rom_megabits; }
+    // The header's ROM size byte as written.
+    uint32_t RomSizeCode() const { return m_rom_size_code; }
     uint32_t SramKilobits() const { return m_info.sram_kilobits; }
     // The save-RAM size code after the coprocessor and satellite replacements.
     uint32_t SramSizeCode() const { return m_sram_size_code; }

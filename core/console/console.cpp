@@ -82,7 +82,11 @@ void Console::BuildMemoryMap() {
 
 void Console::SetRomSpeed() {
     const uint32_t speed = (m_regs[reg::Memsel] & 1) ? 6 : 8;
+    // Board pages (a chip's port) keep the cost their board gave them.
     auto set = [speed](uint32_t index) {
+        const PageKind kind = MemoryMap::read_kind[index];
+        if (kind == PageKind::Board || kind == PageKind::BoardAlt)
+            return;
         MemoryMap::cost1[index] = speed;
         MemoryMap::cost2[index] = 2 * speed;
         MemoryMap::cost3[index] = 3 * speed;

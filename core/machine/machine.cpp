@@ -3,6 +3,9 @@
 #include "core/machine/machine.h"
 
 #include "apu/spc700/spc_core.h"
+#include "coprocessors/cx4/cx4_mapper.h"
+#include "coprocessors/dsp1/dsp1_mapper.h"
+#include "coprocessors/dsp2/dsp2_mapper.h"
 #include "coprocessors/gsu/super_fx_mapper.h"
 #include "core/board/plain_boards.h"
 #include "core/cartridge/cartridge_image.h"
@@ -234,10 +237,16 @@ void Machine::CreateMapper() {
     Console* console = m_console.get();
     if (flags & cartridge_flag::BsxPack)
         m_board = std::make_unique<BsxPackMapper>(console);
+    else if (flags & cartridge_flag::Cx4)
+        m_board = std::make_unique<coprocessors::Cx4Mapper>(console);
     else if (flags & cartridge_flag::Mode25)
         m_board = std::make_unique<Mode25Mapper>(console);
+    else if (flags & cartridge_flag::Dsp1)
+        m_board = std::make_unique<coprocessors::Dsp1Mapper>(console);
     else if (flags & cartridge_flag::SuperFx)
         m_board = std::make_unique<coprocessors::SuperFxMapper>(console);
+    else if (flags & cartridge_flag::Dsp2)
+        m_board = std::make_unique<coprocessors::Dsp2Mapper>(console);
     else if (flags & cartridge_flag::HiRom)
         m_board = std::make_unique<HiRomMapper>(console);
     else
