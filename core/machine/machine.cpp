@@ -3,6 +3,8 @@
 #include "core/machine/machine.h"
 
 #include "apu/spc700/spc_core.h"
+#include "coprocessors/sdd1/sdd1_mapper.h"
+#include "coprocessors/spc7110/spc7110_mapper.h"
 #include "core/board/plain_boards.h"
 #include "core/cartridge/cartridge_image.h"
 #include "core/console/console.h"
@@ -230,8 +232,12 @@ void Machine::CreateMapper() {
     m_scheduler.reset();
     const uint32_t flags = m_console->Cartridge().Flags();
     Console* console = m_console.get();
-    if (flags & cartridge_flag::BsxPack)
+    if (flags & cartridge_flag::Sdd1)
+        m_board = std::make_unique<coprocessors::Sdd1Mapper>(console);
+    else if (flags & cartridge_flag::BsxPack)
         m_board = std::make_unique<BsxPackMapper>(console);
+    else if (flags & (cartridge_flag::Spc7110 | cartridge_flag::Spc7110Rtc))
+        m_board = std::make_unique<coprocessors::Spc7110Mapper>(console);
     else if (flags & cartridge_flag::Mode25)
         m_board = std::make_unique<Mode25Mapper>(console);
     else if (flags & cartridge_flag::HiRom)
