@@ -70,13 +70,7 @@ uint32_t Sdd1Decompressor::StepGenerator(uint32_t code_index) {
 
 uint32_t Sdd1Decompressor::NextPlaneBit(uint32_t plane) {
     uint32_t& h = m_history[plane];
-    uint32_t m = 0;
-    switch (m_context_type) {
-    case 0: m = ((h >> 5) & 14) | (h & 1); break;
-    case 1: m = ((h >> 5) & 12) | (h & 1); break;
-    case 2: m = ((h >> 5) & 6) | (h & 1); break;
-    default: m = ((h >> 5) & 12) | (h & 3); break;
-    }
+    const uint32_t m = ((h >> 5) & m_high_mask) | (h & m_low_mask);
     Context& c = m_contexts[16 * (plane & 1) + m];
     const uint32_t mps = c.mps;
     const uint32_t lps = StepGenerator(c.code_index);
@@ -99,7 +93,12 @@ void Sdd1Decompressor::Decompress(Sdd1Input input, uint8_t* buffer, uint32_t sta
                                   uint32_t count) {
     Begin(input);
     const uint32_t bitplane_type = ReadBits(2);
-    m_context_type = ReadBits(2);
+    // The four context rules: which bits of (history >> 5) and of the history itself count.
+    constexpr uint8_t HighMasks[4] = {14, 12, 6, 12};
+    constexpr uint8_t LowMasks[4] = {1, 1, 1, 3};
+    const uint32_t context_type = ReadBits(2);
+    m_high_mask = HighMasks[context_type];
+    m_low_mask = LowMasks[context_type];
     // The buffer position of output byte i; the 16-bit wrap is the DMA's own.
     const auto store = [&](uint32_t i, uint32_t byte) {
         buffer[(start + static_cast<uint32_t>(step) * i) & 0xFFFF] = static_cast<uint8_t>(byte);

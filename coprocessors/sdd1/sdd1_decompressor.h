@@ -53,7 +53,8 @@ private:
     Sdd1Input m_input;
     uint32_t m_byte_index = 0;
     int32_t m_bit_counter = 7;
-    uint32_t m_context_type = 0;
+    uint32_t m_high_mask = 0;
+    uint32_t m_low_mask = 0;
     std::array<uint32_t, 8> m_history{};
     std::array<Generator, 8> m_generators{};
     std::array<Context, 32> m_contexts{};
