@@ -3,6 +3,7 @@
 #include "core/machine/machine.h"
 
 #include "apu/spc700/spc_core.h"
+#include "coprocessors/gsu/super_fx_mapper.h"
 #include "coprocessors/sdd1/sdd1_mapper.h"
 #include "coprocessors/spc7110/spc7110_mapper.h"
 #include "core/board/plain_boards.h"
@@ -240,6 +241,8 @@ void Machine::CreateMapper() {
         m_board = std::make_unique<coprocessors::Spc7110Mapper>(console);
     else if (flags & cartridge_flag::Mode25)
         m_board = std::make_unique<Mode25Mapper>(console);
+    else if (flags & cartridge_flag::SuperFx)
+        m_board = std::make_unique<coprocessors::SuperFxMapper>(console);
     else if (flags & cartridge_flag::HiRom)
         m_board = std::make_unique<HiRomMapper>(console);
     else

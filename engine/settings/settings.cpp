@@ -28,6 +28,7 @@ void ClampLoadedSettings(SettingsBlock& block) {
     block.save_state_rotate_num = std::min(block.save_state_rotate_num, MaxStateRotation);
     block.load_history_num = std::min(block.load_history_num, MaxRecentRoms);
     Clamp(block.settings_last_page, MinSettingsPage, MaxSettingsPage);
+    Clamp(block.cpu_priority, MinCpuPriority, MaxCpuPriority);
 }
 
 Settings::Settings(ProfileStore& store, FolderAccess& folders, std::u16string_view program_folder)

@@ -38,12 +38,16 @@ inline constexpr int32_t MaxStateRotation = 100; // history files are numbered w
 inline constexpr int32_t MaxRecentRoms = 30;     // the record holds 30 recent files
 inline constexpr int32_t MinSettingsPage = 0;    // the settings dialog has eight pages
 inline constexpr int32_t MaxSettingsPage = 7;
+// Win32 thread priorities from lowest to highest; 15 (time-critical) would let the emulation
+// thread, which only yields while it runs, starve the user-interface thread.
+inline constexpr int32_t MinCpuPriority = -2;
+inline constexpr int32_t MaxCpuPriority = 2;
 } // namespace SettingRange
 
 // Brings the values that would crash or hang their readers into range: the frame rates and
 // frame skips of the three speed profiles, the sound sampling rate and buffer length, the
-// length of the state history, the length of the recent-file list and the first settings
-// page. Every other value is left as stored; its reader judges it.
+// length of the state history, the length of the recent-file list, the first settings page
+// and the emulation thread's priority. Every other value is left as stored; its reader judges it.
 void ClampLoadedSettings(SettingsBlock& block);
 
 class Settings {

@@ -266,6 +266,36 @@ TEST_F(MachineState, SaveRamIsLeftAloneWhenNotRestoring) {
     EXPECT_EQ(console().Cartridge().Sram()[0], 0x11);
 }
 
+// A coprocessor's work RAM is its cartridge's save RAM: the registers a load restores run on
+// it, so it comes back even with "restore_sram" off.
+TEST_F(MachineState, WorkRamOfACoprocessorIsRestoredWhenNotRestoringSaveRam) {
+    struct WorkRamCase {
+        uint8_t map_mode;
+        uint8_t cartridge_type;
+        uint32_t flag;
+        const char* why;
+    };
+    const WorkRamCase cases[] = {
+        {0x20, 0x13, cartridge_flag::SuperFx, "the GSU's work and frame-buffer RAM"},
+        {0x23, 0x34, cartridge_flag::Sa1, "the SA-1's BW-RAM"},
+    };
+    for (const WorkRamCase& c : cases) {
+        std::vector<uint8_t> rom = CounterRom(1);
+        rom[0x7FD5] = c.map_mode;
+        rom[0x7FD6] = c.cartridge_type;
+        tests::FixChecksum(rom, 0x7FC0);
+        Start(rom);
+        ASSERT_NE(console().Cartridge().Flags() & c.flag, 0u) << c.why;
+        console().Cartridge().Sram()[0] = 0x11;
+        const auto bytes = Save();
+        console().Cartridge().Sram()[0] = 0x22;
+        settings.restore_sram = 0;
+        Load(bytes);
+        EXPECT_EQ(console().Cartridge().Sram()[0], 0x11) << c.why;
+        settings.restore_sram = 1;
+    }
+}
+
 TEST_F(MachineState, SaveRamOfAnotherSizeIsIgnored) {
     const auto bytes = Save(); // 2 KB of save RAM
     Start(CounterRom(3));      // 8 KB

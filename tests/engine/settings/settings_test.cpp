@@ -192,6 +192,12 @@ TEST(Settings, LoadedValuesAreHeldToTheirRanges) {
          d(&SettingsBlock::settings_last_page), u"7", "the dialog has eight pages"},
         {u"window_position_settings", u"settings_last_page", u"-1",
          d(&SettingsBlock::settings_last_page), u"0", "no page before the first"},
+        {u"environment", u"cpu_priority", u"15", d(&SettingsBlock::cpu_priority), u"2",
+         "time-critical would let the worker starve the user interface"},
+        {u"environment", u"cpu_priority", u"-15", d(&SettingsBlock::cpu_priority), u"-2",
+         "idle is below the lowest offered priority"},
+        {u"environment", u"cpu_priority", u"-1", d(&SettingsBlock::cpu_priority), u"-1",
+         "an offered priority"},
         {u"renderer", u"sound_volume", u"-9000", r(&RendererSettings::sound_volume), u"-9000",
          "a volume outside the offered choices harms nothing and is kept"},
     };
