@@ -1,7 +1,7 @@
 // The S-DD1 board's map, registers, decompressing DMA and state chunk.
 #include "coprocessors/sdd1/sdd1_mapper.h"
 
-#include "coprocessors/board_pages.h"
+#include "core/board/rom_pages.h"
 #include "core/cartridge/cartridge_image.h"
 #include "core/console/console.h"
 #include "core/memory/memory_map.h"
@@ -77,9 +77,9 @@ void Sdd1Mapper::SetBank(uint32_t n, uint8_t value) {
             const uint32_t index = (bank << 4) | page;
             uint8_t* base = nullptr;
             if (cart.Rom() != nullptr && cart.RomSize() != 0) {
-                const uint32_t at =
-                    core::MirrorRomOffset(offset + page * BoardPageBytes, cart.RomSize());
-                base = BoardBankBase(cart.Rom() + at, page);
+                const uint32_t at = core::FoldRomOffset(offset + page * core::RomPageBytes,
+                                                        cart.RomSize(), core::RomFold::Mirror);
+                base = core::PageBankBase(cart.Rom() + at, page);
             }
             core::MemoryMap::read_base[index] = base;
         }
@@ -89,18 +89,18 @@ void Sdd1Mapper::SetBank(uint32_t n, uint8_t value) {
 void Sdd1Mapper::BuildMemoryMap() {
     core::CartridgeImage& cart = m_console->Cartridge();
     for (uint32_t bank = 0x00; bank <= 0x3F; ++bank) {
-        MapBoardRomPages(cart, bank, 8, 8, bank * Kib32, BoardFold::Remainder, PageKind::OpenBus);
-        MapBoardRomPages(cart, bank + 0x80, 8, 8, bank * Kib32, BoardFold::Remainder,
+        core::MapRomPages(cart, bank, 8, 8, bank * Kib32, core::RomFold::Remainder, PageKind::OpenBus);
+        core::MapRomPages(cart, bank + 0x80, 8, 8, bank * Kib32, core::RomFold::Remainder,
                          PageKind::OpenBus);
     }
     for (uint32_t bank = 0x40; bank <= 0x7D; ++bank)
         for (uint32_t page = 0; page < 16; ++page)
             cart.MapPage(bank, page, nullptr, PageKind::OpenBus, nullptr, PageKind::OpenBus,
-                         BoardAccessClocks);
+                         core::RomAccessClocks);
     for (uint32_t bank = 0xC0; bank <= 0xFF; ++bank)
         for (uint32_t page = 0; page < 16; ++page)
             cart.MapPage(bank, page, nullptr, PageKind::OpenBus, nullptr, PageKind::OpenBus,
-                         BoardAccessClocks);
+                         core::RomAccessClocks);
     for (uint32_t n = 0; n < 4; ++n)
         SetBank(n, m_banks[n]);
     MapSram();
@@ -113,15 +113,15 @@ void Sdd1Mapper::MapSram() {
         for (uint32_t page = 0; page < 8; ++page) {
             if (size == 0) {
                 cart.MapPage(0x70 + b, page, nullptr, PageKind::OpenBus, nullptr, PageKind::OpenBus,
-                             BoardAccessClocks);
+                             core::RomAccessClocks);
             } else if (size < SramPointerBytes) {
                 cart.MapPage(0x70 + b, page, nullptr, PageKind::LoRomSram, nullptr,
-                             PageKind::LoRomSram, BoardAccessClocks);
+                             PageKind::LoRomSram, core::RomAccessClocks);
             } else {
-                const uint32_t at = (b * Kib32 + page * BoardPageBytes) % size;
-                uint8_t* base = BoardBankBase(cart.Sram() + at, page);
+                const uint32_t at = (b * Kib32 + page * core::RomPageBytes) % size;
+                uint8_t* base = core::PageBankBase(cart.Sram() + at, page);
                 cart.MapPage(0x70 + b, page, base, PageKind::OpenBus, base, PageKind::OpenBus,
-                             BoardAccessClocks);
+                             core::RomAccessClocks);
             }
         }
     }

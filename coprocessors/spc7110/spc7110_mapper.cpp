@@ -1,7 +1,7 @@
 // The SPC7110 board's map, register file, data port, arithmetic, decompressor stream and state.
 #include "coprocessors/spc7110/spc7110_mapper.h"
 
-#include "coprocessors/board_pages.h"
+#include "core/board/rom_pages.h"
 #include "core/cartridge/cartridge_image.h"
 #include "core/console/console.h"
 #include "core/console/console_blocks.h"
@@ -107,20 +107,20 @@ void Spc7110Mapper::Reset() {
 void Spc7110Mapper::BuildMemoryMap() {
     core::CartridgeImage& cart = m_console->Cartridge();
     for (uint32_t bank = 0x00; bank <= 0x3F; ++bank) {
-        cart.MapPage(bank, 4, nullptr, PageKind::Io, nullptr, PageKind::Io, BoardAccessClocks);
+        cart.MapPage(bank, 4, nullptr, PageKind::Io, nullptr, PageKind::Io, core::RomAccessClocks);
         cart.MapPage(bank + 0x80, 4, nullptr, PageKind::Io, nullptr, PageKind::Io,
-                     BoardAccessClocks);
+                     core::RomAccessClocks);
     }
     for (uint32_t page = 0; page < 16; ++page)
         cart.MapPage(DecompressBank, page, nullptr, PageKind::Board, nullptr, PageKind::Board,
-                     BoardAccessClocks);
+                     core::RomAccessClocks);
     for (uint32_t bank = 0x00; bank <= 0x0F; ++bank) {
-        MapBoardRomPages(cart, bank, 8, 8, bank * Kib64 + Kib32, BoardFold::Mirror, PageKind::Wram);
-        MapBoardRomPages(cart, bank + 0x80, 8, 8, bank * Kib64 + Kib32, BoardFold::Mirror,
+        core::MapRomPages(cart, bank, 8, 8, bank * Kib64 + Kib32, core::RomFold::Mirror, PageKind::Wram);
+        core::MapRomPages(cart, bank + 0x80, 8, 8, bank * Kib64 + Kib32, core::RomFold::Mirror,
                          PageKind::Wram);
     }
     for (uint32_t bank = 0xC0; bank <= 0xCF; ++bank)
-        MapBoardRomPages(cart, bank, 0, 16, (bank - 0xC0) * Kib64, BoardFold::Mirror,
+        core::MapRomPages(cart, bank, 0, 16, (bank - 0xC0) * Kib64, core::RomFold::Mirror,
                          PageKind::Wram);
     for (uint32_t i = 0; i < 3; ++i)
         SetDataRomBank(0xD0 + 0x10 * i, m_regs[DataRomBankD0 - 0x4800 + i]);
@@ -128,13 +128,13 @@ void Spc7110Mapper::BuildMemoryMap() {
     for (uint32_t bank : {0x00u, 0x30u}) {
         for (uint32_t page = 6; page < 8; ++page) {
             if (sram_size >= SramWindowBytes) {
-                uint8_t* base = BoardBankBase(cart.Sram() + (page - 6) * BoardPageBytes, page);
+                uint8_t* base = core::PageBankBase(cart.Sram() + (page - 6) * core::RomPageBytes, page);
                 cart.MapPage(bank, page, base, PageKind::Wram, base, PageKind::Wram,
-                             BoardAccessClocks);
+                             core::RomAccessClocks);
             } else if (sram_size != 0) {
                 // A smaller save RAM repeats through the console's dispatch.
                 cart.MapPage(bank, page, nullptr, PageKind::HiRomSram, nullptr, PageKind::HiRomSram,
-                             BoardAccessClocks);
+                             core::RomAccessClocks);
             }
         }
     }
@@ -148,7 +148,7 @@ void Spc7110Mapper::BuildMemoryMap() {
 void Spc7110Mapper::SetDataRomBank(uint32_t bank, uint32_t value) {
     core::CartridgeImage& cart = m_console->Cartridge();
     for (uint32_t j = 0; j < 16; ++j)
-        MapBoardRomPages(cart, bank + j, 0, 16, (value + 1) * Mib1 + j * Kib64, BoardFold::Mirror,
+        core::MapRomPages(cart, bank + j, 0, 16, (value + 1) * Mib1 + j * Kib64, core::RomFold::Mirror,
                          PageKind::Wram);
 }
 
