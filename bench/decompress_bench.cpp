@@ -5,10 +5,10 @@
 #include "coprocessors/spc7110/spc7110_mapper.h"
 #include "core/board/mapper.h"
 #include "core/console/console.h"
+#include "tests/coprocessors/chip_image.h"
 #include "tests/coprocessors/sdd1/sdd1_test_encoder.h"
 #include "tests/coprocessors/spc7110/spc7110_test_encoder.h"
 #include "tests/coprocessors/tile_data.h"
-#include "tests/support/synthetic_image.h"
 
 #include <algorithm>
 #include <chrono>
@@ -24,11 +24,8 @@ constexpr uint32_t TransferBytes = 65536;
 constexpr int Runs = 9;
 
 std::vector<uint8_t> Image(bool spc7110, const std::vector<uint8_t>& stream, uint32_t at) {
-    std::vector<uint8_t> image = tests::PatternImage(0x200000, 1);
-    tests::HeaderFields f;
-    f.map_mode = spc7110 ? 0x3A : 0x32;
-    f.cartridge_type = spc7110 ? 0xF5 : 0x43;
-    tests::WriteHeader(image, spc7110 ? 0xFFC0 : 0x7FC0, f);
+    std::vector<uint8_t> image =
+        tests::ChipImage(0x200000, spc7110 ? tests::Spc7110Header : tests::Sdd1Header, 0, 1);
     std::copy(stream.begin(), stream.end(), image.begin() + at);
     return image;
 }

@@ -66,6 +66,18 @@ void MoveToFront(uint8_t* list, uint32_t n, uint32_t value) {
     list[0] = static_cast<uint8_t>(value);
 }
 
+// Moves the left pixel a to the front of the mode's order list of n entries, and returns a
+// copy with c, b and a moved to its front: the pixel's likely values, most likely first.
+std::array<uint8_t, 16> WorkingOrder(std::array<uint8_t, 16>& order, uint32_t n, uint32_t a,
+                                     uint32_t b, uint32_t c) {
+    MoveToFront(order.data(), n, a);
+    std::array<uint8_t, 16> working = order;
+    MoveToFront(working.data(), n, c);
+    MoveToFront(working.data(), n, b);
+    MoveToFront(working.data(), n, a);
+    return working;
+}
+
 // The context number a pixel's neighbours give: left a, above b, above-left c.
 uint32_t NeighbourContext(uint32_t a, uint32_t b, uint32_t c) {
     if (a == b && b == c)
@@ -214,11 +226,7 @@ void Spc7110Decompressor::RefillMode1(Coder& c) {
             const uint32_t b = (c.out >> 14) & 3;
             const uint32_t cc = (c.out >> 16) & 3;
             const uint32_t con = NeighbourContext(a, b, cc);
-            MoveToFront(c.order.data(), 4, a);
-            std::array<uint8_t, 16> working = c.order;
-            MoveToFront(working.data(), 4, cc);
-            MoveToFront(working.data(), 4, b);
-            MoveToFront(working.data(), 4, a);
+            const std::array<uint8_t, 16> working = WorkingOrder(c.order, 4, a, b, cc);
             DecodeBit(c, con);
             DecodeBit(c, 5 + 2 * con + ((c.lps_history ^ c.invert_history) & 1));
             const uint32_t pixel = working[(c.lps_history ^ c.invert_history) & 3];
@@ -237,11 +245,7 @@ void Spc7110Decompressor::RefillMode2(Coder& c) {
             const uint32_t b = (c.out >> 28) & 15;
             const uint32_t cc = c.prev & 15;
             const uint32_t con = NeighbourContext(a, b, cc);
-            MoveToFront(c.order.data(), 16, a);
-            std::array<uint8_t, 16> working = c.order;
-            MoveToFront(working.data(), 16, cc);
-            MoveToFront(working.data(), 16, b);
-            MoveToFront(working.data(), 16, a);
+            const std::array<uint8_t, 16> working = WorkingOrder(c.order, 16, a, b, cc);
             uint32_t node = 0;
             for (uint32_t level = 0; level < 4; ++level) {
                 const uint32_t invert = m_contexts[node].invert;

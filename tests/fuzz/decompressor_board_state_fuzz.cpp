@@ -7,7 +7,7 @@
 #include "core/machine/machine.h"
 #include "core/state/state_block.h"
 #include "tests/support/quiet_host.h"
-#include "tests/support/synthetic_image.h"
+#include "tests/coprocessors/chip_image.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,13 +17,8 @@ using namespace vorlan;
 
 namespace {
 std::vector<uint8_t> Image(bool spc7110) {
-    std::vector<uint8_t> image = tests::PatternImage(spc7110 ? 0x180000 : 0x100000, 9);
-    tests::HeaderFields f;
-    f.map_mode = spc7110 ? 0x3A : 0x32;
-    f.cartridge_type = spc7110 ? 0xF5 : 0x43;
-    f.sram_size_code = 3;
-    tests::WriteHeader(image, spc7110 ? 0xFFC0 : 0x7FC0, f);
-    return image;
+    return spc7110 ? tests::ChipImage(0x180000, tests::Spc7110Header, 3, 9)
+                   : tests::ChipImage(0x100000, tests::Sdd1Header, 3, 9);
 }
 } // namespace
 

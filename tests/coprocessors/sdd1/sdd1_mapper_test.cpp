@@ -5,9 +5,9 @@
 #include "core/board/mapper.h"
 #include "core/state/state_block.h"
 #include "tests/coprocessors/board_rig.h"
+#include "tests/coprocessors/chip_image.h"
 #include "tests/coprocessors/sdd1/sdd1_test_encoder.h"
 #include "tests/coprocessors/tile_data.h"
-#include "tests/support/synthetic_image.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -22,13 +22,7 @@ constexpr uint32_t Mib = 1024 * 1024;
 
 // A LoROM image with the S-DD1 cartridge type; the pattern makes every offset recognisable.
 Buffer Sdd1Image(uint32_t size, uint8_t sram_code = 0) {
-    Buffer image = tests::PatternImage(size, 7);
-    tests::HeaderFields f;
-    f.map_mode = 0x32;
-    f.cartridge_type = 0x43;
-    f.sram_size_code = sram_code;
-    tests::WriteHeader(image, 0x7FC0, f);
-    return image;
+    return tests::ChipImage(size, tests::Sdd1Header, sram_code);
 }
 
 Sdd1Mapper& Board(tests::BoardRig& rig) {

@@ -4,9 +4,9 @@
 #include "coprocessors/spc7110/spc7110_mapper.h"
 #include "core/state/state_block.h"
 #include "tests/coprocessors/board_rig.h"
+#include "tests/coprocessors/chip_image.h"
 #include "tests/coprocessors/spc7110/spc7110_test_encoder.h"
 #include "tests/coprocessors/tile_data.h"
-#include "tests/support/synthetic_image.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -21,14 +21,7 @@ constexpr uint32_t Mib = 1024 * 1024;
 
 // A HiROM image with the SPC7110 map and cartridge type; every offset is recognisable.
 Buffer Spc7110Image(uint32_t size, uint8_t sram_code = 0) {
-    Buffer image = tests::PatternImage(size, 3);
-    tests::HeaderFields f;
-    f.map_mode = 0x3A;
-    f.cartridge_type = 0xF5;
-    f.rom_size_code = 0x0B;
-    f.sram_size_code = sram_code;
-    tests::WriteHeader(image, 0xFFC0, f);
-    return image;
+    return tests::ChipImage(size, tests::Spc7110Header, sram_code, 3);
 }
 
 struct Rig : tests::BoardRig {

@@ -104,8 +104,16 @@ private:
         std::rotate(list.begin(), it, it + 1);
     }
 
-    static uint32_t IndexOf(const std::vector<uint32_t>& list, uint32_t value) {
-        return static_cast<uint32_t>(std::find(list.begin(), list.end(), value) - list.begin());
+    // The pixel's place in the model's guess list: the running order with the left pixel moved
+    // to its front, then a copy with above-left, above and left in front.
+    static uint32_t RankOf(std::vector<uint32_t>& order, uint32_t pixel, uint32_t left,
+                           uint32_t above, uint32_t above_left) {
+        Front(order, left);
+        std::vector<uint32_t> w = order;
+        Front(w, above_left);
+        Front(w, above);
+        Front(w, left);
+        return static_cast<uint32_t>(std::find(w.begin(), w.end(), pixel) - w.begin());
     }
 
     void Mode1(const std::vector<uint8_t>& data) {
@@ -119,12 +127,7 @@ private:
                 const uint32_t above = (out >> 14) & 3;
                 const uint32_t above_left = (out >> 16) & 3;
                 const uint32_t con = Neighbours(left, above, above_left);
-                Front(order, left);
-                std::vector<uint32_t> w = order;
-                Front(w, above_left);
-                Front(w, above);
-                Front(w, left);
-                const uint32_t index = IndexOf(w, pixel);
+                const uint32_t index = RankOf(order, pixel, left, above, above_left);
                 CodeBit(con, index >> 1);
                 CodeBit(5 + 2 * con + (index >> 1), index & 1);
                 out = out * 4 + pixel;
@@ -151,12 +154,7 @@ private:
                     const uint32_t above = out >> 28;
                     const uint32_t above_left = prev & 15;
                     const uint32_t con = Neighbours(left, above, above_left);
-                    Front(order, left);
-                    std::vector<uint32_t> w = order;
-                    Front(w, above_left);
-                    Front(w, above);
-                    Front(w, left);
-                    const uint32_t index = IndexOf(w, pixel);
+                    const uint32_t index = RankOf(order, pixel, left, above, above_left);
                     uint32_t node = 0;
                     for (int level = 3; level >= 0; --level) {
                         const uint32_t bit = (index >> level) & 1;
