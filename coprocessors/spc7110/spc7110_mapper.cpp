@@ -8,6 +8,7 @@
 #include "core/memory/memory_map.h"
 #include "core/state/state_block.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace vorlan::coprocessors {
@@ -147,9 +148,16 @@ void Spc7110Mapper::BuildMemoryMap() {
 
 void Spc7110Mapper::SetDataRomBank(uint32_t bank, uint32_t value) {
     core::CartridgeImage& cart = m_console->Cartridge();
-    for (uint32_t j = 0; j < 16; ++j)
-        core::MapRomPages(cart, bank + j, 0, 16, (value + 1) * Mib1 + j * Kib64, core::RomFold::Mirror,
-                         PageKind::Wram);
+    for (uint32_t j = 0; j < 16; ++j) {
+        // A switch keeps each page's access cost, which the ROM speed may have changed.
+        const uint32_t first = core::MemoryMap::PageOf((bank + j) << 16);
+        std::array<uint32_t, 16> costs{};
+        std::copy(core::MemoryMap::cost1 + first, core::MemoryMap::cost1 + first + 16,
+                  costs.begin());
+        core::MapRomPages(cart, bank + j, 0, 16, (value + 1) * Mib1 + j * Kib64,
+                          core::RomFold::Mirror, PageKind::Wram);
+        std::copy(costs.begin(), costs.end(), core::MemoryMap::cost1 + first);
+    }
 }
 
 void Spc7110Mapper::StepScanline() {

@@ -132,6 +132,16 @@ TEST(Spc7110Mapper, MapsProgramRomAndDataRomWindows) {
     }
 }
 
+TEST(Spc7110Mapper, KeepsTheRomSpeedOfASwitchedWindow) {
+    Rig rig(Spc7110Image(3 * Mib));
+    rig.Write(0x420D, 1); // fast ROM from bank $80 on
+    rig.Write(0x4832, 1);
+    const uint32_t page = core::MemoryMap::PageOf(0xE12345);
+    EXPECT_EQ(rig.RomOffsetAt(0xE12345), 2 * Mib + 0x12345);
+    EXPECT_EQ(core::MemoryMap::cost1[page], 6u);
+    EXPECT_EQ(core::MemoryMap::cost2[page], 12u) << "both costs agree";
+}
+
 TEST(Spc7110Mapper, KeepsEveryMappedPageInsideItsBuffer) {
     for (uint32_t size : {1 * Mib, 3 * Mib / 2, 1 * Mib + 24 * Kib, 3 * Mib + 8 * Kib}) {
         for (uint8_t sram_code : {0, 1, 3}) {
