@@ -31,13 +31,65 @@ Buffer Read(Spc7110Decompressor& d, uint32_t count) {
 //  i=5 k=17: LPS, 58; 179, 116 -> 1         i=6 k=21: LPS, 26; 179, 52 -> 1
 //  i=7 k=29: 52 <= 89: MPS, span 89; shift: 179, 104 -> 0
 // The first byte is 11111110 = $FE.
-TEST(Spc7110Decompressor, DecodesAByteWorkedByHand) {
+TEST(Spc7110Decompressor, DecodesAMode0ByteWorkedByHand) {
     Buffer rom(64, 0);
     rom[0] = 0xFF;
     Spc7110Decompressor d;
     d.SetDataRom({rom.data(), static_cast<uint32_t>(rom.size())});
     d.Start(0, 0, 0);
     EXPECT_EQ(d.NextByte(), 0xFE);
+}
+
+// Mode 1 over $C0, $5A, 0, ...: one row of eight 2-bit pixels. Per pixel: a = (out >> 2) & 3,
+// b = (out >> 14) & 3, c = (out >> 16) & 3 give con; the list is the order list with a moved to
+// its front, then c, b, a moved to the front of a copy; bit 1 of the list index comes from
+// context con, bit 0 from 5 + 2 con + bit 1 (a coded bit is invert ^ LPS flag).
+//  0: con 0 [0 1 2 3]  ctx 0 LPS (inv 0) -> 1, ctx 6 MPS -> 0: index 2, pixel 2 (ctx 0 inverts)
+//  1: con 0 [0 1 2 3]  ctx 0 MPS (inv 1) -> 1, ctx 6 MPS -> 0: index 2, pixel 2
+//  2: a 2  con 2 [2 0 1 3]  ctx 2 LPS -> 1, ctx 10 LPS -> 1: index 3, pixel 3
+//  3: con 2 [2 0 1 3]  ctx 2 LPS (inv 1) -> 0, ctx 9 LPS -> 1: index 1, pixel 0
+//  4: a 3  con 2 [3 0 2 1]  ctx 2 LPS (inv 1) -> 0, ctx 9 MPS (inv 1) -> 1: pixel 0
+//  5: con 0 [0 3 2 1]  ctx 0 MPS (inv 1) -> 1, ctx 6 LPS -> 1: index 3, pixel 1
+//  6: con 0 [0 3 2 1]  ctx 0 MPS -> 1, ctx 6 LPS -> 1: pixel 1
+//  7: a 1  con 2 [1 0 3 2]  ctx 2 MPS (inv 0) -> 0, ctx 9 MPS (inv 1) -> 1: pixel 0
+// Pixels 2 2 3 0 0 1 1 0: their high bits 11100000 = $E0 come first, the low bits 00100110 = $26.
+TEST(Spc7110Decompressor, DecodesAMode1RowWorkedByHand) {
+    Buffer rom(64, 0);
+    rom[0] = 0xC0;
+    rom[1] = 0x5A;
+    Spc7110Decompressor d;
+    d.SetDataRom({rom.data(), static_cast<uint32_t>(rom.size())});
+    d.Start(1, 0, 0);
+    EXPECT_EQ(d.NextByte(), 0xE0);
+    EXPECT_EQ(d.NextByte(), 0x26);
+}
+
+// Mode 2 over $E1, $33, $9C, 0, ...: the first row. a = out & 15, b = out >> 28, c = prev & 15;
+// four coded bits walk the tree from node 0 (node 1 adds con), each with the node as context,
+// and give the list index from its top bit down.
+//  0: con 0  nodes 0 2 14 29: 1 1 0 1 -> index 13, pixel 13 (contexts 0, 2, 29 invert)
+//  1: a 13 con 2 [13 0 1 2 ..]  0 2 14 29: MPS with inverts 1 1 0 1 -> 13, pixel 12
+//  2: a 12 [12 0 13 1 ..]  0 2 13 27: 1 0 0 1 -> 9, pixel 7
+//  3: a 7  [7 0 12 13 ..]  1 1 0 1 -> 13, pixel 11
+//  4: a 11 [11 0 7 12 ..]  1 0 0 1 -> 9, pixel 5
+//  5: a 5  [5 0 11 7 ..]   0 2 14 30: 1 1 1 0 -> 14, pixel 14
+//  6: a 14 [14 0 5 11 ..]  1 1 1 0 -> 14, pixel 10
+//  7: a 10 [10 0 14 5 ..]  0 2 13 27: 1 0 0 1 -> 9, pixel 2
+// Pixels 13 12 7 11 5 14 10 2: plane 3 11010110 = $D6 and plane 2 11101100 = $EC come first;
+// planes 1 ($37) and 0 ($B8) wait in the side buffer until the tile's eight rows are done.
+TEST(Spc7110Decompressor, DecodesAMode2RowWorkedByHand) {
+    Buffer rom(96, 0);
+    rom[0] = 0xE1;
+    rom[1] = 0x33;
+    rom[2] = 0x9C;
+    Spc7110Decompressor d;
+    d.SetDataRom({rom.data(), static_cast<uint32_t>(rom.size())});
+    d.Start(2, 0, 0);
+    const Buffer out = Read(d, 18);
+    EXPECT_EQ(out[0], 0xD6);
+    EXPECT_EQ(out[1], 0xEC);
+    EXPECT_EQ(out[16], 0x37);
+    EXPECT_EQ(out[17], 0xB8);
 }
 
 struct RoundTripCase {
