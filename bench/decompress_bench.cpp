@@ -1,6 +1,7 @@
 // decompress-bench: the cost of the decompressing chips alone: a 64 KB S-DD1 decompressing DMA
 // (as the board feeds it, through DmaSource) for each bitplane layout, and 64 KB of SPC7110 $4800
-// reads in each mode, over packed random tiles; median microseconds of several runs.
+// reads in each mode, over packed random tiles; the fastest and the median of several runs, in
+// microseconds (the fastest is the steadier figure on a busy machine).
 #include "coprocessors/sdd1/sdd1_mapper.h"
 #include "coprocessors/spc7110/spc7110_mapper.h"
 #include "core/board/mapper.h"
@@ -21,7 +22,7 @@ namespace {
 using namespace vorlan;
 using Clock = std::chrono::steady_clock;
 constexpr uint32_t TransferBytes = 65536;
-constexpr int Runs = 9;
+constexpr int Runs = 15;
 
 std::vector<uint8_t> Image(bool spc7110, const std::vector<uint8_t>& stream, uint32_t at) {
     std::vector<uint8_t> image =
@@ -30,7 +31,13 @@ std::vector<uint8_t> Image(bool spc7110, const std::vector<uint8_t>& stream, uin
     return image;
 }
 
-template <class Work> double MedianMicroseconds(Work work) {
+struct RunTimes {
+    double fastest_us;
+    double median_us;
+};
+
+template <class Work>
+RunTimes Time(Work work) {
     std::vector<double> times;
     for (int r = 0; r < Runs; ++r) {
         const auto begin = Clock::now();
@@ -38,7 +45,7 @@ template <class Work> double MedianMicroseconds(Work work) {
         times.push_back(std::chrono::duration<double, std::micro>(Clock::now() - begin).count());
     }
     std::sort(times.begin(), times.end());
-    return times[Runs / 2];
+    return {times[0], times[Runs / 2]};
 }
 
 volatile uint32_t g_sink = 0;
@@ -59,7 +66,7 @@ int main() {
         console->BuildMemoryMap();
         board->Reset();
         uint8_t channel[16] = {0x09};
-        const double us = MedianMicroseconds([&] {
+        const RunTimes t = Time([&] {
             board->Write(0x4801, 1);
             core::DmaSourceRequest request;
             request.channel = channel;
@@ -68,8 +75,9 @@ int main() {
             board->DmaSource(request);
             g_sink = g_sink + request.host_base[0x1234];
         });
-        std::printf("S-DD1 64 KB DMA, bitplane type %u: %8.0f us (%zu packed bytes)\n", type, us,
-                    stream.size());
+        std::printf("S-DD1 64 KB DMA, bitplane type %u: %6.0f us fastest, %6.0f us median (%zu "
+                    "packed bytes)\n",
+                    type, t.fastest_us, t.median_us, stream.size());
         console->SetMapper(nullptr);
     }
     for (uint32_t mode = 0; mode < 3; ++mode) {
@@ -85,15 +93,16 @@ int main() {
         auto board = std::make_unique<coprocessors::Spc7110Mapper>(console.get());
         console->BuildMemoryMap();
         board->Reset();
-        const double us = MedianMicroseconds([&] {
+        const RunTimes t = Time([&] {
             board->Write(0x4806, 0);
             uint32_t sum = 0;
             for (uint32_t i = 0; i < TransferBytes; ++i)
                 sum += board->Read(0x4800);
             g_sink = g_sink + sum;
         });
-        std::printf("SPC7110 64 KB of $4800 reads, mode %u: %8.0f us (%zu packed bytes)\n", mode,
-                    us, stream.size());
+        std::printf("SPC7110 64 KB of $4800 reads, mode %u: %6.0f us fastest, %6.0f us median (%zu "
+                    "packed bytes)\n",
+                    mode, t.fastest_us, t.median_us, stream.size());
         console->SetMapper(nullptr);
     }
     return 0;

@@ -2,6 +2,7 @@
 // tables that turn a row of pixels into bitplane bytes.
 #include "coprocessors/spc7110/spc7110_decompressor.h"
 
+#include <bit>
 #include <cassert>
 #include <cstddef>
 
@@ -179,16 +180,27 @@ uint32_t Spc7110Decompressor::DecodeBit(Coder& c, uint32_t k) {
         span = p - 1;
         flag = 1;
     }
+    // Renormalise: span = 2 span + 1 until it reaches $7F, the value taking one input bit per
+    // step, done as one shift of as many steps (at most 7, so at most one byte is loaded).
     uint32_t shifts = 0;
-    while (span < 0x7F) {
-        span = 2 * span + 1;
-        value = ((value << 1) | (c.input >> 7)) & 0xFF;
-        c.input = static_cast<uint8_t>(c.input << 1);
-        if (--c.bits_left == 0) {
-            c.input = m_rom.Read(m_offset++);
-            c.bits_left = 8;
+    if (span < 0x7F) {
+        shifts = 8 - static_cast<uint32_t>(std::bit_width(span + 1));
+        span = ((span + 1) << shifts) - 1;
+        uint32_t bits = 0;
+        if (shifts < c.bits_left) {
+            bits = static_cast<uint32_t>(c.input) >> (8 - shifts);
+            c.input = static_cast<uint8_t>(c.input << shifts);
+            c.bits_left = static_cast<uint8_t>(c.bits_left - shifts);
+        } else {
+            // The rest of this byte, then the first bits of the next.
+            const uint32_t from_next = shifts - c.bits_left;
+            const uint32_t next = m_rom.Read(m_offset++);
+            bits = ((static_cast<uint32_t>(c.input) >> (8 - c.bits_left)) << from_next) |
+                   (next >> (8 - from_next));
+            c.input = static_cast<uint8_t>(next << from_next);
+            c.bits_left = static_cast<uint8_t>(8 - from_next);
         }
-        ++shifts;
+        value = ((value << shifts) | bits) & 0xFF;
     }
     c.span = static_cast<uint8_t>(span);
     c.value = static_cast<uint8_t>(value);
