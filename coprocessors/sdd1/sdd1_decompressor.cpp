@@ -21,7 +21,7 @@ void Sdd1Decompressor::Begin(Sdd1Input input) {
     m_contexts.fill(Context{});
 }
 
-uint32_t Sdd1Decompressor::ReadBit() {
+inline uint32_t Sdd1Decompressor::ReadBit() {
     uint32_t bit = 0;
     if (m_byte_index < m_input.size)
         bit = (m_input.data[m_byte_index] >> m_bit_counter) & 1;
@@ -41,7 +41,7 @@ uint32_t Sdd1Decompressor::ReadBits(uint32_t count) {
     return value;
 }
 
-uint32_t Sdd1Decompressor::StepGenerator(uint32_t code_index) {
+inline uint32_t Sdd1Decompressor::StepGenerator(uint32_t code_index) {
     Generator& g = m_generators[code_index];
     if (g.end_of_run) {
         g.end_of_run = false;
