@@ -499,9 +499,11 @@ TEST(EngineSettings, EveryCopyHoldsAWholeText) {
     const std::u16string all_x(SettingsTextChars - 1, u'X'), all_y(SettingsTextChars - 1, u'Y');
     int copies = 0;
     while (rewrites < 20 || copies < 50) {
+        // Read before the copy: a copy taken before the first rewrite ended holds the old text.
+        const bool rewritten = rewrites > 0;
         ASSERT_EQ(engine->TransferSettings(copy.get(), 0), Ok);
         ++copies;
-        if (rewrites == 0)
+        if (!rewritten)
             continue;
         const std::u16string text(copy->rom_name);
         ASSERT_TRUE(text == all_x || text == all_y) << "copy " << copies;

@@ -191,5 +191,12 @@ TEST(GsuOpcodeTable, EachSharedModeRunsTheInstructionOfItsTwin) {
     EXPECT_GT(checked, 100u);
 }
 
+// Every opcode in every ALT mode reaches a handler: a row that left one out would call null.
+TEST(GsuOpcodeTable, EveryOpcodeInEveryModeHasAHandler) {
+    for (uint32_t index = 0; index < GsuOpcodeTable.size(); ++index)
+        EXPECT_NE(GsuOpcodeTable[index], nullptr) << "opcode " << (index & 0xFF) << " mode "
+                                                  << (index >> 8);
+}
+
 } // namespace
 } // namespace vorlan::coprocessors::tests
