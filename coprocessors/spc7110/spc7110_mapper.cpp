@@ -212,12 +212,8 @@ void Spc7110Mapper::StartDecompression() {
 void Spc7110Mapper::Multiply() {
     const uint32_t a = Get16(Multiplier);
     const uint32_t b = Get16(Dividend);
-    uint32_t product = 0;
-    if (Reg(ArithmeticMode) & 1)
-        product = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(a)) *
-                                        static_cast<int32_t>(static_cast<int16_t>(b)));
-    else
-        product = a * b;
+    const bool is_signed = (Reg(ArithmeticMode) & 1) != 0;
+    const uint32_t product = is_signed ? SignExtend16(a) * SignExtend16(b) : a * b;
     Set16(Result, product);
     Set16(Result + 2, product >> 16);
     Reg(ArithmeticStatus) = Busy;
@@ -226,17 +222,16 @@ void Spc7110Mapper::Multiply() {
 void Spc7110Mapper::Divide() {
     const uint32_t dividend = Get16(Dividend) | (Get16(Dividend + 2) << 16);
     const uint32_t divisor = Get16(Divisor);
+    // A divisor of 0 leaves quotient 0 and the dividend's low half as the remainder.
     uint32_t quotient = 0;
     uint32_t remainder = dividend & 0xFFFF;
-    if (divisor == 0) {
-        // quotient 0, remainder the dividend's low half
-    } else if (Reg(ArithmeticMode) & 1) {
+    if (divisor != 0 && (Reg(ArithmeticMode) & 1)) {
         const int64_t n = static_cast<int32_t>(dividend);
         const int64_t d = static_cast<int16_t>(divisor);
         // In 64 bits, -2^31 / -1 gives 2^31, whose low 32 bits are $80000000.
         quotient = static_cast<uint32_t>(n / d);
         remainder = static_cast<uint32_t>(n % d);
-    } else {
+    } else if (divisor != 0) {
         quotient = dividend / divisor;
         remainder = dividend % divisor;
     }
