@@ -145,8 +145,8 @@ bool ReadFile(const char* path, std::vector<std::uint8_t>& bytes) {
     return !bytes.empty();
 }
 
-int Run(const char* rom_path, int filter_type, int full_screen_bits, bool show_text,
-        bool show_fps, const std::string& log_path, const char* stop_file) {
+int Run(const char* rom_path, int filter_type, int full_screen_bits, bool show_text, bool show_fps,
+        const std::string& log_path, const char* stop_file) {
     std::vector<std::uint8_t> rom;
     if (!ReadFile(rom_path, rom)) {
         Log("NOROM");
