@@ -56,8 +56,8 @@ struct IEngine : shell::Unknown {
     virtual HResult VORLAN_COMCALL SaveState(std::int32_t slot) = 0;
     virtual HResult VORLAN_COMCALL RestoreState(std::int32_t n, std::int32_t from_history) = 0;
     virtual HResult VORLAN_COMCALL DumpSpc() = 0;
-    virtual HResult VORLAN_COMCALL GetRomName(char16_t* buffer, std::int32_t size_chars) = 0;
-    virtual HResult VORLAN_COMCALL GetBatteryFilePath(char16_t* buffer, std::int32_t size_chars,
+    virtual HResult VORLAN_COMCALL GetRomName(char16_t* buffer, std::uint32_t size_chars) = 0;
+    virtual HResult VORLAN_COMCALL GetBatteryFilePath(char16_t* buffer, std::uint32_t size_chars,
                                                       std::int32_t kind) = 0;
     virtual HResult VORLAN_COMCALL ShowText(const char16_t* text) = 0;
     virtual HResult VORLAN_COMCALL SaveSram() = 0;
@@ -74,7 +74,7 @@ struct IEngine : shell::Unknown {
                                                   std::uint32_t kind_mask) = 0;
     virtual HResult VORLAN_COMCALL GetPressedKey(output::KeyCode* out) = 0;
     virtual HResult VORLAN_COMCALL TestKeyKind(output::KeyCode code, std::uint32_t kind_mask) = 0;
-    virtual HResult VORLAN_COMCALL GetKeyName(char16_t* buffer, std::int32_t size_chars,
+    virtual HResult VORLAN_COMCALL GetKeyName(char16_t* buffer, std::uint32_t size_chars,
                                               output::KeyCode code,
                                               std::int32_t merge_left_right) = 0;
     virtual HResult VORLAN_COMCALL GetDisplayModes(output::DisplayMode* buffer,

@@ -1,53 +1,28 @@
-// The page tables of the plain boards. Each ROM page is mirrored on its own, so a ROM that is
-// shorter than a board's 32 KB or 64 KB block, or not a power of two, never maps a page that
-// reaches past the image.
+// The page tables of the plain boards. Each ROM page is mirrored on its own (core/board/
+// rom_pages.h), so a ROM that is shorter than a board's 32 KB or 64 KB block, or not a power of
+// two, never maps a page that reaches past the image.
 #include "core/board/plain_boards.h"
 
+#include "core/board/rom_pages.h"
 #include "core/cartridge/cartridge_image.h"
 #include "core/console/console.h"
 
-#include <cassert>
 #include <cstdint>
 
 namespace vorlan::core {
 namespace {
-constexpr uint32_t PageBytes = 0x1000;
 constexpr uint32_t PagesPerBank = 16;
-constexpr uint32_t CartridgeAccessClocks = 8;
 constexpr uint32_t Kib32 = 0x8000;
 constexpr uint32_t Kib64 = 0x10000;
 constexpr uint32_t Mib1 = 0x100000;
 constexpr uint32_t Mib2 = 0x200000;
 constexpr uint32_t Mib4 = 0x400000;
 
-// The host base of a page is where byte 0 of its bank would lie, so that (address & 0xFFFF)
-// indexes it: the ROM byte of the page's first address, less that address. The integer form
-// keeps the out-of-buffer intermediate out of pointer arithmetic.
-uint8_t* BankBase(uint8_t* byte_at_page_start, uint32_t page) {
-    return reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(byte_at_page_start) -
-                                      static_cast<uintptr_t>(page) * PageBytes);
-}
-
-// Maps `count` pages of `bank` from `first_page` on, page i showing the ROM from `rom_offset`
-// + i * 4 KB. Writes to ROM are dropped.
-void MapRomPages(CartridgeImage& cart, uint32_t bank, uint32_t first_page, uint32_t count,
-                 uint32_t rom_offset) {
-    uint8_t* rom = cart.Rom();
-    const uint32_t size = cart.RomSize();
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t page = first_page + i;
-        const uint32_t offset = MirrorRomOffset(rom_offset + i * PageBytes, size);
-        assert(offset + PageBytes <= size && "a ROM page must lie inside the image");
-        cart.MapPage(bank, page, nullptr, PageKind::OpenBus, BankBase(rom + offset, page),
-                     PageKind::OpenBus, CartridgeAccessClocks);
-    }
-}
-
 // Save-RAM pages go through the dispatch, which addresses the buffer by the page kind.
 void MapSramPages(CartridgeImage& cart, uint32_t bank, uint32_t first_page, uint32_t count,
                   PageKind kind) {
     for (uint32_t page = first_page; page < first_page + count; ++page)
-        cart.MapPage(bank, page, nullptr, kind, nullptr, kind, CartridgeAccessClocks);
+        cart.MapPage(bank, page, nullptr, kind, nullptr, kind, RomAccessClocks);
 }
 
 // Whether the board has anything to map; the ROM size is a multiple of 8 KB.

@@ -38,12 +38,16 @@ inline constexpr int32_t MaxStateRotation = 100; // history files are numbered w
 inline constexpr int32_t MaxRecentRoms = 30;     // the record holds 30 recent files
 inline constexpr int32_t MinSettingsPage = 0;    // the settings dialog has eight pages
 inline constexpr int32_t MaxSettingsPage = 7;
+// Win32 thread priorities from lowest to highest; 15 (time-critical) would let the emulation
+// thread, which only yields while it runs, starve the user-interface thread.
+inline constexpr int32_t MinCpuPriority = -2;
+inline constexpr int32_t MaxCpuPriority = 2;
 } // namespace SettingRange
 
 // Brings the values that would crash or hang their readers into range: the frame rates and
 // frame skips of the three speed profiles, the sound sampling rate and buffer length, the
-// length of the state history, the length of the recent-file list and the first settings
-// page. Every other value is left as stored; its reader judges it.
+// length of the state history, the length of the recent-file list, the first settings page
+// and the emulation thread's priority. Every other value is left as stored; its reader judges it.
 void ClampLoadedSettings(SettingsBlock& block);
 
 class Settings {
@@ -52,6 +56,9 @@ public:
     // store, starts in a window unless the screen mode is saved, clamps the loaded values,
     // ensures the save and plug-in folders and enters the program folder. program_folder ends
     // with a backslash. store and folders are borrowed and must outlive the Settings.
+    // Without a program folder (empty, or too long for the record's texts) nothing is read,
+    // written, made or entered: the record keeps its defaults and IsPersistent says false, as
+    // a file in whatever folder is current would belong to someone else.
     Settings(ProfileStore& store, FolderAccess& folders, std::u16string_view program_folder);
     // Writes every key back to the file.
     ~Settings();
@@ -64,12 +71,14 @@ public:
     const std::u16string& IniPath() const { return m_ini_path; }
     const SettingsRegistry& Registry() const { return *m_registry; }
 
-    // Writes every key now.
+    // Writes every key now (nothing when not persistent).
     void Save();
+    // Whether the record is read from and written to the program folder's file.
+    bool IsPersistent() const { return !m_ini_path.empty(); }
 
 private:
     std::unique_ptr<SettingsBlock> m_block;
-    std::u16string m_ini_path;
+    std::u16string m_ini_path; // empty when not persistent
     std::unique_ptr<SettingsRegistry> m_registry;
 };
 

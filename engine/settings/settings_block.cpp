@@ -26,4 +26,18 @@ void CopySettingsText(SettingsText& field, std::u16string_view text) {
     field[chars] = u'\0';
 }
 
+void TerminateSettingsTexts(SettingsBlock& block) {
+    SettingsText* const texts[] = {
+        &block.program_folder,    &block.last_dir,          &block.save_dir,
+        &block.save_sram_dir,     &block.save_state_dir,    &block.save_spc_dir,
+        &block.rom_name,          &block.plugin_lng_dir,    &block.plugin_mapper_dir,
+        &block.plugin_filter_dir, &block.plugin_vr_dir,     &block.dll_name,
+        &block.filter_n_dll_name, &block.recently_saved_image_dir,
+    };
+    for (SettingsText* text : texts)
+        (*text)[SettingsTextChars - 1] = u'\0';
+    for (SettingsText& recent : block.load_rom)
+        recent[SettingsTextChars - 1] = u'\0';
+}
+
 } // namespace vorlan::engine

@@ -196,6 +196,10 @@ void ApplyDefaults(SettingsBlock& block, std::u16string_view program_folder);
 // until the first capture is saved, both mean "not set".
 bool IsFolderSet(const char16_t* text);
 
+// Ends every text field at its last character, so a block from outside holds only terminated
+// texts.
+void TerminateSettingsTexts(SettingsBlock& block);
+
 // Copies text into a settings text field, cut to 1023 characters and terminated.
 void CopySettingsText(SettingsText& field, std::u16string_view text);
 

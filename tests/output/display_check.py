@@ -10,7 +10,8 @@ program goes on to a full-screen mode that shows the same picture.
 keys: keys sent with xdotool to the focused window appear as the expected KeyCode values.
 
 Writes a GoogleTest-style XML report (one case per check) that test.sh counts; without DISPLAY
-every case is reported skipped. Never waits for a person: every wait has a time limit.
+every case is reported skipped, or the run fails when VORLAN_REQUIRE_DISPLAY says a display
+was started for it. Never waits for a person: every wait has a time limit.
 """
 import os
 import shutil
@@ -274,6 +275,9 @@ def main():
     check, probe_exe, report_path = sys.argv[1:]
     report = Report(check)
     if not os.environ.get("DISPLAY"):
+        if os.environ.get("VORLAN_REQUIRE_DISPLAY", "0") not in ("", "0"):
+            print("error: no DISPLAY, although the run started one")
+            return 1
         report.write(report_path, "no DISPLAY: the display tests need an X display")
         print("skipped: no DISPLAY")
         return 0

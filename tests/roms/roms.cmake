@@ -1,12 +1,19 @@
 # Test ROMs: 65C816 assembly assembled and linked by ca65/ld65 (cc65) into
 # build/<preset>/roms/<name>.sfc, in every build but the fuzz build.
 #
-#   vorlan_add_rom(NAME name SOURCES file.s... MAP lorom|hirom [BANKS n] [EXPECT file])
+#   vorlan_add_rom(NAME name SOURCES file.s... MAP lorom|hirom [BANKS n | SIZE bytes]
+#                  [MAP_MODE m] [CART_TYPE t] [SRAM_CODE c] [EXPANSION e] [TITLE text]
+#                  [EXPECT file])
 #
 # Sources are relative to the calling file's folder and include include/vorlan.inc (the
 # registers, RomHeader, RomVectors and the prologues). BANKS (a power of two, default 1) gives
-# the image size: banks of 32 KiB (LoROM) or 64 KiB (HiROM). After linking,
-# tools/fix_checksum.py checks the header and writes its checksum.
+# the image size: banks of 32 KiB (LoROM) or 64 KiB (HiROM). SIZE gives it in bytes instead, a
+# multiple of 8 KiB of at least one bank, so the last bank may be partial. MAP is where the
+# header and the banks lie in the file. The header bytes a coprocessor board looks at can be set
+# over what RomHeader wrote: MAP_MODE ($FFD5), CART_TYPE ($FFD6), SRAM_CODE ($FFD8), EXPANSION
+# ($FFBD, the coprocessor RAM code) and TITLE (at most 21 characters); numbers are decimal or
+# 0x hex. After linking, tools/fix_checksum.py writes those bytes, checks the header against
+# the image and writes its checksum.
 #
 # ROM checks: when the ROM has an expectation (EXPECT, or <name>.expect beside the first
 # source), the test rom_<name> runs vorlan-headless on it and compares WRAM bytes with it; see
@@ -33,42 +40,70 @@ set(VORLAN_ROMS_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(VORLAN_ROM_OUTPUT_DIR ${CMAKE_BINARY_DIR}/roms)
 
 function(vorlan_add_rom)
-    cmake_parse_arguments(R "" "NAME;MAP;BANKS;EXPECT" "SOURCES" ${ARGN})
+    cmake_parse_arguments(R ""
+        "NAME;MAP;BANKS;SIZE;MAP_MODE;CART_TYPE;SRAM_CODE;EXPANSION;TITLE;EXPECT" "SOURCES" ${ARGN})
     if(NOT R_NAME OR NOT R_SOURCES OR NOT R_MAP MATCHES "^(lorom|hirom)$")
         message(FATAL_ERROR "vorlan_add_rom(NAME name SOURCES ... MAP lorom|hirom ...)")
     endif()
     if(NOT VORLAN_CA65 OR NOT VORLAN_LD65 OR NOT Python3_Interpreter_FOUND)
         return()
     endif()
-    if(NOT R_BANKS)
-        set(R_BANKS 1)
-    endif()
-    math(EXPR low_bits "${R_BANKS} & (${R_BANKS} - 1)")
-    if(R_BANKS LESS 1 OR NOT low_bits EQUAL 0)
-        message(FATAL_ERROR "${R_NAME}: BANKS must be a power of two")
-    endif()
-
-    # The map: the fixed first bank comes from the template, further banks are added here.
-    set(VORLAN_ROM_BANKS ${R_BANKS})
-    set(VORLAN_ROM_EXTRA_MEMORY "")
-    set(VORLAN_ROM_EXTRA_SEGMENTS "")
     if(R_MAP STREQUAL lorom)
         set(hirom 0)
-        math(EXPR rom_bytes "${R_BANKS} * 32768")
+        set(bank_bytes 32768)
     else()
         set(hirom 1)
-        math(EXPR rom_bytes "${R_BANKS} * 65536")
+        set(bank_bytes 65536)
     endif()
-    foreach(bank RANGE 1 ${R_BANKS})
-        if(bank EQUAL R_BANKS)
+    if(DEFINED R_SIZE)
+        if(DEFINED R_BANKS)
+            message(FATAL_ERROR "${R_NAME}: BANKS or SIZE, not both")
+        endif()
+        math(EXPR granule "${R_SIZE} % 8192")
+        if(R_SIZE LESS bank_bytes OR NOT granule EQUAL 0)
+            message(FATAL_ERROR "${R_NAME}: SIZE must be a multiple of 8 KiB of at least one bank")
+        endif()
+        set(rom_bytes ${R_SIZE})
+    else()
+        if(NOT R_BANKS)
+            set(R_BANKS 1)
+        endif()
+        math(EXPR low_bits "${R_BANKS} & (${R_BANKS} - 1)")
+        if(R_BANKS LESS 1 OR NOT low_bits EQUAL 0)
+            message(FATAL_ERROR "${R_NAME}: BANKS must be a power of two")
+        endif()
+        math(EXPR rom_bytes "${R_BANKS} * ${bank_bytes}")
+    endif()
+    set(header_args --size ${rom_bytes})
+    foreach(field MAP_MODE CART_TYPE SRAM_CODE EXPANSION)
+        if(DEFINED R_${field})
+            string(TOLOWER ${field} option)
+            string(REPLACE "_" "-" option ${option})
+            list(APPEND header_args --${option} ${R_${field}})
+        endif()
+    endforeach()
+    if(DEFINED R_TITLE)
+        list(APPEND header_args --title ${R_TITLE})
+    endif()
+
+    # The map: the fixed first bank comes from the template, further banks (the last one
+    # perhaps partial) are added here.
+    math(EXPR VORLAN_ROM_BANKS "(${rom_bytes} + ${bank_bytes} - 1) / ${bank_bytes}")
+    set(VORLAN_ROM_EXTRA_MEMORY "")
+    set(VORLAN_ROM_EXTRA_SEGMENTS "")
+    foreach(bank RANGE 1 ${VORLAN_ROM_BANKS})
+        if(bank EQUAL VORLAN_ROM_BANKS)
             break()
         endif()
+        math(EXPR left "${rom_bytes} - ${bank} * ${bank_bytes}")
+        if(left GREATER bank_bytes)
+            set(left ${bank_bytes})
+        endif()
+        math(EXPR size "${left}" OUTPUT_FORMAT HEXADECIMAL)
         if(hirom)
             math(EXPR start "0xC00000 + ${bank} * 0x10000" OUTPUT_FORMAT HEXADECIMAL)
-            set(size 0x10000)
         else()
             math(EXPR start "${bank} * 0x10000 + 0x8000" OUTPUT_FORMAT HEXADECIMAL)
-            set(size 0x8000)
         endif()
         string(REPLACE "0x" "$" start ${start})
         string(REPLACE "0x" "$" size ${size})
@@ -111,7 +146,7 @@ function(vorlan_add_rom)
         COMMAND ${VORLAN_LD65} -C ${config} -m ${work}/${R_NAME}.map -o ${work}/${R_NAME}.bin
             ${objects}
         COMMAND ${Python3_EXECUTABLE} ${VORLAN_ROMS_DIR}/tools/fix_checksum.py
-            ${work}/${R_NAME}.bin ${image} ${R_MAP}
+            ${work}/${R_NAME}.bin ${image} ${R_MAP} ${header_args}
         DEPENDS ${objects} ${config} ${VORLAN_ROMS_DIR}/tools/fix_checksum.py
         COMMENT "Linking test ROM ${R_NAME}.sfc"
         VERBATIM)
@@ -144,6 +179,8 @@ vorlan_add_rom(NAME smoke_hirom SOURCES smoke.s MAP hirom EXPECT smoke.expect)
 vorlan_add_rom(NAME spc_boot SOURCES spc_boot.s MAP lorom)
 # Two notes on the sound chip; tests/apu/sound_roms.cmake checks what they sound like.
 vorlan_add_rom(NAME sound_tone SOURCES sound_tone.s MAP lorom)
+# A steady 1250 Hz tone: the sound stream's phase check, headless and through the renderer.
+vorlan_add_rom(NAME tone_steady SOURCES tone_steady.s MAP lorom)
 # Echo and noise on the sound chip, checked the same way.
 vorlan_add_rom(NAME sound_effects SOURCES sound_effects.s MAP lorom)
 
@@ -154,8 +191,13 @@ vorlan_add_rom(NAME cpu_modes SOURCES cpu_modes.s MAP lorom)
 vorlan_add_rom(NAME cpu_wild SOURCES cpu_wild.s MAP lorom BANKS 2)
 # A CPU-bound loop for bench/ (vorlan-bench, cpu-bench).
 vorlan_add_rom(NAME bench_cpu SOURCES bench_cpu.s MAP lorom)
+# A mode 7 plane whose matrix and scroll HDMA rewrites on every line, sprites and music, for
+# bench/ (vorlan-bench).
+vorlan_add_rom(NAME bench_mode7 SOURCES bench_mode7.s MAP lorom BANKS 2)
 # DMA into VRAM, CGRAM and OAM and back through the read ports.
 vorlan_add_rom(NAME dma_memories SOURCES dma_memories.s MAP lorom)
+# DMA between WRAM and the WRAM port, which writes nothing and keeps the port's address.
+vorlan_add_rom(NAME dma_wram_port SOURCES dma_wram_port.s MAP lorom)
 # The multiplier, the divider and the mode 7 product over tables of operands.
 vorlan_add_rom(NAME muldiv SOURCES muldiv.s MAP lorom)
 # Pad 1 through the automatic read and through the serial ports, with joypad.input.
@@ -166,6 +208,8 @@ vorlan_add_rom(NAME nmi SOURCES nmi.s MAP lorom)
 vorlan_add_rom(NAME irq SOURCES irq.s MAP lorom)
 # VTIME and HTIME written on the current line, and the writes that acknowledge.
 vorlan_add_rom(NAME irq_writes SOURCES irq_writes.s MAP lorom)
+# An IRQ acknowledged in its delay, late H-IRQ and V-IRQ enables, and NMI enables in V-blank.
+vorlan_add_rom(NAME irq_edges SOURCES irq_edges.s MAP lorom)
 # HDMA tables of every kind of entry, logged in CGRAM.
 vorlan_add_rom(NAME hdma SOURCES hdma.s MAP lorom)
 # What general DMA costs, and NMI and IRQ held back until 24 clocks after a transfer.
@@ -174,6 +218,10 @@ vorlan_add_rom(NAME dma_timing SOURCES dma_timing.s MAP lorom)
 vorlan_add_rom(NAME ports SOURCES ports.s MAP lorom)
 # A moving picture with HDMA, a split IRQ, DMA and pad input: the state round trip's ROM.
 vorlan_add_rom(NAME replay SOURCES replay.s MAP lorom)
+
+# The header options on a 40 KiB image: header bytes and the 8 KiB remainder, also in save RAM.
+vorlan_add_rom(NAME header_options SOURCES header_options.s MAP lorom SIZE 40960 MAP_MODE 0x30
+    CART_TYPE 0x02 SRAM_CODE 1 EXPANSION 0x05 TITLE "OPTIONS TITLE")
 
 # A state saved and loaded through vorlan-headless, part-way through the replay ROM.
 if(vorlan_rom_checks AND TARGET vorlan-headless AND TARGET rom_replay)

@@ -2,6 +2,7 @@
 // for (pictures, sound, memory dumps, states). The last line printed is always
 // "frames=N seconds=S fps=F", timed over the frame loop only.
 #include "apu/spc700/spc_core.h"
+#include "core/cartridge/cartridge_image.h"
 #include "core/console/console.h"
 #include "core/machine/machine.h"
 #include "core/state/state_block.h"
@@ -10,11 +11,11 @@
 
 #include <cerrno>
 #include <chrono>
-#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,7 @@ struct Options {
     long png_every = 0;
     std::string png_dir;
     std::string wav;
-    std::string dump_wram, dump_vram, dump_cgram, dump_oam, dump_aram;
+    std::string dump_wram, dump_vram, dump_cgram, dump_oam, dump_aram, dump_sram;
     std::string save_state, load_state;
     bool quiet = false;
 };
@@ -41,7 +42,8 @@ struct Options {
 const char* const Usage =
     "usage: vorlan-headless ROM [--frames N] [--input FILE] [--png FILE] [--png-every K "
     "--png-dir DIR] [--wav FILE] [--dump-wram FILE] [--dump-vram FILE] [--dump-cgram FILE] "
-    "[--dump-oam FILE] [--dump-aram FILE] [--save-state FILE] [--load-state FILE] [--quiet]";
+    "[--dump-oam FILE] [--dump-aram FILE] [--dump-sram FILE] [--save-state FILE] [--load-state "
+    "FILE] [--quiet]";
 
 int Fail(int code, const std::string& reason) {
     std::fprintf(stderr, "vorlan-headless: %s\n", reason.c_str());
@@ -65,8 +67,8 @@ int ParseArguments(int argc, char** argv, Options& o, std::string& error) {
         {"--png-dir", &o.png_dir},       {"--wav", &o.wav},
         {"--dump-wram", &o.dump_wram},   {"--dump-vram", &o.dump_vram},
         {"--dump-cgram", &o.dump_cgram}, {"--dump-oam", &o.dump_oam},
-        {"--dump-aram", &o.dump_aram},   {"--save-state", &o.save_state},
-        {"--load-state", &o.load_state},
+        {"--dump-aram", &o.dump_aram},   {"--dump-sram", &o.dump_sram},
+        {"--save-state", &o.save_state}, {"--load-state", &o.load_state},
     };
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -147,6 +149,14 @@ bool Dump(const std::string& path, const uint8_t* data, size_t size, std::string
     return path.empty() || vorlan::tools::WriteWholeFile(path, data, size, error);
 }
 
+bool DumpSram(const std::string& path, vorlan::core::CartridgeImage* cart, std::string& error) {
+    if (path.empty())
+        return true;
+    const uint8_t* sram = cart->Sram();
+    const size_t size = sram != nullptr ? cart->SramSize() : 0;
+    return vorlan::tools::WriteWholeFile(path, sram, size, error);
+}
+
 bool WriteFramePng(const HeadlessHost& host, const std::string& path, std::string& error) {
     if (!host.HasFrame()) {
         error = path + ": no frame was shown";
@@ -185,12 +195,10 @@ int main(int argc, char** argv) {
         std::vector<uint8_t> state;
         if (!vorlan::tools::ReadWholeFile(o.load_state, state, error))
             return Fail(ExitLoadFailed, error);
-        vorlan::core::StateImage check;
-        if (!check.Parse(state.data(), static_cast<uint32_t>(state.size())))
-            return Fail(ExitLoadFailed, o.load_state + ": not a state (its chunks do not add up)");
         vorlan::core::StateSerializer stream;
         stream.WriteAll(state.data(), static_cast<uint32_t>(state.size()));
-        machine->LoadState(stream);
+        if (!machine->LoadState(stream))
+            return Fail(ExitLoadFailed, o.load_state + ": not a state this machine loads");
     }
 
     const bool draw_every = o.png_every > 0;
@@ -224,6 +232,8 @@ int main(int argc, char** argv) {
     ok = ok && Dump(o.dump_cgram, console->Cgram(), vorlan::core::CgramBytes, error);
     ok = ok && Dump(o.dump_oam, console->Oam(), vorlan::core::OamBytes, error);
     ok = ok && Dump(o.dump_aram, console->SpcRam(), vorlan::core::SpcRamBytes, error);
+    // The cartridge's save RAM as large as its header declares (a coprocessor's work RAM).
+    ok = ok && DumpSram(o.dump_sram, machine->Cartridge(), error);
     if (ok && !o.save_state.empty()) {
         vorlan::core::StateSerializer stream;
         machine->SaveState(stream);

@@ -20,7 +20,15 @@ set(cases
     "a line that is not an item|game.sfc|case.expect:1: expected|00zz 01"
     "an odd digit count|game.sfc|case.expect:1: expected|0000 0"
     "past the end of WRAM|game.sfc|past the end of WRAM|1FFFF FF 00"
-    "nothing to check|game.sfc|no WRAM bytes to check|# only a comment\nframes 3"
+    "nothing to check|game.sfc|no memory bytes to check|# only a comment\nframes 3"
+    "VRAM and save RAM bytes|game.sfc|pass|vram 0 00 00\nvram FFFF FF\nsram 1FFF 00\nsram 100 FF FE"
+    "a VRAM byte differs|game.sfc|VRAM 0x200: expected 03 got 02 \\(case.expect:1\\)|vram 200 03"
+    "a save-RAM byte differs|game.sfc|SRAM 0x0: expected ff ff got ff fe|sram 0 FF FF"
+    "past the end of VRAM|game.sfc|past the end of VRAM|vram FFFF FF 00"
+    "past the dumped save RAM|game.sfc|SRAM 0x1fff: past the 8192 bytes|sram 1FFF 00 00"
+    "an option reaches the host|game.sfc|pass|option --fake-mark 7E\n1F005 7E"
+    "no option, no mark|game.sfc|expected 7e got 00|1F005 7E"
+    "an option line without arguments|game.sfc|case.expect:1: expected|option"
     "the host fails to load|broken.sfc|vorlan-headless failed|0000 00")
 
 set(problems "")
