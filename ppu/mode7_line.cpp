@@ -3,7 +3,10 @@
 // rounds it, and then stepped by one add per pixel.
 #include "ppu/private/mode7_line.h"
 
+#include "ppu/private/pixel_lanes.h"
+
 #include <algorithm>
+#include <bit>
 
 namespace vorlan::ppu {
 namespace {
@@ -32,6 +35,36 @@ inline bool Sample(const uint8_t* vram, int32_t x, int32_t y, uint8_t& pixel) {
     return true;
 }
 
+// Map coordinates of eight neighbouring pixels, in lanes.
+using CoordinateLanes = uint32_t __attribute__((vector_size(32)));
+using CoordinateMask = int32_t __attribute__((vector_size(32)));
+
+struct LaneSamples {
+    PixelBytes pixels;
+    PixelByteMask shown; // set where the screen-over mode shows the pixel at all
+};
+
+// Sample for eight pixels at once: the addresses are worked in lanes, the two reads per pixel
+// stay scalar. Addresses off the map still fall inside VRAM, so every lane reads and the
+// screen-over mode then picks: character 0's pixel, or nothing.
+template <ScreenOver Over>
+inline LaneSamples SampleLanes(const uint8_t* vram, CoordinateLanes x, CoordinateLanes y) {
+    const CoordinateLanes tile_at = ((y >> 3) & 0x7F00) | ((x >> 10) & 0xFE);
+    const CoordinateLanes pixel_at = ((y >> 4) & 0x70) | ((x >> 7) & 0x0E) | 1;
+    const CoordinateMask outside = ((x | y) & ~(MapLimit - 1)) != 0;
+    LaneSamples s;
+#pragma GCC unroll 8
+    for (int32_t i = 0; i < LaneCount; ++i) {
+        uint32_t tile = vram[tile_at[i]];
+        if constexpr (Over == ScreenOver::CharacterZero)
+            tile &= ~static_cast<uint32_t>(outside[i]);
+        s.pixels[i] = vram[(tile << 7) | pixel_at[i]];
+    }
+    s.shown = Over == ScreenOver::Transparent ? ~__builtin_convertvector(outside, PixelByteMask)
+                                              : PixelByteMask{} == PixelByteMask{};
+    return s;
+}
+
 // The layer's outputs, held in locals: stores through the byte pointers could otherwise alias
 // the context and reload every field at every pixel.
 template <bool Ext> struct Plotter {
@@ -52,6 +85,24 @@ template <bool Ext> struct Plotter {
             return;
         line_out[x] = palette[index];
         depth_out[x] = depth;
+    }
+
+    // Plot for the eight pixels from x on, as masks.
+    void PlotLanes(int32_t x, const LaneSamples& s) const {
+        const PixelBytes index = Ext ? s.pixels & 0x7F : s.pixels;
+        PixelBytes depth = PixelBytes{} + depth_low;
+        if constexpr (Ext) {
+            const PixelBytes high = std::bit_cast<PixelBytes>((s.pixels & 0x80) != 0);
+            depth = Select(high, PixelBytes{} + depth_high, depth);
+        }
+        const PixelBytes old_depth = LoadLanes<PixelBytes>(depth_out + x);
+        const PixelByteMask drawn = s.shown & (index != 0) & (old_depth < depth);
+        if (IsNone(drawn))
+            return;
+        const PixelWords old_colours = LoadLanes<PixelWords>(line_out + x);
+        StoreLanes(line_out + x,
+                   Select(WordsOf(drawn), LookUpColours(palette, index), old_colours));
+        StoreLanes(depth_out + x, Select(std::bit_cast<PixelBytes>(drawn), depth, old_depth));
     }
 };
 
@@ -82,7 +133,17 @@ template <ScreenOver Over, bool Mosaic, bool Ext> void DrawMode7Spans(const Laye
         int32_t my = origin.y0 + m.matrix_c * source;
         uint8_t pixel = 0;
         if constexpr (!Mosaic) {
-            for (int32_t x = first; x <= last; ++x, mx += step_x, my += step_y) {
+            // Whole groups of eight in lanes, the rest of the span one by one.
+            const CoordinateLanes steps = {0, 1, 2, 3, 4, 5, 6, 7};
+            const CoordinateLanes lane_x = steps * static_cast<uint32_t>(step_x);
+            const CoordinateLanes lane_y = steps * static_cast<uint32_t>(step_y);
+            int32_t x = first;
+            for (; last - x >= LaneCount - 1;
+                 x += LaneCount, mx += LaneCount * step_x, my += LaneCount * step_y) {
+                out.PlotLanes(x, SampleLanes<Over>(vram, static_cast<uint32_t>(mx) + lane_x,
+                                                   static_cast<uint32_t>(my) + lane_y));
+            }
+            for (; x <= last; ++x, mx += step_x, my += step_y) {
                 if (Sample<Over>(vram, mx, my, pixel))
                     out.Plot(x, pixel);
             }
