@@ -726,13 +726,14 @@ constexpr bool RowsAreInOpcodeOrder() {
     return true;
 }
 
-// A shared slot names an earlier mode of its row that has a handler of its own.
+// A shared slot names an earlier mode of its row that has a handler of its own. (Whether each
+// handler is set is a test's question: a sanitizer build cannot compare a function's address
+// with null in a constant expression.)
 constexpr bool SharedSlotsNameOwnHandlers() {
     for (const GsuOpcodeRow& row : GsuOpcodeRows) {
         for (int32_t mode = 0; mode < 4; ++mode) {
             const HandlerSlot& slot = row.slots[mode];
-            if (slot.shares < 0 ? slot.handler == nullptr
-                                : slot.shares >= mode || row.slots[slot.shares].shares >= 0)
+            if (slot.shares >= 0 && (slot.shares >= mode || row.slots[slot.shares].shares >= 0))
                 return false;
         }
     }
