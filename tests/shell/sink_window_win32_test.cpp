@@ -16,16 +16,9 @@
 namespace vorlan::shell {
 namespace {
 
+using tests::BringToFront;
 using tests::PumpPending;
 using tests::PumpUntil;
-
-// Under Wine the X server confirms a change of the active window a little later.
-bool BringToFront(HWND window) {
-    return PumpUntil([window] {
-        SetForegroundWindow(window);
-        return GetForegroundWindow() == window;
-    });
-}
 
 class SinkTestFrame : public FrameWindow<SinkTestFrame> {
 public:
