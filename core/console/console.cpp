@@ -272,6 +272,19 @@ bool Console::IsLoadableChunk(uint32_t index, const StateBlock& block) const {
     return true;
 }
 
+bool Console::CanLoadStateBlocks(StateImage& image) {
+    RebuildSramBlock();
+    const bool restore_sram = m_settings == nullptr || m_settings->restore_sram != 0;
+    for (uint32_t i = 0; i < m_blocks.size(); ++i) {
+        if (i == BlockSram && !restore_sram)
+            continue;
+        StateBlock& block = m_blocks[i];
+        if (image.FindBlock(block) && !IsLoadableChunk(i, block))
+            return false;
+    }
+    return true;
+}
+
 void Console::LoadStateBlocks(StateImage& image) {
     RebuildSramBlock();
     // A coprocessor's work RAM (and the GSU's frame buffer) is the save RAM: the loaded chip

@@ -21,7 +21,6 @@
 
 namespace vorlan::core {
 namespace {
-constexpr int32_t ControllerMouse = 1;
 
 // Record index of each pad word bit, from bit 15 down to bit 4: B Y SELECT START UP DOWN LEFT
 // RIGHT A X L R.
@@ -144,12 +143,9 @@ void Machine::Reset(bool hard) {
 
 bool Machine::LoadCartridge(const uint8_t* rom, int32_t rom_size, const uint8_t* sram,
                             int32_t sram_size) {
-    m_console->Cartridge().Load(rom, rom_size, sram, sram_size);
-    if (!m_console->Cartridge().IsLoaded()) {
-        // The old image is gone with the refused one; drop its board and map as well.
-        EjectCartridge();
+    // A refused image leaves the cartridge, its board and the map as they were.
+    if (!m_console->Cartridge().Load(rom, rom_size, sram, sram_size))
         return false;
-    }
     CreateMapper();
     return true;
 }
@@ -190,12 +186,15 @@ void Machine::SaveState(StateStream& stream) {
     image.WriteTo(stream);
 }
 
-void Machine::LoadState(StateStream& stream) {
+bool Machine::LoadState(StateStream& stream) {
     StateImage image;
     std::vector<uint8_t> bytes(stream.Size());
     if (!bytes.empty())
         stream.ReadAll(bytes.data());
-    image.Parse(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    // Every chunk is checked before anything changes.
+    if (!image.Parse(bytes.data(), static_cast<uint32_t>(bytes.size())) ||
+        !m_console->CanLoadStateBlocks(image) || !m_spc->CanLoadState(image))
+        return false;
     m_console->LoadStateBlocks(image);
     m_cpu->AfterLoad(image);
     m_spc->LoadState(image);
@@ -205,6 +204,7 @@ void Machine::LoadState(StateStream& stream) {
         if (image.LoadExtraChunk(extra))
             board->LoadState(extra);
     }
+    return true;
 }
 
 bool Machine::LoadPack(const uint8_t* base, int32_t base_size, const uint8_t* data,
@@ -215,6 +215,7 @@ bool Machine::LoadPack(const uint8_t* base, int32_t base_size, const uint8_t* da
 void Machine::SetSettings(const engine::SettingsBlock* settings) {
     m_settings = settings;
     m_console->SetSettings(settings);
+    m_spc->SetOptions(settings);
 }
 
 bool Machine::InstallMapper(Mapper* mapper) {
@@ -260,10 +261,13 @@ void Machine::CreateMapper() {
 bool Machine::SetBaseBoard(uint8_t flags) {
     if ((flags & 3) == 0)
         return false;
+    // A plain board enters itself as the console's board when built; the installed one stays.
+    Mapper* const installed = m_console->Board();
     if (flags & 1)
         m_base_board = std::make_unique<HiRomMapper>(m_console.get());
     else
         m_base_board = std::make_unique<LoRomMapper>(m_console.get());
+    m_console->SetMapper(installed);
     return true;
 }
 
