@@ -107,12 +107,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     CartridgeImage& cart = console->Cartridge();
     std::vector<uint8_t> sram(data[0] & 0x40 ? 600000 : 0, 0x33);
-    cart.Load(image.data(), static_cast<int32_t>(image.size()),
-              sram.empty() ? nullptr : sram.data(), static_cast<int32_t>(sram.size()));
-    if (!cart.IsLoaded()) {
-        Check(cart.Rom() == nullptr && cart.Flags() == 0);
+    // The console lives from input to input: a refused image must leave the cartridge of the
+    // input before it loaded, or not, exactly as it was.
+    const bool was_loaded = cart.IsLoaded();
+    const uint8_t* old_rom = cart.Rom();
+    const uint32_t old_flags = cart.Flags();
+    if (!cart.Load(image.data(), static_cast<int32_t>(image.size()),
+                   sram.empty() ? nullptr : sram.data(), static_cast<int32_t>(sram.size()))) {
+        Check(cart.IsLoaded() == was_loaded && cart.Rom() == old_rom && cart.Flags() == old_flags);
         return 0;
     }
+    Check(cart.IsLoaded());
 
     const uint32_t flags = cart.Flags();
     const uint32_t layout = flags & (cartridge_flag::HiRom | cartridge_flag::LoRom);
