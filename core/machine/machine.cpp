@@ -7,6 +7,8 @@
 #include "coprocessors/dsp1/dsp1_mapper.h"
 #include "coprocessors/dsp2/dsp2_mapper.h"
 #include "coprocessors/gsu/super_fx_mapper.h"
+#include "coprocessors/sdd1/sdd1_mapper.h"
+#include "coprocessors/spc7110/spc7110_mapper.h"
 #include "core/board/plain_boards.h"
 #include "core/cartridge/cartridge_image.h"
 #include "core/console/console.h"
@@ -235,10 +237,14 @@ void Machine::CreateMapper() {
     m_scheduler.reset();
     const uint32_t flags = m_console->Cartridge().Flags();
     Console* console = m_console.get();
-    if (flags & cartridge_flag::BsxPack)
+    if (flags & cartridge_flag::Sdd1)
+        m_board = std::make_unique<coprocessors::Sdd1Mapper>(console);
+    else if (flags & cartridge_flag::BsxPack)
         m_board = std::make_unique<BsxPackMapper>(console);
     else if (flags & cartridge_flag::Cx4)
         m_board = std::make_unique<coprocessors::Cx4Mapper>(console);
+    else if (flags & (cartridge_flag::Spc7110 | cartridge_flag::Spc7110Rtc))
+        m_board = std::make_unique<coprocessors::Spc7110Mapper>(console);
     else if (flags & cartridge_flag::Mode25)
         m_board = std::make_unique<Mode25Mapper>(console);
     else if (flags & cartridge_flag::Dsp1)
