@@ -127,6 +127,8 @@ start_sound() {
 
 if wants windows; then
     export WINEPREFIX=$wine_prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    # This run starts its own display: a test that finds none fails instead of skipping.
+    export VORLAN_REQUIRE_DISPLAY=1
     mkdir -p "$root/build/wine"
     if ! start_display; then
         echo "note: Xvfb did not start; tests that need a display will fail"

@@ -13,9 +13,11 @@ if(WIN32)
     target_link_options(vorlan_options INTERFACE -static -static-libgcc -static-libstdc++)
 endif()
 if(VORLAN_SANITIZE)
-    target_compile_options(vorlan_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
-        -fno-sanitize-recover=undefined)
-    target_link_options(vorlan_options INTERFACE -fsanitize=address,undefined)
+    # float-cast-overflow is not part of GCC's "undefined": a double that leaves the integer range
+    # on conversion is undefined too.
+    target_compile_options(vorlan_options INTERFACE -fsanitize=address,undefined,float-cast-overflow
+        -fno-omit-frame-pointer -fno-sanitize-recover=undefined,float-cast-overflow)
+    target_link_options(vorlan_options INTERFACE -fsanitize=address,undefined,float-cast-overflow)
 endif()
 if(VORLAN_FUZZ)
     target_compile_options(vorlan_options INTERFACE -fsanitize=fuzzer-no-link,address)

@@ -257,18 +257,21 @@ HResult VORLAN_COMCALL Engine::IsInitialized() {
 }
 
 HResult VORLAN_COMCALL Engine::SetEventSink(IEngineSink* sink) {
-    if (sink)
-        sink->AddRef();
-    IEngineSink* previous;
-    if (m_thread) {
-        const std::lock_guard hold(m_thread->HandlerLock());
-        previous = std::exchange(m_sink, sink);
-    } else {
-        previous = std::exchange(m_sink, sink);
-    }
+    IEngineSink* previous = nullptr;
+    const HResult hr = Guarded([&] {
+        if (m_thread) {
+            const std::lock_guard hold(m_thread->HandlerLock());
+            previous = std::exchange(m_sink, sink);
+        } else {
+            previous = std::exchange(m_sink, sink);
+        }
+        if (sink)
+            sink->AddRef();
+        return Ok;
+    });
     if (previous)
         previous->Release(); // outside the lock: its last release may reach anything
-    return Ok;
+    return hr;
 }
 
 HResult VORLAN_COMCALL Engine::SetActive(std::int32_t active) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "output/key_list.h"
+#include "output/renderer_parts.h"
 #include "shell/com/com_ptr.h"
 #include "shell/win32/windows_win32.h"
 
@@ -15,27 +16,27 @@
 
 namespace vorlan::output {
 
-class DirectInputRenderer {
+class DirectInputRenderer final : public InputDevice {
 public:
     DirectInputRenderer(HWND window, HINSTANCE instance);
-    ~DirectInputRenderer();
+    ~DirectInputRenderer() override;
     DirectInputRenderer(const DirectInputRenderer&) = delete;
     DirectInputRenderer& operator=(const DirectInputRenderer&) = delete;
 
     // Opens DirectInput and the devices; nothing when already done. False (and nothing held)
     // when DirectInput or the keyboard cannot be had: polls then report no input.
-    bool Initialize();
-    void Release();
+    bool Initialize() override;
+    void Release() override;
     // Reads every device and rebuilds the pressed list.
-    void Poll();
+    void Poll() override;
     // Zeroes the keyboard and joystick states and empties the list (the mouse state stays).
-    void Clear();
+    void Clear() override;
 
-    bool FindKey(const KeyEntry& key) const { return output::FindKey(m_keys, key); }
+    bool FindKey(const KeyEntry& key) const override { return output::FindKey(m_keys, key); }
     std::vector<KeyEntry> CopyKeys() const { return m_keys; }
-    const std::vector<KeyEntry>& Keys() const { return m_keys; }
+    const std::vector<KeyEntry>& Keys() const override { return m_keys; }
     // Key capture: polls, then the first held keyboard or joystick input, or {0, 0, 0}.
-    KeyEntry NextPressedKey();
+    KeyEntry NextPressedKey() override;
 
     bool IsInitialized() const { return m_initialized; }
     bool HasMouse() const { return static_cast<bool>(m_mouse); }

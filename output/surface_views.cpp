@@ -7,9 +7,12 @@ namespace vorlan::output {
 
 void ClipDesc(DataDesc& desc, std::int32_t left, std::int32_t top, std::int32_t right,
               std::int32_t bottom) {
+    // A negative left or top would move the data before the source's first pixel.
+    left = std::max(left, 0);
+    top = std::max(top, 0);
     const std::int32_t r = std::min(desc.width, right);
     const std::int32_t b = std::min(desc.height, bottom);
-    const bool inside = left < desc.width && top < desc.height && r >= 1 && b >= 1;
+    const bool inside = left < r && top < b;
     if (inside && desc.data) {
         desc.data = static_cast<std::uint8_t*>(desc.data) +
                     static_cast<std::ptrdiff_t>(top) * desc.pitch +
@@ -30,9 +33,13 @@ HResult SurfaceView::GetDesc(DataDesc* desc) {
         return shell::result::Pointer;
     if (!m_source)
         return shell::result::Fail;
-    m_source->GetDesc(desc); // a failed source leaves desc as the caller gave it
+    // A failed source filled nothing: clipping the caller's descriptor would hand out a view
+    // of memory nobody described.
+    const HResult hr = m_source->GetDesc(desc);
+    if (shell::Failed(hr))
+        return hr;
     ClipDesc(*desc, m_left, m_top, m_right, m_bottom);
-    return shell::result::Ok;
+    return hr;
 }
 
 HResult SurfaceView::SetSource(IDataBuffer* source) {

@@ -8,8 +8,9 @@
 
 namespace vorlan::output {
 
-// Narrows a descriptor to the rectangle; right and bottom are exclusive edges. When nothing of
-// the rectangle lies inside, data becomes null (width or height may then be <= 0).
+// Narrows a descriptor to the rectangle; right and bottom are exclusive edges, and a negative
+// left or top counts as 0, so the data never points outside the source. When nothing of the
+// rectangle lies inside, data becomes null (width or height may then be <= 0).
 void ClipDesc(DataDesc& desc, std::int32_t left, std::int32_t top, std::int32_t right,
               std::int32_t bottom);
 
@@ -17,7 +18,8 @@ class SurfaceView : public shell::ComObject<IDataBuffer> {
 public:
     static HResult Create(SurfaceView** out);
 
-    // E_FAIL without a source; otherwise the source's descriptor clipped to the rectangle.
+    // E_FAIL without a source, the source's failure when it has no descriptor; otherwise the
+    // source's descriptor clipped to the rectangle.
     HResult VORLAN_COMCALL GetDesc(DataDesc* desc) override;
 
     HResult SetSource(IDataBuffer* source);

@@ -1,6 +1,6 @@
 // Mode 7 line routines, specialised by screen-over mode, horizontal mosaic and EXTBG so that
-// the pixel loop carries no mode test. The matrix products are computed once per span and
-// then stepped.
+// the pixel loop carries no mode test. The line's origin is computed once per line, as the chip
+// rounds it, and then stepped by one add per pixel.
 #include "ppu/private/mode7_line.h"
 
 #include <algorithm>
@@ -40,6 +40,11 @@ template <bool Ext> inline void Plot(const LayerContext& c, int32_t x, uint8_t p
     c.depth_out[x] = depth;
 }
 
+// Two's complement: & ~63 rounds towards minus infinity.
+constexpr int32_t FloorTo64(int32_t product) {
+    return product & ~63;
+}
+
 template <ScreenOver Over, bool Mosaic, bool Ext> void DrawMode7Spans(const LayerContext& c) {
     const Mode7Params& m = *c.mode7;
     const SpanList& spans = *c.spans;
@@ -48,17 +53,15 @@ template <ScreenOver Over, bool Mosaic, bool Ext> void DrawMode7Spans(const Laye
         y = 261 - y;
     if (c.mosaic_on)
         y = y / c.mosaic_size * c.mosaic_size;
-    // Remainders with the dividend's sign: each lies in -1023 to 1023.
-    const int32_t h = (m.scroll_x - m.centre_x) % 1024;
-    const int32_t v = (m.scroll_y - m.centre_y) % 1024;
+    const Mode7Origin origin = LineOrigin(m, y);
     const int32_t step_x = m.flip_x ? -m.matrix_a : m.matrix_a;
     const int32_t step_y = m.flip_x ? -m.matrix_c : m.matrix_c;
     for (int32_t s = 0; s < spans.count; ++s) {
         const int32_t first = spans.start[s];
         const int32_t last = spans.end[s];
         const int32_t source = m.flip_x ? 255 - first : first;
-        int32_t mx = m.matrix_a * (source + h) + m.matrix_b * (y + v) + 256 * m.centre_x;
-        int32_t my = m.matrix_c * (source + h) + m.matrix_d * (y + v) + 256 * m.centre_y;
+        int32_t mx = origin.x0 + m.matrix_a * source;
+        int32_t my = origin.y0 + m.matrix_c * source;
         uint8_t pixel = 0;
         if constexpr (!Mosaic) {
             for (int32_t x = first; x <= last; ++x, mx += step_x, my += step_y) {
@@ -97,6 +100,18 @@ template <bool Ext> void DrawMode7Line(const LayerContext& c) {
 }
 
 } // namespace
+
+Mode7Origin LineOrigin(const Mode7Params& m, int32_t y) {
+    // Remainders with the dividend's sign: each lies in -1023 to 1023.
+    const int32_t h = (m.scroll_x - m.centre_x) % 1024;
+    const int32_t v = (m.scroll_y - m.centre_y) % 1024;
+    Mode7Origin o;
+    o.x0 = FloorTo64(m.matrix_a * h) + FloorTo64(m.matrix_b * v) + FloorTo64(m.matrix_b * y) +
+           m.centre_x * 256;
+    o.y0 = FloorTo64(m.matrix_c * h) + FloorTo64(m.matrix_d * v) + FloorTo64(m.matrix_d * y) +
+           m.centre_y * 256;
+    return o;
+}
 
 void DrawMode7(const LayerContext& c) {
     if (c.mode7->ext_bg)

@@ -16,8 +16,6 @@ namespace {
 namespace reg = core::reg;
 namespace latch = core::latch;
 
-constexpr uint32_t ObjContext = 4;
-
 // Fills a row of colours eight at a time; width is a multiple of 8.
 void FillColours(uint16_t* row, int32_t width, uint16_t colour) {
     const PixelWords colours = PixelWords{} + colour;

@@ -12,7 +12,6 @@ namespace reg = core::reg;
 namespace latch = core::latch;
 
 constexpr uint32_t RegCopyBytes = 64;
-constexpr uint32_t ObjContext = 4;
 
 // Screen of each tilemap quadrant (upper-left, upper-right, lower-left, lower-right) in
 // 1K-word steps, by the BGnSC size bits.
@@ -77,7 +76,13 @@ void PpuRenderer::ClearTileFlags() {
     m_tiles8->flags.fill(TileStale);
 }
 
+// The console has reset its registers and OAM (or loaded them) first: the renderer's copies
+// follow, so that no sprite or register of the machine before survives into a frame or a save.
 void PpuRenderer::Reset() {
+    const uint8_t* oam = m_console->Oam();
+    std::copy(oam, oam + m_oam.size(), m_oam.begin());
+    m_reg_copy.fill(0);
+    m_reg_copy[0] = m_console->Registers()[core::reg::Inidisp];
     m_layers.fill(LayerContext{});
     m_sprites.fill(SpriteEntry{});
     m_mode7 = Mode7Params{};
@@ -104,7 +109,7 @@ void PpuRenderer::Reset() {
     obj.tile_flags = m_tiles4->flags.data();
     obj.tile_data = m_tiles4->data.data();
     m_sprite_list[0] = SpriteListEnd;
-    m_line_sprites_line = -1;
+    m_line_sprites.Invalidate();
     obj.sprite_table = m_sprites.data();
     m_first_sprite = 0;
     m_rotation = false;
@@ -293,16 +298,14 @@ void PpuRenderer::LoadState(core::StateImage& image) {
     // Restore checks the chunk whole before it copies anything into the register copy.
     if (!image.FindBlock(m_state) || !m_state.Restore())
         return;
+    const std::array<uint8_t, RegCopyBytes> saved = m_reg_copy;
     Reset();
     ClearTileFlags();
     m_tiles2->data.fill(0);
     m_tiles4->data.fill(0);
     m_tiles8->data.fill(0);
     m_window_dirty = m_sprites_dirty = true;
-    const uint8_t* oam = m_console->Oam();
-    std::copy(oam, oam + m_oam.size(), m_oam.begin());
     m_applied_regs.fill(0);
-    const std::array<uint8_t, RegCopyBytes> saved = m_reg_copy;
     for (uint32_t i = 0; i < RegCopyBytes; ++i)
         OnRegisterWrite(static_cast<uint16_t>(ScreenDisplay + i), saved[i]);
 }

@@ -128,8 +128,22 @@ private:
     std::array<SpriteEntry, SpriteCount> m_sprites{};
     std::array<uint8_t, SpriteCount + 1> m_sprite_list{};
     std::array<uint8_t, MaxVisibleLines> m_sprite_lines{};
-    LineSprites m_line_sprites;
-    int32_t m_line_sprites_line = -1; // the line m_line_sprites was found for, or -1
+    // The sprites of one line, found when its flags are counted and drawn with its picture
+    // right after. Valid only for the line it was found for, without sprite interlace, and
+    // until the sprite list changes.
+    struct LineSpriteCache {
+        LineSprites sprites;
+        int32_t line = 0;
+        bool valid = false;
+
+        bool IsFor(int32_t l) const { return valid && line == l; }
+        void Found(int32_t l, bool keep) {
+            line = l;
+            valid = keep;
+        }
+        void Invalidate() { valid = false; }
+    };
+    LineSpriteCache m_line_sprites;
     Mode7Params m_mode7{};
     std::unique_ptr<TileTable2> m_tiles2;
     std::unique_ptr<TileTable4> m_tiles4;

@@ -12,8 +12,6 @@ namespace vorlan::ppu {
 namespace {
 namespace reg = core::reg;
 
-constexpr uint32_t ObjContext = 4;
-
 // Small and large sprite sizes in pixels by OBSEL bits 7-5.
 constexpr int32_t SpriteSizes[8][2] = {{8, 16},  {8, 32},  {8, 64},  {16, 32},
                                        {16, 64}, {32, 64}, {32, 64}, {32, 64}};
@@ -78,7 +76,7 @@ void PpuRenderer::BuildSpriteList() {
         m_sprite_list[listed++] = static_cast<uint8_t>(n);
     }
     m_sprite_list[listed] = SpriteListEnd;
-    m_line_sprites_line = -1;
+    m_line_sprites.Invalidate();
 }
 
 void PpuRenderer::UpdateSpriteFlags(int32_t line) {
@@ -86,12 +84,12 @@ void PpuRenderer::UpdateSpriteFlags(int32_t line) {
     if (line < 0 || line >= static_cast<int32_t>(MaxVisibleLines) || m_sprite_lines[line] == 0)
         return;
     // The line's sprites are kept for its picture, which is drawn next with the same list.
-    FindLineSprites(m_sprite_list.data(), m_sprites.data(), line, 0, m_line_sprites);
-    m_line_sprites_line = line;
+    FindLineSprites(m_sprite_list.data(), m_sprites.data(), line, 0, m_line_sprites.sprites);
+    m_line_sprites.Found(line, true);
     uint8_t& stat77 = m_console->Registers()[reg::Stat77];
-    if (m_line_sprites.tiles > SpriteTilesPerLine)
+    if (m_line_sprites.sprites.tiles > SpriteTilesPerLine)
         stat77 |= 0x80; // time over
-    if (m_line_sprites.in_range > SpritesPerLine)
+    if (m_line_sprites.sprites.in_range > SpritesPerLine)
         stat77 |= 0x40; // range over
 }
 
@@ -105,25 +103,25 @@ void PpuRenderer::RenderSprites(int32_t line) {
         m_sprite_lines[map_line] == 0)
         return;
     // With sprite interlace the line's sprites differ from those its flags counted.
-    if (obj.obj_line_shift != 0 || m_line_sprites_line != line) {
+    if (obj.obj_line_shift != 0 || !m_line_sprites.IsFor(line)) {
         FindLineSprites(m_sprite_list.data(), m_sprites.data(), line, obj.obj_line_shift,
-                        m_line_sprites);
-        m_line_sprites_line = obj.obj_line_shift == 0 ? line : -1;
+                        m_line_sprites.sprites);
+        m_line_sprites.Found(line, obj.obj_line_shift == 0);
     }
-    obj.line_sprites = &m_line_sprites;
+    obj.line_sprites = &m_line_sprites.sprites;
     const core::RegisterBlock& regs = m_console->Registers();
     obj.bg_mode = regs[reg::Bgmode] & 7;
     obj.layer = ObjContext;
     obj.line = line;
     obj.obj_hires = obj.bg_mode == 5 || obj.bg_mode == 6;
     if ((regs[reg::Tm] & 0x10) != 0) {
-        obj.spans = &m_window->MainSpans(WindowLayerObj);
+        obj.spans = &m_window->MainSpans(ObjContext);
         obj.line_out = m_main_line;
         obj.depth_out = m_main_depth.data();
         DrawSprites(obj);
     }
     if (IsSubScreenWanted(ObjContext)) {
-        obj.spans = &m_window->SubSpans(WindowLayerObj);
+        obj.spans = &m_window->SubSpans(ObjContext);
         obj.line_out = m_sub_line.data();
         obj.depth_out = m_sub_depth.data();
         DrawSprites(obj);

@@ -45,12 +45,12 @@ public:
     DspSynth& operator=(const DspSynth&) = delete;
 
     // Stores the byte into the register file (reg < 128; others are ignored) and decodes it.
-    virtual void WriteRegister(uint32_t reg, uint8_t value);
+    // The write queue is a template over the synthesizer, so these calls are direct.
+    void WriteRegister(uint32_t reg, uint8_t value);
     // Register reg modulo 128: ENVX, OUTX and ENDX read live values, the rest the file.
-    virtual int32_t ReadRegister(uint32_t reg) const;
+    int32_t ReadRegister(uint32_t reg) const;
     // Key events, then (only when frame is not null) one stereo output frame.
-    virtual void RenderFrame(int16_t* frame);
-    virtual ~DspSynth() = default;
+    void RenderFrame(int16_t* frame);
 
     // Changes the output rate (clamped to MinOutputRate..MaxOutputRate); a new rate re-makes
     // the echo buffers and rebuilds every voice through ReloadRegisters.

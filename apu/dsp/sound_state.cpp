@@ -95,11 +95,9 @@ bool UnpackSoundState(std::span<const uint8_t> chunk, SoundState& out, std::stri
     };
     if (chunk.size() != SoundStateBytes)
         return refuse("sound state has the wrong size");
+    // The timer periods are kept as saved, 0 included: the load works them out again from the
+    // targets and this host's speed.
     const uint8_t* c = chunk.data();
-    for (size_t i = 0; i < 3; ++i) {
-        if (Get32(c + TimerPeriodOffset + 4 * i) == 0)
-            return refuse("sound state has a timer period of 0");
-    }
     out.pc = static_cast<uint16_t>(c[PcOffset] | (c[PcOffset + 1] << 8));
     out.a = c[AOffset];
     out.x = c[XOffset];

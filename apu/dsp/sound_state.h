@@ -24,7 +24,7 @@ struct SoundState {
     std::array<uint8_t, 15> title{};               // first 15 bytes of the cartridge's header title
     uint8_t ipl_on = 0;                            // 1 while $FFC0-$FFFF shows the boot image
     uint8_t dsp_address = 0;                       // last value written to $F2
-    std::array<uint32_t, 3> timer_period_clocks{}; // master clocks per tick, at least 1
+    std::array<uint32_t, 3> timer_period_clocks{}; // master clocks per tick, as saved (may be 0)
     // SPC700 clock at which each timer's uncounted tick began. The layout keeps only the low
     // byte of timer 2's (its other bytes hold the enables).
     std::array<uint32_t, 3> timer_base_clocks{};

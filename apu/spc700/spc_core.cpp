@@ -62,9 +62,11 @@ void SpcCore::RenderQueuedWritesTo(uint32_t clock) {
     m_queue->RenderTo(clock);
 }
 
-void SpcCore::FillAudioBlock(AudioBlock* block) {
-    const engine::SettingsBlock* settings = m_console->Settings();
+void SpcCore::SetOptions(const engine::SettingsBlock* settings) {
     m_synth->SetOptions(settings != nullptr ? &settings->sound : nullptr);
+}
+
+void SpcCore::FillAudioBlock(AudioBlock* block) {
     if (block->buffer != nullptr && block->bits == 16 && block->rate > 0) {
         m_synth->SetOutputRate(block->rate);
         m_queue->SetRate(block->rate);
@@ -120,6 +122,13 @@ void SpcCore::SaveState(core::StateImage& image) {
     PackSoundState(s, m_staging->chunk);
     m_staging->block.Write();
     image.AppendBlock(m_staging->block);
+}
+
+bool SpcCore::CanLoadState(core::StateImage& image) {
+    core::StateBlock& block = m_staging->block;
+    if (!image.FindBlock(block))
+        return true;
+    return block.Restore() && UnpackSoundState(m_staging->chunk, m_staging->state);
 }
 
 bool SpcCore::LoadState(core::StateImage& image) {

@@ -15,6 +15,9 @@ namespace vorlan::core {
 class Console;
 class StateImage;
 } // namespace vorlan::core
+namespace vorlan::engine {
+struct SettingsBlock;
+} // namespace vorlan::engine
 
 namespace vorlan::apu {
 
@@ -63,7 +66,12 @@ public:
     void RenderQueuedWritesTo(uint32_t clock);
     // Empties the rendered frames into the host's block, then follows the host's speed.
     void FillAudioBlock(AudioBlock* block);
+    // The settings record whose "spc" section the synthesizer reads on every frame from now
+    // on, whether or not audio is handed over (null: the built-in defaults).
+    void SetOptions(const engine::SettingsBlock* settings);
     void SaveState(core::StateImage& image);
+    // False when the image holds a sound chunk that cannot be unpacked; touches nothing live.
+    bool CanLoadState(core::StateImage& image);
     bool LoadState(core::StateImage& image);
 
     // The processor as the instruction handlers see it.

@@ -4,6 +4,7 @@
 #include "core/cartridge/cartridge_image.h"
 
 #include "core/cartridge/sram_size.h"
+#include "core/memory/little_endian.h"
 
 #include <algorithm>
 #include <bit>
@@ -63,10 +64,6 @@ struct ImageView {
     }
     ImageView Skip(uint32_t count) const { return {bytes + count, size - count}; }
 };
-
-uint16_t Le16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
 
 // A header passes when all 64 bytes are present and the checksum complement is the bitwise
 // complement of the checksum.
@@ -201,13 +198,45 @@ void CartridgeImage::ClearImage() {
     m_info = {};
 }
 
-void CartridgeImage::Load(const uint8_t* rom, int32_t rom_size, const uint8_t* sram,
-                          int32_t sram_size) {
-    // The old image goes first: a refused image leaves nothing half-loaded behind.
-    ClearImage();
-    if (rom == nullptr || rom_size <= 0)
-        return;
+// Where the image's header is, found from the image alone.
+struct CartridgeImage::Layout {
+    ImageView image; // without any copier header
+    HeaderSearch search;
+    uint32_t header = LoRomHeader;
+    bool interleaved = false;
+    uint32_t rom_size = 0; // rounded down to 8 KB
+    uint8_t area[HeaderAreaBytes] = {};
+};
 
+// Each step reads the layout and the fields the steps before it set; only the first may refuse
+// the image, and it runs before anything of the loaded cartridge changes.
+bool CartridgeImage::Load(const uint8_t* rom, int32_t rom_size, const uint8_t* sram,
+                          int32_t sram_size) {
+    Layout layout;
+    if (!FindLayout(rom, rom_size, layout))
+        return false;
+    ClearImage();
+    ReadHeader(layout);
+    ChooseMap(layout);
+    std::vector<uint8_t> buffer = CopyRom(layout);
+    ApplyMode25(layout, buffer);
+    DetectChips(layout, buffer);
+    DetectPackLayout(layout, buffer);
+    m_flags |= m_hirom ? cartridge_flag::HiRom : cartridge_flag::LoRom;
+    m_rom = std::move(buffer);
+    m_checksum_ok = ComputeChecksum(m_rom_size) == m_checksum;
+    LoadSram(sram, sram_size);
+    m_loaded = true;
+    FillInfo(layout.area);
+    return true;
+}
+
+// The header search, over the image and then past a copier header; a placeholder checksum
+// loses a tie between LoROM and HiROM, and without any header the reset code decides. False
+// when less than 8 KB of ROM is left.
+bool CartridgeImage::FindLayout(const uint8_t* rom, int32_t rom_size, Layout& layout) {
+    if (rom == nullptr || rom_size <= 0)
+        return false;
     const ImageView whole{rom, static_cast<uint32_t>(rom_size)};
     ImageView image = whole;
     HeaderSearch s = SearchHeaders(image);
@@ -244,28 +273,32 @@ void CartridgeImage::Load(const uint8_t* rom, int32_t rom_size, const uint8_t* s
         s.count = 1;
     }
 
-    uint32_t header = LoRomHeader;
+    layout.header = LoRomHeader;
     if (s.ex) {
-        header = ExHiRomHeader;
+        layout.header = ExHiRomHeader;
     } else if (s.lo) {
-        header = LoRomHeader;
+        layout.header = LoRomHeader;
     } else if (s.hi) {
-        header = HiRomHeader;
+        layout.header = HiRomHeader;
     } else if (s.lo_interleaved) {
-        header = LoRomHeader;
-        m_interleaved = true;
+        layout.header = LoRomHeader;
+        layout.interleaved = true;
     } else if (s.half) {
-        header = s.half_at;
-        m_interleaved = true;
+        layout.header = s.half_at;
+        layout.interleaved = true;
     }
 
-    const uint32_t size = image.size;
-    const uint32_t rounded_size = size - size % RomSizeGranule;
-    if (rounded_size == 0)
-        return;
+    layout.rom_size = image.size - image.size % RomSizeGranule;
+    if (layout.rom_size == 0)
+        return false;
+    layout.image = image;
+    layout.search = s;
+    CopyHeaderArea(image, layout.header, layout.area);
+    return true;
+}
 
-    uint8_t area[HeaderAreaBytes];
-    CopyHeaderArea(image, header, area);
+void CartridgeImage::ReadHeader(const Layout& layout) {
+    const uint8_t* area = layout.area;
     std::memcpy(m_title, area + AtTitle, TitleBytes);
     m_title[TitleBytes] = 0;
     m_map_mode = area[AtMapMode];
@@ -278,15 +311,20 @@ void CartridgeImage::Load(const uint8_t* rom, int32_t rom_size, const uint8_t* s
     m_extended_maker[1] = static_cast<char>(area[AtMakerCode + 1]);
     m_extended_maker[2] = 0;
     m_version = area[AtVersion];
-    m_checksum = Le16(area + AtChecksum);
-    m_vectors.native_nmi = Le16(area + AtNativeNmi);
-    m_vectors.native_irq = Le16(area + AtNativeIrq);
-    m_vectors.emulation_nmi = Le16(area + AtEmulationNmi);
-    m_vectors.emulation_irq = Le16(area + AtEmulationIrq);
-    m_vectors.reset = Le16(area + AtReset);
+    m_checksum = LoadLe16(area + AtChecksum);
+    m_vectors.native_nmi = LoadLe16(area + AtNativeNmi);
+    m_vectors.native_irq = LoadLe16(area + AtNativeIrq);
+    m_vectors.emulation_nmi = LoadLe16(area + AtEmulationNmi);
+    m_vectors.emulation_irq = LoadLe16(area + AtEmulationIrq);
+    m_vectors.reset = LoadLe16(area + AtReset);
     m_fastrom = (m_map_mode & 0x10) != 0;
-    m_rom_size = rounded_size;
+    m_rom_size = layout.rom_size;
+    m_interleaved = layout.interleaved;
+}
 
+// LoROM or HiROM: the one header found decides; with several, the map byte does.
+void CartridgeImage::ChooseMap(const Layout& layout) {
+    const HeaderSearch& s = layout.search;
     if (s.count <= 1) {
         m_hirom = s.hi;
     } else if (s.ex) {
@@ -310,35 +348,46 @@ void CartridgeImage::Load(const uint8_t* rom, int32_t rom_size, const uint8_t* s
         m_hirom = false;
         m_interleaved = false;
     }
+}
 
+std::vector<uint8_t> CartridgeImage::CopyRom(const Layout& layout) const {
+    const uint32_t size = layout.image.size;
     std::vector<uint8_t> buffer(static_cast<size_t>(size) + RomSpareBytes, 0);
-    uint8_t* out = buffer.data();
     if (m_interleaved)
-        Deinterleave(out, image.bytes, size);
+        Deinterleave(buffer.data(), layout.image.bytes, size);
     else
-        std::memcpy(out, image.bytes, size);
+        std::memcpy(buffer.data(), layout.image.bytes, size);
+    return buffer;
+}
 
-    if ((m_map_mode & ~0x10u) == 0x25) {
-        if (StartsWith(m_title, "TALES OF PHANTASIA")) {
-            m_interleaved = !m_hirom;
-            if (m_interleaved && size >= 0x600000) {
-                Deinterleave(out + 0x400000, image.bytes, 0x200000);
-                Deinterleave(out, image.bytes + 0x200000, 0x400000);
-            }
-        } else if (StartsWith(m_title, "DAIKAIJYUMONOGATARI2")) {
-            if (header == HiRomHeader && size >= 0x500000) {
-                std::memcpy(out, image.bytes + 0x100000, 0x400000);
-                std::memcpy(out + 0x400000, image.bytes, 0x100000);
-            }
-            m_flags |= cartridge_flag::Srtc;
+// The extended HiROM map, with the two games whose images are laid out otherwise.
+void CartridgeImage::ApplyMode25(const Layout& layout, std::vector<uint8_t>& rom) {
+    if ((m_map_mode & ~0x10u) != 0x25)
+        return;
+    const ImageView& image = layout.image;
+    uint8_t* out = rom.data();
+    if (StartsWith(m_title, "TALES OF PHANTASIA")) {
+        m_interleaved = !m_hirom;
+        if (m_interleaved && image.size >= 0x600000) {
+            Deinterleave(out + 0x400000, image.bytes, 0x200000);
+            Deinterleave(out, image.bytes + 0x200000, 0x400000);
         }
-        m_flags |= cartridge_flag::Mode25;
-        m_hirom = true;
+    } else if (StartsWith(m_title, "DAIKAIJYUMONOGATARI2")) {
+        if (layout.header == HiRomHeader && image.size >= 0x500000) {
+            std::memcpy(out, image.bytes + 0x100000, 0x400000);
+            std::memcpy(out + 0x400000, image.bytes, 0x100000);
+        }
+        m_flags |= cartridge_flag::Srtc;
     }
+    m_flags |= cartridge_flag::Mode25;
+    m_hirom = true;
+}
 
+// The coprocessor flags from the cartridge type and the map byte.
+void CartridgeImage::DetectChips(const Layout& layout, std::vector<uint8_t>& rom) {
     if ((m_cartridge_type & 0xF0) == 0x10) {
         m_flags |= cartridge_flag::SuperFx;
-        m_sram_size_code = area[AtExpansionRam] & 7;
+        m_sram_size_code = layout.area[AtExpansionRam] & 7;
         if (m_sram_size_code == 0)
             m_sram_size_code = 5;
     }
@@ -349,7 +398,7 @@ void CartridgeImage::Load(const uint8_t* rom, int32_t rom_size, const uint8_t* s
         if (type_low == 4 || type_low == 5) {
             m_flags |= cartridge_flag::Sa1;
             if (m_hirom) {
-                Deinterleave(out, image.bytes, size);
+                Deinterleave(rom.data(), layout.image.bytes, layout.image.size);
                 m_hirom = false;
                 m_interleaved = true;
             }
@@ -370,37 +419,38 @@ void CartridgeImage::Load(const uint8_t* rom, int32_t rom_size, const uint8_t* s
         else if (type_low == 5 && m_map_mode == 0x3A)
             m_flags |= cartridge_flag::Spc7110;
     }
+}
 
+// Games with a memory-pack slot, and memory packs loaded as cartridges.
+void CartridgeImage::DetectPackLayout(const Layout& layout, std::vector<uint8_t>& rom) {
     if (StartsWith(m_title, "DERBY STALLION 96") || StartsWith(m_title, "SOUND NOVEL-TCOOL"))
         m_flags |= cartridge_flag::BsxPack;
 
+    const uint8_t* area = layout.area;
     const bool looks_like_pack = area[AtTitleLast] == 0 &&
                                  (m_licensee == 0x33 || m_licensee == 0xFF) &&
                                  m_rom_size <= 0x100000;
-    if (looks_like_pack || StartsWith(m_title, "Satellaview BS-X")) {
-        m_sram_size_code = 5;
-        // A pack header keeps its map byte where a cartridge keeps the save-RAM size.
-        const bool lo_pack = (area[AtSramSizeCode] & ~0x10u) == 0x20;
-        m_flags |= lo_pack ? cartridge_flag::BsxLo : cartridge_flag::BsxHi;
-        if (lo_pack == m_hirom) {
-            Deinterleave(out, image.bytes, size);
-            m_hirom = !lo_pack;
-        }
-        m_flags &= ~(cartridge_flag::Sdd1 | cartridge_flag::Cx4 | cartridge_flag::SuperFx);
+    if (!looks_like_pack && !StartsWith(m_title, "Satellaview BS-X"))
+        return;
+    m_sram_size_code = 5;
+    // A pack header keeps its map byte where a cartridge keeps the save-RAM size.
+    const bool lo_pack = (area[AtSramSizeCode] & ~0x10u) == 0x20;
+    m_flags |= lo_pack ? cartridge_flag::BsxLo : cartridge_flag::BsxHi;
+    if (lo_pack == m_hirom) {
+        Deinterleave(rom.data(), layout.image.bytes, layout.image.size);
+        m_hirom = !lo_pack;
     }
+    m_flags &= ~(cartridge_flag::Sdd1 | cartridge_flag::Cx4 | cartridge_flag::SuperFx);
+}
 
-    m_flags |= m_hirom ? cartridge_flag::HiRom : cartridge_flag::LoRom;
-    m_rom = std::move(buffer);
-    m_checksum_ok = ComputeChecksum(m_rom_size) == m_checksum;
-
+// A fresh save RAM, blank as the board's chip comes, then what the caller saved.
+void CartridgeImage::LoadSram(const uint8_t* sram, int32_t sram_size) {
     const bool blank_is_zero = (m_flags & (cartridge_flag::BsxLo | cartridge_flag::BsxHi)) != 0;
     m_sram.assign(SramBufferBytes + SramSpareBytes, blank_is_zero ? 0x00 : 0xFF);
     if (sram != nullptr && sram_size > 0) {
         std::memcpy(m_sram.data(), sram,
                     std::min(static_cast<uint32_t>(sram_size), SramBufferBytes));
     }
-    m_loaded = true;
-    FillInfo(area);
 }
 
 bool CartridgeImage::LoadPack(const uint8_t* image, int32_t size, const uint8_t* data,
@@ -525,7 +575,7 @@ void CartridgeImage::SetVector(VectorKind kind, uint16_t value) {
 void CartridgeImage::FillInfo(const uint8_t* area) {
     m_info = {};
     CartridgeInfo& info = m_info;
-    info.maker_code = Le16(area + AtMakerCode);
+    info.maker_code = LoadLe16(area + AtMakerCode);
     info.game_code = static_cast<uint32_t>(area[AtGameCode]) |
                      (static_cast<uint32_t>(area[AtGameCode + 1]) << 8) |
                      (static_cast<uint32_t>(area[AtGameCode + 2]) << 16) |
@@ -540,7 +590,7 @@ void CartridgeImage::FillInfo(const uint8_t* area) {
     info.sram_size_code = area[AtSramSizeCode];
     info.region = area[AtRegion];
     info.version = area[AtVersion];
-    info.checksum = Le16(area + AtChecksum);
+    info.checksum = LoadLe16(area + AtChecksum);
 
     std::snprintf(info.country, sizeof info.country, "%s", core::CountryText(m_region));
     FormatMakerText(static_cast<uint8_t>(m_licensee), m_extended_maker, info.maker,

@@ -76,9 +76,9 @@ public:
     // Frees ROM, save RAM and pack; the clock block stays.
     virtual void Unload();
     // Analyses and loads an image, plain or with a copier header, replacing ROM and save RAM
-    // (pack and clock block stay). Callers test IsLoaded afterwards: an image with less than
-    // 8 KB of ROM is refused and leaves nothing loaded.
-    virtual void Load(const uint8_t* rom, int32_t rom_size, const uint8_t* sram, int32_t sram_size);
+    // (pack and clock block stay). An image with less than 8 KB of ROM is refused: false, and
+    // the cartridge loaded before stays as it was.
+    virtual bool Load(const uint8_t* rom, int32_t rom_size, const uint8_t* sram, int32_t sram_size);
     // Loads the satellite base unit's image beside a memory-pack game; the first 16 KB of
     // `data`, when given whole, replace the start of the save RAM. False without a base-unit
     // header, and then no pack is held.
@@ -111,6 +111,8 @@ public:
     uint32_t RomSize() const { return m_rom_size; }
     uint32_t PackSize() const { return static_cast<uint32_t>(m_pack.size()); }
     uint32_t RomMegabits() const { return m_info.rom_megabits; }
+    // The header's ROM size byte as written.
+    uint32_t RomSizeCode() const { return m_rom_size_code; }
     uint32_t SramKilobits() const { return m_info.sram_kilobits; }
     // The save-RAM size code after the coprocessor and satellite replacements.
     uint32_t SramSizeCode() const { return m_sram_size_code; }
@@ -132,7 +134,18 @@ public:
     void SetVector(VectorKind kind, uint16_t value);
 
 private:
+    struct Layout;
+
     void ClearImage();
+    // The steps of Load, in order.
+    static bool FindLayout(const uint8_t* rom, int32_t rom_size, Layout& layout);
+    void ReadHeader(const Layout& layout);
+    void ChooseMap(const Layout& layout);
+    std::vector<uint8_t> CopyRom(const Layout& layout) const;
+    void ApplyMode25(const Layout& layout, std::vector<uint8_t>& rom);
+    void DetectChips(const Layout& layout, std::vector<uint8_t>& rom);
+    void DetectPackLayout(const Layout& layout, std::vector<uint8_t>& rom);
+    void LoadSram(const uint8_t* sram, int32_t sram_size);
     void FillInfo(const uint8_t* header_bytes);
 
     std::vector<uint8_t> m_rom;

@@ -82,7 +82,11 @@ void Console::BuildMemoryMap() {
 
 void Console::SetRomSpeed() {
     const uint32_t speed = (m_regs[reg::Memsel] & 1) ? 6 : 8;
+    // Board pages (a chip's port) keep the cost their board gave them.
     auto set = [speed](uint32_t index) {
+        const PageKind kind = MemoryMap::read_kind[index];
+        if (kind == PageKind::Board || kind == PageKind::BoardAlt)
+            return;
         MemoryMap::cost1[index] = speed;
         MemoryMap::cost2[index] = 2 * speed;
         MemoryMap::cost3[index] = 3 * speed;
@@ -265,6 +269,19 @@ bool Console::IsLoadableChunk(uint32_t index, const StateBlock& block) const {
         return IsLoadableRegisterChunk(data);
     if (index == BlockInst)
         return IsLoadableLatchChunk(data);
+    return true;
+}
+
+bool Console::CanLoadStateBlocks(StateImage& image) {
+    RebuildSramBlock();
+    const bool restore_sram = m_settings == nullptr || m_settings->restore_sram != 0;
+    for (uint32_t i = 0; i < m_blocks.size(); ++i) {
+        if (i == BlockSram && !restore_sram)
+            continue;
+        StateBlock& block = m_blocks[i];
+        if (image.FindBlock(block) && !IsLoadableChunk(i, block))
+            return false;
+    }
     return true;
 }
 

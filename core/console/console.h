@@ -38,6 +38,14 @@ constexpr uint32_t DspRegisterBytes = 128;
 constexpr uint32_t PadCount = 5;
 // Host buffers behind read bases carry spare bytes: the CPU fetches four bytes at a time.
 constexpr uint32_t FetchSlackBytes = 4;
+// OAM as the data port addresses it: 256 words of the sprite table, 16 of the high table.
+constexpr uint32_t OamWords = 272;
+// What an access of the controller ports ($4016, $4017) costs beyond a plain I/O access.
+constexpr int32_t ControllerPortExtraClocks = 6;
+// The "controller_type" setting: what is plugged into the controller ports.
+constexpr int32_t ControllerJoypads = 0;
+constexpr int32_t ControllerMouse = 1;
+constexpr int32_t ControllerMultitap = 2;
 
 class Console {
 public:
@@ -89,6 +97,9 @@ public:
     void ApplyPortWrites();
 
     void SaveStateBlocks(StateImage& image);
+    // Whether every block chunk the image holds may go live (the save-RAM chunk only when it is
+    // restored); touches nothing live.
+    bool CanLoadStateBlocks(StateImage& image);
     void LoadStateBlocks(StateImage& image);
 
     // Parts and memories.

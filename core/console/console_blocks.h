@@ -3,6 +3,8 @@
 // read or written little-endian through the helpers below.
 #pragma once
 
+#include "core/memory/little_endian.h"
+
 #include <array>
 #include <cstdint>
 
@@ -15,22 +17,10 @@ struct ByteBlock {
 
     uint8_t& operator[](uint32_t offset) { return bytes[offset]; }
     uint8_t operator[](uint32_t offset) const { return bytes[offset]; }
-    uint16_t Get16(uint32_t offset) const {
-        return static_cast<uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
-    }
-    uint32_t Get32(uint32_t offset) const {
-        return static_cast<uint32_t>(bytes[offset]) | (static_cast<uint32_t>(bytes[offset + 1]) << 8) |
-               (static_cast<uint32_t>(bytes[offset + 2]) << 16) |
-               (static_cast<uint32_t>(bytes[offset + 3]) << 24);
-    }
-    void Set16(uint32_t offset, uint16_t value) {
-        bytes[offset] = static_cast<uint8_t>(value);
-        bytes[offset + 1] = static_cast<uint8_t>(value >> 8);
-    }
-    void Set32(uint32_t offset, uint32_t value) {
-        for (uint32_t i = 0; i < 4; ++i)
-            bytes[offset + i] = static_cast<uint8_t>(value >> (8 * i));
-    }
+    uint16_t Get16(uint32_t offset) const { return LoadLe16(bytes.data() + offset); }
+    uint32_t Get32(uint32_t offset) const { return LoadLe32(bytes.data() + offset); }
+    void Set16(uint32_t offset, uint16_t value) { StoreLe16(bytes.data() + offset, value); }
+    void Set32(uint32_t offset, uint32_t value) { StoreLe32(bytes.data() + offset, value); }
     uint8_t* Data() { return bytes.data(); }
     const uint8_t* Data() const { return bytes.data(); }
     void Clear() { bytes.fill(0); }
@@ -103,6 +93,10 @@ constexpr uint32_t A2a = 10;  // A2AnL/H, 2 bytes
 constexpr uint32_t Nltr = 12; // NLTRn
 } // namespace dma
 } // namespace reg
+
+// NMITIMEN bits; bits 5-4 are the H/V IRQ mode.
+constexpr uint8_t NmitimenNmiEnable = 0x80;
+constexpr uint8_t NmitimenJoypadEnable = 0x01;
 
 // Offsets into the latch block: internal latches, counters and flags.
 namespace latch {

@@ -8,10 +8,6 @@
 
 namespace vorlan::core {
 namespace {
-constexpr int32_t ControllerMouse = 1;
-constexpr int32_t ControllerMultitap = 2;
-constexpr uint32_t OamWords = 272;
-constexpr uint32_t ControllerPortExtraClocks = 6;
 
 uint8_t PadBit(uint32_t word, uint32_t count) {
     return static_cast<uint8_t>((word >> ((count ^ 15) & 31)) & 1);
@@ -199,9 +195,9 @@ uint8_t Console::ReadRegister(uint32_t address) {
         return static_cast<uint8_t>(flag | (open & 0x70));
     }
     case 0x4211: {
-        const bool timer = m_scheduler != nullptr && m_scheduler->IrqSources(2) != 0;
+        const bool timer = m_scheduler != nullptr && m_scheduler->IrqSources(TimerIrqSource) != 0;
         if (m_scheduler != nullptr)
-            m_scheduler->SetInterruptSource(2, false);
+            m_scheduler->SetInterruptSource(TimerIrqSource, false);
         m_latches[latch::NmiFlag] = 0;
         return static_cast<uint8_t>((timer ? 0x80 : 0) | (open & 0x7F));
     }

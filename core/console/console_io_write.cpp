@@ -8,8 +8,6 @@
 
 namespace vorlan::core {
 namespace {
-constexpr uint32_t OamWords = 272;
-constexpr int32_t ControllerPortExtraClocks = 6;
 constexpr int32_t DmaStartClocks = 21;
 } // namespace
 
@@ -79,34 +77,37 @@ void Console::WriteMode7Matrix(uint32_t address, uint8_t value) {
     }
 }
 
-// The scheduler calls below still see the previous NMITIMEN: the byte is stored last. The
-// next event is chosen again from the stored byte, or an H-IRQ switched on would wait for the
-// next event and one switched off could still fall, while the frame loop runs to the next
-// event without looking again.
+// The byte is stored before the scheduler is told, so that it judges the new modes. The next
+// event is chosen again from the stored byte, or an H-IRQ switched on would wait for the next
+// event and one switched off could still fall, while the frame loop runs to the next event
+// without looking again.
 void Console::WriteNmitimen(uint8_t value) {
     const uint8_t before = m_regs[reg::Nmitimen];
     const uint32_t v = VCounter();
     const bool outside_picture =
         v >= VblankStartLine() || v < m_latches.Get32(latch::FirstRenderedLine);
-    if (m_scheduler != nullptr) {
-        if ((before & 0x80) == 0 && (value & 0x80) != 0 && m_latches[latch::NmiFlag] != 0 &&
-            outside_picture)
-            m_scheduler->SetInterruptSource(1, true);
-        switch ((value >> 4) & 3) {
-        case 0: m_scheduler->SetInterruptSource(2, false); break;
-        case 1:
-        case 3: m_scheduler->ComputeNextEvent(); break;
-        case 2:
-            if (v == m_regs.Get16(reg::Vtime))
-                m_scheduler->OnIrqTimerWrite(0x4200);
-            else
-                m_scheduler->SetInterruptSource(2, false);
-            break;
-        }
+    if (m_scheduler == nullptr) {
+        m_regs[reg::Nmitimen] = value;
+        return;
     }
+    const bool hirq_was_wanted = m_scheduler->IsHirqWanted();
     m_regs[reg::Nmitimen] = value;
-    if (m_scheduler != nullptr)
-        m_scheduler->ComputeNextEvent();
+    const bool nmi_before = (before & NmitimenNmiEnable) != 0;
+    const bool nmi_now = (value & NmitimenNmiEnable) != 0;
+    // The NMI output is the flag and the enable together: a 1 -> 0 of the enable lowers it, so
+    // each later 0 -> 1 while the flag stands gives another NMI.
+    if (!nmi_before && nmi_now && m_latches[latch::NmiFlag] != 0 && outside_picture)
+        m_scheduler->SetInterruptSource(NmiInterruptSource, true);
+    else if (nmi_before && !nmi_now)
+        m_scheduler->SetInterruptSource(NmiInterruptSource, false);
+    const uint32_t mode = (value >> 4) & 3;
+    if (mode == 0)
+        m_scheduler->SetInterruptSource(TimerIrqSource, false);
+    else if (mode == 2 && ((before >> 4) & 3) != 2 && v == m_regs.Get16(reg::Vtime))
+        m_scheduler->OnIrqTimerWrite(0x4200);
+    if (!hirq_was_wanted)
+        m_scheduler->SkipPassedHirq();
+    m_scheduler->ComputeNextEvent();
 }
 
 void Console::WriteRegister(uint32_t address, uint8_t value) {
@@ -315,7 +316,7 @@ void Console::WriteRegister(uint32_t address, uint8_t value) {
     case 0x4210: m_latches[latch::NmiFlag] = 0; return;
     case 0x4211:
         if (m_scheduler != nullptr)
-            m_scheduler->SetInterruptSource(2, false);
+            m_scheduler->SetInterruptSource(TimerIrqSource, false);
         return;
     default:
         if (m_board != nullptr)

@@ -3,6 +3,7 @@
 #include "core/console/private/state_checks.h"
 
 #include "core/console/console_blocks.h"
+#include "core/memory/little_endian.h"
 
 namespace vorlan::core {
 namespace {
@@ -12,13 +13,11 @@ constexpr uint32_t SeventeenBits = 0x1FFFF;
 constexpr uint32_t LastMouseSensitivity = 2;
 
 uint16_t Le16(const uint8_t* data, uint32_t at) {
-    return static_cast<uint16_t>(data[at] | (data[at + 1] << 8));
+    return LoadLe16(data + at);
 }
 
 uint32_t Le32(const uint8_t* data, uint32_t at) {
-    return static_cast<uint32_t>(data[at]) | (static_cast<uint32_t>(data[at + 1]) << 8) |
-           (static_cast<uint32_t>(data[at + 2]) << 16) |
-           (static_cast<uint32_t>(data[at + 3]) << 24);
+    return LoadLe32(data + at);
 }
 } // namespace
 

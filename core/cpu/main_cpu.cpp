@@ -4,6 +4,7 @@
 
 #include "core/console/console.h"
 #include "core/cpu/w65c816/opcode_table.h"
+#include "core/memory/little_endian.h"
 #include "core/scheduler/scheduler.h"
 
 namespace vorlan::core {
@@ -29,17 +30,6 @@ constexpr uint32_t ChunkP = 22;
 constexpr uint32_t ChunkHalt = 23;
 constexpr uint32_t ChunkBytes = 24;
 
-void Put16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint16_t Get16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
 } // namespace
 
 uint8_t MainBus::ReadIo(uint32_t address) {
@@ -196,15 +186,15 @@ void MainCpu::SaveState(StateImage& image) {
     const CpuRegisters& r = MainBus::regs;
     uint8_t* c = m_chunk.data();
     m_chunk.fill(0);
-    Put16(c + ChunkA, r.a);
-    Put16(c + ChunkX, r.x);
-    Put16(c + ChunkY, r.y);
-    Put16(c + ChunkD, r.d);
-    Put16(c + ChunkS, r.s);
+    StoreLe16(c + ChunkA, r.a);
+    StoreLe16(c + ChunkX, r.x);
+    StoreLe16(c + ChunkY, r.y);
+    StoreLe16(c + ChunkD, r.d);
+    StoreLe16(c + ChunkS, r.s);
     c[ChunkE] = r.e;
-    Put16(c + ChunkPc, r.pc);
-    Put32(c + ChunkDbr, r.dbr);
-    Put32(c + ChunkPbr, r.pbr);
+    StoreLe16(c + ChunkPc, r.pc);
+    StoreLe32(c + ChunkDbr, r.dbr);
+    StoreLe32(c + ChunkPbr, r.pbr);
     c[ChunkP] = P();
     c[ChunkHalt] = r.halted ? 1 : 0;
     m_block.Write();
@@ -218,16 +208,16 @@ void MainCpu::AfterLoad(StateImage& image) {
     // fetch page outside the memory map.
     const uint8_t* c = m_chunk.data();
     CpuRegisters& r = MainBus::regs;
-    r.a = Get16(c + ChunkA);
-    r.x = Get16(c + ChunkX);
-    r.y = Get16(c + ChunkY);
-    r.s = Get16(c + ChunkS);
+    r.a = LoadLe16(c + ChunkA);
+    r.x = LoadLe16(c + ChunkX);
+    r.y = LoadLe16(c + ChunkY);
+    r.s = LoadLe16(c + ChunkS);
     r.e = c[ChunkE] != 0;
-    r.pc = Get16(c + ChunkPc);
+    r.pc = LoadLe16(c + ChunkPc);
     r.dbr = static_cast<uint32_t>(c[ChunkDbr + 2]) << 16;
     r.pbr = static_cast<uint32_t>(c[ChunkPbr + 2]) << 16;
     r.halted = c[ChunkHalt] != 0;
-    w65c816::SetDirect<MainBus>(Get16(c + ChunkD));
+    w65c816::SetDirect<MainBus>(LoadLe16(c + ChunkD));
     w65c816::UnpackStatus<MainBus>(c[ChunkP]);
     RederiveAfterLoad();
 }

@@ -3,6 +3,7 @@
 // delivery while they run.
 #include "core/board/mapper.h"
 #include "core/console/console.h"
+#include "core/memory/little_endian.h"
 #include "core/scheduler/scheduler.h"
 
 namespace vorlan::core {
@@ -23,20 +24,12 @@ constexpr uint8_t HdmaPattern[8][4] = {
 // Bytes per line and table unit of HDMA by pattern.
 constexpr uint32_t HdmaUnit[8] = {1, 2, 2, 4, 4, 4, 2, 4};
 
-uint32_t Get32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-void Set32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint16_t Get16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-void Set16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
+constexpr uint32_t WramPortBAddress = 0x2180; // WMDATA
+
+// WRAM as the A bus sees it: banks $7E-$7F and the first 8 KB of the system banks.
+bool IsWramOnTheABus(uint32_t address) {
+    const uint32_t bank = (address >> 16) & 0xFF;
+    return (bank & 0xFE) == 0x7E || ((bank & 0x40) == 0 && (address & 0xFFFF) < 0x2000);
 }
 } // namespace
 
@@ -71,17 +64,17 @@ void Console::WriteDmaRegister(uint32_t address, uint8_t value) {
     case 0x3: ch[reg::dma::A1t + 1] = value; return;
     case 0x4:
         ch[reg::dma::A1b] = value;
-        Set32(state + hdma::TableBank, static_cast<uint32_t>(value) << 16);
+        StoreLe32(state + hdma::TableBank, static_cast<uint32_t>(value) << 16);
         return;
     case 0x5:
         ch[reg::dma::Das] = value;
-        Set32(state + hdma::DataAddress,
-              (dasb << 16) | (Get32(state + hdma::DataAddress) & 0xFF00) | value);
+        StoreLe32(state + hdma::DataAddress,
+                  (dasb << 16) | (LoadLe32(state + hdma::DataAddress) & 0xFF00) | value);
         return;
     case 0x6:
         ch[reg::dma::Das + 1] = value;
-        Set32(state + hdma::DataAddress, (dasb << 16) | (static_cast<uint32_t>(value) << 8) |
-                                             (Get32(state + hdma::DataAddress) & 0xFF));
+        StoreLe32(state + hdma::DataAddress, (dasb << 16) | (static_cast<uint32_t>(value) << 8) |
+                                                 (LoadLe32(state + hdma::DataAddress) & 0xFF));
         return;
     case 0x7:
         ch[reg::dma::Dasb] = value;
@@ -98,7 +91,7 @@ void Console::WriteDmaRegister(uint32_t address, uint8_t value) {
     case 0xA:
         ch[reg::dma::Nltr] = value;
         state[hdma::Repeat] = value >> 7;
-        Set32(state + hdma::LineCounter, value & 0x7F);
+        StoreLe32(state + hdma::LineCounter, value & 0x7F);
         return;
     default: return;
     }
@@ -109,11 +102,12 @@ void Console::RunDma(uint32_t channel) {
         return;
     uint8_t* ch = DmaChannel(channel);
     const uint8_t dmap = ch[reg::dma::Dmap];
-    uint16_t a = Get16(ch + reg::dma::A1t);
+    uint16_t a = LoadLe16(ch + reg::dma::A1t);
     const uint32_t bank = static_cast<uint32_t>(ch[reg::dma::A1b]) << 16;
-    const uint32_t count = Get16(ch + reg::dma::Das) == 0 ? 65536u : Get16(ch + reg::dma::Das);
+    const uint32_t count =
+        LoadLe16(ch + reg::dma::Das) == 0 ? 65536u : LoadLe16(ch + reg::dma::Das);
     int32_t step = (dmap & 0x08) ? 0 : (dmap & 0x10) ? -1 : 1;
-    Set16(ch + reg::dma::A1t, static_cast<uint16_t>(a + step * static_cast<int32_t>(count)));
+    StoreLe16(ch + reg::dma::A1t, static_cast<uint16_t>(a + step * static_cast<int32_t>(count)));
 
     DmaSourceRequest source;
     source.step = step;
@@ -133,7 +127,10 @@ void Console::RunDma(uint32_t channel) {
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t b_address = (bbad + pattern[i & 3]) & 0xFFFF;
         const uint32_t a_address = bank | a;
-        if (b_to_a) {
+        if (b_address == WramPortBAddress && IsWramOnTheABus(a_address)) {
+            // WRAM cannot be both ends of one bus cycle: nothing is written either way and the
+            // WRAM port keeps its address.
+        } else if (b_to_a) {
             const uint8_t byte = ReadIo(b_address);
             if (host != nullptr)
                 host[a] = byte;
@@ -148,8 +145,8 @@ void Console::RunDma(uint32_t channel) {
         m_scheduler->AddClocks(ByteClocks, true);
         a = static_cast<uint16_t>(a + step);
     }
-    Set16(ch + reg::dma::Das, 0);
-    Set16(ch + reg::dma::A1t, a);
+    StoreLe16(ch + reg::dma::Das, 0);
+    StoreLe16(ch + reg::dma::A1t, a);
     m_scheduler->Release(HoldSource::GeneralDma);
 }
 
@@ -158,13 +155,13 @@ void Console::FetchHdmaEntry(uint32_t channel) {
         return;
     uint8_t* ch = DmaChannel(channel);
     uint8_t* state = HdmaState(channel);
-    const uint32_t table_bank = Get32(state + hdma::TableBank);
-    uint16_t table = Get16(state + hdma::TableAddress);
+    const uint32_t table_bank = LoadLe32(state + hdma::TableBank);
+    uint16_t table = LoadLe16(state + hdma::TableAddress);
     const uint8_t b = ReadDmaSource(table_bank | table);
     int32_t cost = ByteClocks;
     if (b == 0) {
         state[hdma::Repeat] = 0;
-        Set32(state + hdma::LineCounter, 0);
+        StoreLe32(state + hdma::LineCounter, 0);
         state[hdma::DoTransfer] = 0;
         state[hdma::Active] = 0;
         return;
@@ -172,27 +169,27 @@ void Console::FetchHdmaEntry(uint32_t channel) {
     if (b == 0x80) {
         // A single transfer followed by 127 idle lines, not a repeat entry.
         state[hdma::Repeat] = 0;
-        Set32(state + hdma::LineCounter, 128);
+        StoreLe32(state + hdma::LineCounter, 128);
     } else {
         state[hdma::Repeat] = b > 0x80 ? 1 : 0;
-        Set32(state + hdma::LineCounter, b & 0x7F);
+        StoreLe32(state + hdma::LineCounter, b & 0x7F);
     }
     table = static_cast<uint16_t>(table + 1);
     state[hdma::DoTransfer] = 1;
     const uint8_t dmap = ch[reg::dma::Dmap];
     if ((dmap & 0x40) == 0) {
-        Set32(state + hdma::DataAddress, table_bank | table);
-        const uint32_t lines = state[hdma::Repeat] ? Get32(state + hdma::LineCounter) : 1;
+        StoreLe32(state + hdma::DataAddress, table_bank | table);
+        const uint32_t lines = state[hdma::Repeat] ? LoadLe32(state + hdma::LineCounter) : 1;
         table = static_cast<uint16_t>(table + HdmaUnit[dmap & 7] * lines);
     } else {
         const uint8_t high = ReadDmaSource(table_bank | static_cast<uint16_t>(table + 1));
         const uint8_t low = ReadDmaSource(table_bank | table);
-        Set32(state + hdma::DataAddress,
-              (static_cast<uint32_t>(ch[reg::dma::Dasb]) << 16) | (high << 8) | low);
+        StoreLe32(state + hdma::DataAddress,
+                  (static_cast<uint32_t>(ch[reg::dma::Dasb]) << 16) | (high << 8) | low);
         table = static_cast<uint16_t>(table + 2);
         cost = HdmaIndirectFetchClocks;
     }
-    Set16(state + hdma::TableAddress, table);
+    StoreLe16(state + hdma::TableAddress, table);
     m_scheduler->Hold(HoldSource::HdmaTableFetch);
     m_scheduler->AddClocks(cost, true);
     m_scheduler->Release(HoldSource::HdmaTableFetch);
@@ -212,16 +209,18 @@ void Console::InitHdma() {
         if (!IsHdmaEnabled(channel))
             continue;
         uint8_t* state = HdmaState(channel);
-        Set16(state + hdma::TableAddress, Get16(DmaChannel(channel) + reg::dma::A1t));
-        Set32(state + hdma::LineCounter, 0);
+        StoreLe16(state + hdma::TableAddress, LoadLe16(DmaChannel(channel) + reg::dma::A1t));
+        StoreLe32(state + hdma::LineCounter, 0);
         FetchHdmaEntry(channel);
     }
 }
 
+// A line without HDMA neither costs nor holds: a hold would move a pending delivery to 24
+// clocks after its release.
 void Console::RunHdmaLine() {
-    if (m_scheduler == nullptr)
+    if (m_scheduler == nullptr || m_regs[reg::Hdmaen] == 0)
         return;
-    int32_t cost = m_regs[reg::Hdmaen] != 0 ? HdmaLineOverheadClocks : 0;
+    int32_t cost = HdmaLineOverheadClocks;
     m_scheduler->Hold(HoldSource::HdmaLine);
     for (uint32_t channel = 0; channel < HdmaChannelCount; ++channel) {
         uint8_t* state = HdmaState(channel);
@@ -232,21 +231,22 @@ void Console::RunHdmaLine() {
         if (state[hdma::Repeat] || state[hdma::DoTransfer]) {
             state[hdma::DoTransfer] = 0;
             const uint8_t bbad = ch[reg::dma::Bbad];
-            // HDMA never writes the VRAM and WRAM data ports.
-            if (bbad != 0x18 && bbad != 0x19 && bbad != 0x80) {
+            // HDMA never writes the WRAM data port. VRAM data goes through the port, which
+            // drops what is written outside blank as it does for the CPU.
+            if (bbad != (WramPortBAddress & 0xFF)) {
                 const uint32_t pattern = ch[reg::dma::Dmap] & 7;
-                uint32_t data = Get32(state + hdma::DataAddress);
+                uint32_t data = LoadLe32(state + hdma::DataAddress);
                 for (uint32_t i = 0; i < HdmaUnit[pattern]; ++i) {
                     const uint8_t byte = ReadDmaSource(data);
                     data = (data + 1) & 0xFFFFFF;
                     WriteIo((0x2100u + bbad + HdmaPattern[pattern][i]) & 0xFFFF, byte);
                     cost += ByteClocks;
                 }
-                Set32(state + hdma::DataAddress, data);
+                StoreLe32(state + hdma::DataAddress, data);
             }
         }
-        const uint32_t lines = Get32(state + hdma::LineCounter) - 1;
-        Set32(state + hdma::LineCounter, lines);
+        const uint32_t lines = LoadLe32(state + hdma::LineCounter) - 1;
+        StoreLe32(state + hdma::LineCounter, lines);
         if (lines == 0)
             ReloadHdmaChannel(channel);
     }

@@ -3,6 +3,9 @@
 #include "core/machine/machine.h"
 
 #include "apu/spc700/spc_core.h"
+#include "coprocessors/cx4/cx4_mapper.h"
+#include "coprocessors/dsp1/dsp1_mapper.h"
+#include "coprocessors/dsp2/dsp2_mapper.h"
 #include "coprocessors/gsu/super_fx_mapper.h"
 #include "coprocessors/sdd1/sdd1_mapper.h"
 #include "coprocessors/spc7110/spc7110_mapper.h"
@@ -20,7 +23,6 @@
 
 namespace vorlan::core {
 namespace {
-constexpr int32_t ControllerMouse = 1;
 
 // Record index of each pad word bit, from bit 15 down to bit 4: B Y SELECT START UP DOWN LEFT
 // RIGHT A X L R.
@@ -143,12 +145,9 @@ void Machine::Reset(bool hard) {
 
 bool Machine::LoadCartridge(const uint8_t* rom, int32_t rom_size, const uint8_t* sram,
                             int32_t sram_size) {
-    m_console->Cartridge().Load(rom, rom_size, sram, sram_size);
-    if (!m_console->Cartridge().IsLoaded()) {
-        // The old image is gone with the refused one; drop its board and map as well.
-        EjectCartridge();
+    // A refused image leaves the cartridge, its board and the map as they were.
+    if (!m_console->Cartridge().Load(rom, rom_size, sram, sram_size))
         return false;
-    }
     CreateMapper();
     return true;
 }
@@ -189,12 +188,15 @@ void Machine::SaveState(StateStream& stream) {
     image.WriteTo(stream);
 }
 
-void Machine::LoadState(StateStream& stream) {
+bool Machine::LoadState(StateStream& stream) {
     StateImage image;
     std::vector<uint8_t> bytes(stream.Size());
     if (!bytes.empty())
         stream.ReadAll(bytes.data());
-    image.Parse(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    // Every chunk is checked before anything changes.
+    if (!image.Parse(bytes.data(), static_cast<uint32_t>(bytes.size())) ||
+        !m_console->CanLoadStateBlocks(image) || !m_spc->CanLoadState(image))
+        return false;
     m_console->LoadStateBlocks(image);
     m_cpu->AfterLoad(image);
     m_spc->LoadState(image);
@@ -204,6 +206,7 @@ void Machine::LoadState(StateStream& stream) {
         if (image.LoadExtraChunk(extra))
             board->LoadState(extra);
     }
+    return true;
 }
 
 bool Machine::LoadPack(const uint8_t* base, int32_t base_size, const uint8_t* data,
@@ -214,6 +217,7 @@ bool Machine::LoadPack(const uint8_t* base, int32_t base_size, const uint8_t* da
 void Machine::SetSettings(const engine::SettingsBlock* settings) {
     m_settings = settings;
     m_console->SetSettings(settings);
+    m_spc->SetOptions(settings);
 }
 
 bool Machine::InstallMapper(Mapper* mapper) {
@@ -237,12 +241,18 @@ void Machine::CreateMapper() {
         m_board = std::make_unique<coprocessors::Sdd1Mapper>(console);
     else if (flags & cartridge_flag::BsxPack)
         m_board = std::make_unique<BsxPackMapper>(console);
+    else if (flags & cartridge_flag::Cx4)
+        m_board = std::make_unique<coprocessors::Cx4Mapper>(console);
     else if (flags & (cartridge_flag::Spc7110 | cartridge_flag::Spc7110Rtc))
         m_board = std::make_unique<coprocessors::Spc7110Mapper>(console);
     else if (flags & cartridge_flag::Mode25)
         m_board = std::make_unique<Mode25Mapper>(console);
+    else if (flags & cartridge_flag::Dsp1)
+        m_board = std::make_unique<coprocessors::Dsp1Mapper>(console);
     else if (flags & cartridge_flag::SuperFx)
         m_board = std::make_unique<coprocessors::SuperFxMapper>(console);
+    else if (flags & cartridge_flag::Dsp2)
+        m_board = std::make_unique<coprocessors::Dsp2Mapper>(console);
     else if (flags & cartridge_flag::HiRom)
         m_board = std::make_unique<HiRomMapper>(console);
     else
@@ -257,10 +267,13 @@ void Machine::CreateMapper() {
 bool Machine::SetBaseBoard(uint8_t flags) {
     if ((flags & 3) == 0)
         return false;
+    // A plain board enters itself as the console's board when built; the installed one stays.
+    Mapper* const installed = m_console->Board();
     if (flags & 1)
         m_base_board = std::make_unique<HiRomMapper>(m_console.get());
     else
         m_base_board = std::make_unique<LoRomMapper>(m_console.get());
+    m_console->SetMapper(installed);
     return true;
 }
 

@@ -46,7 +46,11 @@ public:
     virtual void Notify() {}
     virtual void CopySram(uint8_t* destination, uint32_t size);
     virtual void SaveState(StateStream& stream);
-    virtual void LoadState(StateStream& stream);
+    // Applies a whole state or nothing: a stream that does not parse to its end, or a chunk the
+    // machine refuses (impossible register values, a sound chunk that cannot be unpacked),
+    // leaves the machine as it was and gives false. Chunks the stream lacks (or holds at another
+    // size) leave their part alone.
+    virtual bool LoadState(StateStream& stream);
     virtual bool LoadPack(const uint8_t* base, int32_t base_size, const uint8_t* data,
                           int32_t data_size);
     virtual void SetSettings(const engine::SettingsBlock* settings);

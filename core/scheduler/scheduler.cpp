@@ -10,11 +10,6 @@
 
 namespace vorlan::core {
 namespace {
-constexpr uint8_t NmitimenNmiEnable = 0x80;
-constexpr uint8_t NmitimenJoypadEnable = 0x01;
-constexpr uint32_t TimerIrqSource = 2;
-constexpr uint32_t IrqSourceMask = 0x7E;
-constexpr uint32_t ControllerMultitap = 2;
 
 uint32_t IrqMode(const RegisterBlock& regs) {
     return (regs[reg::Nmitimen] >> 4) & 3;
@@ -275,9 +270,8 @@ bool Scheduler::EndScanline() {
         if (regs[reg::Nmitimen] & NmitimenJoypadEnable) {
             latches.Set32(latch::Port1Counter, 16);
             const engine::SettingsBlock* settings = m_console->Settings();
-            const bool multitap = settings != nullptr &&
-                                  static_cast<uint32_t>(settings->controller_type) ==
-                                      ControllerMultitap;
+            const bool multitap =
+                settings != nullptr && settings->controller_type == ControllerMultitap;
             if (multitap && (regs[reg::Wrio] & 0x80) == 0) {
                 latches.Set32(latch::Port2Counter, 0);
                 latches.Set32(latch::MultitapCounter, 16);
@@ -355,6 +349,13 @@ void Scheduler::OnHTimeChanged() {
     }
 }
 
+void Scheduler::SkipPassedHirq() {
+    if (IsHirqWanted() && Now() > m_line_start + HirqPosition())
+        m_hirq_done = true;
+}
+
+// NMITIMEN is already stored when a $4200 write calls this, and it calls only when the write
+// enters V-IRQ mode: that entry on the VTIME line raises the IRQ however often it is repeated.
 void Scheduler::OnIrqTimerWrite(uint32_t address) {
     const RegisterBlock& regs = m_console->Registers();
     const uint32_t mode = IrqMode(regs);
@@ -362,13 +363,16 @@ void Scheduler::OnIrqTimerWrite(uint32_t address) {
     const bool is_vtime_write = (address & 0xFFFF) == 0x4209 || (address & 0xFFFF) == 0x420A;
     switch (mode) {
     case 2:
-        if (at_vtime && !m_virq_matched)
+        if (at_vtime && (!is_vtime_write || !m_virq_matched))
             SetInterruptSource(TimerIrqSource, true);
         m_virq_matched = true;
         return;
     case 3:
-        if (at_vtime)
+        if (at_vtime) {
+            if (is_vtime_write)
+                SkipPassedHirq();
             ComputeNextEvent();
+        }
         return;
     default:
         if (is_vtime_write)
@@ -378,7 +382,7 @@ void Scheduler::OnIrqTimerWrite(uint32_t address) {
 }
 
 void Scheduler::SetInterruptSource(uint32_t bits, bool asserted) {
-    if (bits == 1) {
+    if (bits == NmiInterruptSource) {
         if (asserted)
             ArmNmiAtNow();
         else
@@ -394,12 +398,17 @@ void Scheduler::SetInterruptSource(uint32_t bits, bool asserted) {
         return;
     }
     m_irq_sources &= ~bits;
+    // An IRQ still inside its delivery delay when its last source is acknowledged never
+    // reaches the CPU.
+    bool recompute = bits == TimerIrqSource;
     if (m_irq_sources == 0) {
         m_cpu->SetInterruptLine(IrqLine, false);
         if (m_held)
             m_irq_deferred = false;
+        recompute = recompute || m_irq_pending;
+        m_irq_pending = false;
     }
-    if (bits == TimerIrqSource)
+    if (recompute)
         ComputeNextEvent();
 }
 

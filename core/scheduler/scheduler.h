@@ -31,6 +31,12 @@ constexpr int32_t InterruptDelayClocks = 24;
 // How long an APU-side port write takes to become visible to the main CPU.
 constexpr int32_t ApuToCpuPortDelayClocks = 42;
 
+// The bits of `Scheduler::SetInterruptSource`: 1 is the NMI; 0x7E are IRQ sources, of which 2
+// is the H/V timer that $4211 acknowledges.
+constexpr uint32_t NmiInterruptSource = 1;
+constexpr uint32_t TimerIrqSource = 2;
+constexpr uint32_t IrqSourceMask = 0x7E;
+
 enum class SchedulerEvent : int32_t {
     HblankStart = 0,
     HblankEnd = 1,
@@ -74,6 +80,11 @@ public:
     virtual void SetInterruptSource(uint32_t bits, bool asserted);
     virtual uint32_t IrqSources(uint32_t mask) const { return m_irq_sources & mask; }
     virtual void RecheckIrq(int line);
+    // Whether NMITIMEN and VTIME ask for an H-IRQ on the current line.
+    bool IsHirqWanted() const;
+    // An H-IRQ just switched on falls at its position from now on: on this line only when that
+    // position is still ahead.
+    void SkipPassedHirq();
     virtual void ApplyPortWrites();
     // Side 0: CPU to APU; side 1: APU to CPU.
     virtual void WritePort(int side, uint32_t index, uint8_t value);
@@ -95,7 +106,6 @@ public:
     bool IsHeld() const { return m_held; }
 
 protected:
-    bool IsHirqWanted() const;
     int32_t HirqPosition() const;
     void ArmIrqAtNow();
     void ArmNmiAtNow();

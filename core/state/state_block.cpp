@@ -2,21 +2,13 @@
 // every one is checked against what is left, in a form that cannot wrap.
 #include "core/state/state_block.h"
 
+#include "core/memory/little_endian.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cstring>
 
 namespace vorlan::core {
-namespace {
-uint32_t ReadLe32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-void WriteLe32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-} // namespace
 
 void StateSerializer::ReadAll(uint8_t* destination) const {
     if (!m_bytes.empty())
@@ -49,8 +41,8 @@ bool StateBlock::Write() {
     if (m_required_size > m_declared_size)
         return false;
     m_buffer.resize(ChunkHeaderBytes + m_declared_size);
-    WriteLe32(m_buffer.data(), m_id);
-    WriteLe32(m_buffer.data() + 4, m_declared_size);
+    StoreLe32(m_buffer.data(), m_id);
+    StoreLe32(m_buffer.data() + 4, m_declared_size);
     uint8_t* data = m_buffer.data() + ChunkHeaderBytes;
     for (const StateField& f : m_fields) {
         if (f.size != 0)
@@ -65,7 +57,7 @@ bool StateBlock::Restore() {
     const size_t needed = static_cast<size_t>(std::max(m_declared_size, m_required_size));
     if (m_buffer.size() < ChunkHeaderBytes || m_buffer.size() - ChunkHeaderBytes < needed)
         return false;
-    if (ReadLe32(m_buffer.data()) != m_id || ReadLe32(m_buffer.data() + 4) < m_required_size)
+    if (LoadLe32(m_buffer.data()) != m_id || LoadLe32(m_buffer.data() + 4) < m_required_size)
         return false;
     const uint8_t* data = m_buffer.data() + ChunkHeaderBytes;
     for (const StateField& f : m_fields) {
@@ -120,7 +112,7 @@ bool StateImage::Parse(const uint8_t* bytes, uint32_t size) {
     while (at < size) {
         if (size - at < ChunkHeaderBytes)
             return false;
-        const uint32_t body = ReadLe32(m_bytes.data() + at + 4);
+        const uint32_t body = LoadLe32(m_bytes.data() + at + 4);
         if (body > size - at - ChunkHeaderBytes)
             return false;
         m_index.push_back({at, at + ChunkHeaderBytes + body});
@@ -132,7 +124,7 @@ bool StateImage::Parse(const uint8_t* bytes, uint32_t size) {
 bool StateImage::FindBlock(StateBlock& block) {
     for (const ChunkSpan& span : m_index) {
         const uint8_t* chunk = m_bytes.data() + span.begin;
-        if (ReadLe32(chunk) != block.Id() || ReadLe32(chunk + 4) != block.DeclaredSize())
+        if (LoadLe32(chunk) != block.Id() || LoadLe32(chunk + 4) != block.DeclaredSize())
             continue;
         block.Buffer().assign(chunk, chunk + (span.end - span.begin));
         ++m_found;
@@ -143,7 +135,7 @@ bool StateImage::FindBlock(StateBlock& block) {
 
 bool StateImage::FindExtraChunk(StateSerializer& serializer) const {
     for (const ChunkSpan& span : m_index) {
-        if (ReadLe32(m_bytes.data() + span.begin) != ChunkId("EXCP"))
+        if (LoadLe32(m_bytes.data() + span.begin) != ChunkId("EXCP"))
             continue;
         serializer.WriteAll(m_bytes.data() + span.begin, span.end - span.begin);
         return true;

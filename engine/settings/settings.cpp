@@ -40,14 +40,19 @@ Settings::Settings(ProfileStore& store, FolderAccess& folders, std::u16string_vi
     const auto defaults = std::make_unique<SettingsBlock>();
     ApplyDefaults(*defaults, program_folder);
 
-    const std::u16string folder(m_block->program_folder);
-    m_ini_path = folder + SettingsFileName;
     m_registry = std::make_unique<SettingsRegistry>(RegisterSettings(*m_block, *defaults), store);
-    m_registry->LoadAll(m_ini_path);
+    const bool persistent = !program_folder.empty() && program_folder.size() < SettingsTextChars;
+    const std::u16string folder(m_block->program_folder);
+    if (persistent) {
+        m_ini_path = folder + SettingsFileName;
+        m_registry->LoadAll(m_ini_path);
+    }
 
     if (!m_block->save_screen_mode)
         m_block->renderer.windowing = true;
     ClampLoadedSettings(*m_block);
+    if (!persistent)
+        return;
 
     // Only these four are created up front; the other folders are met when a file is opened.
     for (const char16_t* path : {m_block->save_dir, m_block->plugin_lng_dir,
@@ -63,7 +68,8 @@ Settings::~Settings() {
 }
 
 void Settings::Save() {
-    m_registry->SaveAll(m_ini_path);
+    if (IsPersistent())
+        m_registry->SaveAll(m_ini_path);
 }
 
 } // namespace vorlan::engine

@@ -56,6 +56,9 @@ public:
     // store, starts in a window unless the screen mode is saved, clamps the loaded values,
     // ensures the save and plug-in folders and enters the program folder. program_folder ends
     // with a backslash. store and folders are borrowed and must outlive the Settings.
+    // Without a program folder (empty, or too long for the record's texts) nothing is read,
+    // written, made or entered: the record keeps its defaults and IsPersistent says false, as
+    // a file in whatever folder is current would belong to someone else.
     Settings(ProfileStore& store, FolderAccess& folders, std::u16string_view program_folder);
     // Writes every key back to the file.
     ~Settings();
@@ -68,12 +71,14 @@ public:
     const std::u16string& IniPath() const { return m_ini_path; }
     const SettingsRegistry& Registry() const { return *m_registry; }
 
-    // Writes every key now.
+    // Writes every key now (nothing when not persistent).
     void Save();
+    // Whether the record is read from and written to the program folder's file.
+    bool IsPersistent() const { return !m_ini_path.empty(); }
 
 private:
     std::unique_ptr<SettingsBlock> m_block;
-    std::u16string m_ini_path;
+    std::u16string m_ini_path; // empty when not persistent
     std::unique_ptr<SettingsRegistry> m_registry;
 };
 

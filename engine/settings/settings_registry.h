@@ -34,8 +34,9 @@ private:
 inline constexpr size_t SettingsKeyCount = 390;
 
 // Every key of the file in the order it is read and written, each bound to its field of block
-// with the default text of the same field in defaults (ApplyDefaults gives those). Both records
-// must outlive the entries' use; only block is written through them.
+// with the default text of the same field in defaults (ApplyDefaults gives those). The entries
+// keep a copy of each default text, so defaults may go once this returns (Settings lets it);
+// block must outlive the entries' use, and only block is written through them.
 std::vector<SettingEntry> RegisterSettings(SettingsBlock& block, const SettingsBlock& defaults);
 
 // The groups registered by rule, in the order RegisterSettings calls them.

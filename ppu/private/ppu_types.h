@@ -78,6 +78,9 @@ struct Mode7Params {
     bool ext_bg = false;
 };
 
+// The sprites' layer context (and window layer); BG1-BG4 are 0-3.
+constexpr uint32_t ObjContext = 4;
+
 // What one layer's line routine works from. BG1-BG4 are contexts 0-3, OBJ context 4.
 struct LayerContext {
     int32_t layer = 0;

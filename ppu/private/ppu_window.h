@@ -15,8 +15,7 @@ class Console;
 
 namespace vorlan::ppu {
 
-// Window lists: BG1-BG4, OBJ, then the colour window.
-constexpr uint32_t WindowLayerObj = 4;
+// Window lists: BG1-BG4, OBJ (ObjContext), then the colour window.
 constexpr uint32_t WindowColour = 5;
 constexpr uint32_t WindowListCount = 6;
 

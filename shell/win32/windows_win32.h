@@ -19,6 +19,10 @@
 
 #include <windows.h>
 
+// The program calls the W functions by name; without the macro, LoadString stays the name of
+// our own methods (ResourceManager::LoadString) in every file, with windows.h or without.
+#undef LoadString
+
 #include <objbase.h>
 #include <string>
 #include <string_view>

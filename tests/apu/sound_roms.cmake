@@ -31,6 +31,9 @@ endfunction()
 # The tone ROM: pitch, level, key-off and silence of its two notes.
 vorlan_sound_check(NAME sound_tone_wav ROM sound_tone EXPECT sound_tone.sound MODE play)
 
+# A steady tone whose period does not divide a sound block: its pitch, level and unbroken phase.
+vorlan_sound_check(NAME tone_steady_wav ROM tone_steady EXPECT tone_steady.sound MODE play)
+
 # The demo's tune: each note's pitch, its level, the gaps, and the tune starting over.
 vorlan_sound_check(NAME demo_wav ROM demo EXPECT demo.sound MODE play)
 

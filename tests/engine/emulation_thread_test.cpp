@@ -535,8 +535,9 @@ TEST(EmulatorSessionFailure, LaterCommandsAndIdlePassesNeverReachTheMissingParts
                 EXPECT_NE(call.rfind("renderer.", 0), 0u) << call;
             }
         }
-        if (rig.environment.machine)
+        if (rig.environment.machine) {
             EXPECT_EQ(rig.environment.machine->frames.load(), 0u);
+        }
     }
 }
 

@@ -406,6 +406,29 @@ TEST(EngineControl, ShutdownEndsTheThreadBeforeTheLastRelease) {
     EXPECT_GE(environment.store.writes, 390);
 }
 
+TEST_F(EngineTest, ResetKindsAndBatteryFileKinds) {
+    Initialize();
+    ASSERT_EQ(engine->LoadRom(GamePath), Ok);
+    environment.log.Take();
+    for (std::int32_t kind : {1, 0, 2})
+        EXPECT_EQ(engine->Reset(kind), Ok);
+    EXPECT_EQ(environment.log.Take(),
+              (Calls{"machine.Reset hard", "machine.Reset soft", "machine.Reset soft"}));
+    // Kinds other than 1 and 2 ask for the save RAM's path.
+    for (std::int32_t kind : {3, -1, 0, 1, 2}) {
+        char16_t path[64] = {};
+        EXPECT_EQ(engine->GetBatteryFilePath(path, 64, kind), Ok);
+    }
+    EXPECT_EQ(environment.log.Take(),
+              (Calls{"files.BatteryFilePath 0", "files.BatteryFilePath 0",
+                     "files.BatteryFilePath 0", "files.BatteryFilePath 1",
+                     "files.BatteryFilePath 2"}));
+    char16_t name[16] = {};
+    EXPECT_EQ(engine->GetRomName(name, 16), Ok);
+    EXPECT_EQ(std::u16string(name), u"VORLAN TEST");
+    EXPECT_EQ(engine->GetRomName(name, 11), Fail) << "11 characters leave no room for the end";
+}
+
 TEST_F(EngineTest, SwitchScreenTwiceRestoresWindowing) {
     Initialize();
     SettingsBlock block;
@@ -499,7 +522,7 @@ TEST(EngineSettings, EveryCopyHoldsAWholeText) {
     const std::u16string all_x(SettingsTextChars - 1, u'X'), all_y(SettingsTextChars - 1, u'Y');
     int copies = 0;
     while (rewrites < 20 || copies < 50) {
-        // Read before the copy: a copy taken before the first rewrite ended holds the old text.
+        // Read before the copy: a copy taken before the first rewrite holds the empty text.
         const bool rewritten = rewrites > 0;
         ASSERT_EQ(engine->TransferSettings(copy.get(), 0), Ok);
         ++copies;

@@ -41,8 +41,7 @@ public:
 class DirectDrawTest : public testing::Test {
 protected:
     void SetUp() override {
-        if (!tests::HasDisplay())
-            GTEST_SKIP() << "no DISPLAY: DirectDraw needs a display";
+        VORLAN_NEEDS_DISPLAY("DirectDraw needs a display");
         RECT rect = {50, 50, 650, 550};
         ASSERT_NE(m_frame.CreateFrame(GetModuleHandleW(nullptr), L"dd test", nullptr,
                                       WS_OVERLAPPEDWINDOW, 0, rect),

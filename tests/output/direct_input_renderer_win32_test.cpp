@@ -24,8 +24,7 @@ bool HasKeyboardEntries(const std::vector<KeyEntry>& keys) {
 }
 
 TEST(DirectInputRenderer, OpensPollsAndReleases) {
-    if (!tests::HasDisplay())
-        GTEST_SKIP() << "no DISPLAY: DirectInput needs a window";
+    VORLAN_NEEDS_DISPLAY("DirectInput needs a window");
     InputFrame frame;
     ASSERT_NE(frame.CreateFrame(GetModuleHandleW(nullptr), L"input test"), nullptr);
     DirectInputRenderer input(frame.Handle(), GetModuleHandleW(nullptr));

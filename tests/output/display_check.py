@@ -10,7 +10,8 @@ program goes on to a full-screen mode that shows the same picture.
 keys: keys sent with xdotool to the focused window appear as the expected KeyCode values.
 
 Writes a GoogleTest-style XML report (one case per check) that test.sh counts; without DISPLAY
-every case is reported skipped. Never waits for a person: every wait has a time limit.
+every case is reported skipped, or the run fails when VORLAN_REQUIRE_DISPLAY says a display
+was started for it. Never waits for a person: every wait has a time limit.
 """
 import os
 import shutil
@@ -87,9 +88,8 @@ def wait_for(log, prefix, seconds):
     return None
 
 
-def screenshot(folder):
-    path = os.path.join(folder, "screen.ppm")
-    subprocess.run(["import", "-window", "root", "-depth", "8", path], check=True, timeout=60)
+def read_ppm(path):
+    """A binary PPM file as (pixel(x, y) -> (r, g, b), width, height)."""
     with open(path, "rb") as f:
         data = f.read()
     # P6 header: magic, width, height, maximum, each separated by white space.
@@ -111,6 +111,12 @@ def screenshot(folder):
         return tuple(pixels[i:i + 3])
 
     return pixel, width, height
+
+
+def screenshot(folder):
+    path = os.path.join(folder, "screen.ppm")
+    subprocess.run(["import", "-window", "root", "-depth", "8", path], check=True, timeout=60)
+    return read_ppm(path)
 
 
 COLOURS = {"red": (1, 0, 0), "green": (0, 1, 0), "blue": (0, 0, 1), "white": (1, 1, 1),
@@ -269,6 +275,9 @@ def main():
     check, probe_exe, report_path = sys.argv[1:]
     report = Report(check)
     if not os.environ.get("DISPLAY"):
+        if os.environ.get("VORLAN_REQUIRE_DISPLAY", "0") not in ("", "0"):
+            print("error: no DISPLAY, although the run started one")
+            return 1
         report.write(report_path, "no DISPLAY: the display tests need an X display")
         print("skipped: no DISPLAY")
         return 0

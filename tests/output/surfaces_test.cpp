@@ -121,7 +121,12 @@ TEST(SurfaceView, ClipsTheSourceToItsRectangle) {
         {256, 0, 300, 10, 0, 10, -1, "left at the width: nothing inside"},
         {300, 0, 400, 10, -44, 10, -1, "left beyond the width: a negative width"},
         {0, 224, 10, 300, 10, 0, -1, "top at the height"},
-        {-4, 0, 0, 10, 4, 10, -1, "right edge 0: nothing inside"},
+        {-4, 0, 0, 10, 0, 10, -1, "right edge 0: nothing inside"},
+        {-5, 0, 10, 10, 10, 10, 0, "a negative left counts as 0"},
+        {0, -6, 10, 20, 10, 20, 0, "a negative top counts as 0: the band of a short picture"},
+        {-3, -30, 256, 10, 256, 10, 0, "both negative"},
+        {20, 0, 10, 10, -10, 10, -1, "right below the left"},
+        {0, 20, 10, 5, 10, -15, -1, "bottom above the top"},
     };
     for (const ClipCase& c : cases) {
         view->SetRect(c.left, c.top, c.right, c.bottom);
@@ -135,6 +140,20 @@ TEST(SurfaceView, ClipsTheSourceToItsRectangle) {
         else
             EXPECT_EQ(desc.data, Bytes(src->Pixels()) + c.offset) << c.why;
     }
+}
+
+TEST(SurfaceView, PassesOnItsSourcesFailure) {
+    ComPtr<ImageSurface> empty;
+    ASSERT_EQ(ImageSurface::Create(empty.Put()), result::Ok);
+    ComPtr<SurfaceView> view;
+    ASSERT_EQ(SurfaceView::Create(view.Put()), result::Ok);
+    view->SetSource(empty.Get());
+    view->SetRect(0, 0, 10, 10);
+    int dummy = 0;
+    DataDesc desc{DataKind::Rgb565, &dummy, 100, 100, 200, 2};
+    EXPECT_EQ(view->GetDesc(&desc), result::Fail) << "a surface without pixels";
+    EXPECT_EQ(desc.data, &dummy) << "the descriptor is left as it was";
+    EXPECT_EQ(desc.width, 100);
 }
 
 TEST(ClippedSurface, ReportsItsOwnPixelsNarrowedToTheView) {

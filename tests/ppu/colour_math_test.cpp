@@ -1,6 +1,6 @@
 // Colour math, brightness, the pseudo-hires blend and direct colour: the arithmetic as tables
 // of worked values, then the composition through whole lines.
-#include "ppu/private/colour_math.h"
+#include "ppu/private/colour_rows.h"
 #include "tests/ppu/ppu_fixture.h"
 #include "tests/ppu/ppu_reference.h"
 
@@ -109,19 +109,28 @@ TEST(ColourMath, MatchesThePerChannelRulesOverRandomColours) {
     }
 }
 
+// The chip scales a channel x at level b to x * (b + 1) / 16 (b = 8, x = 15 gives 8), and
+// level 0 is black; every channel value at every level, in each channel's place.
 TEST(ColourMath, BrightnessLevels) {
-    // Channel values 31 and 16 at every level; below 15, 16 comes out as the level itself.
-    const uint16_t full[16] = {0, 1, 3, 4, 7, 8, 10, 14, 15, 16, 18, 23, 24, 25, 28, 31};
     for (uint32_t level = 0; level < 16; ++level) {
         for (uint32_t shift : {0u, 5u, 10u}) {
-            uint16_t row[2] = {static_cast<uint16_t>(31u << shift),
-                               static_cast<uint16_t>(16u << shift)};
-            ppu::ScaleBrightness(row, 2, level);
-            EXPECT_EQ(row[0], full[level] << shift) << "level " << level << " shift " << shift;
-            EXPECT_EQ(row[1], (level == 15 ? 16 : level) << shift)
-                << "level " << level << " shift " << shift;
+            uint16_t row[32];
+            for (uint32_t x = 0; x < 32; ++x)
+                row[x] = static_cast<uint16_t>(x << shift | (31 - x) << ((shift + 5) % 15));
+            ppu::ScaleBrightness(row, 32, level);
+            for (uint32_t x = 0; x < 32; ++x) {
+                const uint32_t want = level == 0 ? 0 : x * (level + 1) / 16;
+                const uint32_t other = level == 0 ? 0 : (31 - x) * (level + 1) / 16;
+                EXPECT_EQ(row[x], want << shift | other << ((shift + 5) % 15))
+                    << "level " << level << " x " << x << " shift " << shift;
+            }
         }
     }
+    uint16_t examples[2] = {15, 31};
+    ppu::ScaleBrightness(examples, 1, 8);
+    ppu::ScaleBrightness(examples + 1, 1, 1);
+    EXPECT_EQ(examples[0], 8) << "level 8: 15 * 9 / 16";
+    EXPECT_EQ(examples[1], 3) << "level 1: x >> 3";
 }
 
 TEST(ColourMath, PseudoHiresBlend) {
@@ -186,7 +195,7 @@ TEST_F(Composition, WithoutMathOnlyClipAndBrightnessApply) {
     f.Write(0x2130, 0x00);
     f.Write(0x2100, 0x08);
     Line();
-    EXPECT_EQ(f.Pixel(10, 0), Rgb(10, 5, 15));
+    EXPECT_EQ(f.Pixel(10, 0), Rgb(11, 5, 16)) << "each channel x * 9 / 16";
     EXPECT_EQ(f.Pixel(10, 200), Rgb(0, 1, 1)) << "the backdrop is dimmed too";
     f.Write(0x2100, 0x00);
     Line();

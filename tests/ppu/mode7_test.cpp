@@ -1,6 +1,8 @@
 // Mode 7: the matrix, scroll and centre; the screen-over modes; flips; mosaic; EXTBG and
 // direct colour, on a map whose every pixel tells where it came from.
+#include "ppu/private/mode7_line.h"
 #include "tests/ppu/ppu_fixture.h"
+#include "tests/ppu/ppu_reference.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +88,70 @@ TEST_F(Mode7, ScrollCentreAndMatrix) {
         Scroll(k.h, k.v);
         f.RenderLine(k.line);
         EXPECT_EQ(f.Pixel(k.line, k.x), MapIndex(k.map_x, k.map_y)) << k.why;
+    }
+}
+
+// The line origin worked by hand: each of the six products floored to a multiple of 64 (toward
+// minus infinity for a negative one) before the centre is added.
+TEST(Mode7Origin, LineStartProductsRoundDownToMultiplesOf64) {
+    struct Case {
+        int32_t a, b, c, d, scroll_x, scroll_y, centre_x, centre_y, y;
+        int32_t x0, y0;
+        const char* why;
+    } cases[] = {
+        {256, 0, 0, 256, 0, 0, 0, 0, 10, 0, 2560, "identity: multiples of 64 stay"},
+        {100, 0, 0, 100, 3, 0, 0, 0, 5, 256, 448, "A*h = 300 -> 256, D*y = 500 -> 448"},
+        {-237, -98, 98, -237, -100, -100, 152, 120, 10, 119104, 55680,
+         "rotated: A*h = 59724 -> 59712, B*v = 21560 -> 21504, B*y = -980 -> -1024; "
+         "C*h = -24696 -> -24704, D*v = 52140 -> 52096, D*y = -2370 -> -2432"},
+        {-1, 0, 0, -1, 1, 1, 0, 0, 1, -64, -128, "-1 floors to -64, not 0"},
+        {63, 63, 63, 63, 1, 1, 0, 0, 1, 0, 0, "63 floors to 0"},
+    };
+    for (const Case& k : cases) {
+        ppu::Mode7Params m;
+        m.matrix_a = k.a;
+        m.matrix_b = k.b;
+        m.matrix_c = k.c;
+        m.matrix_d = k.d;
+        m.scroll_x = k.scroll_x;
+        m.scroll_y = k.scroll_y;
+        m.centre_x = k.centre_x;
+        m.centre_y = k.centre_y;
+        const ppu::Mode7Origin o = ppu::LineOrigin(m, k.y);
+        EXPECT_EQ(o.x0, k.x0) << k.why;
+        EXPECT_EQ(o.y0, k.y0) << k.why;
+    }
+}
+
+// A rotated plane (a homebrew game's matrix, whose picture the floored origin matches) drawn
+// straight, flipped, with mosaic and as EXTBG, against the reference renderer.
+TEST_F(Mode7, RotatedPlaneMatchesTheReferenceInEveryVariant) {
+    struct Variant {
+        uint8_t m7sel, mosaic, setini, tm;
+        const char* why;
+    } variants[] = {
+        {0x00, 0x00, 0x00, 0x01, "straight"},
+        {0x03, 0x00, 0x00, 0x01, "flipped both ways"},
+        {0x00, 0x31, 0x00, 0x01, "mosaic blocks of 4"},
+        {0xC0, 0x00, 0x00, 0x01, "character 0 outside the map"},
+        {0x00, 0x00, 0x40, 0x02, "EXTBG"},
+    };
+    Matrix(-237, -98, 98, -237);
+    Word(0x211F, 152);
+    Word(0x2120, 120);
+    Scroll(-100, -100);
+    for (const Variant& k : variants) {
+        f.Write(0x211A, k.m7sel);
+        f.Write(0x2106, k.mosaic);
+        f.Write(0x2133, k.setini);
+        f.Write(0x212C, k.tm);
+        f.RenderFrame(120);
+        f.RenderFrame(120);
+        for (int32_t v = 1; v <= 120; ++v) {
+            const std::vector<uint16_t> want = reference::MainLine(*f.console, v, 0, false);
+            for (int32_t x = 0; x < 256; ++x)
+                ASSERT_EQ(f.Pixel(v, x), want[x]) << k.why << ": line " << v << " pixel " << x;
+        }
     }
 }
 

@@ -1,6 +1,6 @@
 // The least machine that shows the picture unit: a console for its memories and register
-// blocks, the renderer under test and a frame buffer. Register writes go to the renderer
-// first and are then stored the way the console's write dispatch stores them.
+// blocks, the renderer under test and a frame buffer. Register writes go through the console's
+// write dispatch.
 #pragma once
 
 #include "core/console/console.h"
@@ -26,8 +26,7 @@ public:
         : console(std::make_unique<core::Console>()),
           ppu(std::make_unique<ppu::PpuRenderer>(console.get())),
           pixels(static_cast<size_t>(FrameBufferWidth) * FrameBufferHeight, 0xDEAD) {
-        console->Registers()[reg::Inidisp] = 0x0F; // display on, full brightness
-        ppu->OnRegisterWrite(0x2100, 0x0F);
+        console->WriteIo(0x2100, 0x0F); // display on, full brightness
         frame.pixels = pixels.data();
         frame.pitch = FrameBufferWidth * 2;
         frame.width = 256;
@@ -36,46 +35,9 @@ public:
         ppu->SetFrame(&frame);
     }
 
-    // Notifies the renderer, then stores the byte as the console does.
-    void Write(uint16_t address, uint8_t value) {
-        ppu->OnRegisterWrite(address, value);
-        core::RegisterBlock& regs = console->Registers();
-        core::LatchBlock& latches = console->Latches();
-        if (address <= 0x2101 || (address >= 0x2105 && address <= 0x210C)) {
-            regs[reg::Inidisp + (address - 0x2100)] = value;
-        } else if (address == 0x2102) {
-            regs.Set16(reg::OamAddress,
-                       static_cast<uint16_t>((regs.Get16(reg::OamAddress) & 0x100) | value));
-            latches.Set16(latch::OamWriteAddress, regs.Get16(reg::OamAddress));
-            latches[latch::OamFlipFlop] = 0;
-        } else if (address == 0x2103) {
-            regs.Set16(reg::OamAddress, static_cast<uint16_t>((regs.Get16(reg::OamAddress) & 0xFF) |
-                                                              ((value & 1) << 8)));
-            latches.Set16(latch::OamWriteAddress, regs.Get16(reg::OamAddress));
-            latches[latch::OamFlipFlop] = 0;
-        } else if (address == 0x211A) {
-            regs[reg::M7sel] = value;
-        } else if (address >= 0x211B && address <= 0x2120) {
-            const uint32_t offset = reg::M7Matrix + 2 * (address - 0x211B);
-            regs.Set16(offset, static_cast<uint16_t>((value << 8) | (regs.Get16(offset) >> 8)));
-        } else if (address >= 0x2123 && address <= 0x2131) {
-            regs[reg::W12sel + (address - 0x2123)] = value;
-        } else if (address == 0x2132) {
-            uint32_t fixed = latches.Get32(latch::FixedColour);
-            const uint32_t v = value & 0x1F;
-            if (value & 0x80)
-                fixed = (fixed & ~0x7C00u) | (v << 10);
-            if (value & 0x40)
-                fixed = (fixed & ~0x03E0u) | (v << 5);
-            if (value & 0x20)
-                fixed = (fixed & ~0x001Fu) | v;
-            latches.Set32(latch::FixedColour, fixed);
-            regs[reg::Coldata] = value;
-        } else if (address == 0x2133) {
-            regs[reg::Setini] = value;
-            latches.Set32(latch::VblankStartLine, (value & 4) != 0 ? 240 : 225);
-        }
-    }
+    // Through the console's own write dispatch, which tells the renderer and stores the byte:
+    // a register the two read differently shows here too.
+    void Write(uint16_t address, uint8_t value) { console->WriteIo(address, value); }
 
     // BGnHOFS and BGnVOFS of layer 0-3 as the console holds them after two writes each.
     void SetScroll(uint32_t layer, uint16_t h, uint16_t v) {

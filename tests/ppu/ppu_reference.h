@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -349,8 +350,14 @@ inline Pixel Mode7Pixel(const core::Console& cc, int layer, bool ext, int32_t li
     const int32_t source = (m7sel & 1) ? 255 - sample_x : sample_x;
     const int32_t h = (sx - cx) % 1024;
     const int32_t v = (sy - cy) % 1024;
-    const int32_t map_x = a * (source + h) + b * (y + v) + 256 * cx;
-    const int32_t map_y = cc_ * (source + h) + d * (y + v) + 256 * cy;
+    // The chip rounds each line-start product down to a multiple of 64 (a floor), then adds
+    // A and C once per pixel.
+    auto floor64 = [](int32_t product) {
+        return static_cast<int32_t>(std::floor(product / 64.0)) * 64;
+    };
+    const int32_t map_x = floor64(a * h) + floor64(b * v) + floor64(b * y) + 256 * cx + a * source;
+    const int32_t map_y =
+        floor64(cc_ * h) + floor64(d * v) + floor64(d * y) + 256 * cy + cc_ * source;
     const bool outside = map_x < 0 || map_y < 0 || map_x >= 1024 * 256 || map_y >= 1024 * 256;
     if (outside && over == 2)
         return {};
@@ -559,19 +566,12 @@ inline uint16_t Average(uint16_t a, uint16_t b) {
     return static_cast<uint16_t>(out);
 }
 
-// Master brightness: each channel scaled by the console's sum of shifted terms.
+// Master brightness: each channel x becomes x * (level + 1) / 16; level 0 is black.
 inline uint16_t Brightness(uint16_t colour, int level) {
     uint32_t out = 0;
     for (int shift = 0; shift < 15; shift += 5) {
         const int x = (colour >> shift) & 31;
-        static const int8_t terms[16][5] = {
-            {0, 0, 0, 0, 0},  {0, 0, 0, 0, 1},  {0, 0, 0, 1, 0},  {0, 0, 0, 1, 1},
-            {0, 0, 1, 0, 0},  {0, 0, 1, 0, 1},  {0, 0, 1, 1, 0},  {0, 1, 0, 0, -1},
-            {0, 1, 0, 0, 0},  {0, 1, 0, 0, 1},  {0, 1, 0, 1, 0},  {1, 0, -1, 0, -1},
-            {1, 0, -1, 0, 0}, {1, 0, -1, 0, 1}, {1, 0, 0, -1, 0}, {1, 0, 0, 0, 0}};
-        int value = 0;
-        for (int n = 0; n < 5; ++n)
-            value += terms[level][n] * (x >> n);
+        const int value = level == 0 ? 0 : x * (level + 1) / 16;
         out |= static_cast<uint32_t>(value) << shift;
     }
     return static_cast<uint16_t>(out);

@@ -2,14 +2,14 @@
 ; steps after each, so CGRAM ends up holding every transfer of the frame in order. Channel 0
 ; writes a tick (the line number) on lines 0-139 through two repeat entries; channel 1 has
 ; direct repeat and non-repeat entries; channel 2 indirect ones, among them the $80 entry;
-; channel 3 points at VRAM's data port, which HDMA never writes, and only walks its table.
+; channel 3 writes VRAM's data port, which takes its words in forced blank as from a DMA.
 ; After one frame the log and the table addresses are copied to WRAM (hdma.expect).
 .include "vorlan.inc"
 
 Log         = $7E2000 ; all 256 colours of CGRAM
 TableEnds   = $0100 ; per channel 0-3: the table address after the frame, less the table start
 IndirectBank = $0108 ; channel 2's DASB as read back
-VramAfter   = $010A ; VMADD, then VRAM word 0, after channel 3's frame
+VramAfter   = $010A ; VMADD, then VRAM words 0 and 1, after channel 3's frame
 DoneMarker  = $0110 ; $A5 once everything ran
 
 .macro HdmaChannel channel, control, bbad, table
@@ -44,6 +44,10 @@ Reset:
     lda #.bankbyte(IndirectData)
     sta HdmaIndirectBank + 2 * DmaChannelStride
     HdmaChannel 3, $01, <VramDataLow, ToVram
+    lda #$80
+    sta VramControl               ; VMADD steps after the high byte
+    ldx #$0000
+    stx VramAddressLow
 
     ; HDMA from the next frame's start: the log begins at colour 0.
     jsr WaitForVblank
@@ -61,10 +65,14 @@ Reset:
     sta IndirectBank
     ldx VramAddressLow
     stx VramAfter
-    lda VramReadLow
-    sta VramAfter + 2
-    lda VramReadHigh
-    sta VramAfter + 3
+    ldx #$0000
+    stx VramAddressLow            ; the read buffer fetches word 0
+    ldx VramReadLow
+    stx VramAfter + 2
+    ldx #$0001
+    stx VramAddressLow            ; and then word 1
+    ldx VramReadLow
+    stx VramAfter + 4
 
     ; CGRAM to WRAM on channel 7.
     stz CgramAddress
@@ -137,7 +145,7 @@ Indirect:
 IndirectData:
     .word $2E00, $2E01, $2E02, $2E03, $2E04
 
-; Channel 3: VRAM words for two lines and one line; none of them may arrive.
+; Channel 3: a VRAM word sent once for a two-line entry, then one for a one-line entry.
 ToVram:
     .byte $02
     .word $BEEF

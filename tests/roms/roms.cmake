@@ -179,6 +179,8 @@ vorlan_add_rom(NAME smoke_hirom SOURCES smoke.s MAP hirom EXPECT smoke.expect)
 vorlan_add_rom(NAME spc_boot SOURCES spc_boot.s MAP lorom)
 # Two notes on the sound chip; tests/apu/sound_roms.cmake checks what they sound like.
 vorlan_add_rom(NAME sound_tone SOURCES sound_tone.s MAP lorom)
+# A steady 1250 Hz tone: the sound stream's phase check, headless and through the renderer.
+vorlan_add_rom(NAME tone_steady SOURCES tone_steady.s MAP lorom)
 # Echo and noise on the sound chip, checked the same way.
 vorlan_add_rom(NAME sound_effects SOURCES sound_effects.s MAP lorom)
 
@@ -189,8 +191,13 @@ vorlan_add_rom(NAME cpu_modes SOURCES cpu_modes.s MAP lorom)
 vorlan_add_rom(NAME cpu_wild SOURCES cpu_wild.s MAP lorom BANKS 2)
 # A CPU-bound loop for bench/ (vorlan-bench, cpu-bench).
 vorlan_add_rom(NAME bench_cpu SOURCES bench_cpu.s MAP lorom)
+# A mode 7 plane whose matrix and scroll HDMA rewrites on every line, sprites and music, for
+# bench/ (vorlan-bench).
+vorlan_add_rom(NAME bench_mode7 SOURCES bench_mode7.s MAP lorom BANKS 2)
 # DMA into VRAM, CGRAM and OAM and back through the read ports.
 vorlan_add_rom(NAME dma_memories SOURCES dma_memories.s MAP lorom)
+# DMA between WRAM and the WRAM port, which writes nothing and keeps the port's address.
+vorlan_add_rom(NAME dma_wram_port SOURCES dma_wram_port.s MAP lorom)
 # The multiplier, the divider and the mode 7 product over tables of operands.
 vorlan_add_rom(NAME muldiv SOURCES muldiv.s MAP lorom)
 # Pad 1 through the automatic read and through the serial ports, with joypad.input.
@@ -201,6 +208,8 @@ vorlan_add_rom(NAME nmi SOURCES nmi.s MAP lorom)
 vorlan_add_rom(NAME irq SOURCES irq.s MAP lorom)
 # VTIME and HTIME written on the current line, and the writes that acknowledge.
 vorlan_add_rom(NAME irq_writes SOURCES irq_writes.s MAP lorom)
+# An IRQ acknowledged in its delay, late H-IRQ and V-IRQ enables, and NMI enables in V-blank.
+vorlan_add_rom(NAME irq_edges SOURCES irq_edges.s MAP lorom)
 # HDMA tables of every kind of entry, logged in CGRAM.
 vorlan_add_rom(NAME hdma SOURCES hdma.s MAP lorom)
 # What general DMA costs, and NMI and IRQ held back until 24 clocks after a transfer.

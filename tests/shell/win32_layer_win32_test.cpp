@@ -14,9 +14,7 @@ namespace vorlan::shell {
 namespace {
 
 // Wine creates windows only with an X display.
-#define VORLAN_NEEDS_DISPLAY()                                                                     \
-    if (!vorlan::tests::HasDisplay())                                                              \
-    GTEST_SKIP() << "no DISPLAY: windows cannot be created"
+constexpr const char* NeedsWindows = "windows cannot be created";
 
 constexpr UINT MsgAdd = WM_APP + 1;
 constexpr UINT MsgThrow = WM_APP + 2;
@@ -76,7 +74,7 @@ private:
 };
 
 TEST(Win32Window, RoutesMessagesCommandsAndNotificationsThroughTheMap) {
-    VORLAN_NEEDS_DISPLAY();
+    VORLAN_NEEDS_DISPLAY(NeedsWindows);
     TestWindow window;
     ASSERT_NE(window.CreateFrame(GetModuleHandleW(nullptr), L"test"), nullptr);
     HWND hwnd = window.Handle();
@@ -106,7 +104,7 @@ TEST(Win32Window, RoutesMessagesCommandsAndNotificationsThroughTheMap) {
 }
 
 TEST(Win32Window, NoExceptionCrossesTheWindowProcedure) {
-    VORLAN_NEEDS_DISPLAY();
+    VORLAN_NEEDS_DISPLAY(NeedsWindows);
     TestWindow window;
     ASSERT_NE(window.CreateFrame(GetModuleHandleW(nullptr), L"test"), nullptr);
     EXPECT_EQ(SendMessageW(window.Handle(), MsgThrow, 0, 0), 0);
@@ -114,7 +112,7 @@ TEST(Win32Window, NoExceptionCrossesTheWindowProcedure) {
 }
 
 TEST(Win32Window, DetachesOnDestructionAndTheLoopEndsWithTheQuitCode) {
-    VORLAN_NEEDS_DISPLAY();
+    VORLAN_NEEDS_DISPLAY(NeedsWindows);
     TestWindow window;
     window.quit_on_destroy = true;
     ASSERT_NE(window.CreateFrame(GetModuleHandleW(nullptr), L"test"), nullptr);
@@ -196,7 +194,7 @@ std::vector<WORD> BuildTemplate() {
 }
 
 TEST(Win32Dialog, ModalDialogFromAResourceEndsWithItsResult) {
-    VORLAN_NEEDS_DISPLAY();
+    VORLAN_NEEDS_DISPLAY(NeedsWindows);
     TestDialog dialog;
     EXPECT_EQ(dialog.DoModal(nullptr, GetModuleHandleW(nullptr), TestDialogId), 42);
     EXPECT_EQ(dialog.edit_text_seen, L"hello") << "the control from the resource was there";
@@ -204,7 +202,7 @@ TEST(Win32Dialog, ModalDialogFromAResourceEndsWithItsResult) {
 }
 
 TEST(Win32Dialog, ModalDialogFromATemplateEndsWithItsResult) {
-    VORLAN_NEEDS_DISPLAY();
+    VORLAN_NEEDS_DISPLAY(NeedsWindows);
     const std::vector<WORD> dialog_template = BuildTemplate();
     TestDialog dialog;
     EXPECT_EQ(dialog.DoModal(nullptr, reinterpret_cast<const DLGTEMPLATE*>(dialog_template.data())),
@@ -213,7 +211,7 @@ TEST(Win32Dialog, ModalDialogFromATemplateEndsWithItsResult) {
 }
 
 TEST(Win32Dialog, ModelessDialogAnswersThroughTheMessageResult) {
-    VORLAN_NEEDS_DISPLAY();
+    VORLAN_NEEDS_DISPLAY(NeedsWindows);
     TestDialog dialog;
     dialog.finish_from_init = false;
     HWND hwnd = dialog.Create(nullptr, GetModuleHandleW(nullptr), TestDialogId);

@@ -1,5 +1,5 @@
 // Resource ids of the layer tests' own dialog.
 #pragma once
 
-#define TestDialogId 101
+#define TestDialogId 9101 // clear of the program's own dialog ids
 #define TestDialogEdit 1001

@@ -20,4 +20,15 @@ bool HasDisplay() {
 #endif
 }
 
+bool IsDisplayRequired() {
+#ifdef _WIN32
+    wchar_t value[8];
+    const DWORD length = GetEnvironmentVariableW(L"VORLAN_REQUIRE_DISPLAY", value, 8);
+    return length > 0 && length < 8 && value[0] != L'0';
+#else
+    const char* value = std::getenv("VORLAN_REQUIRE_DISPLAY");
+    return value && *value && *value != '0';
+#endif
+}
+
 } // namespace vorlan::tests

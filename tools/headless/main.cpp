@@ -195,12 +195,10 @@ int main(int argc, char** argv) {
         std::vector<uint8_t> state;
         if (!vorlan::tools::ReadWholeFile(o.load_state, state, error))
             return Fail(ExitLoadFailed, error);
-        vorlan::core::StateImage check;
-        if (!check.Parse(state.data(), static_cast<uint32_t>(state.size())))
-            return Fail(ExitLoadFailed, o.load_state + ": not a state (its chunks do not add up)");
         vorlan::core::StateSerializer stream;
         stream.WriteAll(state.data(), static_cast<uint32_t>(state.size()));
-        machine->LoadState(stream);
+        if (!machine->LoadState(stream))
+            return Fail(ExitLoadFailed, o.load_state + ": not a state this machine loads");
     }
 
     const bool draw_every = o.png_every > 0;

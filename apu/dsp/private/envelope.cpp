@@ -1,6 +1,8 @@
 // Envelope set-up (all divisions happen here) and the per-frame envelope step.
 #include "apu/dsp/private/envelope.h"
 
+#include <algorithm>
+
 namespace vorlan::apu {
 
 namespace {
@@ -59,6 +61,9 @@ void SetupEnvelope(Envelope& env, uint8_t adsr1, uint8_t adsr2, uint8_t gain, in
         env.mode = EnvelopeMode::Hold;
         return;
     }
+    // A ramp counts down from where the counter stands; whatever used it before (the attack's
+    // level accumulator, a state from elsewhere) it starts within one step's time.
+    env.counter = std::clamp(env.counter, 0, EnvelopeReloadFor(output_rate));
     switch ((gain >> 5) & 3) {
     case 2:
     case 3:
@@ -136,15 +141,18 @@ bool StepEnvelope(Envelope& env, int32_t reload) {
                 env.mode = EnvelopeMode::Release;
         }
         break;
+    // At the end of a range the steps still due are counted but move the level no further,
+    // so the counter is left within range for the next mode or key-on.
     case EnvelopeMode::Release:
         env.counter -= env.release_decrement;
         while (env.counter < 0) {
             env.counter += reload;
+            if (env.mode == EnvelopeMode::Released)
+                continue;
             env.level -= 128;
             if (env.level <= 128) {
                 env.level = 0;
                 env.mode = EnvelopeMode::Released;
-                break;
             }
         }
         break;
@@ -153,10 +161,10 @@ bool StepEnvelope(Envelope& env, int32_t reload) {
         env.counter -= env.attack_increment;
         while (env.counter < 0) {
             env.counter += reload;
+            if (env.level > EnvelopeMaxLevel)
+                continue;
             const bool bent = env.mode == EnvelopeMode::BentIncrease && env.level >= 24480;
             env.level += bent ? 32 : 128;
-            if (env.level > EnvelopeMaxLevel)
-                break;
         }
         if (env.level > EnvelopeMaxLevel) {
             env.level = EnvelopeMaxLevel;
@@ -167,9 +175,8 @@ bool StepEnvelope(Envelope& env, int32_t reload) {
         env.counter -= env.decay_decrement;
         while (env.counter < 0) {
             env.counter += reload;
-            env.level -= 128;
-            if (env.level < 0)
-                break;
+            if (env.level >= 0)
+                env.level -= 128;
         }
         if (env.level <= 0) {
             env.level = 0;

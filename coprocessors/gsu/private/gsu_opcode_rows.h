@@ -726,9 +726,9 @@ constexpr bool RowsAreInOpcodeOrder() {
     return true;
 }
 
-// A shared slot names an earlier mode of its row that has a handler of its own. (Whether every
-// own slot holds a handler is checked by the tests: the sanitizer build cannot compare a
-// function's address with null in a constant expression.)
+// A shared slot names an earlier mode of its row that has a handler of its own. (Whether each
+// handler is set is a test's question: a sanitizer build cannot compare a function's address
+// with null in a constant expression.)
 constexpr bool SharedSlotsNameOwnHandlers() {
     for (const GsuOpcodeRow& row : GsuOpcodeRows) {
         for (int32_t mode = 0; mode < 4; ++mode) {

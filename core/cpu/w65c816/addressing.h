@@ -133,6 +133,7 @@ inline bool IsHostBankZeroSpan(const uint8_t* base, uint32_t offset, uint32_t co
 // (d,S),Y: the pointer comes straight from the host memory of the stack's page, at the cost of
 // a two-byte access there, and is no data read (open bus stays at n). Where that page has no
 // host memory at S + n the pointer bytes are read over the bus, still without cost or open bus.
+// As with (d),Y, pointer + Y carries into the next bank.
 template <class Bus, Access K, bool X8> struct StackIndirectY {
     static constexpr AddressMode Mode = AddressMode::StackIndirectY;
     static constexpr bool UsesIndexWidth = false;
@@ -148,7 +149,7 @@ template <class Bus, Access K, bool X8> struct StackIndirectY {
         else
             pointer = PeekBus<Bus>(at) | static_cast<uint32_t>(PeekBus<Bus>((at + 1) & 0xFFFF))
                                              << 8;
-        return r.dbr | ((pointer + r.y) & 0xFFFF);
+        return ((r.dbr | pointer) + r.y) & 0xFFFFFF;
     }
 };
 

@@ -193,8 +193,13 @@ template <class W, class Bus> inline W PullData() {
         return Pull16<Bus>();
 }
 
-// Makes a page the fetch page: its costs, its base, and the table that runs from it.
-template <class Bus> void EnterFetchPage(uint32_t page) {
+// PC wraps within its bank, so the last three bytes of a bank cannot take their operand bytes
+// from a straight 32-bit load: there the fetch goes over the bus, byte by byte.
+inline constexpr uint32_t LastStraightFetchPc = 0xFFFC;
+
+// Makes a page the fetch page: its costs, its base, and the table that runs from it. At the
+// bank's end (bank_end) the page is fetched over the bus, as a page without host memory is.
+template <class Bus> void EnterFetchPage(uint32_t page, bool bank_end = false) {
     CpuRegisters& r = Bus::Regs();
     const uint32_t c = Bus::Cost1(page);
     r.fetch_clocks[1] = c;
@@ -202,10 +207,11 @@ template <class Bus> void EnterFetchPage(uint32_t page) {
     r.fetch_clocks[3] = 3 * c;
     r.fetch_clocks[4] = 4 * c;
     r.fetch_page = page;
-    if (const uint8_t* base = Bus::ReadBase(page)) {
+    const uint8_t* base = bank_end ? nullptr : Bus::ReadBase(page);
+    if (base != nullptr) {
         r.fetch_base = base;
         r.fetch_low = static_cast<uint16_t>((page & 0xF) << 12);
-        r.fetch_span = 0x0FFF;
+        r.fetch_span = (page & 0xF) == 0xF ? LastStraightFetchPc & 0x0FFF : 0x0FFF;
         r.bus_fetch = 0;
         r.table = BlockTable<Bus>(r.mode);
         return;
@@ -256,12 +262,13 @@ template <class Bus> void LeaveFetchRange() {
         if (highest >= last)
             last = static_cast<uint32_t>(std::min<uintptr_t>(highest, 0xFFFF));
     }
+    last = std::min(last, LastStraightFetchPc);
     if (r.pc >= first && r.pc <= last) {
         r.fetch_low = static_cast<uint16_t>(first);
         r.fetch_span = static_cast<uint16_t>(last - first);
         return;
     }
-    EnterFetchPage<Bus>(PageOf(r.pbr | r.pc));
+    EnterFetchPage<Bus>(PageOf(r.pbr | r.pc), r.pc > LastStraightFetchPc);
 }
 
 // Takes a new mode block (REP, SEP, PLP, RTI, XCE, loads). Emulation mode stays in block 3.

@@ -369,20 +369,21 @@ inline constexpr std::array<Handler, 1024> OpcodeTable = BuildOpcodeTable<Bus>()
 // Bus fetch: the fetch page has no read base, so the instruction is read at PBR:(PC - 1) over
 // the bus (host memory if that page has gained a base since) without cost or open bus, and run
 // through the current mode block's handler, which charges the fetch as usual.
+// The bytes wrap within the program bank. Once PC has stepped onto another page (past the end
+// of the bank), that page becomes the fetch page.
 template <class Bus> void ExecuteViaBus(uint32_t) {
     CpuRegisters& r = Bus::Regs();
     const uint16_t at = static_cast<uint16_t>(r.pc - 1);
     uint8_t bytes[4];
-    if (const uint8_t* base = Bus::ReadBase(PageOf(r.pbr | at))) {
-        for (uint32_t k = 0; k < 4; ++k)
-            bytes[k] = base[at + k];
-    } else {
-        for (uint32_t k = 0; k < 4; ++k)
-            bytes[k] = Bus::ReadIo(r.pbr | static_cast<uint16_t>(at + k));
+    for (uint32_t k = 0; k < 4; ++k) {
+        const uint32_t address = r.pbr | static_cast<uint16_t>(at + k);
+        const uint8_t* base = Bus::ReadBase(PageOf(address));
+        bytes[k] = base != nullptr ? base[address & 0xFFFF] : Bus::ReadIo(address);
     }
     const uint32_t operand =
         bytes[1] | static_cast<uint32_t>(bytes[2]) << 8 | static_cast<uint32_t>(bytes[3]) << 16;
     OpcodeTable<Bus>[r.mode * 256u + bytes[0]](operand);
+    UpdateFetchPage<Bus>();
 }
 
 template <class Bus>

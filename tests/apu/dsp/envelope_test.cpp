@@ -278,5 +278,55 @@ TEST(Envelope, KeyOnStartsGainIncreaseFromSilence) {
     EXPECT_EQ(run.env.mode, EnvelopeMode::LinearIncrease);
 }
 
+// Re-entering a ramp at its end, as a program writing GAIN every frame does, leaves the counter
+// within range (a signed overflow once), so a later ramp starts on time.
+TEST(Envelope, RampsReenteredAtTheirEndKeepTheCounterInRange) {
+    struct Case {
+        uint8_t level_gain, repeated, then;
+        const char* why;
+    } cases[] = {
+        {0x00, 0x80 | 31, 0xC0 | 1, "linear decrease at level 0, then the slowest increase"},
+        {0x7F, 0xC0 | 31, 0x80 | 1, "linear increase at full level, then the slowest decrease"},
+        {0x7F, 0xE0 | 31, 0x80 | 1, "bent increase at full level"},
+    };
+    for (int32_t rate : Rates) {
+        for (const Case& c : cases) {
+            EnvelopeRun run(rate, 0x00, 0x00, c.level_gain);
+            for (int frame = 0; frame < 600; ++frame) { // ten seconds of frames
+                SetupEnvelope(run.env, 0x00, 0x00, c.repeated, rate);
+                for (int i = 0; i < rate / 60; ++i)
+                    StepEnvelope(run.env, run.reload);
+                ASSERT_GE(run.env.counter, 0) << c.why;
+                ASSERT_LE(run.env.counter, run.reload) << c.why;
+            }
+            SetupEnvelope(run.env, 0x00, 0x00, c.then, rate);
+            const int32_t end_level = run.env.level;
+            // The slowest ramps take 4.1 s over 255 steps: the first within 17 ms.
+            const double ms = run.MsUntil([&](const Envelope& e) { return e.level != end_level; });
+            EXPECT_GT(ms, 0) << c.why;
+            EXPECT_LT(ms, 4100.0 / 255 + 1) << c.why << " at " << rate << " Hz";
+            EXPECT_LE(std::abs(run.env.level - end_level), 128)
+                << "one step, not a jump: " << c.why;
+        }
+    }
+}
+
+// A key-on with a counter left by something else (the attack's level accumulator) starts the
+// GAIN ramp within one step's time.
+TEST(Envelope, KeyOnWithAStaleCounterStartsTheRampOnTime) {
+    for (int32_t rate : Rates) {
+        EnvelopeRun run(rate, 0x8F, 0x00, 0x00); // ADSR, fastest attack
+        for (int i = 0; i < rate / 2000; ++i)    // half a millisecond into the attack
+            StepEnvelope(run.env, run.reload);
+        ASSERT_EQ(run.env.mode, EnvelopeMode::Attack);
+        run.env.counter = 0x7FFF0000; // a counter far out of range, as a stale one may be
+        SetupEnvelope(run.env, 0x00, 0x00, 0xC0 | 1, rate); // GAIN from now on
+        StartEnvelope(run.env, 0x00, 0x00, 0xC0 | 1, rate);
+        const double ms = run.MsUntil([](const Envelope& e) { return e.level != 0; });
+        EXPECT_GT(ms, 0) << rate;
+        EXPECT_LT(ms, 4100.0 / 255 + 1) << rate;
+    }
+}
+
 } // namespace
 } // namespace vorlan::apu

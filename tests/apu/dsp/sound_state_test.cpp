@@ -152,25 +152,20 @@ TEST(SoundState, TimerTwoBaseKeepsOnlyItsLowByte) {
 
 struct RefusalCase {
     size_t size;
-    size_t zero_period; // index of a period set to 0, or 3 for none
     const char* why;
 };
 
 constexpr RefusalCase RefusalCases[] = {
-    {SoundStateBytes - 1, 3, "one byte short"},
-    {SoundStateBytes + 1, 3, "one byte long"},
-    {0, 3, "empty"},
-    {0x10200, 3, "a bare SPC file without the appended boot RAM"},
-    {SoundStateBytes, 0, "timer 0 period of 0 would divide by zero"},
-    {SoundStateBytes, 2, "timer 2 period of 0"},
+    {SoundStateBytes - 1, "one byte short"},
+    {SoundStateBytes + 1, "one byte long"},
+    {0, "empty"},
+    {0x10200, "a bare SPC file without the appended boot RAM"},
 };
 
-TEST(SoundState, RefusesChunksThatWouldBreakTheMachine) {
+TEST(SoundState, RefusesChunksOfTheWrongSize) {
     for (const RefusalCase& c : RefusalCases) {
         std::vector<uint8_t> chunk = Pack(*DistinctState());
         chunk.resize(c.size, 0);
-        if (c.zero_period < 3)
-            std::memset(chunk.data() + 0xE0 + 4 * c.zero_period, 0, 4);
         auto out = std::make_unique<SoundState>();
         out->pc = 0xBEEF;
         std::string reason;
@@ -180,6 +175,20 @@ TEST(SoundState, RefusesChunksThatWouldBreakTheMachine) {
     }
     std::vector<uint8_t> small(100);
     EXPECT_FALSE(PackSoundState(*DistinctState(), small));
+}
+
+// The load works the timer periods out again, so a period of 0 (a state from elsewhere) is
+// no reason to refuse the chunk.
+TEST(SoundState, AcceptsATimerPeriodOfZero) {
+    for (size_t timer = 0; timer < 3; ++timer) {
+        std::vector<uint8_t> chunk = Pack(*DistinctState());
+        std::memset(chunk.data() + 0xE0 + 4 * timer, 0, 4);
+        auto out = std::make_unique<SoundState>();
+        std::string reason;
+        ASSERT_TRUE(UnpackSoundState(chunk, *out, &reason)) << timer << ": " << reason;
+        EXPECT_EQ(out->timer_period_clocks[timer], 0u);
+        EXPECT_EQ(out->pc, DistinctState()->pc);
+    }
 }
 
 // A small scene: two voices, one with echo, FIR and feedback, the low-pass filter on.

@@ -100,13 +100,11 @@ int32_t Peak(const std::vector<int16_t>& samples, FrameSpan span) {
     return peak;
 }
 
-ToneMeasure MeasureTone(const std::vector<int16_t>& samples, FrameSpan span, int32_t rate_hz) {
+static std::vector<double> UpwardCrossings(const std::vector<int16_t>& samples, FrameSpan span) {
     span = Clamp(span, samples.size());
     const int32_t arm_below = -std::max(1, Peak(samples, span) / 4);
     bool armed = false;
-    int32_t crossings = 0;
-    double first = 0.0;
-    double last = 0.0;
+    std::vector<double> crossings;
     for (size_t i = span.begin + 1; i < span.end; ++i) {
         const int32_t before = samples[i - 1];
         const int32_t now = samples[i];
@@ -115,19 +113,38 @@ ToneMeasure MeasureTone(const std::vector<int16_t>& samples, FrameSpan span, int
         if (!armed || before >= 0 || now < 0)
             continue;
         // The signal passes zero between frames i-1 and i.
-        const double at =
-            static_cast<double>(i - 1) + static_cast<double>(-before) / (now - before);
-        if (crossings == 0)
-            first = at;
-        last = at;
-        ++crossings;
+        crossings.push_back(static_cast<double>(i - 1) +
+                            static_cast<double>(-before) / (now - before));
         armed = false;
     }
+    return crossings;
+}
+
+ToneMeasure MeasureTone(const std::vector<int16_t>& samples, FrameSpan span, int32_t rate_hz) {
+    const std::vector<double> crossings = UpwardCrossings(samples, span);
     ToneMeasure measure;
-    if (crossings < 2 || last <= first)
+    if (crossings.size() < 2 || crossings.back() <= crossings.front())
         return measure;
-    measure.periods = crossings - 1;
-    measure.frequency_hz = measure.periods * static_cast<double>(rate_hz) / (last - first);
+    measure.periods = static_cast<int32_t>(crossings.size()) - 1;
+    measure.frequency_hz =
+        measure.periods * static_cast<double>(rate_hz) / (crossings.back() - crossings.front());
+    return measure;
+}
+
+PhaseMeasure MeasurePhaseJump(const std::vector<int16_t>& samples, FrameSpan span) {
+    const std::vector<double> crossings = UpwardCrossings(samples, span);
+    PhaseMeasure measure;
+    if (crossings.size() < 3 || crossings.back() <= crossings.front())
+        return measure;
+    measure.periods = static_cast<int32_t>(crossings.size()) - 1;
+    measure.period_frames = (crossings.back() - crossings.front()) / measure.periods;
+    for (size_t i = 1; i < crossings.size(); ++i) {
+        const double jump = std::fabs(crossings[i] - crossings[i - 1] - measure.period_frames);
+        if (jump > measure.largest_jump_frames) {
+            measure.largest_jump_frames = jump;
+            measure.at_frame = crossings[i];
+        }
+    }
     return measure;
 }
 

@@ -43,6 +43,19 @@ struct ToneMeasure {
 };
 ToneMeasure MeasureTone(const std::vector<int16_t>& samples, FrameSpan span, int32_t rate_hz);
 
+// Whether a steady tone runs on without a break of phase: the upward zero crossings as above,
+// and the largest difference of one crossing-to-crossing interval from the mean period, in
+// frames. A block of sound dropped or played twice moves every later crossing by the part of
+// a period the block does not fill, so one interval jumps by that much. Fails (periods 0)
+// with fewer than three crossings.
+struct PhaseMeasure {
+    double period_frames = 0.0;
+    double largest_jump_frames = 0.0;
+    double at_frame = 0.0; // where the largest jump ends
+    int32_t periods = 0;
+};
+PhaseMeasure MeasurePhaseJump(const std::vector<int16_t>& samples, FrameSpan span);
+
 // How often a second the signal changes sign (negative against zero or above) in the span: for
 // a tone twice its frequency, for noise held at random levels about half its clock. 0 for a
 // span under two frames.

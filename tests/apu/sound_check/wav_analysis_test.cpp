@@ -57,6 +57,29 @@ TEST(WavAnalysis, FindsNoToneInSilenceOrASingleCrossing) {
     EXPECT_EQ(MeasureTone(slow, {0, slow.size()}, Rate).periods, 0);
 }
 
+TEST(WavAnalysis, FindsABlockDroppedOrPlayedTwiceInASteadyTone) {
+    // 1250 Hz is 25.6 frames a period, so a 50 ms block (1600 frames) is 62.5 periods: losing
+    // or repeating one moves the phase by half a period.
+    const std::vector<int16_t> tone = Sine(1250.0, 8000, Rate, 0.7);
+    const PhaseMeasure steady = MeasurePhaseJump(tone, {0, tone.size()});
+    EXPECT_NEAR(steady.period_frames, 25.6, 0.001);
+    EXPECT_LT(steady.largest_jump_frames, 0.05);
+
+    std::vector<int16_t> dropped(tone.begin(), tone.begin() + 8000);
+    dropped.insert(dropped.end(), tone.begin() + 9600, tone.end());
+    std::vector<int16_t> replayed(tone.begin(), tone.begin() + 9600);
+    replayed.insert(replayed.end(), tone.begin() + 8000, tone.end());
+    for (const auto* broken : {&dropped, &replayed}) {
+        const PhaseMeasure m = MeasurePhaseJump(*broken, {0, broken->size()});
+        // About half a period; the splice itself bends the crossings next to it.
+        EXPECT_GT(m.largest_jump_frames, 8.0);
+        EXPECT_LT(m.largest_jump_frames, 14.0);
+        EXPECT_NEAR(m.at_frame, broken == &dropped ? 8000 : 9600, 26);
+    }
+    const std::vector<int16_t> silence(Rate / 10, 0);
+    EXPECT_EQ(MeasurePhaseJump(silence, {0, silence.size()}).periods, 0);
+}
+
 TEST(WavAnalysis, MeasuresOnlyTheSpanAsked) {
     std::vector<int16_t> two = Sine(1000.0, 8000, Rate / 4);
     const std::vector<int16_t> second = Sine(500.0, 8000, Rate / 4);

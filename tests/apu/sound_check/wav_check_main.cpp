@@ -13,6 +13,8 @@
 //   frames N | frames N M        read by sound_check.cmake only
 //   onset MIN MAX                 play: the onset lies MIN..MAX ms after the start of the WAV
 //   tone FROM TO CH HZ TOL        play: the channel's frequency is HZ within TOL
+//   phase FROM TO CH JUMP         play: no period of the channel's tone differs from the mean
+//                                 period by more than JUMP frames (no block lost or repeated)
 //   rms FROM TO CH MIN MAX        play: the channel's RMS level lies in MIN..MAX
 //   silent FROM TO PEAK           both channels stay within +-PEAK (resume: in both runs)
 //   crossings FROM TO CH MIN MAX  play: the channel changes sign MIN..MAX times a second
@@ -83,7 +85,7 @@ constexpr Command Commands[] = {
     {"crossings", Mode::Play, true, 2},  {"starts", Mode::Play, false, 2},
     {"stops", Mode::Play, false, 2},     {"same_tone", Mode::Resume, true, 1},
     {"same_rms", Mode::Resume, true, 1}, {"same_stop", Mode::Resume, false, 1},
-    {"align", Mode::Resume, false, 3},
+    {"align", Mode::Resume, false, 3},   {"phase", Mode::Play, true, 1},
 };
 
 // One expectation line, read: FROM and TO (onset: MIN and MAX), the channel, the numbers.
@@ -152,6 +154,15 @@ Checker::Outcome Checker::Check(const Line& l) {
         return {m.periods > 0 && std::fabs(m.frequency_hz - l.n[0]) <= l.n[1],
                 Text("tone %s %.0f..%.0f ms: %.4f Hz over %d periods, expected %.4f +- %.4f", ch,
                      l.from, l.to, m.frequency_hz, m.periods, l.n[0], l.n[1])};
+    }
+    if (name == "phase") {
+        const auto m = vorlan::tests::MeasurePhaseJump(s.Channel(l.channel), Span(l));
+        return {m.periods > 0 && m.largest_jump_frames <= l.n[0],
+                Text("phase %s %.0f..%.0f ms: largest jump %.3f frames at %.1f ms over %d "
+                     "periods of %.3f frames, allowed %.3f",
+                     ch, l.from, l.to, m.largest_jump_frames,
+                     AfterOrigin(static_cast<size_t>(m.at_frame)), m.periods, m.period_frames,
+                     l.n[0])};
     }
     if (name == "rms") {
         const double rms = vorlan::tests::Rms(s.Channel(l.channel), Span(l));

@@ -23,6 +23,8 @@ set(cases
     "the stop in the wrong place|play|1|FAIL stops|stops 0 450 300 301"
     "a tone's sign changes, twice its frequency|play|0|ok   crossings L 20..280 ms: 2000.0|crossings 20 280 L 1990 2010"
     "sign changes too few|play|1|FAIL crossings R|crossings 20 280 R 3000 5000"
+    "a steady tone keeps its phase|play|0|ok   phase L 20..280 ms: largest jump 0.0|phase 20 280 L 0.5"
+    "a break between two notes is a break of phase|play|1|FAIL phase L|phase 20 790 L 0.5"
     "the onset in the wrong place|play|1|FAIL onset|onset 0 10"
     "one failure among passes fails|play|1|3 checks, 1 failed|onset 80 120\ntone 20 280 L 1000 0.05\ntone 20 280 L 999 0.05"
     "an unknown check|play|2|unknown check `pitch`|pitch 20 280 L 1000"

@@ -3,6 +3,9 @@
 #include "engine/settings/settings_block.h"
 #include "tests/apu/spc700/spc_core_fixture.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
 #include <vector>
 
 namespace vorlan::apu {
@@ -323,6 +326,49 @@ TEST_F(SpcCoreTest, WithoutSettingsTheTimersKeepTheirRealRate) {
     AudioBlock block{nullptr, 48000, 16, 0, 0x20000};
     spc->FillAudioBlock(&block);
     EXPECT_DOUBLE_EQ(spc->SpeedRatio(), 1.0);
+}
+
+// The sound options reach the synthesizer when they are set, not at the next hand-over: a
+// settings record whose channels are all off silences a note that plays with the defaults.
+TEST_F(SpcCoreTest, SoundOptionsTakeEffectFromSetOptions) {
+    uint8_t* ram = console->SpcRam();
+    // A looping sample of a constant near full scale, source 0 in a directory at $0200.
+    ram[0x200] = 0x00;
+    ram[0x201] = 0x10;
+    ram[0x202] = 0x00;
+    ram[0x203] = 0x10;
+    ram[0x1000] = 0xC3; // shift 12, end and loop
+    for (int i = 1; i <= 8; ++i)
+        ram[0x1000 + i] = 0x77;
+    auto dsp = [&](uint8_t reg, uint8_t value) {
+        spc->WriteMemory(0xF2, reg);
+        spc->WriteMemory(0xF3, value);
+    };
+    const uint8_t setup[][2] = {{0x5D, 0x02}, {0x6C, 0x20}, {0x0C, 127},  {0x1C, 127}, {0x00, 64},
+                                {0x01, 64},   {0x02, 0x00}, {0x03, 0x10}, {0x04, 0},   {0x05, 0},
+                                {0x07, 0x7F}, {0x5C, 0},    {0x4C, 0x01}};
+    for (const auto& w : setup)
+        dsp(w[0], w[1]);
+    auto loudest = [&] {
+        RunFor(1364 * 262); // a frame
+        spc->RenderQueuedWritesTo(spc->Clock());
+        std::vector<int16_t> samples(2 * 2000);
+        AudioBlock block{samples.data(), 32000, 16, 1000, 0};
+        spc->FillAudioBlock(&block);
+        int peak = 0;
+        for (int i = 0; i < 2 * block.frames; ++i)
+            peak = std::max(peak, std::abs(int{samples[i]}));
+        return peak;
+    };
+    loudest(); // the key-on and the attack
+    EXPECT_GT(loudest(), 1000) << "the defaults play every channel";
+    engine::SettingsBlock settings;
+    std::fill(std::begin(settings.sound.ch_enabled), std::end(settings.sound.ch_enabled), false);
+    spc->SetOptions(&settings);
+    EXPECT_EQ(loudest(), 0) << "every channel off";
+    settings.sound.ch_enabled[0] = true;
+    EXPECT_GT(loudest(), 1000) << "the record is read live";
+    spc->SetOptions(nullptr);
 }
 
 } // namespace

@@ -110,16 +110,12 @@ TEST_F(SpcStateTest, TheSavedKeyOnHoldsTheSoundingVoicesAndTheLiveOneIsKept) {
 
 TEST_F(SpcStateTest, ALoadRefusesAMissingOrBrokenChunkAndChangesNothing) {
     Prepare();
-    std::vector<uint8_t> broken = Save();
-    broken[ChunkData + 0xE4] = broken[ChunkData + 0xE5] = 0;
-    broken[ChunkData + 0xE6] = broken[ChunkData + 0xE7] = 0; // timer 1 period 0
     std::vector<uint8_t> short_chunk = Save();
     short_chunk.resize(short_chunk.size() - 1);
     struct Case {
         const std::vector<uint8_t>* bytes;
         const char* why;
     } cases[] = {
-        {&broken, "a timer period of 0 would stop the timer's division"},
         {&short_chunk, "a chunk one byte short is not an SPCF chunk"},
     };
     for (const Case& c : cases) {
@@ -139,13 +135,15 @@ TEST_F(SpcStateTest, ALoadRefusesAMissingOrBrokenChunkAndChangesNothing) {
 TEST_F(SpcStateTest, ALoadTakesTheTimerPeriodsFromTheTargets) {
     struct Case {
         bool saved_at_double_speed;
-        uint32_t patched_period1; // 0: the period as saved
+        bool patched;
+        uint32_t patched_period1;
         const char* why;
     } cases[] = {
-        {false, 0, "a period saved at the real rate is redone for this host's speed"},
-        {true, 0, "a period stretched by the saving host's speed is not this host's"},
-        {false, 1, "a period of 1 (saved before any target write or hand-over)"},
-        {false, 0x64636261, "the period bytes of a chunk from elsewhere may hold text"},
+        {false, false, 0, "a period saved at the real rate is redone for this host's speed"},
+        {true, false, 0, "a period stretched by the saving host's speed is not this host's"},
+        {false, true, 1, "a period of 1 (saved before any target write or hand-over)"},
+        {false, true, 0, "a period of 0 is not used, so it refuses nothing"},
+        {false, true, 0x64636261, "the period bytes of a chunk from elsewhere may hold text"},
     };
     for (const Case& c : cases) {
         engine::SettingsBlock settings;
@@ -157,7 +155,7 @@ TEST_F(SpcStateTest, ALoadTakesTheTimerPeriodsFromTheTargets) {
         Prepare(); // timer 1 at target 7, the others at target 1
         std::vector<uint8_t> bytes = Save();
         console->SetSettings(nullptr);
-        if (c.patched_period1 != 0) {
+        if (c.patched) {
             for (uint32_t i = 0; i < 4; ++i)
                 bytes[ChunkData + 0xE4 + i] = static_cast<uint8_t>(c.patched_period1 >> (8 * i));
         }

@@ -142,6 +142,12 @@ TEST(GsuPrefixes, CacheChangesNothingButThePrefix) {
         ASSERT_EQ(bench.core.Cache()[i], static_cast<uint8_t>(i * 7));
 }
 
+TEST(GsuOpcodeTable, EveryOpcodeHasAHandlerInEveryAltMode) {
+    for (uint32_t index = 0; index < GsuOpcodeTable.size(); ++index)
+        EXPECT_NE(GsuOpcodeTable[index], nullptr)
+            << "opcode $" << std::hex << (index & 0xFF) << " in ALT" << (index >> 8);
+}
+
 // Every undefined ALT mode of every opcode, run from a random state next to the mode it shares:
 // registers, flags, plot registers and RAM come out the same.
 TEST(GsuOpcodeTable, EachSharedModeRunsTheInstructionOfItsTwin) {
@@ -189,13 +195,6 @@ TEST(GsuOpcodeTable, EachSharedModeRunsTheInstructionOfItsTwin) {
         }
     }
     EXPECT_GT(checked, 100u);
-}
-
-// Every opcode in every ALT mode reaches a handler: a row that left one out would call null.
-TEST(GsuOpcodeTable, EveryOpcodeInEveryModeHasAHandler) {
-    for (uint32_t index = 0; index < GsuOpcodeTable.size(); ++index)
-        EXPECT_NE(GsuOpcodeTable[index], nullptr) << "opcode " << (index & 0xFF) << " mode "
-                                                  << (index >> 8);
 }
 
 } // namespace

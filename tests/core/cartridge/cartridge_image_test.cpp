@@ -492,28 +492,34 @@ TEST(CartridgeImage, SaveRamStartsBlankOrFromTheGivenBytes) {
 
 TEST(CartridgeImage, RefusesImagesWithoutAnyRom) {
     CartridgeImage cart;
-    cart.Load(nullptr, 65536, nullptr, 0);
+    EXPECT_FALSE(cart.Load(nullptr, 65536, nullptr, 0));
     EXPECT_FALSE(cart.IsLoaded());
     const std::vector<uint8_t> tiny(8191, 0x00);
-    cart.Load(tiny.data(), static_cast<int32_t>(tiny.size()), nullptr, 0);
-    EXPECT_FALSE(cart.IsLoaded()) << "less than 8 KB rounds down to no ROM at all";
+    EXPECT_FALSE(cart.Load(tiny.data(), static_cast<int32_t>(tiny.size()), nullptr, 0))
+        << "less than 8 KB rounds down to no ROM at all";
+    EXPECT_FALSE(cart.IsLoaded());
     EXPECT_EQ(cart.Rom(), nullptr);
     EXPECT_EQ(cart.Sram(), nullptr);
     EXPECT_EQ(cart.SramSize(), 0u);
-    cart.Load(tiny.data(), -5, nullptr, 0);
+    EXPECT_FALSE(cart.Load(tiny.data(), -5, nullptr, 0));
     EXPECT_FALSE(cart.IsLoaded());
 }
 
-TEST(CartridgeImage, RefusedLoadForgetsThePreviousCartridge) {
+TEST(CartridgeImage, RefusedLoadKeepsThePreviousCartridge) {
     const auto image = WithHeaderAt(256 * Kib, 0x7FC0, Fields("FIRST", 0x20));
     CartridgeImage cart;
-    cart.Load(image.data(), static_cast<int32_t>(image.size()), nullptr, 0);
-    ASSERT_TRUE(cart.IsLoaded());
+    ASSERT_TRUE(cart.Load(image.data(), static_cast<int32_t>(image.size()), nullptr, 0));
+    const uint8_t* const rom = cart.Rom();
+    const uint8_t* const sram = cart.Sram();
+    const uint32_t flags = cart.Flags();
     const std::vector<uint8_t> tiny(100, 0x00);
-    cart.Load(tiny.data(), 100, nullptr, 0);
-    EXPECT_FALSE(cart.IsLoaded());
-    EXPECT_EQ(cart.Flags(), 0u);
-    EXPECT_STREQ(cart.Info().memory_map, "") << "no stale report for a cartridge that is gone";
+    EXPECT_FALSE(cart.Load(tiny.data(), 100, nullptr, 0));
+    EXPECT_FALSE(cart.Load(nullptr, 100, nullptr, 0));
+    EXPECT_TRUE(cart.IsLoaded());
+    EXPECT_EQ(cart.Rom(), rom) << "the same buffers: the memory map stays valid";
+    EXPECT_EQ(cart.Sram(), sram);
+    EXPECT_EQ(cart.Flags(), flags);
+    EXPECT_EQ(std::memcmp(cart.Title(), "FIRST", 5), 0);
 }
 
 TEST(CartridgeImage, ClockBlockNeedsTwentyBytesAndOutlivesLoads) {

@@ -143,6 +143,23 @@ const Deviation Deviations[] = {
      nullptr, true},
 };
 
+// Cases of the full vector files beyond the shared first hundred that once failed here, in the
+// files' own format: an 8-bit immediate operand of an opcode at $xx:FFFF comes from $xx:0000.
+constexpr const char* OwnCases = R"([
+  {"name": "a0 e 843",
+   "initial": {"pc": 65535, "s": 48813, "p": 184, "a": 13348, "x": 145, "y": 16, "dbr": 54,
+               "d": 41271, "pbr": 235, "e": 1, "ram": [[15400960, 148], [15466495, 160]]},
+   "final": {"pc": 1, "s": 429, "p": 184, "a": 13348, "x": 145, "y": 148, "dbr": 54,
+             "d": 41271, "pbr": 235, "e": 1, "ram": [[15400960, 148], [15466495, 160]]},
+   "cycles": [[15466495, 160, "dp-remx-"], [15400960, 148, "-p-remx-"]]},
+  {"name": "e0 e 4720",
+   "initial": {"pc": 65535, "s": 62700, "p": 123, "a": 43856, "x": 109, "y": 104, "dbr": 238,
+               "d": 38146, "pbr": 135, "e": 1, "ram": [[8847360, 218], [8912895, 224]]},
+   "final": {"pc": 1, "s": 492, "p": 248, "a": 43856, "x": 109, "y": 104, "dbr": 238,
+             "d": 38146, "pbr": 135, "e": 1, "ram": [[8847360, 218], [8912895, 224]]},
+   "cycles": [[8912895, 224, "dp-remx-"], [8847360, 218, "-p-remx-"]]}
+])";
+
 class CpuVectors : public FlatCpuFixture {};
 
 TEST_F(CpuVectors, EveryCaseMatchesRegistersMemoryAndCost) {
@@ -156,14 +173,19 @@ TEST_F(CpuVectors, EveryCaseMatchesRegistersMemoryAndCost) {
     std::sort(files.begin(), files.end());
     ASSERT_FALSE(files.empty()) << "no vector files in " << folder;
 
-    uint64_t cases = 0;
-    uint64_t deviation_cases[std::size(Deviations)] = {};
+    std::vector<std::pair<std::string, json>> sets;
+    sets.emplace_back("own cases", json::parse(OwnCases));
     for (const fs::path& file : files) {
         std::ifstream in(file);
-        const json all = json::parse(in);
+        sets.emplace_back(file.filename().string(), json::parse(in));
+    }
+
+    uint64_t cases = 0;
+    uint64_t deviation_cases[std::size(Deviations)] = {};
+    for (const auto& [set_name, all] : sets) {
         uint32_t reported = 0;
         auto report = [&](const std::string& text) {
-            ADD_FAILURE() << file.filename().string() << " " << text;
+            ADD_FAILURE() << set_name << " " << text;
             ++reported;
         };
         for (const json& c : all) {
@@ -224,12 +246,13 @@ TEST_F(CpuVectors, EveryCaseMatchesRegistersMemoryAndCost) {
         const auto stray =
             std::find_if(mem, mem + FlatCpuFixture::MemoryBytes, [](uint8_t b) { return b != 0; });
         if (stray != mem + FlatCpuFixture::MemoryBytes) {
-            ADD_FAILURE() << file.filename().string() << ": stray write at "
+            ADD_FAILURE() << set_name << ": stray write at "
                           << Hex(static_cast<uint32_t>(stray - mem));
             std::fill(mem, mem + FlatCpuFixture::MemoryBytes, 0);
         }
     }
-    std::cout << "[          ] " << cases << " vector cases in " << files.size() << " files\n";
+    std::cout << "[          ] " << cases << " vector cases in " << files.size()
+              << " files and our own table\n";
     for (uint32_t k = 0; k < std::size(Deviations); ++k)
         std::cout << "[          ] " << deviation_cases[k] << " by design: " << Deviations[k].why
                   << "\n";

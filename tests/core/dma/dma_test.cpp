@@ -37,41 +37,73 @@ protected:
     Console& console = rig.console();
 };
 
+// Forced blank is on after reset, so the VRAM port takes every byte.
 TEST_F(Dma, CountZeroMovesSixtyFourKibAndWrapsTheAddressHome) {
     for (uint32_t i = 0; i < 65536; ++i)
         console.Wram()[65536 + i] = static_cast<uint8_t>(i * 7);
-    WramPortTo(0);
-    SetChannel(0x00, 0x80, 0x7F0000, 0);
+    rig.Write(0x2115, 0x80);
+    SetChannel(0x01, 0x18, 0x7F0000, 0);
     rig.Write(0x420B, 0x01);
     EXPECT_EQ(Das(), 0);
     EXPECT_EQ(A1t(), 0x0000);
-    EXPECT_EQ(console.Wram()[0], 0);
-    EXPECT_EQ(console.Wram()[12345], static_cast<uint8_t>(12345 * 7));
-    EXPECT_EQ(console.Latches().Get32(latch::WramPortAddress), 65536u);
+    EXPECT_EQ(console.Vram()[0], 0);
+    EXPECT_EQ(console.Vram()[12345], static_cast<uint8_t>(12345 * 7));
+    EXPECT_EQ(console.Vram()[65535], static_cast<uint8_t>(65535 * 7));
+    EXPECT_EQ(console.Registers().Get16(reg::Vmadd), 0x8000) << "32768 words: word 0 again";
 }
 
 TEST_F(Dma, FixedAddressReadsOneByteAndKeepsA1t) {
     console.Wram()[0x100] = 0x5C;
-    WramPortTo(0x1000);
-    SetChannel(0x08, 0x80, 0x7E0100, 4);
+    SetChannel(0x08, 0x18, 0x7E0100, 4);
     rig.Write(0x420B, 0x01);
     EXPECT_EQ(A1t(), 0x0100);
     for (uint32_t i = 0; i < 4; ++i)
-        EXPECT_EQ(console.Wram()[0x1000 + i], 0x5C);
-    EXPECT_EQ(console.Wram()[0x1004], 0x55) << "only four bytes";
+        EXPECT_EQ(console.Vram()[2 * i], 0x5C);
+    EXPECT_EQ(console.Vram()[8], 0x00) << "only four bytes";
 }
 
 TEST_F(Dma, DecrementingTransferWalksDown) {
     console.Wram()[0x200] = 1;
     console.Wram()[0x1FF] = 2;
     console.Wram()[0x1FE] = 3;
-    WramPortTo(0x3000);
-    SetChannel(0x10, 0x80, 0x7E0200, 3);
+    SetChannel(0x10, 0x18, 0x7E0200, 3);
     rig.Write(0x420B, 0x01);
-    EXPECT_EQ(console.Wram()[0x3000], 1);
-    EXPECT_EQ(console.Wram()[0x3001], 2);
-    EXPECT_EQ(console.Wram()[0x3002], 3);
+    EXPECT_EQ(console.Vram()[0], 1);
+    EXPECT_EQ(console.Vram()[2], 2);
+    EXPECT_EQ(console.Vram()[4], 3);
     EXPECT_EQ(A1t(), 0x01FD);
+}
+
+// WRAM cannot be read and written in one bus cycle: a DMA between WRAM on the A bus and the
+// WRAM port writes nothing and leaves the port's address alone, in both directions.
+TEST_F(Dma, WramToWramThroughThePortWritesNothingAndKeepsItsAddress) {
+    struct Case {
+        uint8_t dmap;
+        uint32_t a_address;
+        bool moves;
+        const char* why;
+    } cases[] = {
+        {0x00, 0x7E1000, false, "WRAM to the port"},
+        {0x00, 0x001000, false, "low WRAM through a system bank to the port"},
+        {0x00, 0xBF1000, false, "and through bank $BF"},
+        {0x80, 0x7E3000, false, "the port to WRAM"},
+        {0x00, 0x008000, true, "ROM to the port is written and moves the address"},
+        {0x00, 0x402000, true, "bank $40 at $2000 is not WRAM"},
+    };
+    for (const Case& c : cases) {
+        std::fill_n(console.Wram(), 0x8000, uint8_t{0x55});
+        for (uint32_t i = 0; i < 1024; ++i)
+            console.Wram()[0x1000 + i] = static_cast<uint8_t>(i);
+        WramPortTo(0x7E0800);
+        SetChannel(c.dmap, 0x80, c.a_address, 1024);
+        rig.Write(0x420B, 0x01);
+        EXPECT_EQ(console.Latches().Get32(latch::WramPortAddress), c.moves ? 0x0C00u : 0x0800u)
+            << c.why;
+        if (!c.moves) {
+            EXPECT_EQ(console.Wram()[0x0800], 0x55) << c.why;
+            EXPECT_EQ(console.Wram()[0x3000], 0x55) << c.why;
+        }
+    }
 }
 
 TEST_F(Dma, PatternOneToVramAlternatesLowAndHighBytes) {
@@ -85,17 +117,6 @@ TEST_F(Dma, PatternOneToVramAlternatesLowAndHighBytes) {
     for (uint32_t i = 0; i < 8; ++i)
         EXPECT_EQ(console.Vram()[0x4000 + i], 0xA0 + i);
     EXPECT_EQ(console.Registers().Get16(reg::Vmadd), 0x2004);
-}
-
-TEST_F(Dma, BusRegistersAsSourceReadOpenBus) {
-    // $2140 would answer the APU port, $4300 the channel register: DMA sees neither.
-    console.ApuPortsIn()[0] = 0xAB;
-    for (uint32_t source : {0x002140u, 0x004300u}) {
-        WramPortTo(0x5000);
-        SetChannel(0x08, 0x80, source, 2);
-        rig.Write(0x420B, 0x01);
-        EXPECT_EQ(console.Wram()[0x5000], console.OpenBus()) << std::hex << source;
-    }
 }
 
 // A board that answers every read it is given, so that a read reaching it shows.
@@ -117,6 +138,8 @@ TEST_F(Dma, SourceReadsOfBusAndDmaRegistersAnswerOpenBusOthersAreServed) {
         {0x00420B, true, "MDMAEN"},
         {0x00420C, true, "HDMAEN"},
         {0x0043FF, true, "the top of the DMA registers"},
+        {0x002140, true, "the APU port, which the CPU would read"},
+        {0x004300, true, "a channel register, which the CPU would read"},
         {0x004214, false, "the divider's quotient is a CPU register DMA can read"},
         {0x804215, false, "and so is its high byte through bank $80"},
         {0x00420D, false, "MEMSEL goes to the board like any unserved register"},
@@ -127,6 +150,7 @@ TEST_F(Dma, SourceReadsOfBusAndDmaRegistersAnswerOpenBusOthersAreServed) {
     rig.Write(0x4204, 0x34);
     rig.Write(0x4205, 0x12);
     rig.Write(0x4206, 0x01); // quotient 0x1234
+    console.ApuPortsIn()[0] = 0xAB;
     for (uint8_t open : {0x5A, 0xA5}) {
         MainBus::regs.open_bus = open;
         for (const Case& c : cases) {
@@ -189,14 +213,26 @@ TEST_F(Hdma, Entry80TransfersOnceThenIdles127Lines) {
     EXPECT_EQ(TableAddress(), 0x8002) << "the end entry was read after 128 lines";
 }
 
-TEST_F(Hdma, VramPortIsNeverWrittenButTheTableAdvances) {
-    Table({0x01, 0xAA, 0x01, 0xBB, 0x01, 0xCC, 0x00}, 0x00, 0x18);
-    StartFrame();
-    EXPECT_EQ(TableAddress(), 0x8002);
-    rig.RunToLine(2);
-    EXPECT_EQ(TableAddress(), 0x8006);
-    for (uint32_t i = 0; i < 16; ++i)
-        EXPECT_EQ(console.Vram()[i], 0);
+// The VRAM port takes HDMA bytes by its own rule: in blank they are written, in the picture
+// they are dropped while the address still steps.
+TEST_F(Hdma, VramPortTakesItsBytesOnlyInBlank) {
+    for (bool forced_blank : {true, false}) {
+        rig.Write(0x2100, forced_blank ? 0x80 : 0x0F);
+        rig.Write(0x2115, 0x00);
+        Table({0x01, 0xAA, 0x01, 0xBB, 0x01, 0xCC, 0x00}, 0x00, 0x18);
+        StartFrame();
+        std::fill_n(console.Vram(), 16, uint8_t{0});
+        rig.Write(0x2116, 0x00); // before line 0's transfer at clock 1107
+        rig.Write(0x2117, 0x00);
+        EXPECT_EQ(TableAddress(), 0x8002);
+        rig.RunToLine(2);
+        EXPECT_EQ(TableAddress(), 0x8006);
+        EXPECT_EQ(console.Vram()[0], forced_blank ? 0xAA : 0x00);
+        EXPECT_EQ(console.Vram()[2], forced_blank ? 0xBB : 0x00);
+        EXPECT_EQ(console.Vram()[4], 0x00) << "line 2's byte is not sent yet";
+        EXPECT_EQ(console.Registers().Get16(reg::Vmadd), 2) << "the address steps either way";
+    }
+    rig.Write(0x420C, 0x00);
 }
 
 TEST_F(Hdma, RepeatEntryOfPatternSevenSkipsItsWholeData) {

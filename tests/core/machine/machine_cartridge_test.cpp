@@ -63,20 +63,28 @@ TEST(MachineCartridge, BuildsThePlainBoardTheFlagsName) {
     }
 }
 
-TEST(MachineCartridge, RefusedImageLeavesNoBoardAndNoStalePage) {
+// A refused image is turned away before anything changes: cartridge, pack, board and map.
+TEST(MachineCartridge, RefusedImageChangesNothing) {
     tests::QuietHost host;
     Machine machine(&host);
-    const auto image = ImageWith(256 * Kib, 0x7FC0, Fields("FIRST", 0x20));
-    ASSERT_TRUE(
-        machine.LoadCartridge(image.data(), static_cast<int32_t>(image.size()), nullptr, 0));
-    ASSERT_NE(MemoryMap::read_base[MemoryMap::PageOf(0x008000)], nullptr);
+    const auto game = ImageWith(1 * Mib, 0x7FC0, Fields("DERBY STALLION 96", 0x20));
+    ASSERT_TRUE(machine.LoadCartridge(game.data(), static_cast<int32_t>(game.size()), nullptr, 0));
+    const auto base = ImageWith(256 * Kib, 0x7FC0, Fields("Satellaview BS-X", 0x20));
+    ASSERT_TRUE(machine.LoadPack(base.data(), static_cast<int32_t>(base.size()), nullptr, 0));
+    const uint8_t* const pack = machine.Cartridge()->Pack();
+    Mapper* const board = machine.GetConsole()->Board();
+    const uint8_t* const page = MemoryMap::read_base[MemoryMap::PageOf(0x008000)];
+    ASSERT_NE(page, nullptr);
+    const uint8_t byte = machine.Memory()->ReadByte(0x008000);
+
     const std::vector<uint8_t> tiny(4000, 0x00);
     EXPECT_FALSE(machine.LoadCartridge(tiny.data(), 4000, nullptr, 0));
-    EXPECT_FALSE(machine.IsCartridgeLoaded());
-    EXPECT_EQ(machine.GetConsole()->Board(), nullptr);
-    EXPECT_EQ(MemoryMap::read_base[MemoryMap::PageOf(0x008000)], nullptr)
-        << "the ROM page would point into the freed image";
-    EXPECT_EQ(machine.Memory()->ReadByte(0x008000), 0);
+    EXPECT_FALSE(machine.LoadCartridge(nullptr, 0, nullptr, 0));
+    EXPECT_TRUE(machine.IsCartridgeLoaded());
+    EXPECT_EQ(machine.Cartridge()->Pack(), pack) << "the base-unit pack stays";
+    EXPECT_EQ(machine.GetConsole()->Board(), board);
+    EXPECT_EQ(MemoryMap::read_base[MemoryMap::PageOf(0x008000)], page);
+    EXPECT_EQ(machine.Memory()->ReadByte(0x008000), byte);
 }
 
 TEST(MachineCartridge, EjectRebuildsTheMap) {
@@ -192,9 +200,8 @@ TEST(MachineCartridge, BaseBoardIsGivenForHiRomOrLoRomBitsOnly) {
             machine.LoadCartridge(image.data(), static_cast<int32_t>(image.size()), nullptr, 0));
         Mapper* const own_board = machine.GetConsole()->Board();
         EXPECT_EQ(machine.SetBaseBoard(c.flags), c.accepted) << c.why;
-        Mapper* const board = machine.GetConsole()->Board();
-        ASSERT_NE(board, nullptr) << c.why;
-        EXPECT_EQ(board != own_board, c.accepted) << "only a given board replaces it: " << c.why;
+        EXPECT_EQ(machine.GetConsole()->Board(), own_board)
+            << "the base board is the plug-in's to call, never the console's: " << c.why;
         // The board the console now uses maps the cartridge and runs frames.
         machine.Reset(true);
         machine.RunFrame();
@@ -202,6 +209,26 @@ TEST(MachineCartridge, BaseBoardIsGivenForHiRomOrLoRomBitsOnly) {
         machine.EjectCartridge();
         EXPECT_EQ(machine.GetConsole()->Board(), nullptr) << "nothing left after eject: " << c.why;
     }
+}
+
+// A plug-in that asks for a base board after it was installed stays the console's board, and
+// the scheduler keeps stepping it alone.
+TEST(MachineCartridge, BaseBoardLeavesAnInstalledBoardInPlace) {
+    tests::QuietHost host;
+    const auto image = ImageWith(256 * Kib, 0x7FC0, Fields("BASE BOARD", 0x20));
+    Machine machine(&host);
+    ASSERT_TRUE(
+        machine.LoadCartridge(image.data(), static_cast<int32_t>(image.size()), nullptr, 0));
+    bool destroyed = false;
+    CountingMapper plug(machine.GetConsole(), &destroyed);
+    ASSERT_TRUE(machine.InstallMapper(&plug));
+    for (uint8_t flags : {0x01, 0x02}) {
+        ASSERT_TRUE(machine.SetBaseBoard(flags));
+        EXPECT_EQ(machine.GetConsole()->Board(), &plug) << "flags " << int{flags};
+    }
+    machine.RunFrame();
+    EXPECT_EQ(plug.lines, 262);
+    EXPECT_TRUE(machine.InstallMapper(nullptr)); // the plug-in goes before the machine
 }
 
 } // namespace

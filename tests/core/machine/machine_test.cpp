@@ -8,6 +8,7 @@
 #include "core/memory/memory_map.h"
 #include "engine/settings/settings_block.h"
 #include "core/scheduler/scheduler.h"
+#include "core/state/state_block.h"
 #include "tests/support/console_rig.h"
 #include "tests/support/synthetic_rom.h"
 
@@ -41,7 +42,10 @@ public:
         else
             query->records = nullptr;
     }
-    void PresentVideo(ppu::VideoFrame*) override { ++presented; }
+    void PresentVideo(ppu::VideoFrame* frame) override {
+        ++presented;
+        width = frame->width;
+    }
     void SubmitAudio(apu::AudioBlock* block) override { submitted += block->frames; }
     void Log(const char*, ...) override {}
 
@@ -52,6 +56,7 @@ public:
     int32_t mouse[4] = {};
     int presented = 0;
     int submitted = 0;
+    int32_t width = 0; // of the last frame presented
 };
 
 class MachineTest : public testing::Test {
@@ -225,14 +230,73 @@ TEST_F(MachineTest, OversizedSaveRamDeclarationNeverLeavesTheBuffer) {
     ASSERT_TRUE(machine->LoadCartridge(rom.data(), static_cast<int32_t>(rom.size()), nullptr, 0));
     Console* console = machine->GetConsole();
     ASSERT_EQ(console->Cartridge().SramSize(), SramBufferBytes);
-    // Touch the far end of every save-RAM bank through the I/O dispatch.
-    for (uint32_t bank = 0x70; bank <= 0x7D; ++bank) {
-        console->WriteIo((bank << 16) | 0x7FFF, static_cast<uint8_t>(bank));
-        console->ReadIo((bank << 16) | 0x7FFF);
+    // Touch the far end of every save-RAM bank through the I/O dispatch: banks $70-$7D stay
+    // within 512 KB on their own, $F0-$FF would not without the clamp (and the sanitizer build
+    // would see it).
+    for (uint32_t first : {0x70u, 0xF0u}) {
+        for (uint32_t bank = first; bank <= first + 0x0F; ++bank) {
+            console->WriteIo((bank << 16) | 0x7FFF, static_cast<uint8_t>(bank));
+            console->WriteIo((bank << 16) | 0x0000, static_cast<uint8_t>(bank));
+            console->ReadIo((bank << 16) | 0x7FFF);
+        }
     }
     std::vector<uint8_t> copy(SramBufferBytes + 1024, 0xCC);
     machine->CopySram(copy.data(), static_cast<uint32_t>(copy.size()));
     EXPECT_EQ(copy[SramBufferBytes], 0xCC) << "no more than the save RAM is copied";
+}
+
+// A reset clears the console's registers and OAM; the renderer's own copies follow, or a sprite
+// of the program before is drawn after it and a state saved at once holds the old SETINI.
+TEST_F(MachineTest, ResetLeavesNoRegisterOrSpriteOfTheProgramBefore) {
+    Console* console = machine->GetConsole();
+    auto show_sprite_zero = [&] {
+        console->WriteIo(0x2101, 0x00); // 8x8 sprites, characters at word 0
+        console->WriteIo(0x2115, 0x80); // VMADD steps after the high byte
+        for (uint32_t word = 16; word < 32; ++word) { // character 1, every pixel colour 1
+            console->WriteIo(0x2116, static_cast<uint8_t>(word));
+            console->WriteIo(0x2117, 0);
+            console->WriteIo(0x2118, (word & 8) == 0 ? 0xFF : 0x00);
+            console->WriteIo(0x2119, 0x00);
+        }
+        console->WriteIo(0x2121, 129);
+        console->WriteIo(0x2122, 0xFF);
+        console->WriteIo(0x2122, 0x7F);
+        console->WriteIo(0x212C, 0x10);
+        console->WriteIo(0x2100, 0x0F);
+    };
+    auto sprite_pixel = [&] { return host.pixels[50 * 512 + 100]; };
+    show_sprite_zero();
+    console->WriteIo(0x2102, 0);
+    console->WriteIo(0x2103, 0);
+    for (uint8_t byte : {100, 50, 1, 0x30})
+        console->WriteIo(0x2104, byte);
+    machine->RunFrame();
+    ASSERT_EQ(sprite_pixel(), 0x7FFF) << "sprite 0 is drawn at (100, 50)";
+
+    machine->Reset(true);
+    show_sprite_zero(); // everything again but OAM, which the reset cleared
+    machine->RunFrame();
+    EXPECT_NE(sprite_pixel(), 0x7FFF) << "no ghost of sprite 0";
+
+    console->WriteIo(0x2133, 0x08); // pseudo-hires
+    machine->RunFrame();
+    ASSERT_EQ(host.width, 512);
+    machine->Reset(true);
+    StateSerializer saved;
+    machine->SaveState(saved);
+    const std::vector<uint8_t> bytes = saved.Bytes();
+
+    FakeHost fresh_host;
+    std::unique_ptr<Machine> fresh = Machine::Create(&fresh_host);
+    fresh->SetSettings(&settings);
+    const std::vector<uint8_t> rom = tests::MakeRom({});
+    ASSERT_TRUE(fresh->LoadCartridge(rom.data(), static_cast<int32_t>(rom.size()), nullptr, 0));
+    StateSerializer stream;
+    stream.WriteAll(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    fresh->LoadState(stream);
+    fresh->GetConsole()->WriteIo(0x2100, 0x0F);
+    fresh->RunFrame();
+    EXPECT_EQ(fresh_host.width, 256) << "the state saved after the reset has SETINI 0";
 }
 
 TEST_F(MachineTest, FramesAdvanceTheLineCounterThroughWholeFrames) {

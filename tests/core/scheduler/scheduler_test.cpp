@@ -24,13 +24,16 @@ public:
         bool asserted;
         uint16_t v;
         int32_t clock;
+        bool rising; // the NMI is taken on this edge only
     };
 
     void Reset() override {}
     void SetInterruptLine(int line, bool asserted) override {
         const uint8_t bit = line == NmiLine ? 1 : 2;
+        const bool rising = asserted && (lines & bit) == 0;
         lines = asserted ? (lines | bit) : (lines & ~bit);
-        changes.push_back({line, asserted, console->VCounter(), scheduler->ClocksIntoLine()});
+        changes.push_back(
+            {line, asserted, console->VCounter(), scheduler->ClocksIntoLine(), rising});
     }
     bool IsLineAsserted(int line) const override { return (lines & (line == NmiLine ? 1 : 2)) != 0; }
     bool IsWaiting() const override { return waiting; }
@@ -363,6 +366,120 @@ TEST_F(SchedulerTest, HtimeMovedLaterOnTheLineRaisesTheHIrqAgain) {
         console.WriteIo(0x4211, 0);
         line = static_cast<uint16_t>(line + 2);
     }
+}
+
+// The interrupt asserts of a line, in order.
+std::vector<RecordingCpu::Change> AssertsOn(const RecordingCpu& cpu, int line, uint16_t v) {
+    std::vector<RecordingCpu::Change> found;
+    for (const RecordingCpu::Change& c : cpu.changes) {
+        if (c.line == line && c.asserted && c.v == v)
+            found.push_back(c);
+    }
+    return found;
+}
+
+// An IRQ acknowledged inside its 24-clock delivery delay has no source left: the handler would
+// run with nothing to serve. The NMI flag's read does not stop an NMI on its way.
+TEST_F(SchedulerTest, AcknowledgedIrqInsideItsDelayIsNotDelivered) {
+    console.WriteIo(0x4209, 100);
+    console.WriteIo(0x4200, 0x20);
+    RunToLine(100);
+    Tick(10); // raised at clock 3, due at 27
+    EXPECT_EQ(console.ReadIo(0x4211) & 0x80, 0x80) << "the timer flag is up";
+    Tick(100);
+    EXPECT_TRUE(AssertsOn(cpu, IrqLine, 100).empty());
+    EXPECT_FALSE(cpu.IsLineAsserted(IrqLine));
+
+    console.WriteIo(0x4200, 0x80);
+    RunToLine(225);
+    Tick(10); // raised at clock 2, due at 26
+    console.ReadIo(0x4210);
+    Tick(40);
+    EXPECT_EQ(AssertsOn(cpu, NmiLine, 225).size(), 1u) << "the NMI still arrives";
+}
+
+// HTIME 0 is clock 4; switching the H-IRQ on at clock 277 must not raise it late on this line.
+TEST_F(SchedulerTest, HIrqSwitchedOnAfterItsPositionWaitsForTheNextLine) {
+    console.WriteIo(0x4207, 0);
+    console.WriteIo(0x4208, 0);
+    RunToLine(20);
+    Tick(277);
+    console.WriteIo(0x4200, 0x00);
+    console.WriteIo(0x4200, 0x10);
+    RunToLine(21);
+    EXPECT_TRUE(AssertsOn(cpu, IrqLine, 20).empty()) << "its position had passed";
+    Tick(100);
+    const std::vector<RecordingCpu::Change> next = AssertsOn(cpu, IrqLine, 21);
+    ASSERT_EQ(next.size(), 1u);
+    EXPECT_EQ(next[0].clock, 4 + 3 + InterruptDelayClocks);
+}
+
+// Entering V-IRQ mode on the VTIME line raises the IRQ each time, judged by the new NMITIMEN;
+// staying in the mode raises nothing more.
+TEST_F(SchedulerTest, EachEntryIntoVIrqModeOnTheVtimeLineGivesOneIrq) {
+    console.WriteIo(0x4209, 50);
+    RunToLine(50);
+    Tick(200);
+    struct Step {
+        uint8_t nmitimen;
+        bool raised;
+        const char* why;
+    } steps[] = {
+        {0x20, true, "0 -> $20"},
+        {0x20, false, "$20 again: the mode was already on"},
+        {0x00, false, "off acknowledges"},
+        {0x20, true, "0 -> $20 a second time"},
+        {0x00, false, "off"},
+        {0x20, true, "and a third"},
+    };
+    for (const Step& step : steps) {
+        cpu.changes.clear();
+        console.WriteIo(0x4200, step.nmitimen);
+        Tick(60);
+        EXPECT_EQ(AssertsOn(cpu, IrqLine, 50).size(), step.raised ? 1u : 0u) << step.why;
+        console.ReadIo(0x4211);
+    }
+}
+
+// Only $4211 (or switching the timer off) acknowledges: a write of V-IRQ mode on another line
+// leaves the latched flag up.
+TEST_F(SchedulerTest, VIrqModeWrittenOnAnotherLineKeepsTheLatchedFlag) {
+    console.WriteIo(0x4209, 50);
+    console.WriteIo(0x4200, 0x20);
+    RunToLine(51);
+    ASSERT_TRUE(cpu.IsLineAsserted(IrqLine));
+    console.WriteIo(0x4200, 0x20);
+    console.WriteIo(0x4200, 0x21);
+    EXPECT_TRUE(cpu.IsLineAsserted(IrqLine));
+    EXPECT_EQ(console.ReadIo(0x4211) & 0x80, 0x80);
+    EXPECT_EQ(console.ReadIo(0x4211) & 0x80, 0x00) << "the read acknowledged it";
+}
+
+// The NMI output is the flag and the enable: dropping the enable lowers it, so each later
+// 0 -> 1 within the V-blank gives one NMI.
+TEST_F(SchedulerTest, EachNmiEnableInsideVblankGivesOneNmi) {
+    RunToLine(225);
+    for (uint8_t value : {0x80, 0x00, 0x80, 0x00}) {
+        Tick(100);
+        console.WriteIo(0x4200, value);
+    }
+    Tick(100);
+    int nmis = 0;
+    for (const RecordingCpu::Change& c : AssertsOn(cpu, NmiLine, 225))
+        nmis += c.rising ? 1 : 0;
+    EXPECT_EQ(nmis, 2);
+}
+
+// A line without HDMA holds nothing, so a delivery due after clock 1107 keeps its time.
+TEST_F(SchedulerTest, LineWithoutHdmaDoesNotDelayADelivery) {
+    console.WriteIo(0x4207, 274 & 0xFF); // clock 1100: raised at 1103, due at 1127
+    console.WriteIo(0x4208, 274 >> 8);
+    RunToLine(30);
+    console.WriteIo(0x4200, 0x10);
+    Tick(LineClocks - 10);
+    const std::vector<RecordingCpu::Change> irq = AssertsOn(cpu, IrqLine, 30);
+    ASSERT_EQ(irq.size(), 1u);
+    EXPECT_EQ(irq[0].clock, 1100 + 3 + InterruptDelayClocks);
 }
 
 TEST_F(SchedulerTest, ApuPortWriteIsSeenByTheCpuOnlyAfterMoreThan42Clocks) {

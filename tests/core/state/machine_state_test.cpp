@@ -3,6 +3,7 @@
 #include "core/cartridge/cartridge_image.h"
 #include "core/cartridge/sram_size.h"
 #include "core/console/console.h"
+#include "core/cpu/main_cpu.h"
 #include "core/machine/machine.h"
 #include "core/memory/memory_map.h"
 #include "core/scheduler/scheduler.h"
@@ -71,10 +72,10 @@ protected:
         machine->SaveState(stream);
         return stream.Bytes();
     }
-    void Load(const std::vector<uint8_t>& bytes) {
+    bool Load(const std::vector<uint8_t>& bytes) {
         StateSerializer stream;
         stream.WriteAll(bytes.data(), static_cast<uint32_t>(bytes.size()));
-        machine->LoadState(stream);
+        return machine->LoadState(stream);
     }
     // Overwrites everything a load should put back.
     void Scribble() {
@@ -329,8 +330,8 @@ TEST_F(MachineState, RestoredPortBytesReadAtOnce) {
         EXPECT_EQ(console().ReadIo(0x2140 + i), values[i]) << "port " << i;
 }
 
-// Hostile streams: whatever the bytes, a load leaves each part either restored from a whole,
-// plausible chunk or as it was, and the machine runs on.
+// Hostile streams: whatever the bytes, a load is either refused whole, leaving the machine
+// exactly as it was, or accepted, and then the machine runs on with its registers in range.
 class HostileState : public MachineState {
 protected:
     void SetUp() override {
@@ -348,27 +349,78 @@ protected:
             bytes[chunk->at + offset + i] = static_cast<uint8_t>(value >> (8 * i));
         return bytes;
     }
-    void ExpectRunsOn() {
+
+    // Everything a load could change.
+    struct Snapshot {
+        std::vector<uint8_t> bytes;
+        CpuRegisterValues cpu;
+    };
+    Snapshot Take() {
+        Snapshot s;
+        auto add = [&s](const uint8_t* p, uint32_t n) { s.bytes.insert(s.bytes.end(), p, p + n); };
+        add(console().Wram(), WramBytes);
+        add(console().Vram(), VramBytes);
+        add(console().Cgram(), CgramBytes);
+        add(console().Oam(), OamBytes);
+        add(console().SpcRam(), SpcRamBytes);
+        add(console().DspRegisters(), DspRegisterBytes);
+        add(console().HdmaStates(), HdmaChannelCount * HdmaStateBytes);
+        add(console().Registers().Data(), RegisterBlockBytes);
+        add(console().Latches().Data(), LatchBlockBytes);
+        add(console().Cartridge().Sram(), console().Cartridge().SramSize());
+        s.cpu = machine->Cpu()->Registers();
+        return s;
+    }
+    void ExpectUnchanged(const Snapshot& before, const std::string& why) {
+        const Snapshot after = Take();
+        EXPECT_TRUE(after.bytes == before.bytes) << "a refused state changes no byte: " << why;
+        const CpuRegisterValues& a = after.cpu;
+        const CpuRegisterValues& b = before.cpu;
+        EXPECT_TRUE(a.pc == b.pc && a.a == b.a && a.x == b.x && a.y == b.y && a.s == b.s &&
+                    a.d == b.d && a.p == b.p && a.dbr == b.dbr && a.pbr == b.pbr && a.e == b.e)
+            << "nor a CPU register: " << why;
+    }
+    // An accepted state runs, and what the checks guard stays in range.
+    void ExpectRunsInRange(const std::string& why) {
         RunFrames(2);
-        EXPECT_LE(console().VCounter(), 261);
+        const RegisterBlock& r = console().Registers();
+        const LatchBlock& l = console().Latches();
+        EXPECT_LE(console().VCounter(), 261) << why;
+        EXPECT_LE(r.Get16(reg::OamAddress), 0x1FF) << why;
+        EXPECT_LE(r.Get32(reg::Wmadd), 0x1FFFFu) << why;
+        EXPECT_LE(r.Get16(reg::Htime), 0x1FF) << why;
+        EXPECT_LE(r.Get16(reg::Vtime), 0x1FF) << why;
+        EXPECT_TRUE(console().VblankStartLine() == 225 || console().VblankStartLine() == 240)
+            << why;
+        EXPECT_EQ(l.Get32(latch::FirstRenderedLine), 0u) << why;
+        EXPECT_LE(l.Get32(latch::WramPortAddress), 0x1FFFFu) << why;
+        EXPECT_LE(l.Get32(latch::MouseSensitivity), 2u) << why;
+        EXPECT_LE(l.Get32(latch::HirqPosition), 0x1FFu * 4 + 4) << why;
+    }
+    // Either outcome, told apart by the load's answer.
+    void ExpectWholeOrNothing(const std::vector<uint8_t>& bytes, const std::string& why) {
+        const Snapshot before = Take();
+        if (Load(bytes))
+            ExpectRunsInRange(why);
+        else
+            ExpectUnchanged(before, why);
     }
 
     std::vector<uint8_t> good;
     std::vector<ChunkView> chunks;
 };
 
-TEST_F(HostileState, EmptyStreamRestoresNothing) {
+TEST_F(HostileState, EmptyStreamIsRefusedAndChangesNothing) {
     console().Wram()[5] = 0x99;
     console().WriteIo(0x420D, 1);
     console().Registers()[reg::Memsel] = 0; // the cost stays fast until the speed is reapplied
-    Load({});
-    EXPECT_EQ(console().Wram()[5], 0x99);
-    EXPECT_EQ(MemoryMap::cost1[MemoryMap::PageOf(0x808000)], 8u)
-        << "the ROM speed is reapplied even when nothing loads";
-    ExpectRunsOn();
+    const Snapshot before = Take();
+    EXPECT_FALSE(Load({}));
+    ExpectUnchanged(before, "an empty stream");
+    EXPECT_EQ(MemoryMap::cost1[MemoryMap::PageOf(0x808000)], 6u) << "nothing is reapplied";
 }
 
-TEST_F(HostileState, TruncatedStreamRestoresTheWholeChunksBeforeTheCut) {
+TEST_F(HostileState, TruncatedStreamIsRefusedWhole) {
     const ChunkView& wram = chunks[0];
     const ChunkView& vram = *FindChunk(chunks, "VRAM");
     const uint32_t cuts[] = {1,
@@ -380,16 +432,21 @@ TEST_F(HostileState, TruncatedStreamRestoresTheWholeChunksBeforeTheCut) {
                              vram.at + 100,
                              static_cast<uint32_t>(good.size()) - 1};
     for (uint32_t cut : cuts) {
-        std::memset(console().Wram(), 0xA7, WramBytes);
-        std::memset(console().Vram(), 0xA7, VramBytes);
-        Load(std::vector<uint8_t>(good.begin(), good.begin() + cut));
-        const bool wram_whole = cut >= wram.at + wram.size;
-        const bool vram_whole = cut >= vram.at + vram.size;
-        EXPECT_EQ(console().Wram()[0] == 0x55, wram_whole) << "cut at " << cut;
-        EXPECT_EQ(std::memcmp(console().Vram(), good.data() + vram.at, VramBytes) == 0, vram_whole)
+        Scribble();
+        const Snapshot before = Take();
+        const bool at_chunk_end = cut == wram.at + wram.size;
+        // Cut at a chunk's end the stream is a state of fewer chunks, and that one loads.
+        EXPECT_EQ(Load(std::vector<uint8_t>(good.begin(), good.begin() + cut)), at_chunk_end)
             << "cut at " << cut;
+        if (at_chunk_end)
+            EXPECT_EQ(console().Wram()[0], 0x55) << "the whole WRAM chunk before the cut";
+        else
+            ExpectUnchanged(before, "cut at " + std::to_string(cut));
     }
-    ExpectRunsOn();
+    Scribble();
+    EXPECT_TRUE(Load(good)) << "the whole stream loads";
+    EXPECT_EQ(console().Wram()[0], 0x55);
+    ExpectRunsInRange("the whole stream");
 }
 
 struct BadValueCase {
@@ -422,21 +479,42 @@ TEST_F(HostileState, ChunkWithImpossibleValuesIsRefusedWhole) {
         uint8_t& marker = std::string(c.id) == "SREG" ? console().Registers()[reg::Bgmode]
                                                       : console().Latches()[latch::Quotient];
         marker = 0x00;
-        Load(bytes);
+        Scribble(); // a chunk that went live elsewhere would show too
+        marker = 0x00;
+        const Snapshot before = Take();
+        EXPECT_FALSE(Load(bytes)) << c.why;
         EXPECT_EQ(marker, 0x00) << "no byte of the chunk goes live: " << c.why;
-        ExpectRunsOn();
+        ExpectUnchanged(before, c.why);
     }
     settings.controller_type = 0;
+}
+
+// The saved timer periods are not used by the load, so a period of 0 refuses nothing: the
+// sound RAM goes live with the rest.
+TEST_F(HostileState, SoundChunkWithATimerPeriodOfZeroLoadsWhole) {
+    const ChunkView* sound = FindChunk(chunks, "SPCF");
+    ASSERT_NE(sound, nullptr);
+    std::vector<uint8_t> bytes = good;
+    for (uint32_t timer = 0; timer < 3; ++timer)
+        std::memset(bytes.data() + sound->at + 0xE0 + 4 * timer, 0, 4);
+    std::vector<uint8_t> saved_ram(console().SpcRam(), console().SpcRam() + SpcRamBytes);
+    std::memset(console().SpcRam(), 0xA7, SpcRamBytes);
+    Scribble();
+    ASSERT_TRUE(Load(bytes));
+    EXPECT_EQ(console().Wram()[0], 0x55) << "the main CPU's side loaded";
+    EXPECT_EQ(std::memcmp(console().SpcRam(), bytes.data() + sound->at + 0x100, 0x100), 0)
+        << "and the sound RAM beside it";
+    ExpectRunsInRange("timer periods of 0");
 }
 
 TEST_F(HostileState, PlausibleValuesStillLoad) {
     auto bytes = WithValue("INST", latch::VblankStartLine, 240, 4);
     bytes[FindChunk(chunks, "SREG")->at + reg::VCounter] = 200;
     bytes[FindChunk(chunks, "SREG")->at + reg::VCounter + 1] = 0;
-    Load(bytes);
+    EXPECT_TRUE(Load(bytes));
     EXPECT_EQ(console().VblankStartLine(), 240u);
     EXPECT_EQ(console().VCounter(), 200);
-    ExpectRunsOn();
+    ExpectRunsInRange("V-blank at 240, line 200");
 }
 
 TEST_F(HostileState, ChunksOfAnySizeOrIdAreIgnored) {
@@ -456,14 +534,13 @@ TEST_F(HostileState, ChunksOfAnySizeOrIdAreIgnored) {
     std::memset(console().Wram(), 0x66, WramBytes);
     std::memset(console().Vram(), 0x66, VramBytes);
     std::memset(console().Oam(), 0x66, OamBytes);
-    Load(bytes);
-    EXPECT_EQ(console().Wram()[0], 0x66);
-    EXPECT_EQ(console().Vram()[0], 0x66);
-    EXPECT_EQ(console().Oam()[0], 0x66);
-    ExpectRunsOn();
+    const Snapshot before = Take();
+    EXPECT_TRUE(Load(bytes)) << "a stream of whole chunks, none of them refused";
+    ExpectUnchanged(before, "no chunk the machine knows at its size");
+    ExpectRunsInRange("unknown chunks");
 }
 
-TEST_F(HostileState, GarbageEverywhereStillRunsOn) {
+TEST_F(HostileState, GarbageEverywhereLoadsWholeOrNotAtAll) {
     // Every chunk of the right size, filled with one byte value: the checked chunks refuse
     // what they must, the memories take anything.
     const uint8_t fills[] = {0x00, 0x7F, 0x80, 0xFF};
@@ -471,8 +548,7 @@ TEST_F(HostileState, GarbageEverywhereStillRunsOn) {
         std::vector<uint8_t> bytes = good;
         for (const ChunkView& c : chunks)
             std::memset(bytes.data() + c.at, fill, c.size);
-        Load(bytes);
-        ExpectRunsOn();
+        ExpectWholeOrNothing(bytes, "every chunk filled with " + std::to_string(fill));
     }
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/settings/profile_store.h"
+#include "shell/utf8.h"
 
 #include <algorithm>
 #include <map>
@@ -82,31 +83,7 @@ public:
         return text;
     }
 
-    static std::string Utf8(const std::u16string& text) {
-        std::string out;
-        for (size_t i = 0; i < text.size(); ++i) {
-            uint32_t c = text[i];
-            if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size()) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-            }
-            if (c < 0x80) {
-                out += static_cast<char>(c);
-            } else if (c < 0x800) {
-                out += static_cast<char>(0xC0 | (c >> 6));
-                out += static_cast<char>(0x80 | (c & 0x3F));
-            } else if (c < 0x10000) {
-                out += static_cast<char>(0xE0 | (c >> 12));
-                out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-                out += static_cast<char>(0x80 | (c & 0x3F));
-            } else {
-                out += static_cast<char>(0xF0 | (c >> 18));
-                out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-                out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-                out += static_cast<char>(0x80 | (c & 0x3F));
-            }
-        }
-        return out;
-    }
+    static std::string Utf8(const std::u16string& text) { return shell::EncodeUtf8(text); }
 
     int reads = 0;
     int writes = 0;

@@ -61,6 +61,28 @@ TEST(Settings, ReadsEveryKeyOnceAtStart) {
 }
 
 // Seeds one key, starts the settings and reports what the record holds.
+// Without a program folder a file would be read and written in whatever folder is current: the
+// store stays untouched and the record keeps its defaults.
+TEST(Settings, WithoutAProgramFolderNothingIsReadOrWritten) {
+    const std::u16string too_long = u"C:\\" + std::u16string(SettingsTextChars, u'a') + u"\\";
+    for (const std::u16string& folder : {std::u16string(), too_long}) {
+        MemoryProfileStore store;
+        RecordingFolders folders;
+        {
+            Settings settings(store, folders, folder);
+            EXPECT_FALSE(settings.IsPersistent()) << folder.size();
+            EXPECT_TRUE(settings.IniPath().empty()) << folder.size();
+            settings.Save();
+        }
+        EXPECT_EQ(store.reads, 0) << folder.size();
+        EXPECT_EQ(store.writes, 0) << folder.size();
+        EXPECT_TRUE(folders.calls.empty()) << "no folder made or entered: " << folder.size();
+    }
+    MemoryProfileStore store;
+    RecordingFolders folders;
+    EXPECT_TRUE(Settings(store, folders, Folder).IsPersistent());
+}
+
 struct StoredCase {
     const char16_t* section;
     const char16_t* key;

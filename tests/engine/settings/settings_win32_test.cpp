@@ -2,6 +2,7 @@
 // and extended, in Unicode, and the path helpers of start-up.
 #include "engine/settings/program_settings_win32.h"
 #include "shell/win32/windows_win32.h"
+#include "tests/support/files_win32.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -14,20 +15,6 @@ namespace {
 
 using shell::FromWide;
 using shell::Wide;
-
-std::string Bytes(const std::u16string& path) {
-    const HANDLE file = CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return {};
-    std::string bytes;
-    char chunk[4096];
-    DWORD got = 0;
-    while (ReadFile(file, chunk, sizeof(chunk), &got, nullptr) && got > 0)
-        bytes.append(chunk, got);
-    CloseHandle(file);
-    return bytes;
-}
 
 void WriteBytes(const std::u16string& path, const std::string& bytes) {
     const HANDLE file = CreateFileW(Wide(path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
@@ -96,42 +83,18 @@ bool FolderExists(const std::u16string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-void RemoveTree(const std::u16string& folder) {
-    WIN32_FIND_DATAW found;
-    const HANDLE search = FindFirstFileW(Wide(folder + u"*"), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            const std::u16string name = FromWide(found.cFileName);
-            if (name == u"." || name == u"..")
-                continue;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(folder + name + u"\\");
-            else
-                DeleteFileW(Wide(folder + name));
-        } while (FindNextFileW(search, &found));
-        FindClose(search);
-    }
-    RemoveDirectoryW(Wide(folder));
-}
-
 // A fresh program folder under the temporary folder for each test.
 class SettingsFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        wchar_t temp[MAX_PATH];
-        ASSERT_NE(GetTempPathW(MAX_PATH, temp), 0u);
-        wchar_t original[MAX_PATH];
-        GetCurrentDirectoryW(MAX_PATH, original);
-        m_original_directory = FromWide(original);
-        const std::string name = "vorlan_settings_" + std::to_string(GetCurrentProcessId()) + "_" +
-                                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        m_folder = FromWide(temp) + std::u16string(name.begin(), name.end()) + u"\\";
-        RemoveTree(m_folder);
-        ASSERT_TRUE(CreateDirectoryW(Wide(m_folder), nullptr));
+        m_original_directory = tests::CurrentFolder();
+        m_folder = tests::FreshTempFolder(
+            "vorlan_settings_", ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        ASSERT_FALSE(m_folder.empty());
     }
     void TearDown() override {
         SetCurrentDirectoryW(Wide(m_original_directory));
-        RemoveTree(m_folder);
+        tests::RemoveTree(m_folder);
     }
     std::u16string Ini() const { return m_folder + u"VORLAN.ini"; }
 
@@ -141,7 +104,7 @@ protected:
 
 TEST_F(SettingsFile, FreshStartWritesAUnicodeFileWithEveryKeyInOrder) {
     { ProgramSettings settings(m_folder); }
-    const std::string bytes = Bytes(Ini());
+    const std::string bytes = tests::FileBytes(Ini());
     ASSERT_GE(bytes.size(), 2u) << "no file written";
     EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE") << "the file must be stored as UTF-16LE";
     EXPECT_EQ(Utf16Lines(bytes), GoldenLines(m_folder));
@@ -186,7 +149,7 @@ TEST_F(SettingsFile, AMissingKeyJoinsTheEndOfItsSection) {
         EXPECT_EQ(std::u16string(settings.Block().save_dir), u".\\mine\\");
         EXPECT_TRUE(FolderExists(m_folder + u"mine"));
     }
-    const std::vector<std::string> lines = Utf16Lines(Bytes(Ini()));
+    const std::vector<std::string> lines = Utf16Lines(tests::FileBytes(Ini()));
     ASSERT_GE(lines.size(), 15u);
     const std::vector<std::string> spc(lines.begin(), lines.begin() + 13);
     const std::vector<std::string> expected = {
@@ -210,6 +173,22 @@ TEST(SettingsPaths, ProgramFolderHoldsTheExecutable) {
     EXPECT_EQ(module_path.find(u'\\', folder.size()), std::u16string::npos)
         << "the folder is the executable's own, not a parent";
     EXPECT_EQ(DirectoryOfPath(u"C:\\Roms\\Game.v1.sfc"), u"C:\\Roms\\");
+}
+
+// GetProgramFolder gives an empty folder for a program folder that does not fit the record's
+// texts; the settings then keep their defaults and write no file in the current directory.
+TEST_F(SettingsFile, WithoutAProgramFolderNoFileIsWrittenInTheCurrentDirectory) {
+    const std::u16string too_long = m_folder + std::u16string(SettingsTextChars, u'a') + u"\\";
+    for (const std::u16string& folder : {std::u16string(), too_long}) {
+        ASSERT_TRUE(SetCurrentDirectoryW(Wide(m_folder)));
+        {
+            ProgramSettings settings(folder);
+            EXPECT_FALSE(settings.Store().IsPersistent()) << folder.size();
+            settings.Store().Save();
+        }
+        EXPECT_EQ(GetFileAttributesW(Wide(Ini())), INVALID_FILE_ATTRIBUTES) << folder.size();
+        EXPECT_EQ(GetFileAttributesW(L"VORLAN.ini"), INVALID_FILE_ATTRIBUTES) << folder.size();
+    }
 }
 
 TEST_F(SettingsFile, EnsureFolderMakesOnlyTheLastLevel) {

@@ -1,5 +1,6 @@
 # Saves and loads a state through vorlan-headless: a ROM run for FIRST + SECOND frames in one go
-# must leave the same memories and last picture as a run of FIRST frames that saves its state
+# must leave the same memories (the save RAM too: a coprocessor's work RAM) and last picture as
+# a run of FIRST frames that saves its state
 # (--save-state) followed by a run that loads it (--load-state) and goes on for SECOND frames.
 # Usage: cmake -DHEADLESS=exe -DROM=image -DINPUT=file -DFIRST=n -DSECOND=n -DWORK=dir
 #        -P state_round_trip.cmake
@@ -11,7 +12,7 @@
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 math(EXPR total "${FIRST} + ${SECOND}")
-set(kinds wram vram cgram oam aram)
+set(kinds wram vram cgram oam aram sram)
 
 function(run_headless name)
     execute_process(COMMAND ${HEADLESS} ${ROM} --input ${INPUT} --quiet ${ARGN}

@@ -1,6 +1,6 @@
 // Colour arithmetic on rows of 15-bit colours, all three channels at once; the pixel loops
 // are specialised by operation so that they test only the pixel.
-#include "ppu/private/colour_math.h"
+#include "ppu/private/colour_rows.h"
 
 #include "ppu/private/pixel_lanes.h"
 
@@ -10,36 +10,21 @@
 
 namespace vorlan::ppu {
 namespace {
-// One brightness level as a sum of the colour shifted right by 1 to 4 (each term shifted on
-// its own, as the console's scaling is): coefficients of x, x >> 1, x >> 2, x >> 3, x >> 4.
-struct BrightnessTerms {
-    int8_t terms[5];
-};
-constexpr BrightnessTerms BrightnessLevels[16] = {
-    {{0, 0, 0, 0, 0}},  {{0, 0, 0, 0, 1}},  {{0, 0, 0, 1, 0}},  {{0, 0, 0, 1, 1}},
-    {{0, 0, 1, 0, 0}},  {{0, 0, 1, 0, 1}},  {{0, 0, 1, 1, 0}},  {{0, 1, 0, 0, -1}},
-    {{0, 1, 0, 0, 0}},  {{0, 1, 0, 0, 1}},  {{0, 1, 0, 1, 0}},  {{1, 0, -1, 0, -1}},
-    {{1, 0, -1, 0, 0}}, {{1, 0, -1, 0, 1}}, {{1, 0, 0, -1, 0}}, {{1, 0, 0, 0, 0}},
-};
-
-// Each channel shifted right by n, packed: the masks keep the bits of each channel.
-constexpr uint32_t ShiftMasks[5] = {0x7FFF, 0x3DEF, 0x1CE7, 0x0C63, 0x0421};
+// The console scales each channel x at brightness b to x * (b + 1) / 16, and b = 0 is black.
+constexpr std::array<std::array<uint8_t, 32>, 16> BrightnessTable = [] {
+    std::array<std::array<uint8_t, 32>, 16> table{};
+    for (uint32_t b = 1; b < 16; ++b) {
+        for (uint32_t x = 0; x < 32; ++x)
+            table[b][x] = static_cast<uint8_t>(x * (b + 1) / 16);
+    }
+    return table;
+}();
 
 template <uint32_t Level> void ScaleRow(uint16_t* row, int32_t width) {
-    constexpr BrightnessTerms t = BrightnessLevels[Level];
+    constexpr const std::array<uint8_t, 32>& t = BrightnessTable[Level];
     for (int32_t i = 0; i < width; ++i) {
         const uint32_t x = row[i];
-        // Every level's terms keep each channel between 0 and 31, so nothing carries or
-        // borrows across channels.
-        uint32_t out = 0;
-        for (uint32_t n = 0; n < 5; ++n) {
-            const uint32_t term = (x >> n) & ShiftMasks[n];
-            if (t.terms[n] > 0)
-                out += term;
-            else if (t.terms[n] < 0)
-                out -= term;
-        }
-        row[i] = static_cast<uint16_t>(out);
+        row[i] = static_cast<uint16_t>(t[x & 31] | t[(x >> 5) & 31] << 5 | t[(x >> 10) & 31] << 10);
     }
 }
 

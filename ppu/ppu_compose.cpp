@@ -2,7 +2,7 @@
 // screen or the fixed colour, the pseudo-hires row and the master brightness.
 #include "core/console/console.h"
 #include "ppu/ppu_renderer.h"
-#include "ppu/private/colour_math.h"
+#include "ppu/private/colour_rows.h"
 #include "ppu/private/ppu_window.h"
 
 namespace vorlan::ppu {

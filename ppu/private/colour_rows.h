@@ -34,7 +34,8 @@ void MathWithSubScreen(uint16_t* row, const uint8_t* depth, const uint16_t* sub,
 // `sub` must hold 257 pixels.
 void BlendPseudoHires(uint16_t* sub, uint16_t* row);
 
-// Master brightness: each channel scaled by about level / 16 (15 leaves the row alone).
+// Master brightness: each channel x becomes x * (level + 1) / 16, level 0 black (15 leaves
+// the row alone).
 void ScaleBrightness(uint16_t* row, int32_t width, uint32_t level);
 
 } // namespace vorlan::ppu

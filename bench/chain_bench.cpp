@@ -1,0 +1,243 @@
+// chain-bench: the video chain's cost per frame (source stage, composite, output stage into a
+// display that copies the picture into memory) for each built-in filter and display format, the
+// message's extra cost, and pixel doubling on each code path. Prints microseconds per frame;
+// the console's own frame time is vorlan-bench's 1/fps.
+#include "engine/settings/settings_block.h"
+#include "output/stage_output.h"
+#include "output/stages/pixel_double_stage.h"
+#include "output/video/composite_video_stage.h"
+#include "output/video/direct_draw_output_stage.h"
+#include "output/video/video_source_stage.h"
+#include "ppu/video_frame.h"
+
+#ifdef _WIN32
+#include "output/text/gdi_text_renderer_win32.h"
+#endif
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace vorlan::output;
+using vorlan::shell::ComPtr;
+using Clock = std::chrono::steady_clock;
+
+// The display: the blit copies the picture's rows, as into a system-memory surface.
+class MemoryDisplay final : public FrameDisplay {
+public:
+    DisplayTargetInfo TargetInfo() const override { return info; }
+    bool BlitFrame(const void* pixels, std::int32_t pitch, std::int32_t width,
+                   std::int32_t height) override {
+        const std::size_t row = static_cast<std::size_t>(width) * info.bytes_per_pixel;
+        if (memory.size() < row * height)
+            memory.resize(row * height);
+        for (std::int32_t y = 0; y < height; ++y)
+            std::memcpy(memory.data() + row * y,
+                        static_cast<const std::uint8_t*>(pixels) + std::ptrdiff_t{pitch} * y, row);
+        return true;
+    }
+    void ReportSkippedFrame(const char* why) override { std::printf("skipped: %s\n", why); }
+
+    DisplayTargetInfo info;
+    std::vector<std::uint8_t> memory;
+};
+
+#ifndef _WIN32
+// Stands in for GDI in the native build: a box of opaque white.
+class BoxTextRenderer final : public TextRenderer {
+public:
+    bool Render(std::u16string_view, const DataDesc& image) override {
+        for (std::int32_t y = 4; y < image.height - 4; ++y)
+            for (std::int32_t x = 4; x < std::min(image.width, 120); ++x)
+                std::memcpy(static_cast<std::uint8_t*>(image.data) + y * image.pitch + x * 4,
+                            "\xFF\xFF\xFF\xFF", 4);
+        return true;
+    }
+};
+#endif
+
+class StepClock final : public MillisecondClock {
+public:
+    std::uint32_t NowMilliseconds() override { return now += 17; }
+    std::uint32_t now = 100000;
+};
+
+struct Chain {
+    MemoryDisplay display;
+    vorlan::engine::RendererSettings settings;
+    ComPtr<VideoSourceStage> source;
+    ComPtr<CompositeVideoStage> composite;
+    ComPtr<DirectDrawOutputStage> output;
+    std::vector<std::uint16_t> console_frame;
+
+    Chain() {
+#ifdef _WIN32
+        auto renderer = std::make_shared<GdiTextRenderer>();
+#else
+        auto renderer = std::make_shared<BoxTextRenderer>();
+#endif
+        VideoSourceStage::Create(source.Put());
+        CompositeVideoStage::Create(composite.Put(), renderer, std::make_shared<StepClock>());
+        DirectDrawOutputStage::Create(output.Put());
+        output->SetDisplay(&display);
+        settings.screen_gamma = 1.0;
+        settings.show_fps = false;
+        composite->ApplySettings(&settings);
+        console_frame.resize(520 * 488);
+        std::uint32_t seed = 12345;
+        for (auto& p : console_frame) {
+            seed = seed * 1103515245 + 12345;
+            p = static_cast<std::uint16_t>(seed >> 17) & 0x7FFF;
+        }
+    }
+
+    // One frame as the renderer drives it; the console's drawing is not timed.
+    double RunFrame(std::int32_t width, std::int32_t height) {
+        vorlan::ppu::VideoFrame frame;
+        frame.width = 520;
+        frame.height = 488;
+        source->GetFrameSurface(frame);
+        for (std::int32_t y = 0; y < height; ++y)
+            std::memcpy(frame.pixels + y * (frame.pitch / 2), console_frame.data() + y * 520,
+                        width * 2);
+        frame.width = width;
+        frame.height = height;
+        const auto start = Clock::now();
+        source->SetFrameInfo(frame);
+        ComPtr<IDataBuffer> held;
+        source->Process(held.Put(), nullptr, nullptr);
+        StageRequest request;
+        output->GetTargetDesc(&request.target);
+        ApplyStage(held, composite.Get(), &request);
+        output->Process(nullptr, held.Get(), nullptr);
+        held = nullptr;
+        return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+    }
+
+    // Median of five runs of the mean over 200 frames.
+    double Measure(std::int32_t width, std::int32_t height) {
+        for (int i = 0; i < 20; ++i)
+            RunFrame(width, height);
+        std::vector<double> runs;
+        for (int run = 0; run < 5; ++run) {
+            double total = 0;
+            for (int i = 0; i < 200; ++i)
+                total += RunFrame(width, height);
+            runs.push_back(total / 200);
+        }
+        std::sort(runs.begin(), runs.end());
+        return runs[2];
+    }
+};
+
+struct Format {
+    const char* name;
+    DisplayColorFormat format;
+    std::int32_t bytes;
+};
+constexpr Format Formats[] = {{"XRGB8888", DisplayColorFormat::Xrgb8888, 4},
+                              {"RGB565", DisplayColorFormat::Rgb565, 2},
+                              {"RGB555", DisplayColorFormat::Rgb555, 2},
+                              {"RGB888", DisplayColorFormat::Rgb888, 3}};
+
+void ChainFigures() {
+    std::printf("chain, microseconds per frame (target 640x480, screen mode 0)\n");
+    std::printf("%-9s %-8s %8s %8s %8s %8s\n", "format", "frame", "filter0", "filter1", "filter2",
+                "filter3");
+    for (const Format& f : Formats) {
+        for (const auto& [w, h] : {std::pair{256, 224}, std::pair{512, 448}}) {
+            Chain chain;
+            chain.display.info = {640, 480, f.bytes, f.format};
+            std::printf("%-9s %3dx%-4d", f.name, w, h);
+            for (const int filter : {0, 1, 2, 3}) {
+                chain.settings.filter_type = filter;
+                std::printf(" %8.1f", chain.Measure(w, h));
+            }
+            std::printf("\n");
+        }
+    }
+    std::printf("filter 2 to 1280x960:");
+    for (const Format& f : Formats) {
+        Chain chain;
+        chain.display.info = {1280, 960, f.bytes, f.format};
+        chain.settings.filter_type = 2;
+        std::printf(" %s %.1f", f.name, chain.Measure(256, 224));
+    }
+    std::printf("\n");
+}
+
+void MessageFigures() {
+    std::printf("message band, extra microseconds per frame (filter 1, 256x224):");
+    for (const Format& f : {Formats[0], Formats[1]}) {
+        Chain chain;
+        chain.display.info = {640, 480, f.bytes, f.format};
+        chain.settings.filter_type = 1;
+        chain.settings.show_text = true;
+        const double without = chain.Measure(256, 224);
+        chain.composite->ShowMessage(u"State saved to slot 1");
+        const double first = chain.RunFrame(256, 224); // renders the text
+        double with = 0;
+        for (int i = 0; i < 20; ++i)
+            chain.RunFrame(256, 224);
+        for (int i = 0; i < 150; ++i) {
+            chain.composite->ShowMessage(u"State saved to slot 1"); // kept opaque
+            with += chain.RunFrame(256, 224);
+        }
+        std::printf(" %s %.1f (the frame that renders it %.1f)", f.name, with / 150 - without,
+                    first - without);
+    }
+    std::printf("\n");
+}
+
+void PixelDoubleFigures() {
+    std::printf("pixel doubling 256x224, microseconds:");
+    const vorlan::shell::CpuFeatureSet& have = vorlan::shell::CpuFeatures::Detected();
+    struct Path {
+        const char* name;
+        vorlan::shell::CpuFeatureSet features;
+    } const paths[] = {
+        {"plain", {}}, {"mmx-ext", {true, true, true, false}}, {"sse2", {true, true, true, true}}};
+    for (const std::int32_t bytes : {4, 2}) {
+        ComPtr<ImageSurface> picture;
+        ImageSurface::Create(picture.Put());
+        picture->SetKind(bytes == 4 ? DataKind::Xrgb8888 : DataKind::Rgb565);
+        picture->SetSize(256, 224, bytes);
+        std::memset(picture->Pixels(), 0x3C, picture->Size());
+        for (const Path& p : paths) {
+            if ((p.features.sse2 && !have.sse2) ||
+                (p.features.mmx_extensions && !have.mmx_extensions))
+                continue;
+            if (bytes == 2 && p.features.sse2)
+                continue; // 2-byte pixels have no SSE2 path
+            ComPtr<PixelDoubleStage> stage;
+            PixelDoubleStage::Create(stage.Put(), p.features);
+            std::vector<double> runs;
+            for (int run = 0; run < 5; ++run) {
+                const auto start = Clock::now();
+                for (int i = 0; i < 500; ++i) {
+                    ComPtr<IDataBuffer> out;
+                    stage->Process(out.Put(), picture.Get(), nullptr);
+                }
+                runs.push_back(
+                    std::chrono::duration<double, std::micro>(Clock::now() - start).count() / 500);
+            }
+            std::sort(runs.begin(), runs.end());
+            std::printf(" %d-byte %s %.1f", bytes, p.name, runs[2]);
+        }
+    }
+    std::printf("\n");
+}
+
+} // namespace
+
+int main() {
+    ChainFigures();
+    MessageFigures();
+    PixelDoubleFigures();
+    return 0;
+}

@@ -1,0 +1,72 @@
+// The Windows services of the engine.
+#include "engine/windows_engine_environment_win32.h"
+
+#include "engine/game_files.h"
+#include "output/null_renderer.h"
+#include "shell/win32/windows_win32.h"
+
+namespace vorlan::engine {
+namespace {
+
+class Win32Thread final : public WorkerThread {
+public:
+    explicit Win32Thread(HANDLE handle) : m_handle(handle) {}
+    ~Win32Thread() override {
+        Join();
+        CloseHandle(m_handle);
+    }
+    void SetPriority(std::int32_t priority) override { SetThreadPriority(m_handle, priority); }
+    void Join() override { WaitForSingleObject(m_handle, INFINITE); }
+
+private:
+    HANDLE m_handle;
+};
+
+struct ThreadStart {
+    void (*entry)(void*);
+    void* argument;
+};
+
+DWORD WINAPI RunThread(void* start_record) {
+    const ThreadStart start = *static_cast<ThreadStart*>(start_record);
+    delete static_cast<ThreadStart*>(start_record);
+    start.entry(start.argument);
+    return 0;
+}
+
+} // namespace
+
+std::unique_ptr<WorkerThread> Win32ThreadLauncher::Launch(void (*entry)(void*), void* argument) {
+    auto* start = new ThreadStart{entry, argument};
+    const HANDLE handle = CreateThread(nullptr, 0, &RunThread, start, 0, nullptr);
+    if (!handle) {
+        delete start;
+        return nullptr;
+    }
+    m_last.store(handle);
+    return std::make_unique<Win32Thread>(handle);
+}
+
+WindowsEngineEnvironment::WindowsEngineEnvironment()
+    : WindowsEngineEnvironment(GetProgramFolder()) {}
+
+WindowsEngineEnvironment::WindowsEngineEnvironment(std::u16string program_folder)
+    : m_program_folder(std::move(program_folder)), m_folders(m_program_folder) {}
+
+CreatedRenderer WindowsEngineEnvironment::CreateRenderer(const output::RendererCreation& creation) {
+    auto renderer = std::make_unique<output::NullRenderer>(creation);
+    core::MachineHost* host = renderer.get();
+    return {std::move(renderer), host};
+}
+
+std::unique_ptr<GameFiles> WindowsEngineEnvironment::CreateGameFiles(core::Machine&,
+                                                                     SettingsBlock&,
+                                                                     SessionSink*) {
+    return nullptr; // the game-file manager comes with its own issue
+}
+
+void WindowsEngineEnvironment::ShowFailure(const std::u16string& text) {
+    MessageBoxW(nullptr, shell::Wide(text), L"", MB_OK);
+}
+
+} // namespace vorlan::engine

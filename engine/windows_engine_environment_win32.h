@@ -1,0 +1,51 @@
+// The engine's services on Windows: the settings over "VORLAN.ini" in the program's folder,
+// the NullRenderer until the DirectX renderer takes its place, no game files yet, a plain
+// message box for failures, and the platform's threads with their priorities.
+#pragma once
+
+#include "engine/engine_environment.h"
+#include "engine/settings/profile_store_win32.h"
+#include "engine/settings/settings_paths_win32.h"
+#include "engine/worker_thread.h"
+
+#include <atomic>
+#include <string>
+
+namespace vorlan::engine {
+
+// Threads made by CreateThread; the priority is a Win32 thread priority value.
+class Win32ThreadLauncher final : public ThreadLauncher {
+public:
+    std::unique_ptr<WorkerThread> Launch(void (*entry)(void*), void* argument) override;
+    // The handle of the thread launched last (valid while it is held), for the tests.
+    void* LastThreadHandle() const { return m_last.load(); }
+
+private:
+    std::atomic<void*> m_last{nullptr};
+};
+
+class WindowsEngineEnvironment final : public EngineEnvironment {
+public:
+    // The folder of the program's executable.
+    WindowsEngineEnvironment();
+    // Another folder, ending with a backslash, in place of the program's.
+    explicit WindowsEngineEnvironment(std::u16string program_folder);
+
+    ProfileStore& Profiles() override { return m_store; }
+    FolderAccess& Folders() override { return m_folders; }
+    std::u16string ProgramFolder() override { return m_program_folder; }
+    CreatedRenderer CreateRenderer(const output::RendererCreation& creation) override;
+    std::unique_ptr<GameFiles> CreateGameFiles(core::Machine& machine, SettingsBlock& settings,
+                                               SessionSink* sink) override;
+    void ShowFailure(const std::u16string& text) override;
+    ThreadLauncher& Threads() override { return m_threads; }
+    Win32ThreadLauncher& Win32Threads() { return m_threads; }
+
+private:
+    std::u16string m_program_folder;
+    PrivateProfileStore m_store;
+    WindowsFolderAccess m_folders;
+    Win32ThreadLauncher m_threads;
+};
+
+} // namespace vorlan::engine

@@ -1,0 +1,88 @@
+// The input composite stage.
+#include "output/input_composite.h"
+
+#include "output/default_settings.h"
+#include "output/stage_output.h"
+
+namespace vorlan::output {
+
+HResult InputComposite::Create(InputComposite** out) {
+    return shell::CreateComObject(out);
+}
+
+HResult InputComposite::FinalConstruct() {
+    if (shell::Failed(KeyToPad::Create(m_key_to_pad.Put())) ||
+        shell::Failed(AutoFire::Create(m_auto_fire.Put())) ||
+        shell::Failed(ShortcutKeys::Create(m_shortcuts.Put())) ||
+        shell::Failed(FunctionToggles::Create(m_toggles.Put())))
+        return shell::result::OutOfMemory;
+    m_auto_fire->SetToggles(m_toggles.Get());
+    return shell::result::Ok;
+}
+
+IStage* InputComposite::StageAt(std::int32_t key) const {
+    const auto found = m_stages.find(key);
+    return found == m_stages.end() ? nullptr : found->second.Get();
+}
+
+void InputComposite::SetInputStage(std::int32_t key, IStage* stage) {
+    if (!stage) {
+        m_stages.erase(key);
+        return;
+    }
+    m_stages[key] = shell::ComPtr<IStage>(stage);
+}
+
+void InputComposite::ApplySettings(const engine::RendererSettings* settings) {
+    m_settings = settings;
+    m_key_to_pad->SetKeyMap(settings ? settings->pad_buttons
+                                     : DefaultRendererSettings().pad_buttons);
+    m_key_to_pad->SetSettings(settings);
+    m_shortcuts->SetSettings(settings);
+    m_toggles->SetSettings(settings);
+}
+
+void InputComposite::SetActive(bool active) {
+    m_active = active;
+    m_shortcuts->SetActive(active);
+    m_key_to_pad->SetActive(active);
+}
+
+void InputComposite::SetSink(engine::SessionSink* sink) {
+    m_shortcuts->SetSink(sink);
+    m_toggles->SetSink(sink);
+}
+
+HResult InputComposite::Process(IDataBuffer** out, IDataBuffer* in, const StageRequest*) {
+    if (!out)
+        return shell::result::Pointer;
+    shell::ComPtr<IDataBuffer> current(in);
+
+    // An outside stage that fails, or hands on anything but a list, leaves the keys as read:
+    // the built-in stages need a list of keys.
+    if (IStage* before = StageAt(BeforeKey)) {
+        shell::ComPtr<IDataBuffer> result;
+        if (before->Process(result.Put(), current.Get(), nullptr) == shell::result::Ok && result &&
+            IsValueList(result.Get()))
+            current = result;
+    }
+
+    ApplyStage(current, m_toggles.Get(), nullptr);
+    ApplyStage(current, m_shortcuts.Get(), nullptr);
+    ApplyStage(current, m_key_to_pad.Get(), nullptr);
+    ApplyStage(current, m_auto_fire.Get(), nullptr);
+
+    if (IStage* after = StageAt(AfterKey)) {
+        shell::ComPtr<IDataBuffer> result;
+        const HResult hr = after->Process(result.Put(), current.Get(), nullptr);
+        if (hr != shell::result::Ok) {
+            PutOutput(out, nullptr);
+            return hr;
+        }
+        current = result; // null or another kind: the pad records read every button released
+    }
+    PutOutput(out, current.Get());
+    return shell::result::Ok;
+}
+
+} // namespace vorlan::output

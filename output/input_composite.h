@@ -1,0 +1,58 @@
+// The input chain between the key reader and the pad records: an outside stage under key 0,
+// the function keys, the shortcut keys, the key mapping, auto-fire, and an outside stage
+// under key 32.
+#pragma once
+
+#include "output/auto_fire.h"
+#include "output/function_toggles.h"
+#include "output/key_to_pad.h"
+#include "output/shortcut_keys.h"
+#include "shell/com/com_ptr.h"
+
+#include <map>
+
+namespace vorlan::output {
+
+class InputComposite : public shell::ComObject<IStage> {
+public:
+    static constexpr std::int32_t BeforeKey = 0; // runs on the keys as read
+    static constexpr std::int32_t AfterKey = 32; // runs on the events before the pad records
+
+    // E_OUTOFMEMORY when a built-in stage cannot be created.
+    static HResult Create(InputComposite** out);
+
+    // The keys in, the events out. A failure of the stage under key 32 returns its code with
+    // no output.
+    HResult VORLAN_COMCALL Process(IDataBuffer** out, IDataBuffer* in,
+                                   const StageRequest* request) override;
+
+    // A stage replaces what the key held; null removes the key. Keys other than 0 and 32 are
+    // kept but never run.
+    void SetInputStage(std::int32_t key, IStage* stage);
+    // Null: the defaults.
+    void ApplySettings(const engine::RendererSettings* settings);
+    void SetActive(bool active);
+    void SetSink(engine::SessionSink* sink);
+    bool GetToggleState(std::int32_t function) const { return m_toggles->State(function); }
+
+    FunctionToggles& Toggles() { return *m_toggles.Get(); }
+
+protected:
+    InputComposite() = default;
+    ~InputComposite() override = default;
+    template <class T, class... Args> friend HResult shell::CreateComObject(T**, Args&&...);
+    HResult FinalConstruct();
+
+private:
+    IStage* StageAt(std::int32_t key) const;
+
+    const engine::RendererSettings* m_settings = nullptr;
+    shell::ComPtr<KeyToPad> m_key_to_pad;
+    shell::ComPtr<AutoFire> m_auto_fire;
+    shell::ComPtr<ShortcutKeys> m_shortcuts;
+    shell::ComPtr<FunctionToggles> m_toggles;
+    std::map<std::int32_t, shell::ComPtr<IStage>> m_stages;
+    bool m_active = true;
+};
+
+} // namespace vorlan::output

@@ -1,0 +1,36 @@
+// The key reader stage.
+#include "output/key_reader.h"
+
+namespace vorlan::output {
+
+HResult KeyReader::Create(KeyReader** out) {
+    return shell::CreateComObject(out);
+}
+
+HResult KeyReader::Process(IDataBuffer** out, IDataBuffer*, const StageRequest*) {
+    if (!out)
+        return shell::result::Pointer;
+    m_list->Clear();
+    if (m_source) {
+        for (const KeyEntry& key : m_source->Keys())
+            m_list->Append(PackKey(key));
+    }
+    PutOutput(out, m_list.Get());
+    return shell::result::Ok;
+}
+
+void KeyReader::Clear() {
+    m_list->Clear();
+    if (m_source)
+        m_source->Clear();
+}
+
+void KeyReader::GetPressedKeys(std::vector<KeyCode>& out) const {
+    out.clear();
+    if (!m_source)
+        return;
+    for (const KeyEntry& key : m_source->Keys())
+        out.push_back(PackKey(key));
+}
+
+} // namespace vorlan::output

@@ -1,0 +1,58 @@
+// GammaStage: the table and its pixel loop.
+#include "output/stages/gamma_stage.h"
+
+#include "output/stage_output.h"
+#include "output/stages/picture_checks.h"
+
+#include <cmath>
+
+namespace vorlan::output {
+
+HResult GammaStage::Create(GammaStage** out) {
+    return shell::CreateComObject(out);
+}
+
+GammaStage::GammaStage() {
+    SetGamma(1.0);
+}
+
+void GammaStage::SetGamma(double gamma) {
+    if (std::isnan(gamma))
+        gamma = 1.0;
+    m_gamma = std::clamp(gamma, 0.0, 3.0);
+    for (int i = 0; i < 256; ++i) {
+        // The factor is the double nearest 1/255, multiplied: the table must match stored
+        // captures made with this curve bit for bit.
+        const double v = std::pow(i * 0.00392156862745098, m_gamma) * 255 + 0.5;
+        m_table[i] = static_cast<std::uint8_t>(std::clamp(static_cast<int>(v), 0, 255));
+    }
+}
+
+HResult GammaStage::Process(IDataBuffer** out, IDataBuffer* in, const StageRequest* request) {
+    if (m_gamma == 1.0) {
+        if (!out || !in)
+            return shell::result::Pointer;
+        PutInSlot(out, in);
+        return shell::result::Ok;
+    }
+    DataDesc source, output;
+    const HResult hr = PrepareStageOutput(out, in, request, source, output);
+    if (shell::Failed(hr))
+        return hr;
+    if (source.bytes_per_pixel != 4 || output.bytes_per_pixel != 4 || !IsPicture(source) ||
+        !IsPicture(output))
+        return shell::result::Fail;
+    const Overlap size = OverlapOf(source, output);
+    for (std::int32_t y = 0; y < size.height; ++y) {
+        const std::uint8_t* from = RowOf(source, y);
+        std::uint8_t* to = RowOf(output, y);
+        for (std::int32_t x = 0; x < size.width; ++x) {
+            to[4 * x] = m_table[from[4 * x]];
+            to[4 * x + 1] = m_table[from[4 * x + 1]];
+            to[4 * x + 2] = m_table[from[4 * x + 2]];
+        }
+    }
+    return shell::result::Ok;
+}
+
+} // namespace vorlan::output

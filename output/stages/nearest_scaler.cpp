@@ -1,0 +1,86 @@
+// NearestScaler: the sampling loops; a source row that repeats copies the previous output row.
+#include "output/stages/nearest_scaler.h"
+
+#include "output/image_surface.h"
+#include "output/stages/picture_checks.h"
+#include "shell/com/com_ptr.h"
+
+#include <cstring>
+
+namespace vorlan::output {
+namespace {
+
+template <class Pixel>
+void SampleRow(const Pixel* from, Pixel* to, std::int32_t width, std::uint32_t x_step) {
+    std::uint32_t x_acc = 0;
+    for (std::int32_t i = 0; i < width; ++i, x_acc += x_step)
+        to[i] = from[x_acc >> 16];
+}
+
+} // namespace
+
+HResult NearestScaler::Create(NearestScaler** out) {
+    return shell::CreateComObject(out);
+}
+
+HResult NearestScaler::Process(IDataBuffer** out, IDataBuffer* in, const StageRequest* request) {
+    if (!out || !in)
+        return shell::result::Pointer;
+    if (!request)
+        return shell::result::InvalidArg;
+    DataDesc source;
+    HResult hr = in->GetDesc(&source);
+    if (shell::Failed(hr))
+        return hr;
+    const std::int32_t width = request->target.width;
+    const std::int32_t height = request->target.height;
+    // An empty target (a client area of zero height) has nothing to scale to.
+    if ((source.width == width && source.height == height) || width <= 0 || height <= 0) {
+        PutInSlot(out, in);
+        return shell::result::Ok;
+    }
+    const std::int32_t bytes = source.bytes_per_pixel;
+    if ((bytes != 2 && bytes != 4) || !IsPicture(source))
+        return shell::result::InvalidArg;
+    // The steps must fit 32 bits for the accumulators; no display is that large.
+    if (source.width > 0x7FFF || source.height > 0x7FFF)
+        return shell::result::InvalidArg;
+
+    shell::ComPtr<ImageSurface> surface;
+    hr = ImageSurface::Create(surface.Put());
+    if (shell::Failed(hr))
+        return hr;
+    surface->SetKind(source.kind);
+    surface->SetSize(width, height, bytes);
+    DataDesc output;
+    if (shell::Failed(surface->GetDesc(&output)))
+        return shell::result::OutOfMemory;
+
+    const auto x_step = static_cast<std::uint32_t>(
+        (std::uint64_t{std::uint32_t(source.width)} << 16) / std::uint32_t(width));
+    const auto y_step = static_cast<std::uint32_t>(
+        (std::uint64_t{std::uint32_t(source.height)} << 16) / std::uint32_t(height));
+    const std::size_t row_bytes = static_cast<std::size_t>(width) * bytes;
+    std::uint32_t y_acc = 0;
+    std::int32_t previous_row = -1;
+    for (std::int32_t j = 0; j < height; ++j, y_acc += y_step) {
+        const auto row = static_cast<std::int32_t>(y_acc >> 16);
+        std::uint8_t* to = RowOf(output, j);
+        if (row == previous_row) {
+            std::memcpy(to, RowOf(output, j - 1), row_bytes);
+            continue;
+        }
+        previous_row = row;
+        if (bytes == 2) {
+            SampleRow(reinterpret_cast<const std::uint16_t*>(RowOf(source, row)),
+                      reinterpret_cast<std::uint16_t*>(to), width, x_step);
+        } else {
+            SampleRow(reinterpret_cast<const std::uint32_t*>(RowOf(source, row)),
+                      reinterpret_cast<std::uint32_t*>(to), width, x_step);
+        }
+    }
+    PutInSlot(out, surface.Get());
+    return shell::result::Ok;
+}
+
+} // namespace vorlan::output

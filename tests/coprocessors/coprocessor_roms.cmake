@@ -1,0 +1,27 @@
+# Test ROMs of the command-level chips (sources in tests/roms/coprocessors/): the DSP-1 at its
+# three port places, the DSP-2, the Cx4 with DMA from its RAM into VRAM, and a state saved in
+# the middle of a DSP-1 parameter sequence.
+set(dir ../roms/coprocessors)
+vorlan_add_rom(NAME dsp1_hirom SOURCES ${dir}/dsp1.s MAP hirom CART_TYPE 0x03
+    EXPECT ${dir}/dsp1.expect)
+# Header ROM size code 11 (16 Mbit) moves the port to banks $60-$6F.
+vorlan_add_rom(NAME dsp1_lorom_16m SOURCES ${dir}/dsp1.s MAP lorom BANKS 64 CART_TYPE 0x03
+    EXPECT ${dir}/dsp1.expect)
+vorlan_add_rom(NAME dsp1_lorom SOURCES ${dir}/dsp1.s MAP lorom BANKS 8 CART_TYPE 0x03
+    EXPECT ${dir}/dsp1.expect)
+vorlan_add_rom(NAME dsp1_resume SOURCES ${dir}/dsp1_resume.s MAP lorom BANKS 8 CART_TYPE 0x03
+    EXPECT ${dir}/dsp1_resume.expect)
+vorlan_add_rom(NAME dsp2 SOURCES ${dir}/dsp2.s MAP lorom BANKS 8 CART_TYPE 0x05
+    EXPECT ${dir}/dsp2.expect)
+vorlan_add_rom(NAME cx4 SOURCES ${dir}/cx4.s MAP lorom BANKS 8 MAP_MODE 0x20 CART_TYPE 0xF3
+    EXPECT ${dir}/cx4.expect)
+
+# Saved at frame 12, between the low and the high byte of a Parameter word, and loaded again.
+if(vorlan_rom_checks AND TARGET vorlan-headless AND TARGET rom_dsp1_resume)
+    add_test(NAME rom_dsp1_resume_state_round_trip
+        COMMAND ${CMAKE_COMMAND} -DHEADLESS=$<TARGET_FILE:vorlan-headless>
+            -DROM=${VORLAN_ROM_OUTPUT_DIR}/dsp1_resume.sfc
+            -DINPUT=${VORLAN_ROMS_DIR}/replay_held.input -DFIRST=12 -DSECOND=40
+            -DWORK=${VORLAN_ROM_OUTPUT_DIR}/dsp1_resume.dir/round-trip
+            -P ${VORLAN_ROMS_DIR}/scripts/state_round_trip.cmake)
+endif()

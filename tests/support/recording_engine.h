@@ -1,0 +1,118 @@
+// An engine for the front end's tests: it answers IEngine, IEngineMemory and IStageHost with
+// scripted results and logs every call with its arguments, in order. Calls may come from any
+// thread (the UI thread, extension tools, a test's second thread).
+#pragma once
+
+#include "engine/engine_interfaces.h"
+#include "engine/settings/settings_block.h"
+#include "shell/com/com_object.h"
+#include "tests/support/call_log.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace vorlan::tests {
+
+// What the engine answers; change it between calls through RecordingEngine::Script.
+struct EngineScript {
+    bool initialized = true;
+    bool rom_loaded = false;
+    bool running = false;
+    bool load_fails = false;     // LoadRom gives E_FAIL (and loads nothing)
+    bool save_fails = false;     // SaveState, RestoreState and SaveSram give E_FAIL
+    std::u16string rom_name;     // GetRomName copies it when shorter than the buffer
+    std::u16string battery_path; // GetBatteryFilePath
+    std::vector<output::KeyCode> pressed_keys;
+    output::KeyCode pressed_key = 0;
+    std::vector<output::DisplayMode> display_modes;
+    std::map<std::uint32_t, std::uint8_t> memory;        // bytes not listed read as 0
+    std::map<output::KeyCode, std::u16string> key_names; // code 0 is "N/A" unless listed
+};
+
+class RecordingEngine final
+    : public shell::ComObject<engine::IEngine, engine::IEngineMemory, engine::IStageHost> {
+public:
+    // Calls go to the given log (shared with other recording doubles) or to one of its own.
+    explicit RecordingEngine(CallLog* log = nullptr);
+
+    // The log's calls as "Name(arg, ...)" lines, e.g. "LoadRom(C:\a.sfc)", "ReadByte(0x7e0000)".
+    std::vector<std::string> Calls() const;
+    // Only the method names, in order.
+    std::vector<std::string> CallNames() const;
+    void ClearCalls();
+    // The script is read under the engine's lock; change it only while no other thread calls.
+    EngineScript& Script() { return m_script; }
+    // The engine's own settings block, which TransferSettings copies in and out.
+    engine::SettingsBlock& Settings() { return *m_settings; }
+    engine::IEngineSink* Sink() const { return m_sink; }
+    std::uint32_t References() {
+        AddRef();
+        return Release();
+    }
+
+    shell::HResult VORLAN_COMCALL QueryInterface(const shell::Guid& iid, void** out) override;
+
+    // IEngine
+    shell::HResult VORLAN_COMCALL LoadRom(const char16_t* path) override;
+    shell::HResult VORLAN_COMCALL Reset(std::int32_t kind) override;
+    shell::HResult VORLAN_COMCALL Resume() override;
+    shell::HResult VORLAN_COMCALL Pause() override;
+    shell::HResult VORLAN_COMCALL ReleaseRom() override;
+    shell::HResult VORLAN_COMCALL IsRunning() override;
+    shell::HResult VORLAN_COMCALL IsRomLoaded() override;
+    shell::HResult VORLAN_COMCALL SaveState(std::int32_t slot) override;
+    shell::HResult VORLAN_COMCALL RestoreState(std::int32_t n, std::int32_t from_history) override;
+    shell::HResult VORLAN_COMCALL DumpSpc() override;
+    shell::HResult VORLAN_COMCALL GetRomName(char16_t* buffer, std::uint32_t size_chars) override;
+    shell::HResult VORLAN_COMCALL GetBatteryFilePath(char16_t* buffer, std::uint32_t size_chars,
+                                                     std::int32_t kind) override;
+    shell::HResult VORLAN_COMCALL ShowText(const char16_t* text) override;
+    shell::HResult VORLAN_COMCALL SaveSram() override;
+    shell::HResult VORLAN_COMCALL Initialize(const engine::EngineInit* init) override;
+    shell::HResult VORLAN_COMCALL IsInitialized() override;
+    shell::HResult VORLAN_COMCALL SetEventSink(engine::IEngineSink* sink) override;
+    shell::HResult VORLAN_COMCALL SetActive(std::int32_t active) override;
+    shell::HResult VORLAN_COMCALL UpdateWindow() override;
+    shell::HResult VORLAN_COMCALL TransferSettings(engine::SettingsBlock* block,
+                                                   std::int32_t direction) override;
+    shell::HResult VORLAN_COMCALL GetPressedKeys(output::KeyCode* codes, std::int32_t* count,
+                                                 std::uint32_t kind_mask) override;
+    shell::HResult VORLAN_COMCALL GetPressedKey(output::KeyCode* out) override;
+    shell::HResult VORLAN_COMCALL TestKeyKind(output::KeyCode code,
+                                              std::uint32_t kind_mask) override;
+    shell::HResult VORLAN_COMCALL GetKeyName(char16_t* buffer, std::uint32_t size_chars,
+                                             output::KeyCode code,
+                                             std::int32_t merge_left_right) override;
+    shell::HResult VORLAN_COMCALL GetDisplayModes(output::DisplayMode* buffer,
+                                                  std::uint32_t* count) override;
+    shell::HResult VORLAN_COMCALL SwitchScreen(std::int32_t unused) override;
+    shell::HResult VORLAN_COMCALL Repaint() override;
+    shell::HResult VORLAN_COMCALL NotifyMachine() override;
+
+    // IEngineMemory
+    shell::HResult VORLAN_COMCALL ReadByte(std::uint8_t* out, std::uint32_t address) override;
+    shell::HResult VORLAN_COMCALL ReadBlock(std::uint8_t* destination, std::uint32_t address,
+                                            std::uint32_t count) override;
+    shell::HResult VORLAN_COMCALL WriteByte(std::uint32_t address, std::uint8_t value) override;
+
+    // IStageHost
+    shell::HResult VORLAN_COMCALL SetVideoStage(output::IStage* stage,
+                                                std::int32_t priority) override;
+    shell::HResult VORLAN_COMCALL SetInputStage(output::IStage* stage, std::int32_t key) override;
+
+private:
+    ~RecordingEngine() override;
+    void Record(std::string call) { m_log->Add(std::move(call)); }
+
+    mutable std::mutex m_lock; // guards the script, the settings and the sink
+    CallLog m_own_log;
+    CallLog* m_log;
+    EngineScript m_script;
+    std::unique_ptr<engine::SettingsBlock> m_settings;
+    engine::IEngineSink* m_sink = nullptr; // one reference held
+};
+
+} // namespace vorlan::tests
