@@ -4,7 +4,7 @@
 
 #include "core/console/console.h"
 #include "core/cpu/w65c816/opcode_table.h"
-#include "core/memory/little_endian.h"
+#include "core/cpu/w65c816/register_chunk.h"
 #include "core/scheduler/scheduler.h"
 
 namespace vorlan::core {
@@ -15,20 +15,6 @@ constexpr uint8_t NmiBit = 1;
 constexpr uint8_t IrqBit = 2;
 // A wake-up from WAI or STP takes two internal operations before the next instruction.
 constexpr uint32_t WakeClocks = 12;
-
-// Offsets of the "CPUR" chunk.
-constexpr uint32_t ChunkA = 0;
-constexpr uint32_t ChunkX = 2;
-constexpr uint32_t ChunkY = 4;
-constexpr uint32_t ChunkD = 6;
-constexpr uint32_t ChunkS = 8;
-constexpr uint32_t ChunkE = 10;
-constexpr uint32_t ChunkPc = 12;
-constexpr uint32_t ChunkDbr = 14;
-constexpr uint32_t ChunkPbr = 18;
-constexpr uint32_t ChunkP = 22;
-constexpr uint32_t ChunkHalt = 23;
-constexpr uint32_t ChunkBytes = 24;
 
 } // namespace
 
@@ -166,37 +152,25 @@ void MainCpu::TakeInterrupt(int line) {
 }
 
 void MainCpu::RegisterState() {
+    namespace chunk = w65c816::chunk;
     m_block.SetId(ChunkId("CPUR"));
-    m_block.SetDeclaredSize(ChunkBytes);
+    m_block.SetDeclaredSize(chunk::Bytes);
     uint8_t* c = m_chunk.data();
-    m_block.AddField(c + ChunkA, ChunkA, 2);
-    m_block.AddField(c + ChunkX, ChunkX, 2);
-    m_block.AddField(c + ChunkY, ChunkY, 2);
-    m_block.AddField(c + ChunkD, ChunkD, 2);
-    m_block.AddField(c + ChunkS, ChunkS, 2);
-    m_block.AddField(c + ChunkE, ChunkE, 1);
-    m_block.AddField(c + ChunkPc, ChunkPc, 2);
-    m_block.AddField(c + ChunkDbr, ChunkDbr, 4);
-    m_block.AddField(c + ChunkPbr, ChunkPbr, 4);
-    m_block.AddField(c + ChunkP, ChunkP, 1);
-    m_block.AddField(c + ChunkHalt, ChunkHalt, 1);
+    m_block.AddField(c + chunk::A, chunk::A, 2);
+    m_block.AddField(c + chunk::X, chunk::X, 2);
+    m_block.AddField(c + chunk::Y, chunk::Y, 2);
+    m_block.AddField(c + chunk::D, chunk::D, 2);
+    m_block.AddField(c + chunk::S, chunk::S, 2);
+    m_block.AddField(c + chunk::E, chunk::E, 1);
+    m_block.AddField(c + chunk::Pc, chunk::Pc, 2);
+    m_block.AddField(c + chunk::Dbr, chunk::Dbr, 4);
+    m_block.AddField(c + chunk::Pbr, chunk::Pbr, 4);
+    m_block.AddField(c + chunk::P, chunk::P, 1);
+    m_block.AddField(c + chunk::Halt, chunk::Halt, 1);
 }
 
 void MainCpu::SaveState(StateImage& image) {
-    const CpuRegisters& r = MainBus::regs;
-    uint8_t* c = m_chunk.data();
-    m_chunk.fill(0);
-    StoreLe16(c + ChunkA, r.a);
-    StoreLe16(c + ChunkX, r.x);
-    StoreLe16(c + ChunkY, r.y);
-    StoreLe16(c + ChunkD, r.d);
-    StoreLe16(c + ChunkS, r.s);
-    c[ChunkE] = r.e;
-    StoreLe16(c + ChunkPc, r.pc);
-    StoreLe32(c + ChunkDbr, r.dbr);
-    StoreLe32(c + ChunkPbr, r.pbr);
-    c[ChunkP] = P();
-    c[ChunkHalt] = r.halted ? 1 : 0;
+    w65c816::PackRegisterChunk(MainBus::regs, m_chunk);
     m_block.Write();
     image.AppendBlock(m_block);
 }
@@ -204,21 +178,7 @@ void MainCpu::SaveState(StateImage& image) {
 void MainCpu::AfterLoad(StateImage& image) {
     if (!image.FindBlock(m_block) || !m_block.Restore())
         return;
-    // Only the bank bytes of DBR and PBR count: stray bits in the other bytes would put the
-    // fetch page outside the memory map.
-    const uint8_t* c = m_chunk.data();
-    CpuRegisters& r = MainBus::regs;
-    r.a = LoadLe16(c + ChunkA);
-    r.x = LoadLe16(c + ChunkX);
-    r.y = LoadLe16(c + ChunkY);
-    r.s = LoadLe16(c + ChunkS);
-    r.e = c[ChunkE] != 0;
-    r.pc = LoadLe16(c + ChunkPc);
-    r.dbr = static_cast<uint32_t>(c[ChunkDbr + 2]) << 16;
-    r.pbr = static_cast<uint32_t>(c[ChunkPbr + 2]) << 16;
-    r.halted = c[ChunkHalt] != 0;
-    w65c816::SetDirect<MainBus>(LoadLe16(c + ChunkD));
-    w65c816::UnpackStatus<MainBus>(c[ChunkP]);
+    w65c816::UnpackRegisterChunk<MainBus>(m_chunk);
     RederiveAfterLoad();
 }
 
