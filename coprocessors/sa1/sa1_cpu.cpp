@@ -51,9 +51,10 @@ void Sa1Cpu::RaiseIrqLine() {
 }
 
 void Sa1Cpu::RaiseNmiLine() {
-    Wake();
-    if ((Sa1Bus::interrupts & Sa1NmiLine) == 0)
+    if ((Sa1Bus::interrupts & Sa1NmiLine) == 0) {
+        Wake();
         TakeInterrupt(Sa1NmiLine);
+    }
     Sa1Bus::interrupts |= Sa1NmiLine;
 }
 
