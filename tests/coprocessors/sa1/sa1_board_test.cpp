@@ -531,3 +531,38 @@ TEST_F(Sa1Board, HostileChunksChangeNothingUnsafe) {
 
 } // namespace
 } // namespace vorlan::coprocessors
+
+namespace vorlan::coprocessors {
+namespace {
+
+// Both CPUs busy: a machine state brings back where both stood when it was saved.
+TEST_F(Sa1Board, AMachineStateBringsBackBothCpus) {
+    // Main: STZ $2200, then INC $0100 / BRA. SA-1: CLC, XCE, REP #$30, INC $3000, BRA.
+    Load(512 * Kib, 5, {0x9C, 0x00, 0x22, 0xEE, 0x00, 0x01, 0x80, 0xFB},
+         {0x18, 0xFB, 0xC2, 0x30, 0xEE, 0x00, 0x30, 0x80, 0xFB});
+    Main(0x2203, 0x00);
+    Main(0x2204, 0x90);
+    board().Write(0x2200, 0x20);
+    for (int i = 0; i < 3; ++i)
+        rig.machine().RunFrame();
+    core::StateSerializer saved;
+    rig.machine().SaveState(saved);
+    const int32_t debt = board().Debt();
+    const std::vector<uint8_t> iram(board().Iram(), board().Iram() + 16);
+    const core::CpuRegisterValues sa1 = board().Cpu().Registers();
+    for (int i = 0; i < 2; ++i)
+        rig.machine().RunFrame();
+    ASSERT_NE(std::vector<uint8_t>(board().Iram(), board().Iram() + 16), iram);
+    ASSERT_TRUE(rig.machine().LoadState(saved));
+    EXPECT_EQ(board().Debt(), debt);
+    EXPECT_TRUE(board().Runs());
+    EXPECT_EQ(std::vector<uint8_t>(board().Iram(), board().Iram() + 16), iram);
+    EXPECT_EQ(board().Cpu().Registers().pc, sa1.pc);
+    EXPECT_EQ(board().Cpu().Registers().p, sa1.p);
+    const uint16_t count = static_cast<uint16_t>(board().Iram()[0] | board().Iram()[1] << 8);
+    rig.machine().RunFrame();
+    EXPECT_NE(static_cast<uint16_t>(board().Iram()[0] | board().Iram()[1] << 8), count);
+}
+
+} // namespace
+} // namespace vorlan::coprocessors
