@@ -136,15 +136,8 @@ void Sa1Mapper::RunFrame() {
                 m_apu_debt -= static_cast<int32_t>(m_spc->Step());
             if (m_runs) {
                 m_sa1_debt += clocks;
-                while (m_sa1_debt > 0 && m_runs) {
-                    Sa1Cpu::Step();
-                    if (m_irq_after_step) [[unlikely]] {
-                        m_irq_after_step = false;
-                        if (Sa1Bus::regs.i == 0 && Sa1Bus::IsIrqAsserted())
-                            m_cpu->TakeInterrupt(Sa1IrqLine);
-                    }
-                    m_sa1_debt -= static_cast<int32_t>(Sa1Cpu::TakeRunningClocks());
-                }
+                while (m_sa1_debt > 0 && m_runs)
+                    m_sa1_debt -= RunSa1Instruction();
             }
         }
         m_inside_instruction = false;
@@ -194,6 +187,12 @@ void Sa1Mapper::RecheckIrq(int line) {
     // Taken once the instruction that asked has completed, its clocks added to that one's.
     if (Sa1Bus::regs.i == 0)
         m_irq_after_step = true;
+}
+
+void Sa1Mapper::TakeIrqAfterStep() {
+    m_irq_after_step = false;
+    if (Sa1Bus::regs.i == 0 && Sa1Bus::IsIrqAsserted())
+        m_cpu->TakeInterrupt(Sa1IrqLine);
 }
 
 void Sa1Mapper::SetMainSource(uint32_t source, bool asserted) {

@@ -70,6 +70,15 @@ public:
     void RunDma();
     void FetchVariableLength(bool advance);
 
+    // One SA-1 instruction, and an IRQ that it asked for (by clearing I while the line is up)
+    // taken after it with its clocks added to the instruction's; returns those clocks.
+    int32_t RunSa1Instruction() {
+        Sa1Cpu::Step();
+        if (m_irq_after_step) [[unlikely]]
+            TakeIrqAfterStep();
+        return static_cast<int32_t>(Sa1Cpu::TakeRunningClocks());
+    }
+
     // For tests and tools.
     Sa1Cpu& Cpu() { return *m_cpu; }
     bool Runs() const { return m_runs; }
@@ -112,6 +121,7 @@ private:
     void RunArithmetic();
     void WriteBrf(uint32_t k, uint8_t value);
     void RaiseSa1Nmi();
+    void TakeIrqAfterStep();
     void SetMainSource(uint32_t source, bool asserted);
     uint8_t Sa1MapByte(uint32_t address) const;
     void InstallHooks();

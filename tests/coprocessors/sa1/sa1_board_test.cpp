@@ -566,3 +566,87 @@ TEST_F(Sa1Board, AMachineStateBringsBackBothCpus) {
 
 } // namespace
 } // namespace vorlan::coprocessors
+
+namespace vorlan::coprocessors {
+namespace {
+
+// The SA-1's side of its interrupts, one instruction at a time from $00:9000 (ROM $1000, 2
+// clocks a byte), the stack in I-RAM (board pages, 2 clocks a byte). CIV = $9100.
+struct LineCase {
+    const char* what;
+    std::vector<uint8_t> code;
+    uint8_t p;
+    bool line_first;     // the IRQ line is up before the first instruction
+    uint32_t steps;      // instructions run
+    uint16_t pc;         // PC after them
+    uint8_t pushed_p;    // P on the stack (0: nothing pushed)
+    uint16_t pushed_pc;  // PC on the stack
+    int32_t last_clocks; // clocks of the last instruction (0: not checked)
+};
+
+TEST_F(Sa1Board, TheSa1sLinesFollowTheirCases) {
+    const LineCase cases[] = {
+        // WAI with I = 1: woken by the line, goes on after WAI without the interrupt.
+        {"WAI, I = 1", {0xCB, 0xEA}, 0x34, false, 2, 0x9002, 0, 0, 0},
+        // CLI with the line up: the IRQ after CLI, P pushed with I = 0, the PC after CLI.
+        {"CLI", {0x58, 0xEA}, 0x34, true, 1, 0x9100, 0x30, 0x9001, 4 + 4 + 4 + 8},
+        // PLP pulling I = 0 and C = 1: the pushed P has C = 1 and I = 0.
+        {"PLP", {0x28, 0xEA}, 0x34, true, 1, 0x9100, 0x31, 0x9001, 0},
+        // WAI with the line already up goes on at once, also with I = 1.
+        {"WAI, line up", {0xCB, 0xEA}, 0x34, true, 2, 0x9002, 0, 0, 0},
+    };
+    for (const LineCase& c : cases) {
+        std::vector<uint8_t> code = c.code;
+        Load(512 * Kib, 5, {0x80, 0xFE}, code);
+        Main(0x2207, 0x00);
+        Main(0x2208, 0x91);
+        board().Write(0x220A, 0x80);
+        board().Cpu().SetRegisters({.s = 0x01FF, .pc = 0x9000, .p = c.p, .e = 0});
+        board().Iram()[0x1FF] = 0x31; // what PLP pulls
+        if (c.code[0] == 0x28)
+            board().Cpu().SetRegisters({.s = 0x01FE, .pc = 0x9000, .p = c.p, .e = 0});
+        if (c.line_first)
+            Main(0x2200, 0xA0); // CCNT: IRQ to the SA-1, still held in reset
+        int32_t clocks = 0;
+        for (uint32_t s = 0; s < c.steps; ++s) {
+            clocks = board().RunSa1Instruction();
+            if (s == 0 && !c.line_first)
+                Main(0x2200, 0xA0); // raised while the SA-1 waits
+        }
+        EXPECT_EQ(Sa1Bus::regs.pc, c.pc) << c.what;
+        if (c.pushed_p != 0) {
+            const uint16_t s = Sa1Bus::regs.s;
+            EXPECT_EQ(board().Iram()[s + 1], c.pushed_p) << c.what;
+            EXPECT_EQ(board().Iram()[s + 2] | board().Iram()[s + 3] << 8, c.pushed_pc) << c.what;
+        }
+        if (c.last_clocks != 0)
+            EXPECT_EQ(clocks, c.last_clocks) << c.what;
+    }
+}
+
+TEST_F(Sa1Board, AnEntryCostsOnlyTheInstructionThatRaisedIt) {
+    // LDA #$80 / STA $220A (CIE with the main CPU's request waiting) / NOP at CIV.
+    std::vector<uint8_t> code = {0xA9, 0x80, 0x8D, 0x0A, 0x22};
+    code.resize(0x100, 0xEA);
+    code.push_back(0xEA);
+    Load(512 * Kib, 5, {0x80, 0xFE}, code);
+    Main(0x2207, 0x00);
+    Main(0x2208, 0x91);
+    board().Cpu().SetRegisters({.s = 0x01FF, .pc = 0x9000, .p = 0x30, .e = 0});
+    Main(0x2200, 0xA0); // the request, not yet enabled
+    EXPECT_EQ(board().RunSa1Instruction(), 4);
+    // STA abs: 3 fetches and the board write (2 each), then the entry: vector page's two
+    // accesses, two internal cycles and four pushes into I-RAM.
+    EXPECT_EQ(board().RunSa1Instruction(), 6 + 2 + 4 + 4 + 8);
+    EXPECT_EQ(Sa1Bus::regs.pc, 0x9100);
+    // Raised by the main CPU between SA-1 instructions: the next instruction costs its own.
+    board().Write(0x220B, 0x80);
+    board().Cpu().SetRegisters({.s = 0x01FF, .pc = 0x9000, .p = 0x30, .e = 0});
+    board().Write(0x220A, 0x80);
+    Main(0x2200, 0xA0);
+    EXPECT_EQ(Sa1Bus::regs.pc, 0x9100);
+    EXPECT_EQ(board().RunSa1Instruction(), 2 + 2); // the NOP at CIV alone
+}
+
+} // namespace
+} // namespace vorlan::coprocessors
