@@ -64,21 +64,7 @@ void Sa1Cpu::TakeInterrupt(uint32_t line) {
 }
 
 void Sa1Cpu::RegisterState() {
-    namespace chunk = core::w65c816::chunk;
-    m_block.SetId(core::ChunkId("SA1R"));
-    m_block.SetDeclaredSize(chunk::Bytes);
-    uint8_t* c = m_chunk.data();
-    m_block.AddField(c + chunk::A, chunk::A, 2);
-    m_block.AddField(c + chunk::X, chunk::X, 2);
-    m_block.AddField(c + chunk::Y, chunk::Y, 2);
-    m_block.AddField(c + chunk::D, chunk::D, 2);
-    m_block.AddField(c + chunk::S, chunk::S, 2);
-    m_block.AddField(c + chunk::E, chunk::E, 1);
-    m_block.AddField(c + chunk::Pc, chunk::Pc, 2);
-    m_block.AddField(c + chunk::Dbr, chunk::Dbr, 4);
-    m_block.AddField(c + chunk::Pbr, chunk::Pbr, 4);
-    m_block.AddField(c + chunk::P, chunk::P, 1);
-    m_block.AddField(c + chunk::Halt, chunk::Halt, 1);
+    core::w65c816::AddRegisterChunkFields(m_block, core::ChunkId("SA1R"), m_chunk);
 }
 
 void Sa1Cpu::SaveState(core::StateImage& image) {
@@ -103,35 +89,12 @@ void Sa1Cpu::RederiveAfterLoad() {
 }
 
 void Sa1Cpu::SetRegisters(const core::CpuRegisterValues& values) {
-    CpuRegisters& r = Sa1Bus::regs;
-    r.a = values.a;
-    r.x = values.x;
-    r.y = values.y;
-    r.s = values.s;
-    r.e = values.e != 0;
-    r.pc = values.pc;
-    r.dbr = static_cast<uint32_t>(values.dbr) << 16;
-    r.pbr = static_cast<uint32_t>(values.pbr) << 16;
-    r.halted = 0;
-    core::w65c816::SetDirect<Sa1Bus>(values.d);
-    core::w65c816::UnpackStatus<Sa1Bus>(values.p);
+    core::StoreRegisterValues<Sa1Bus>(values);
     RederiveAfterLoad();
 }
 
 core::CpuRegisterValues Sa1Cpu::Registers() const {
-    const CpuRegisters& r = Sa1Bus::regs;
-    core::CpuRegisterValues v;
-    v.a = r.a;
-    v.x = r.x;
-    v.y = r.y;
-    v.s = r.s;
-    v.d = r.d;
-    v.pc = r.pc;
-    v.dbr = static_cast<uint8_t>(r.dbr >> 16);
-    v.pbr = static_cast<uint8_t>(r.pbr >> 16);
-    v.p = core::w65c816::PackStatus(r);
-    v.e = r.e;
-    return v;
+    return core::LoadRegisterValues(Sa1Bus::regs);
 }
 
 } // namespace vorlan::coprocessors

@@ -152,21 +152,7 @@ void MainCpu::TakeInterrupt(int line) {
 }
 
 void MainCpu::RegisterState() {
-    namespace chunk = w65c816::chunk;
-    m_block.SetId(ChunkId("CPUR"));
-    m_block.SetDeclaredSize(chunk::Bytes);
-    uint8_t* c = m_chunk.data();
-    m_block.AddField(c + chunk::A, chunk::A, 2);
-    m_block.AddField(c + chunk::X, chunk::X, 2);
-    m_block.AddField(c + chunk::Y, chunk::Y, 2);
-    m_block.AddField(c + chunk::D, chunk::D, 2);
-    m_block.AddField(c + chunk::S, chunk::S, 2);
-    m_block.AddField(c + chunk::E, chunk::E, 1);
-    m_block.AddField(c + chunk::Pc, chunk::Pc, 2);
-    m_block.AddField(c + chunk::Dbr, chunk::Dbr, 4);
-    m_block.AddField(c + chunk::Pbr, chunk::Pbr, 4);
-    m_block.AddField(c + chunk::P, chunk::P, 1);
-    m_block.AddField(c + chunk::Halt, chunk::Halt, 1);
+    w65c816::AddRegisterChunkFields(m_block, ChunkId("CPUR"), m_chunk);
 }
 
 void MainCpu::SaveState(StateImage& image) {
@@ -191,35 +177,12 @@ void MainCpu::RederiveAfterLoad() {
 }
 
 void MainCpu::SetRegisters(const CpuRegisterValues& values) {
-    CpuRegisters& r = MainBus::regs;
-    r.a = values.a;
-    r.x = values.x;
-    r.y = values.y;
-    r.s = values.s;
-    r.e = values.e != 0;
-    r.pc = values.pc;
-    r.dbr = static_cast<uint32_t>(values.dbr) << 16;
-    r.pbr = static_cast<uint32_t>(values.pbr) << 16;
-    r.halted = 0;
-    w65c816::SetDirect<MainBus>(values.d);
-    w65c816::UnpackStatus<MainBus>(values.p);
+    StoreRegisterValues<MainBus>(values);
     RederiveAfterLoad();
 }
 
 CpuRegisterValues MainCpu::Registers() const {
-    const CpuRegisters& r = MainBus::regs;
-    CpuRegisterValues v;
-    v.a = r.a;
-    v.x = r.x;
-    v.y = r.y;
-    v.s = r.s;
-    v.d = r.d;
-    v.pc = r.pc;
-    v.dbr = static_cast<uint8_t>(r.dbr >> 16);
-    v.pbr = static_cast<uint8_t>(r.pbr >> 16);
-    v.p = P();
-    v.e = r.e;
-    return v;
+    return LoadRegisterValues(MainBus::regs);
 }
 
 } // namespace vorlan::core

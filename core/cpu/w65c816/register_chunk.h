@@ -5,6 +5,7 @@
 
 #include "core/cpu/w65c816/bus_access.h"
 #include "core/memory/little_endian.h"
+#include "core/state/state_block.h"
 
 #include <array>
 #include <cstdint>
@@ -63,4 +64,71 @@ template <class Bus> void UnpackRegisterChunk(const RegisterChunk& in) {
     UnpackStatus<Bus>(c[chunk::P]);
 }
 
+// Registers the chunk's fields, in chunk order, on a block with the given id.
+inline void AddRegisterChunkFields(StateBlock& block, uint32_t id, RegisterChunk& c) {
+    block.SetId(id);
+    block.SetDeclaredSize(chunk::Bytes);
+    block.AddField(c.data() + chunk::A, chunk::A, 2);
+    block.AddField(c.data() + chunk::X, chunk::X, 2);
+    block.AddField(c.data() + chunk::Y, chunk::Y, 2);
+    block.AddField(c.data() + chunk::D, chunk::D, 2);
+    block.AddField(c.data() + chunk::S, chunk::S, 2);
+    block.AddField(c.data() + chunk::E, chunk::E, 1);
+    block.AddField(c.data() + chunk::Pc, chunk::Pc, 2);
+    block.AddField(c.data() + chunk::Dbr, chunk::Dbr, 4);
+    block.AddField(c.data() + chunk::Pbr, chunk::Pbr, 4);
+    block.AddField(c.data() + chunk::P, chunk::P, 1);
+    block.AddField(c.data() + chunk::Halt, chunk::Halt, 1);
+}
+
 } // namespace vorlan::core::w65c816
+
+namespace vorlan::core {
+
+// Register values as a program sees them; banks as bytes, P packed.
+struct CpuRegisterValues {
+    uint16_t a = 0;
+    uint16_t x = 0;
+    uint16_t y = 0;
+    uint16_t s = 0x01FF;
+    uint16_t d = 0;
+    uint16_t pc = 0;
+    uint8_t dbr = 0;
+    uint8_t pbr = 0;
+    uint8_t p = 0x34;
+    uint8_t e = 1;
+};
+
+// Sets every register of a bus's core as a state load does (the mode block and the direct-page
+// penalty follow, the halt flag is cleared); the caller recomputes the fetch page.
+template <class Bus> void StoreRegisterValues(const CpuRegisterValues& values) {
+    w65c816::CpuRegisters& r = Bus::Regs();
+    r.a = values.a;
+    r.x = values.x;
+    r.y = values.y;
+    r.s = values.s;
+    r.e = values.e != 0;
+    r.pc = values.pc;
+    r.dbr = static_cast<uint32_t>(values.dbr) << 16;
+    r.pbr = static_cast<uint32_t>(values.pbr) << 16;
+    r.halted = 0;
+    w65c816::SetDirect<Bus>(values.d);
+    w65c816::UnpackStatus<Bus>(values.p);
+}
+
+inline CpuRegisterValues LoadRegisterValues(const w65c816::CpuRegisters& r) {
+    CpuRegisterValues v;
+    v.a = r.a;
+    v.x = r.x;
+    v.y = r.y;
+    v.s = r.s;
+    v.d = r.d;
+    v.pc = r.pc;
+    v.dbr = static_cast<uint8_t>(r.dbr >> 16);
+    v.pbr = static_cast<uint8_t>(r.pbr >> 16);
+    v.p = w65c816::PackStatus(r);
+    v.e = r.e;
+    return v;
+}
+
+} // namespace vorlan::core
