@@ -3,25 +3,7 @@
 ; main CPU and counts the main CPU's interrupt in I-RAM. The main CPU copies everything into WRAM
 ; (sa1_basic.expect).
 .include "vorlan.inc"
-
-Ccnt = $2200
-Sie  = $2201
-Sic  = $2202
-Crv  = $2203
-Civ  = $2207
-Scnt = $2209
-Cie  = $220A
-Cic  = $220B
-Dcnt = $2230
-Cdma = $2231
-Sda  = $2232
-Dda  = $2235
-Dtc  = $2238
-Brf  = $2240
-Mcnt = $2250
-Ma   = $2251
-Mb   = $2253
-Mr   = $2306
+.include "sa1.inc"
 
 IrqCount  = $0100 ; main-CPU interrupts from the SA-1
 Copy      = $0200 ; what the main CPU copied

@@ -2,13 +2,7 @@
 ; BW-RAM and I-RAM, the main CPU reads the SA-1's results and counts in WRAM. The benchmark
 ; (vorlan-bench build/native/roms/sa1_bench.sfc) and the SA-1 state round trip run it.
 .include "vorlan.inc"
-
-Ccnt = $2200
-Crv  = $2203
-Mcnt = $2250
-Ma   = $2251
-Mb   = $2253
-Mr   = $2306
+.include "sa1.inc"
 
 MainCount = $0100 ; 16-bit
 MainSum   = $0102

@@ -2,19 +2,7 @@
 ; a product to the multiply-accumulate sum, stores the sum in BW-RAM and I-RAM and interrupts
 ; the main CPU back, which counts in WRAM. The SA-1 state round trip saves and loads it.
 .include "vorlan.inc"
-
-Ccnt = $2200
-Sie  = $2201
-Sic  = $2202
-Crv  = $2203
-Civ  = $2207
-Scnt = $2209
-Cie  = $220A
-Cic  = $220B
-Mcnt = $2250
-Ma   = $2251
-Mb   = $2253
-Mr   = $2306
+.include "sa1.inc"
 
 Frames    = $0100 ; 16-bit: NMIs taken
 Replies   = $0102 ; 16-bit: IRQs from the SA-1
