@@ -1,5 +1,6 @@
 // The SA-1 board in a whole machine: the maps and decoders, the frame loop's clock debts, the
 // interrupts both ways, the data units and the state.
+#include "apu/spc700/spc_core.h"
 #include "coprocessors/sa1/sa1_mapper.h"
 #include "core/cartridge/cartridge_image.h"
 #include "core/console/console.h"
@@ -646,6 +647,78 @@ TEST_F(Sa1Board, AnEntryCostsOnlyTheInstructionThatRaisedIt) {
     Main(0x2200, 0xA0);
     EXPECT_EQ(Sa1Bus::regs.pc, 0x9100);
     EXPECT_EQ(board().RunSa1Instruction(), 2 + 2); // the NOP at CIV alone
+}
+
+} // namespace
+} // namespace vorlan::coprocessors
+
+namespace vorlan::coprocessors {
+namespace {
+
+// While the SA-1 is held, its frame loop is the plain one: the same main program on a LoROM
+// header and on an SA-1 header leaves the same SPC700 clock, scheduler time and main-CPU work.
+TEST(Sa1FrameLoop, HeldItRunsAsThePlainScheduler) {
+    // INC $0100 / LDA $0100 / STA $2140 (a port write) / BRA back.
+    const std::vector<uint8_t> code = {0xEE, 0x00, 0x01, 0xAD, 0x00, 0x01,
+                                       0x8D, 0x40, 0x21, 0x80, 0xF5};
+    std::vector<uint8_t> plain = Sa1Image(512 * Kib, 5, code);
+    plain[0x7FD6] = 0x02; // ROM and save RAM: no SA-1
+    tests::FixChecksum(plain, 0x7FC0);
+    struct Frame {
+        uint32_t spc_clock;
+        int32_t time;
+        uint8_t count;
+    };
+    // One machine at a time: the memory map and the CPUs' registers are process-wide.
+    auto run = [](const std::vector<uint8_t>& image, bool sa1) {
+        std::vector<Frame> frames;
+        tests::BoardRig rig;
+        EXPECT_TRUE(rig.Load(image));
+        auto* board = dynamic_cast<Sa1Mapper*>(rig.machine().GetScheduler());
+        EXPECT_EQ(board != nullptr, sa1);
+        for (int frame = 0; frame < 4; ++frame) {
+            rig.machine().RunFrame();
+            frames.push_back({rig.machine().Spc()->Clock(), rig.machine().GetScheduler()->Time(),
+                              rig.console().Wram()[0x100]});
+        }
+        if (board != nullptr)
+            EXPECT_EQ(board->Debt(), 0);
+        return frames;
+    };
+    const std::vector<Frame> a = run(plain, false);
+    const std::vector<Frame> b = run(Sa1Image(512 * Kib, 5, code), true);
+    for (size_t k = 0; k < a.size(); ++k) {
+        EXPECT_EQ(a[k].spc_clock, b[k].spc_clock) << k;
+        EXPECT_EQ(a[k].time, b[k].time) << k;
+        EXPECT_EQ(a[k].count, b[k].count) << k;
+    }
+}
+
+// A main-CPU write that sets CCNT's wait bit stops the SA-1 before that instruction's
+// catch-up: the SA-1 runs no instruction after it.
+TEST_F(Sa1Board, TheWaitBitStopsTheSa1AtOnce) {
+    // Main: STZ $2200 (release) / NOP x 8 / LDA #$40 / STA $2200 / BRA to itself.
+    // SA-1: INC $3000 (8-bit, emulation mode) / BRA back.
+    Load(512 * Kib, 5,
+         {0x9C, 0x00, 0x22, 0xEA, 0xEA, 0xEA, 0xEA, 0xEA, 0xEA, 0xEA, 0xEA, 0xA9, 0x40, 0x8D, 0x00,
+          0x22, 0x80, 0xFE},
+         {0xEE, 0x00, 0x30, 0x80, 0xFB});
+    Main(0x2203, 0x00);
+    Main(0x2204, 0x90);
+    board().Write(0x2200, 0x20);
+    rig.machine().RunFrame();
+    EXPECT_FALSE(board().Runs());
+    // From the release to the STA: the releasing STZ itself (3 fetches at 8, the I/O write at
+    // 6), 8 NOPs and LDA; STA gets no catch-up. Each SA-1 iteration is INC (6 + 2 + 2 + 2) and
+    // BRA (4 + 2) = 18 clocks.
+    const uint32_t count = board().Iram()[0];
+    const int32_t main_clocks = 30 + 8 * (8 + 6) + 2 * 8;
+    EXPECT_GE(count * 18 + 18, static_cast<uint32_t>(main_clocks) - 18);
+    EXPECT_LE(count * 18, static_cast<uint32_t>(main_clocks) + 18);
+    const int32_t debt = board().Debt();
+    rig.machine().RunFrame();
+    EXPECT_EQ(board().Iram()[0], count);
+    EXPECT_EQ(board().Debt(), debt);
 }
 
 } // namespace
