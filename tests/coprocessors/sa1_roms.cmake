@@ -17,3 +17,6 @@ if(vorlan_rom_checks AND TARGET vorlan-headless AND TARGET rom_sa1_frames)
             -DWORK=${VORLAN_ROM_OUTPUT_DIR}/sa1_frames.dir/round-trip
             -P ${VORLAN_ROMS_DIR}/scripts/state_round_trip.cmake)
 endif()
+# A type-1 conversion: the main CPU's DMA from BW-RAM receives bitplane tiles (vram lines).
+vorlan_add_rom(NAME sa1_convert SOURCES ../roms/sa1_convert.s ${sa1_header}
+    EXPECT ../roms/sa1_convert.expect)
