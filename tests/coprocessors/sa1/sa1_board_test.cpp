@@ -723,3 +723,26 @@ TEST_F(Sa1Board, TheWaitBitStopsTheSa1AtOnce) {
 
 } // namespace
 } // namespace vorlan::coprocessors
+
+namespace vorlan::coprocessors {
+namespace {
+
+// Ejecting an SA-1 cartridge puts the plain scheduler back, and the SA-1's bus lets go of the
+// freed board; a plain cartridge then runs.
+TEST_F(Sa1Board, EjectingLeavesNoSa1Behind) {
+    Load();
+    rig.machine().EjectCartridge();
+    EXPECT_EQ(dynamic_cast<Sa1Mapper*>(rig.machine().GetScheduler()), nullptr);
+    EXPECT_EQ(Sa1Bus::hooks.board, nullptr);
+    std::vector<uint8_t> plain = Sa1Image(512 * Kib, 5);
+    plain[0x7FD6] = 0x02;
+    tests::FixChecksum(plain, 0x7FC0);
+    const std::vector<uint8_t> image = plain;
+    ASSERT_TRUE(
+        rig.machine().LoadCartridge(image.data(), static_cast<int32_t>(image.size()), nullptr, 0));
+    EXPECT_EQ(dynamic_cast<Sa1Mapper*>(rig.machine().GetScheduler()), nullptr);
+    rig.machine().RunFrame();
+}
+
+} // namespace
+} // namespace vorlan::coprocessors
