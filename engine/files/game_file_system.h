@@ -43,8 +43,8 @@ public:
     virtual std::vector<std::u16string> ListFiles(const std::u16string& pattern) = 0;
     // Replaces the target, and returns only once the move is on the disk.
     virtual bool MoveReplacing(const std::u16string& from, const std::u16string& to) = 0;
-    virtual bool CopyFile(const std::u16string& from, const std::u16string& to) = 0;
-    virtual bool DeleteFile(const std::u16string& path) = 0;
+    virtual bool CopyOver(const std::u16string& from, const std::u16string& to) = 0;
+    virtual bool RemoveFile(const std::u16string& path) = 0;
     // A new folder of its own in the system's temporary folder, with its trailing backslash;
     // empty on failure.
     virtual std::u16string MakePrivateFolder() = 0;

@@ -101,11 +101,11 @@ bool GameFileSystemWin32::MoveReplacing(const std::u16string& from, const std::u
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
-bool GameFileSystemWin32::CopyFile(const std::u16string& from, const std::u16string& to) {
+bool GameFileSystemWin32::CopyOver(const std::u16string& from, const std::u16string& to) {
     return CopyFileW(shell::Wide(from), shell::Wide(to), FALSE) != 0;
 }
 
-bool GameFileSystemWin32::DeleteFile(const std::u16string& path) {
+bool GameFileSystemWin32::RemoveFile(const std::u16string& path) {
     return DeleteFileW(shell::Wide(path)) != 0;
 }
 

@@ -12,8 +12,8 @@ public:
     bool FileExists(const std::u16string& path) override;
     std::vector<std::u16string> ListFiles(const std::u16string& pattern) override;
     bool MoveReplacing(const std::u16string& from, const std::u16string& to) override;
-    bool CopyFile(const std::u16string& from, const std::u16string& to) override;
-    bool DeleteFile(const std::u16string& path) override;
+    bool CopyOver(const std::u16string& from, const std::u16string& to) override;
+    bool RemoveFile(const std::u16string& path) override;
     std::u16string MakePrivateFolder() override;
     bool RemoveFolderTree(const std::u16string& folder) override;
     std::u16string ShortPath(const std::u16string& path) override;

@@ -76,7 +76,7 @@ bool WriteWholeFile(GameFileSystem& files, const std::uint8_t* bytes, std::size_
     file.reset();
     if (written && files.MoveReplacing(temporary, path))
         return true;
-    files.DeleteFile(temporary);
+    files.RemoveFile(temporary);
     return false;
 }
 

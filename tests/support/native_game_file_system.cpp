@@ -2,11 +2,11 @@
 #include "tests/support/native_game_file_system.h"
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <random>
 #include <stdexcept>
-#include <stdlib.h>
 #include <system_error>
-#include <unistd.h>
 
 namespace vorlan::tests {
 namespace fs = std::filesystem;
@@ -37,6 +37,15 @@ std::string Utf8(const std::u16string& text) {
         }
     }
     return out;
+}
+
+std::FILE* OpenFile(const fs::path& path, const char* mode) {
+#ifdef _WIN32
+    const std::wstring wide_mode(mode, mode + std::strlen(mode));
+    return _wfopen(path.c_str(), wide_mode.c_str());
+#else
+    return std::fopen(path.c_str(), mode);
+#endif
 }
 
 char16_t Lower(char16_t c) {
@@ -112,10 +121,16 @@ private:
 } // namespace
 
 NativeGameFileSystem::NativeGameFileSystem() {
-    std::string base = (fs::temp_directory_path() / "vorlan-files-XXXXXX").string();
-    if (!mkdtemp(base.data()))
-        throw std::runtime_error("no temporary root");
-    m_root = base;
+    std::random_device random;
+    for (int tries = 0; m_root.empty(); ++tries) {
+        const fs::path candidate =
+            fs::temp_directory_path() / ("vorlan-files-" + std::to_string(random()));
+        std::error_code error;
+        if (fs::create_directory(candidate, error))
+            m_root = candidate;
+        else if (tries > 100)
+            throw std::runtime_error("no temporary root");
+    }
     fs::create_directories(Native(TemporaryFolder));
 }
 
@@ -152,7 +167,7 @@ NativeGameFileSystem::OpenForReading(const std::u16string& path) {
     std::error_code error;
     if (!fs::is_regular_file(native, error))
         return nullptr;
-    std::FILE* file = std::fopen(native.c_str(), "rb");
+    std::FILE* file = OpenFile(native, "rb");
     if (!file)
         return nullptr;
     return std::make_unique<NativeReadable>(file);
@@ -160,7 +175,11 @@ NativeGameFileSystem::OpenForReading(const std::u16string& path) {
 
 std::unique_ptr<engine::WritableFile>
 NativeGameFileSystem::CreateNewFile(const std::u16string& path) {
-    std::FILE* file = std::fopen(Native(path).c_str(), "wbx");
+    const fs::path native = Native(path);
+    std::error_code error;
+    if (fs::exists(native, error))
+        return nullptr;
+    std::FILE* file = OpenFile(native, "wb");
     if (!file)
         return nullptr;
     return std::make_unique<NativeWritable>(file, faults);
@@ -194,13 +213,13 @@ bool NativeGameFileSystem::MoveReplacing(const std::u16string& from, const std::
     return !error;
 }
 
-bool NativeGameFileSystem::CopyFile(const std::u16string& from, const std::u16string& to) {
+bool NativeGameFileSystem::CopyOver(const std::u16string& from, const std::u16string& to) {
     std::error_code error;
     fs::copy_file(Native(from), Native(to), fs::copy_options::overwrite_existing, error);
     return !error;
 }
 
-bool NativeGameFileSystem::DeleteFile(const std::u16string& path) {
+bool NativeGameFileSystem::RemoveFile(const std::u16string& path) {
     std::error_code error;
     return fs::remove(Native(path), error);
 }
@@ -247,13 +266,13 @@ std::u16string NativeGameFileSystem::FromAnsi(const std::string& text) {
     return out;
 }
 
-void NativeGameFileSystem::WriteFile(const std::u16string& path, const std::string& bytes) {
+void NativeGameFileSystem::PutFile(const std::u16string& path, const std::string& bytes) {
     const fs::path native = Native(path);
     fs::create_directories(native.parent_path());
     std::ofstream(native, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-std::string NativeGameFileSystem::ReadFile(const std::u16string& path) const {
+std::string NativeGameFileSystem::FileText(const std::u16string& path) const {
     std::ifstream in(Native(path), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

@@ -32,8 +32,8 @@ public:
     bool FileExists(const std::u16string& path) override;
     std::vector<std::u16string> ListFiles(const std::u16string& pattern) override;
     bool MoveReplacing(const std::u16string& from, const std::u16string& to) override;
-    bool CopyFile(const std::u16string& from, const std::u16string& to) override;
-    bool DeleteFile(const std::u16string& path) override;
+    bool CopyOver(const std::u16string& from, const std::u16string& to) override;
+    bool RemoveFile(const std::u16string& path) override;
     std::u16string MakePrivateFolder() override;
     bool RemoveFolderTree(const std::u16string& folder) override;
     std::u16string ShortPath(const std::u16string& path) override;
@@ -43,8 +43,8 @@ public:
     // The native path of a Windows-form path.
     std::filesystem::path Native(const std::u16string& path) const;
     // Test helpers over Windows-form paths; folders are made as needed.
-    void WriteFile(const std::u16string& path, const std::string& bytes);
-    std::string ReadFile(const std::u16string& path) const;
+    void PutFile(const std::u16string& path, const std::string& bytes);
+    std::string FileText(const std::u16string& path) const;
     // Every file name in the folder.
     std::vector<std::string> FolderNames(const std::u16string& folder) const;
 

@@ -27,9 +27,9 @@ TEST(WholeFile, ReadsAFileWholeAndRefusesMissingAndEmptyOnes) {
     tests::NativeGameFileSystem files;
     std::vector<std::uint8_t> bytes;
     EXPECT_EQ(ReadWholeFile(files, Target, 100, bytes), ReadResult::Missing);
-    files.WriteFile(Target, "");
+    files.PutFile(Target, "");
     EXPECT_EQ(ReadWholeFile(files, Target, 100, bytes), ReadResult::Missing);
-    files.WriteFile(Target, "abc");
+    files.PutFile(Target, "abc");
     ASSERT_EQ(ReadWholeFile(files, Target, 3, bytes), ReadResult::Read);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "abc");
     EXPECT_EQ(ReadWholeFile(files, Target, 2, bytes), ReadResult::TooLarge);
@@ -41,7 +41,7 @@ TEST(WholeFile, ReadsAFileWholeAndRefusesMissingAndEmptyOnes) {
 
 TEST(WholeFile, RefusesASparseFileAboveTheRomLimitBeforeAllocating) {
     tests::NativeGameFileSystem files;
-    files.WriteFile(Target, "x");
+    files.PutFile(Target, "x");
     std::filesystem::resize_file(files.Native(Target), RomFileLimitBytes * 64 + 1);
     std::vector<std::uint8_t> bytes;
     EXPECT_EQ(ReadWholeFile(files, Target, RomFileLimitBytes, bytes), ReadResult::TooLarge);
@@ -50,11 +50,11 @@ TEST(WholeFile, RefusesASparseFileAboveTheRomLimitBeforeAllocating) {
 
 TEST(WholeFile, ReplacesAFileAndCreatesANewOne) {
     tests::NativeGameFileSystem files;
-    files.WriteFile(u"C:\\save\\other", "");
+    files.PutFile(u"C:\\save\\other", "");
     ASSERT_TRUE(Write(files, Pattern(5000)));
-    EXPECT_EQ(files.ReadFile(Target), Pattern(5000));
+    EXPECT_EQ(files.FileText(Target), Pattern(5000));
     ASSERT_TRUE(Write(files, "short"));
-    EXPECT_EQ(files.ReadFile(Target), "short");
+    EXPECT_EQ(files.FileText(Target), "short");
     EXPECT_EQ(files.FolderNames(u"C:\\save").size(), 2u);
 }
 
@@ -78,10 +78,10 @@ TEST(WholeFile, LeavesTheOldFileWhenAWriteFails) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         tests::NativeGameFileSystem files;
-        files.WriteFile(Target, old_bytes);
+        files.PutFile(Target, old_bytes);
         files.faults = c.faults;
         EXPECT_FALSE(Write(files, new_bytes));
-        EXPECT_EQ(files.ReadFile(Target), old_bytes);
+        EXPECT_EQ(files.FileText(Target), old_bytes);
         EXPECT_EQ(files.FolderNames(u"C:\\save"), std::vector<std::string>{"game.srm"});
     }
 }
