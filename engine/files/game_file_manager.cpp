@@ -104,7 +104,15 @@ std::u16string GameFileManager::RomName() {
 }
 
 std::u16string GameFileManager::BatteryFilePath(std::int32_t kind) {
-    return SaveFilePath(m_settings, BatteryExtension(kind), kind);
+    return SaveFilePath(m_settings, RomPath(), RomFolder(), BatteryExtension(kind), kind);
+}
+
+std::u16string GameFileManager::RomPath() const {
+    return Text(m_settings.load_rom[0]);
+}
+
+std::u16string GameFileManager::RomFolder() const {
+    return Text(m_settings.last_dir);
 }
 
 bool GameFileManager::SaveBatteryFiles() {
@@ -206,8 +214,7 @@ GameFileManager::BatteryWrite GameFileManager::WriteBatteryFiles() {
 bool GameFileManager::WriteBatteryFile(const std::vector<std::uint8_t>& bytes,
                                        const std::u16string& path) {
     if (path.empty()) {
-        Log(u"No save file can be named after \"%s\"; nothing was written.\n",
-            {Text(m_settings.load_rom[0])});
+        Log(u"No save file can be named after \"%s\"; nothing was written.\n", {RomPath()});
         return false;
     }
     if (!WriteWholeFile(m_files, bytes.data(), bytes.size(), path)) {

@@ -61,7 +61,12 @@ private:
     void LogLoadReport();
 
     BatteryWrite WriteBatteryFiles();
+    // The save RAM file of recent entry 0, the ROM about to load.
     std::vector<std::uint8_t> LoadSramFile();
+    // The current ROM (recent entry 0) and its folder (last_dir): the battery files are named
+    // after them.
+    std::u16string RomPath() const;
+    std::u16string RomFolder() const;
     bool LoadRtcFile();
     bool SaveRtcFile();
     bool LoadBsxRom();

@@ -24,19 +24,24 @@ bool IsSeparator(char16_t c) {
 
 } // namespace
 
-std::u16string SaveDirectory(const SettingsBlock& settings, std::int32_t kind) {
+std::u16string SaveDirectory(const SettingsBlock& settings, std::u16string_view rom_folder,
+                             std::int32_t kind) {
+    bool beside_rom = false;
     const SettingsText* folder = nullptr;
     if (settings.save_common_dir != 0) {
-        folder = settings.save_rom_dir != 0 ? &settings.last_dir : &settings.save_dir;
+        beside_rom = settings.save_rom_dir != 0;
+        folder = &settings.save_dir;
     } else if (kind == StateKind) {
-        folder =
-            settings.save_state_to_rom_dir != 0 ? &settings.last_dir : &settings.save_state_dir;
+        beside_rom = settings.save_state_to_rom_dir != 0;
+        folder = &settings.save_state_dir;
     } else if (kind == SpcKind) {
-        folder = settings.save_spc_to_rom_dir != 0 ? &settings.last_dir : &settings.save_spc_dir;
+        beside_rom = settings.save_spc_to_rom_dir != 0;
+        folder = &settings.save_spc_dir;
     } else {
-        folder = settings.save_sram_to_rom_dir != 0 ? &settings.last_dir : &settings.save_sram_dir;
+        beside_rom = settings.save_sram_to_rom_dir != 0;
+        folder = &settings.save_sram_dir;
     }
-    return AbsoluteFolder(settings, Text(*folder));
+    return AbsoluteFolder(settings, beside_rom ? std::u16string(rom_folder) : Text(*folder));
 }
 
 std::u16string PerRomFileName(std::u16string_view rom_path, std::u16string_view extension) {
@@ -55,12 +60,13 @@ std::u16string PerRomFileName(std::u16string_view rom_path, std::u16string_view 
     return name;
 }
 
-std::u16string SaveFilePath(const SettingsBlock& settings, std::u16string_view extension,
+std::u16string SaveFilePath(const SettingsBlock& settings, std::u16string_view rom_path,
+                            std::u16string_view rom_folder, std::u16string_view extension,
                             std::int32_t kind) {
-    const std::u16string name = PerRomFileName(Text(settings.load_rom[0]), extension);
+    const std::u16string name = PerRomFileName(rom_path, extension);
     if (name.empty())
         return u"";
-    return SaveDirectory(settings, kind) + name;
+    return SaveDirectory(settings, rom_folder, kind) + name;
 }
 
 std::u16string_view BatteryExtension(std::int32_t kind) {

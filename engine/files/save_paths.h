@@ -19,17 +19,20 @@ enum SaveKind : std::int32_t {
     ClockKind = 3,
 };
 
-// The folder the settings choose for a kind: a relative folder joined to the program's folder,
-// a backslash appended when the folder has more than one character and lacks one.
-std::u16string SaveDirectory(const SettingsBlock& settings, std::int32_t kind);
+// The folder the settings choose for a kind, rom_folder standing for the ROM's own folder
+// (last_dir): a relative folder joined to the program's folder, a backslash appended when the
+// folder has more than one character and lacks one.
+std::u16string SaveDirectory(const SettingsBlock& settings, std::u16string_view rom_folder,
+                             std::int32_t kind);
 
 // The file name of a ROM path with its extension replaced by extension (which may itself hold
 // a dot, as "s10.svx"): the last component after '\', '/' or ':', trailing separators dropped.
 // Empty when that component is empty, "." or "..", so that no file is written.
 std::u16string PerRomFileName(std::u16string_view rom_path, std::u16string_view extension);
 
-// SaveDirectory (kind) and the per-ROM name of load_rom0; empty when the name is refused.
-std::u16string SaveFilePath(const SettingsBlock& settings, std::u16string_view extension,
+// SaveDirectory (kind) and the per-ROM name of rom_path; empty when the name is refused.
+std::u16string SaveFilePath(const SettingsBlock& settings, std::u16string_view rom_path,
+                            std::u16string_view rom_folder, std::u16string_view extension,
                             std::int32_t kind);
 
 // 0 "srm", 1 "st0", 2 "spc", 3 "rtc", any other kind "srm".

@@ -54,8 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CopySettingsText(settings->save_dir, TakeText(data, size));
     CopySettingsText(settings->save_sram_dir, TakeText(data, size));
 
-    const std::u16string folder = SaveDirectory(*settings, kind);
-    const std::u16string path = SaveFilePath(*settings, BatteryExtension(kind), kind);
+    const std::u16string folder = SaveDirectory(*settings, settings->last_dir, kind);
+    const std::u16string path = SaveFilePath(*settings, settings->load_rom[0], settings->last_dir,
+                                             BatteryExtension(kind), kind);
     if (path.empty())
         return 0;
     if (path.compare(0, folder.size(), folder) != 0)

@@ -354,15 +354,27 @@ TEST(GameFileManager, AFailedSaveKeepsTheOldFileAndIsReported) {
     }
 }
 
-TEST(GameFileManager, WritesNoFileForARomPathWithoutAName) {
+TEST(GameFileManager, KeepsEveryBatteryFileInTheSaveFolder) {
     Rig rig;
-    rig.Put(u"C:\\roms\\game.sfc", tests::MakeRom({.sram_code = 1}));
-    ASSERT_TRUE(rig.manager->LoadRom(u"C:\\roms\\game.sfc"));
+    rig.Put(u"C:\\roms\\sub\\.keep", {});
+    rig.Put(u"C:\\x.sfc", tests::MakeRom({.sram_code = 1}));
+    // A path written with '/' and "..": the name is its last component alone.
+    ASSERT_TRUE(rig.manager->LoadRom(u"C:\\roms\\sub/../../x.sfc"));
+    ASSERT_TRUE(rig.manager->SaveBatteryFiles());
+    EXPECT_EQ(rig.files.FileText(u"C:\\vorlan\\save\\x.srm").size(), 2048u);
+    EXPECT_EQ(rig.files.FolderNames(u"C:\\vorlan\\save").size(), 2u);
+
+    // A manager that finds a recent entry without a name writes nothing and says why.
+    rig.manager.reset();
     CopySettingsText(rig.settings->load_rom[0], u"C:\\roms/..");
+    rig.Open();
     rig.sink.logs.clear();
     EXPECT_FALSE(rig.manager->SaveBatteryFiles());
-    EXPECT_EQ(rig.sink.logs.size(), 1u);
-    EXPECT_EQ(rig.files.FolderNames(u"C:\\vorlan\\save").size(), 1u);
+    EXPECT_EQ(rig.sink.logs,
+              std::vector<std::u16string>{u"No save file can be named after "
+                                          u"\"C:\\roms/..\"; nothing was written.\n"});
+    EXPECT_EQ(rig.files.FolderNames(u"C:\\vorlan\\save").size(), 2u);
+    EXPECT_EQ(rig.files.FolderNames(u"C:\\roms\\sub").size(), 1u);
 }
 
 TEST(GameFileManager, FormatsEngineTextsLiterally) {

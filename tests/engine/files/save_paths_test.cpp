@@ -83,18 +83,19 @@ TEST(SavePaths, ChoosesTheFolderByKindAndSettings) {
         settings->save_state_to_rom_dir = c.state_to_rom;
         settings->save_spc_to_rom_dir = c.spc_to_rom;
         for (int k = 0; k < 5; ++k)
-            EXPECT_EQ(SaveDirectory(*settings, kinds[k]), c.folders[k]) << "kind " << kinds[k];
+            EXPECT_EQ(SaveDirectory(*settings, settings->last_dir, kinds[k]), c.folders[k])
+                << "kind " << kinds[k];
     }
 }
 
 TEST(SavePaths, AppendsABackslashOnlyPastOneCharacter) {
     auto settings = Settings();
     CopySettingsText(settings->save_dir, u"\\");
-    EXPECT_EQ(SaveDirectory(*settings, 0), u"\\");
+    EXPECT_EQ(SaveDirectory(*settings, settings->last_dir, 0), u"\\");
     CopySettingsText(settings->save_dir, u"D:");
-    EXPECT_EQ(SaveDirectory(*settings, 0), u"D:\\");
+    EXPECT_EQ(SaveDirectory(*settings, settings->last_dir, 0), u"D:\\");
     CopySettingsText(settings->save_dir, u"s");
-    EXPECT_EQ(SaveDirectory(*settings, 0), u"C:\\vorlan\\s\\");
+    EXPECT_EQ(SaveDirectory(*settings, settings->last_dir, 0), u"C:\\vorlan\\s\\");
 }
 
 TEST(SavePaths, NamesEveryKindAfterTheRom) {
@@ -132,13 +133,23 @@ TEST(SavePaths, NamesEveryKindAfterTheRom) {
 TEST(SavePaths, BuildsTheBatteryPathsOrNone) {
     auto settings = Settings();
     settings->save_common_dir = 1;
-    EXPECT_EQ(SaveFilePath(*settings, BatteryExtension(0), 0), u"D:\\common\\game.srm");
-    EXPECT_EQ(SaveFilePath(*settings, BatteryExtension(1), 1), u"D:\\common\\game.st0");
-    EXPECT_EQ(SaveFilePath(*settings, BatteryExtension(2), 2), u"D:\\common\\game.spc");
-    EXPECT_EQ(SaveFilePath(*settings, BatteryExtension(3), 3), u"D:\\common\\game.rtc");
-    EXPECT_EQ(SaveFilePath(*settings, BatteryExtension(9), 9), u"D:\\common\\game.srm");
+    EXPECT_EQ(
+        SaveFilePath(*settings, settings->load_rom[0], settings->last_dir, BatteryExtension(0), 0),
+        u"D:\\common\\game.srm");
+    EXPECT_EQ(
+        SaveFilePath(*settings, settings->load_rom[0], settings->last_dir, BatteryExtension(1), 1),
+        u"D:\\common\\game.st0");
+    EXPECT_EQ(
+        SaveFilePath(*settings, settings->load_rom[0], settings->last_dir, BatteryExtension(2), 2),
+        u"D:\\common\\game.spc");
+    EXPECT_EQ(
+        SaveFilePath(*settings, settings->load_rom[0], settings->last_dir, BatteryExtension(3), 3),
+        u"D:\\common\\game.rtc");
+    EXPECT_EQ(
+        SaveFilePath(*settings, settings->load_rom[0], settings->last_dir, BatteryExtension(9), 9),
+        u"D:\\common\\game.srm");
     CopySettingsText(settings->load_rom[0], u"C:\\roms\\..");
-    EXPECT_EQ(SaveFilePath(*settings, u"srm", 0), u"");
+    EXPECT_EQ(SaveFilePath(*settings, settings->load_rom[0], settings->last_dir, u"srm", 0), u"");
 }
 
 TEST(SavePaths, PutsTheBaseUnitDataBesideItsRomOrInTheSaveFolder) {
