@@ -50,6 +50,9 @@ bool GameFileManager::LoadRom(const std::u16string& path) {
             Log(u"-- Load error\n\"%s\" is not found.\nCould not extract this archive.\n\n",
                 {m_last_error.detail});
             ShowMessage(ArchiverMissingText, m_last_error.detail);
+        } else if (m_last_error.code == LoadError::PathNotAnsi) {
+            Log(u"-- Load error\n\"%s\" cannot be named to the archiver.\n\n",
+                {m_last_error.detail});
         } else if (m_last_error.code == LoadError::NoImage) {
             Log(u"-- Load error\nArchive does not contain valid image.\n\n");
             ShowMessage(NoImageText);

@@ -20,6 +20,9 @@ struct LoadError {
         None = 0,
         ArchiverMissing = 1, // detail: the archiver DLL's file name
         NoImage = 2,
+        // The archive or the extraction folder has no ANSI form (not even a short name) for
+        // the archiver's command line; detail: that path.
+        PathNotAnsi = 3,
     };
     std::int32_t code = None;
     std::u16string detail;

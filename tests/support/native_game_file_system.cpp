@@ -239,7 +239,12 @@ bool NativeGameFileSystem::RemoveFolderTree(const std::u16string& folder) {
     // remove_all removes a symbolic link itself, never what it points to; read-only files go
     // too, since removal needs only the folder's permission.
     std::error_code error;
-    fs::remove_all(Native(folder), error);
+    const fs::path root = Native(folder);
+    for (fs::recursive_directory_iterator it(root, error), end; !error && it != end;
+         it.increment(error))
+        if (!it->is_symlink())
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, error);
+    fs::remove_all(root, error);
     return !error;
 }
 
