@@ -62,8 +62,8 @@ CreatedRenderer WindowsEngineEnvironment::CreateRenderer(const output::RendererC
 std::unique_ptr<GameFiles> WindowsEngineEnvironment::CreateGameFiles(core::Machine& machine,
                                                                      SettingsBlock& settings,
                                                                      SessionSink* sink) {
-    // No archiver is reached yet: an archive fails as one whose archiver did not load.
-    return std::make_unique<GameFileManager>(machine, settings, sink, m_game_file_system, nullptr);
+    return std::make_unique<GameFileManager>(machine, settings, sink, m_game_file_system,
+                                             &m_archives);
 }
 
 void WindowsEngineEnvironment::ShowFailure(const std::u16string& text) {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "engine/engine_environment.h"
+#include "engine/files/archive_extractor.h"
+#include "engine/files/archiver_loader_win32.h"
 #include "engine/files/game_file_system_win32.h"
 #include "engine/settings/profile_store_win32.h"
 #include "engine/settings/settings_paths_win32.h"
@@ -48,6 +50,8 @@ private:
     WindowsFolderAccess m_folders;
     Win32ThreadLauncher m_threads;
     GameFileSystemWin32 m_game_file_system;
+    ArchiverLoaderWin32 m_archivers{m_program_folder};
+    ArchiveExtractor m_archives{m_game_file_system, m_archivers};
 };
 
 } // namespace vorlan::engine
