@@ -68,13 +68,13 @@ bool Matches(std::u16string_view pattern, std::u16string_view name) {
 
 class NativeReadable final : public engine::ReadableFile {
 public:
-    explicit NativeReadable(std::FILE* file) : m_file(file) {}
+    NativeReadable(std::FILE* file, fs::path path) : m_file(file), m_path(std::move(path)) {}
     ~NativeReadable() override { std::fclose(m_file); }
+    // From the file system rather than ftell, whose long is 32 bits in the windows build.
     std::uint64_t Size() override {
-        std::fseek(m_file, 0, SEEK_END);
-        const long size = std::ftell(m_file);
-        std::fseek(m_file, 0, SEEK_SET);
-        return size < 0 ? 0 : static_cast<std::uint64_t>(size);
+        std::error_code error;
+        const std::uintmax_t size = fs::file_size(m_path, error);
+        return error ? 0 : static_cast<std::uint64_t>(size);
     }
     bool Read(std::uint8_t* destination, std::size_t size) override {
         return std::fread(destination, 1, size, m_file) == size;
@@ -82,6 +82,7 @@ public:
 
 private:
     std::FILE* m_file;
+    fs::path m_path;
 };
 
 class NativeWritable final : public engine::WritableFile {
@@ -170,7 +171,7 @@ NativeGameFileSystem::OpenForReading(const std::u16string& path) {
     std::FILE* file = OpenFile(native, "rb");
     if (!file)
         return nullptr;
-    return std::make_unique<NativeReadable>(file);
+    return std::make_unique<NativeReadable>(file, native);
 }
 
 std::unique_ptr<engine::WritableFile>
