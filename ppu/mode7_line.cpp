@@ -3,7 +3,10 @@
 // rounds it, and then stepped by one add per pixel.
 #include "ppu/private/mode7_line.h"
 
+#include "ppu/private/pixel_lanes.h"
+
 #include <algorithm>
+#include <bit>
 
 namespace vorlan::ppu {
 namespace {
@@ -13,32 +16,95 @@ enum class ScreenOver { Wrap, Transparent, CharacterZero };
 // Map pixels 0 to 1023 in 8.8 fixed point.
 constexpr uint32_t MapLimit = 0x40000;
 
+// The map entry of (x, y) sits at byte ((y >> 11) * 128 + (x >> 11)) * 2 and the pixel of
+// character t at byte t * 128 + ((y >> 8) & 7) * 16 + ((x >> 8) & 7) * 2 + 1: the same sums
+// as disjoint bit fields, so each address is two shifts, two masks and an or.
 template <ScreenOver Over>
 inline bool Sample(const uint8_t* vram, int32_t x, int32_t y, uint8_t& pixel) {
-    const bool outside =
-        static_cast<uint32_t>(x) >= MapLimit || static_cast<uint32_t>(y) >= MapLimit;
+    const uint32_t ux = static_cast<uint32_t>(x);
+    const uint32_t uy = static_cast<uint32_t>(y);
+    const bool outside = ux >= MapLimit || uy >= MapLimit;
     if constexpr (Over == ScreenOver::Transparent) {
         if (outside)
             return false;
     }
     uint32_t tile = 0;
     if (Over != ScreenOver::CharacterZero || !outside)
-        tile = vram[((static_cast<uint32_t>(y >> 11) & 127) * 128 +
-                     (static_cast<uint32_t>(x >> 11) & 127)) *
-                    2];
-    pixel = vram[tile * 128 + (static_cast<uint32_t>(y >> 8) & 7) * 16 +
-                 (static_cast<uint32_t>(x >> 8) & 7) * 2 + 1];
+        tile = vram[((uy >> 3) & 0x7F00) | ((ux >> 10) & 0xFE)];
+    pixel = vram[(tile << 7) | ((uy >> 4) & 0x70) | ((ux >> 7) & 0x0E) | 1];
     return true;
 }
 
-template <bool Ext> inline void Plot(const LayerContext& c, int32_t x, uint8_t pixel) {
-    const uint8_t index = Ext ? pixel & 0x7F : pixel;
-    const uint8_t depth = Ext && (pixel & 0x80) != 0 ? c.depth_high : c.depth_low;
-    if (index == 0 || c.depth_out[x] >= depth)
-        return;
-    c.line_out[x] = c.palette[index];
-    c.depth_out[x] = depth;
+// Map coordinates of eight neighbouring pixels, in lanes.
+using CoordinateLanes = uint32_t __attribute__((vector_size(32)));
+using CoordinateMask = int32_t __attribute__((vector_size(32)));
+
+struct LaneSamples {
+    PixelBytes pixels;
+    PixelByteMask shown; // set where the screen-over mode shows the pixel at all
+};
+
+// Sample for eight pixels at once: the addresses are worked in lanes, the two reads per pixel
+// stay scalar. Addresses off the map still fall inside VRAM, so every lane reads and the
+// screen-over mode then picks: character 0's pixel, or nothing.
+template <ScreenOver Over>
+inline LaneSamples SampleLanes(const uint8_t* vram, CoordinateLanes x, CoordinateLanes y) {
+    const CoordinateLanes tile_at = ((y >> 3) & 0x7F00) | ((x >> 10) & 0xFE);
+    const CoordinateLanes pixel_at = ((y >> 4) & 0x70) | ((x >> 7) & 0x0E) | 1;
+    const CoordinateMask outside = ((x | y) & ~(MapLimit - 1)) != 0;
+    LaneSamples s;
+#pragma GCC unroll 8
+    for (int32_t i = 0; i < LaneCount; ++i) {
+        uint32_t tile = vram[tile_at[i]];
+        if constexpr (Over == ScreenOver::CharacterZero)
+            tile &= ~static_cast<uint32_t>(outside[i]);
+        s.pixels[i] = vram[(tile << 7) | pixel_at[i]];
+    }
+    s.shown = Over == ScreenOver::Transparent ? ~__builtin_convertvector(outside, PixelByteMask)
+                                              : PixelByteMask{} == PixelByteMask{};
+    return s;
 }
+
+// The layer's outputs, held in locals: stores through the byte pointers could otherwise alias
+// the context and reload every field at every pixel.
+template <bool Ext> struct Plotter {
+    uint16_t* line_out;
+    uint8_t* depth_out;
+    const uint16_t* palette;
+    uint8_t depth_low;
+    uint8_t depth_high;
+
+    explicit Plotter(const LayerContext& c)
+        : line_out(c.line_out), depth_out(c.depth_out), palette(c.palette), depth_low(c.depth_low),
+          depth_high(c.depth_high) {}
+
+    void Plot(int32_t x, uint8_t pixel) const {
+        const uint8_t index = Ext ? pixel & 0x7F : pixel;
+        const uint8_t depth = Ext && (pixel & 0x80) != 0 ? depth_high : depth_low;
+        if (index == 0 || depth_out[x] >= depth)
+            return;
+        line_out[x] = palette[index];
+        depth_out[x] = depth;
+    }
+
+    // Plot for the eight pixels from x on, as masks.
+    void PlotLanes(int32_t x, const LaneSamples& s) const {
+        const PixelBytes index = Ext ? s.pixels & 0x7F : s.pixels;
+        PixelBytes depth = PixelBytes{} + depth_low;
+        if constexpr (Ext) {
+            const PixelBytes high = std::bit_cast<PixelBytes>((s.pixels & 0x80) != 0);
+            depth = Select(high, PixelBytes{} + depth_high, depth);
+        }
+        const PixelBytes old_depth = LoadLanes<PixelBytes>(depth_out + x);
+        const PixelByteMask drawn = s.shown & (index != 0) & (old_depth < depth);
+        if (IsNone(drawn))
+            return;
+        const PixelWords old_colours = LoadLanes<PixelWords>(line_out + x);
+        StoreLanes(line_out + x,
+                   Select(WordsOf(drawn), LookUpColours(palette, index), old_colours));
+        StoreLanes(depth_out + x, Select(std::bit_cast<PixelBytes>(drawn), depth, old_depth));
+    }
+};
 
 // Two's complement: & ~63 rounds towards minus infinity.
 constexpr int32_t FloorTo64(int32_t product) {
@@ -56,6 +122,9 @@ template <ScreenOver Over, bool Mosaic, bool Ext> void DrawMode7Spans(const Laye
     const Mode7Origin origin = LineOrigin(m, y);
     const int32_t step_x = m.flip_x ? -m.matrix_a : m.matrix_a;
     const int32_t step_y = m.flip_x ? -m.matrix_c : m.matrix_c;
+    const uint8_t* const vram = c.vram;
+    const Plotter<Ext> out(c);
+    const int32_t size = c.mosaic_size;
     for (int32_t s = 0; s < spans.count; ++s) {
         const int32_t first = spans.start[s];
         const int32_t last = spans.end[s];
@@ -64,20 +133,29 @@ template <ScreenOver Over, bool Mosaic, bool Ext> void DrawMode7Spans(const Laye
         int32_t my = origin.y0 + m.matrix_c * source;
         uint8_t pixel = 0;
         if constexpr (!Mosaic) {
-            for (int32_t x = first; x <= last; ++x, mx += step_x, my += step_y) {
-                if (Sample<Over>(c.vram, mx, my, pixel))
-                    Plot<Ext>(c, x, pixel);
+            // Whole groups of eight in lanes, the rest of the span one by one.
+            const CoordinateLanes steps = {0, 1, 2, 3, 4, 5, 6, 7};
+            const CoordinateLanes lane_x = steps * static_cast<uint32_t>(step_x);
+            const CoordinateLanes lane_y = steps * static_cast<uint32_t>(step_y);
+            int32_t x = first;
+            for (; last - x >= LaneCount - 1;
+                 x += LaneCount, mx += LaneCount * step_x, my += LaneCount * step_y) {
+                out.PlotLanes(x, SampleLanes<Over>(vram, static_cast<uint32_t>(mx) + lane_x,
+                                                   static_cast<uint32_t>(my) + lane_y));
+            }
+            for (; x <= last; ++x, mx += step_x, my += step_y) {
+                if (Sample<Over>(vram, mx, my, pixel))
+                    out.Plot(x, pixel);
             }
         } else {
             // One sample at the first pixel of each block of the span.
-            const int32_t size = c.mosaic_size;
             for (int32_t x = first; x <= last;
                  x += size, mx += size * step_x, my += size * step_y) {
-                if (!Sample<Over>(c.vram, mx, my, pixel))
+                if (!Sample<Over>(vram, mx, my, pixel))
                     continue;
                 const int32_t end = std::min(last, x + size - 1);
                 for (int32_t k = x; k <= end; ++k)
-                    Plot<Ext>(c, k, pixel);
+                    out.Plot(k, pixel);
             }
         }
     }

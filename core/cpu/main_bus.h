@@ -26,6 +26,8 @@ struct MainBus {
     static void WriteIo(uint32_t address, uint8_t value);
     static bool IsIrqAsserted();
     static void RecheckIrq();
+    // The halted CPU's repeats of WAI or STP up to the scheduler's next event.
+    static void RepeatWhileHalted();
     // Work RAM with its spare bytes: code that runs on past a WRAM page keeps fetching there.
     static bool KnownHostSpan(uintptr_t byte, uintptr_t& begin, uintptr_t& end);
 };

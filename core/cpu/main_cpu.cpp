@@ -49,6 +49,11 @@ void MainBus::RecheckIrq() {
         scheduler->RecheckIrq(IrqLine);
 }
 
+void MainBus::RepeatWhileHalted() {
+    if (Scheduler* scheduler = console->GetScheduler())
+        scheduler->RepeatHaltedInstruction();
+}
+
 bool MainBus::KnownHostSpan(uintptr_t byte, uintptr_t& begin, uintptr_t& end) {
     const uintptr_t wram = reinterpret_cast<uintptr_t>(console->Wram());
     if (byte < wram || byte - wram >= WramBytes)

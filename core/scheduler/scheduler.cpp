@@ -26,7 +26,7 @@ Scheduler::Scheduler(CpuCore* cpu, apu::SpcCore* spc, ppu::PpuRenderer* ppu, Map
 void Scheduler::Reset() {
     m_line_start = 0;
     m_nmi_pending = m_nmi_deferred = m_irq_deferred = m_irq_pending = false;
-    m_inside_instruction = false;
+    m_inside_instruction = m_repeats_halts = false;
     m_frame_done = false;
     m_irq_sources = 0;
     m_irq_time = m_nmi_time = 0;
@@ -216,6 +216,7 @@ void Scheduler::RunFrame() {
     for (;;) {
         ComputeNextEvent();
         m_inside_instruction = true;
+        m_repeats_halts = true;
         while (m_time < m_next_time) {
             MainCpu::Step();
             const int32_t clocks = static_cast<int32_t>(MainCpu::TakeRunningClocks());
@@ -224,6 +225,7 @@ void Scheduler::RunFrame() {
             while (m_apu_debt > 0)
                 m_apu_debt -= static_cast<int32_t>(m_spc->Step());
         }
+        m_repeats_halts = false;
         m_inside_instruction = false;
         if (HandleEvent() == 1) {
             // Register accesses between frames (state saves, tests) catch up from here.
@@ -231,6 +233,22 @@ void Scheduler::RunFrame() {
             return;
         }
     }
+}
+
+// The loop above, for an instruction that repeats at one cost: the time, the sound CPU and the
+// stop at the next event come out the same, and the loop finds nothing left to run.
+void Scheduler::RepeatHaltedInstruction() {
+    if (!m_repeats_halts)
+        return;
+    const int32_t clocks = static_cast<int32_t>(MainCpu::TakeRunningClocks());
+    if (clocks <= 0)
+        return;
+    do {
+        m_time += clocks;
+        m_apu_debt += clocks;
+        while (m_apu_debt > 0)
+            m_apu_debt -= static_cast<int32_t>(m_spc->Step());
+    } while (m_time < m_next_time);
 }
 
 bool Scheduler::EndScanline() {

@@ -75,6 +75,10 @@ public:
     // 0 normally, 1 when a frame has ended, 2 when a delivery waits for the instruction's end.
     virtual int32_t HandleEvent();
     virtual void RunFrame();
+    // Called by the main CPU's WAI or STP as it halts: inside this class's frame loop the
+    // repeats of that instruction up to the next event are taken here, each followed by the
+    // sound CPU's catch-up exactly as the loop would, without going through the interpreter.
+    void RepeatHaltedInstruction();
     virtual void OnHTimeChanged();
     virtual void OnIrqTimerWrite(uint32_t address);
     virtual void SetInterruptSource(uint32_t bits, bool asserted);
@@ -122,6 +126,7 @@ protected:
     bool m_irq_deferred = false;
     bool m_irq_pending = false;
     bool m_inside_instruction = false;
+    bool m_repeats_halts = false; // inside RunFrame's loop of main-CPU instructions
     bool m_frame_done = false;
     uint32_t m_irq_sources = 0;
     int32_t m_irq_time = 0;

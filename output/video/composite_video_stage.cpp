@@ -68,9 +68,9 @@ void CompositeVideoStage::SetStage(IStage* stage, std::int32_t priority) {
     m_stages[priority] = shell::ComPtr<IStage>(stage);
 }
 
-void CompositeVideoStage::ShowMessage(std::u16string_view text) {
+void CompositeVideoStage::ShowMessage(std::u16string_view text, std::int32_t frames) {
     m_osd->SetText(text);
-    m_osd->SetLifetime(MessageLifetimeFrames);
+    m_osd->SetLifetime(frames);
 }
 
 void CompositeVideoStage::ApplySettings(const engine::RendererSettings* settings) {

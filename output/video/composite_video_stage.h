@@ -41,8 +41,8 @@ public:
     // A non-null stage takes the place (with a reference; the one it replaces is released);
     // null empties it. Any priority is kept, but only 0-47 run.
     void SetStage(IStage* stage, std::int32_t priority);
-    // The message shows for 250 frames, fading over the last quarter.
-    void ShowMessage(std::u16string_view text);
+    // The message shows for its lifetime (250 frames), fading over the last quarter.
+    void ShowMessage(std::u16string_view text, std::int32_t frames = MessageLifetimeFrames);
     // Not owned; kept until the next call. Sets the gamma from screen_gamma.
     void ApplySettings(const engine::RendererSettings* settings);
 

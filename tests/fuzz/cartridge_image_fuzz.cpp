@@ -107,12 +107,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     CartridgeImage& cart = console->Cartridge();
     std::vector<uint8_t> sram(data[0] & 0x40 ? 600000 : 0, 0x33);
-    cart.Load(image.data(), static_cast<int32_t>(image.size()),
-              sram.empty() ? nullptr : sram.data(), static_cast<int32_t>(sram.size()));
-    if (!cart.IsLoaded()) {
-        Check(cart.Rom() == nullptr && cart.Flags() == 0);
+    const uint8_t* const rom_before = cart.Rom();
+    const uint32_t flags_before = cart.Flags();
+    if (!cart.Load(image.data(), static_cast<int32_t>(image.size()),
+                   sram.empty() ? nullptr : sram.data(), static_cast<int32_t>(sram.size()))) {
+        // A refused image leaves the cartridge that was loaded as it was.
+        Check(cart.Rom() == rom_before && cart.Flags() == flags_before);
         return 0;
     }
+    Check(cart.IsLoaded());
 
     const uint32_t flags = cart.Flags();
     const uint32_t layout = flags & (cartridge_flag::HiRom | cartridge_flag::LoRom);

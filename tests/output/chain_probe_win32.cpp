@@ -14,7 +14,7 @@
 #include "output/stage_output.h"
 #include "output/text/gdi_text_renderer_win32.h"
 #include "output/video/composite_video_stage.h"
-#include "output/video/direct_draw_display_win32.h"
+#include "output/video/direct_draw_frame_display_win32.h"
 #include "output/video/direct_draw_output_stage.h"
 #include "output/video/video_source_stage.h"
 #include "shell/crash_guard.h"
@@ -145,8 +145,8 @@ bool ReadFile(const char* path, std::vector<std::uint8_t>& bytes) {
     return !bytes.empty();
 }
 
-int Run(const char* rom_path, int filter_type, int full_screen_bits, bool show_text,
-        bool show_fps, const std::string& log_path, const char* stop_file) {
+int Run(const char* rom_path, int filter_type, int full_screen_bits, bool show_text, bool show_fps,
+        const std::string& log_path, const char* stop_file) {
     std::vector<std::uint8_t> rom;
     if (!ReadFile(rom_path, rom)) {
         Log("NOROM");
@@ -198,7 +198,7 @@ int Run(const char* rom_path, int filter_type, int full_screen_bits, bool show_t
         return 1;
     }
     composite->ApplySettings(&settings);
-    DirectDrawDisplay display(
+    DirectDrawFrameDisplay display(
         device, [](const char16_t* line) { Log("SKIPPED " + shell::NarrowToUtf8(line)); });
     output->SetDisplay(&display);
 

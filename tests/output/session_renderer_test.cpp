@@ -97,12 +97,21 @@ TEST(SessionWithRenderer, RunsTheGameThroughTheRendererHost) {
     load.p3 = const_cast<char16_t*>(u"C:\\roms\\game.sfc");
     ASSERT_EQ(thread.InvokeWithParams(engine::command::LoadRom, &load), 1);
     ASSERT_TRUE(thread.Start());
+    // The worker's passes run under its handler lock, so the count is read under it too; the
+    // wait ends on what arrived, not after a fixed time, which a loaded machine would stretch.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (sink.last_row != 6 && std::chrono::steady_clock::now() < deadline)
+    int presented = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        {
+            const std::lock_guard hold(thread.HandlerLock());
+            presented = environment.world.video.presented;
+        }
+        if (presented > 30 && sink.last_row == 6)
+            break;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     thread.Stop();
-    EXPECT_GT(environment.world.video.presented, 30) << "idle passes presented the game";
+    EXPECT_GT(presented, 30) << "idle passes presented the game";
     EXPECT_EQ(sink.last_row.load(), 6) << "the pause key reached the session's sink";
 }
 

@@ -128,4 +128,12 @@ inline void PumpPending() {
     }
 }
 
+// Under Wine the X server confirms a change of the active window a little later.
+inline bool BringToFront(HWND window) {
+    return PumpUntil([window] {
+        SetForegroundWindow(window);
+        return GetForegroundWindow() == window;
+    });
+}
+
 } // namespace vorlan::tests

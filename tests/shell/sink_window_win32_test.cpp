@@ -16,6 +16,7 @@
 namespace vorlan::shell {
 namespace {
 
+using tests::BringToFront;
 using tests::PumpPending;
 using tests::PumpUntil;
 
@@ -48,8 +49,7 @@ protected:
         ASSERT_NE(m_frame.CreateFrame(GetModuleHandleW(nullptr), L"sink test"), nullptr);
         m_frame.sink = &m_sink;
         ShowWindow(m_frame.Handle(), SW_SHOW);
-        SetForegroundWindow(m_frame.Handle());
-        PumpPending();
+        ASSERT_TRUE(BringToFront(m_frame.Handle()));
         m_window.SetWindow(m_frame.Handle());
     }
     void TearDown() override {
@@ -64,7 +64,6 @@ protected:
 };
 
 TEST_F(SinkWindowTest, ShortcutPostsOnlyWhileInFrontAndEnabled) {
-    ASSERT_EQ(GetForegroundWindow(), m_frame.Handle());
     std::thread emulation([&] { EXPECT_EQ(m_sink.RunShortcut(0), result::Ok); });
     emulation.join();
     PumpPending();
@@ -73,7 +72,7 @@ TEST_F(SinkWindowTest, ShortcutPostsOnlyWhileInFrontAndEnabled) {
     EnableWindow(m_frame.Handle(), FALSE); // a modal dialog of the program
     EXPECT_EQ(m_sink.RunShortcut(6), result::Ok);
     EnableWindow(m_frame.Handle(), TRUE);
-    SetForegroundWindow(m_frame.Handle());
+    ASSERT_TRUE(BringToFront(m_frame.Handle()));
     EXPECT_EQ(m_sink.RunShortcut(62), result::Fail);
     PumpPending();
     EXPECT_EQ(m_frame.commands, std::vector<UINT>{40001});
@@ -81,9 +80,7 @@ TEST_F(SinkWindowTest, ShortcutPostsOnlyWhileInFrontAndEnabled) {
     SinkTestFrame other; // another of the program's windows in front
     ASSERT_NE(other.CreateFrame(GetModuleHandleW(nullptr), L"in front"), nullptr);
     ShowWindow(other.Handle(), SW_SHOW);
-    SetForegroundWindow(other.Handle());
-    PumpPending();
-    ASSERT_EQ(GetForegroundWindow(), other.Handle());
+    ASSERT_TRUE(BringToFront(other.Handle()));
     EXPECT_EQ(m_sink.RunShortcut(6), result::Ok);
     PumpPending();
     EXPECT_EQ(m_frame.commands, std::vector<UINT>{40001});

@@ -63,6 +63,13 @@ template <class Bus> struct Rti {
 
 // WAI with the IRQ line already asserted goes on at once, whatever I is. Otherwise the halted
 // processor runs WAI again at every step until an interrupt line wakes it.
+// A halted CPU runs its WAI or STP again and again, at the same cost, until an interrupt wakes
+// it; a bus whose frame loop can take those repeats at once says so with RepeatWhileHalted.
+template <class Bus> inline void RepeatWhileHalted() {
+    if constexpr (requires { Bus::RepeatWhileHalted(); })
+        Bus::RepeatWhileHalted();
+}
+
 template <class Bus> struct Wai {
     static void Execute(uint32_t) {
         CpuRegisters& r = Bus::Regs();
@@ -71,6 +78,7 @@ template <class Bus> struct Wai {
             return;
         r.halted = 1;
         r.pc = static_cast<uint16_t>(r.pc - 1);
+        RepeatWhileHalted<Bus>();
     }
 };
 
@@ -80,6 +88,7 @@ template <class Bus> struct Stp {
         ChargeImplied<Bus>(2);
         r.halted = 1;
         r.pc = static_cast<uint16_t>(r.pc - 1);
+        RepeatWhileHalted<Bus>();
     }
 };
 

@@ -1,21 +1,21 @@
-// DirectDrawDisplay: the target and the blit of the DirectDraw device.
-#include "output/video/direct_draw_display_win32.h"
+// DirectDrawFrameDisplay: the target and the blit of the DirectDraw device.
+#include "output/video/direct_draw_frame_display_win32.h"
 
 #include <string>
 
 namespace vorlan::output {
 
-DisplayTargetInfo DirectDrawDisplay::TargetInfo() const {
+DisplayTargetInfo DirectDrawFrameDisplay::TargetInfo() const {
     const output::TargetInfo info = m_device.GetTargetInfo();
     return {info.width, info.height, info.bytes_per_pixel, info.color_format};
 }
 
-bool DirectDrawDisplay::BlitFrame(const void* pixels, std::int32_t pitch, std::int32_t width,
-                                  std::int32_t height) {
+bool DirectDrawFrameDisplay::BlitFrame(const void* pixels, std::int32_t pitch, std::int32_t width,
+                                       std::int32_t height) {
     return m_device.BlitFrame({pixels, pitch, width, height});
 }
 
-void DirectDrawDisplay::ReportSkippedFrame(const char* why) {
+void DirectDrawFrameDisplay::ReportSkippedFrame(const char* why) {
     std::u16string line = u"Video output: frame skipped: ";
     for (const char* p = why; *p; ++p)
         line.push_back(static_cast<char16_t>(static_cast<unsigned char>(*p)));

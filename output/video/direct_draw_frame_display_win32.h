@@ -8,11 +8,11 @@
 
 namespace vorlan::output {
 
-class DirectDrawDisplay final : public FrameDisplay {
+class DirectDrawFrameDisplay final : public FrameDisplay {
 public:
     // log receives the line of a skipped frame (the debugger output when empty).
-    explicit DirectDrawDisplay(DirectDrawRenderer& device,
-                               std::function<void(const char16_t*)> log = {})
+    explicit DirectDrawFrameDisplay(DirectDrawRenderer& device,
+                                    std::function<void(const char16_t*)> log = {})
         : m_device(device), m_log(std::move(log)) {}
 
     DisplayTargetInfo TargetInfo() const override;
