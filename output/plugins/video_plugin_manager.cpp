@@ -20,9 +20,13 @@ VideoPluginManager::~VideoPluginManager() {
 }
 
 void VideoPluginManager::SetEngine(engine::IEngine* engine) {
+    SetStageHostSource(engine);
+}
+
+void VideoPluginManager::SetStageHostSource(shell::Unknown* source) {
     shell::ComPtr<engine::IStageHost> host;
-    if (engine)
-        engine->QueryInterface(engine::IStageHost::Iid, host.PutVoid());
+    if (source)
+        source->QueryInterface(engine::IStageHost::Iid, host.PutVoid());
     m_host = std::move(host);
     m_registered = false;
 }

@@ -17,7 +17,8 @@ struct IStageHost;
 } // namespace vorlan::engine
 namespace vorlan::shell {
 class StringSource;
-}
+struct Unknown;
+} // namespace vorlan::shell
 
 namespace vorlan::output {
 
@@ -40,6 +41,8 @@ public:
     void SetResources(shell::StringSource* resources) { m_resources = resources; }
     // Holds the engine's stage host (or nothing) in place of the previous one.
     void SetEngine(engine::IEngine* engine);
+    // The same for any object that may answer IStageHost.
+    void SetStageHostSource(shell::Unknown* source);
 
     // Builds the list once, then Select; later calls change nothing. True.
     bool Init();
