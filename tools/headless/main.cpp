@@ -5,7 +5,8 @@
 #include "core/cartridge/cartridge_image.h"
 #include "core/console/console.h"
 #include "core/machine/machine.h"
-#include "core/state/state_block.h"
+#include "engine/files/spc_dump.h"
+#include "engine/files/state_file.h"
 #include "tools/headless/headless_host.h"
 #include "tools/headless/media_files.h"
 
@@ -35,15 +36,15 @@ struct Options {
     std::string png_dir;
     std::string wav;
     std::string dump_wram, dump_vram, dump_cgram, dump_oam, dump_aram, dump_sram;
-    std::string save_state, load_state;
+    std::string save_state, load_state, dump_spc;
     bool quiet = false;
 };
 
 const char* const Usage =
     "usage: vorlan-headless ROM [--frames N] [--input FILE] [--png FILE] [--png-every K "
     "--png-dir DIR] [--wav FILE] [--dump-wram FILE] [--dump-vram FILE] [--dump-cgram FILE] "
-    "[--dump-oam FILE] [--dump-aram FILE] [--dump-sram FILE] [--save-state FILE] [--load-state "
-    "FILE] [--quiet]";
+    "[--dump-oam FILE] [--dump-aram FILE] [--dump-sram FILE] [--dump-spc FILE] [--save-state FILE] "
+    "[--load-state FILE] [--quiet]";
 
 int Fail(int code, const std::string& reason) {
     std::fprintf(stderr, "vorlan-headless: %s\n", reason.c_str());
@@ -69,6 +70,7 @@ int ParseArguments(int argc, char** argv, Options& o, std::string& error) {
         {"--dump-cgram", &o.dump_cgram}, {"--dump-oam", &o.dump_oam},
         {"--dump-aram", &o.dump_aram},   {"--dump-sram", &o.dump_sram},
         {"--save-state", &o.save_state}, {"--load-state", &o.load_state},
+        {"--dump-spc", &o.dump_spc},
     };
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -195,10 +197,11 @@ int main(int argc, char** argv) {
         std::vector<uint8_t> state;
         if (!vorlan::tools::ReadWholeFile(o.load_state, state, error))
             return Fail(ExitLoadFailed, error);
-        vorlan::core::StateSerializer stream;
-        stream.WriteAll(state.data(), static_cast<uint32_t>(state.size()));
-        if (!machine->LoadState(stream))
-            return Fail(ExitLoadFailed, o.load_state + ": not a state this machine loads");
+        // The same acceptance and upgrade as the program's own restore: a refused file loads
+        // nothing.
+        const vorlan::engine::StateFileCheck check = vorlan::engine::LoadStateFile(*machine, state);
+        if (!check.accepted)
+            return Fail(ExitLoadFailed, o.load_state + ": " + check.reason);
     }
 
     const bool draw_every = o.png_every > 0;
@@ -235,10 +238,16 @@ int main(int argc, char** argv) {
     // The cartridge's save RAM as large as its header declares (a coprocessor's work RAM).
     ok = ok && DumpSram(o.dump_sram, machine->Cartridge(), error);
     if (ok && !o.save_state.empty()) {
-        vorlan::core::StateSerializer stream;
-        machine->SaveState(stream);
-        ok = vorlan::tools::WriteWholeFile(o.save_state, stream.Bytes().data(),
-                                           stream.Bytes().size(), error);
+        const std::vector<uint8_t> file = vorlan::engine::SaveStateFile(*machine);
+        ok = vorlan::tools::WriteWholeFile(o.save_state, file.data(), file.size(), error);
+    }
+    if (ok && !o.dump_spc.empty()) {
+        std::vector<uint8_t> dump;
+        ok = vorlan::engine::MakeSpcDump(*machine, dump);
+        if (!ok)
+            error = "the sound state is not an SPC image";
+        else
+            ok = vorlan::tools::WriteWholeFile(o.dump_spc, dump.data(), dump.size(), error);
     }
     if (!ok)
         return Fail(ExitLoadFailed, error);
