@@ -10,6 +10,7 @@
 #include "coprocessors/sa1/sa1_mapper.h"
 #include "coprocessors/sdd1/sdd1_mapper.h"
 #include "coprocessors/spc7110/spc7110_mapper.h"
+#include "coprocessors/srtc/srtc_mapper.h"
 #include "core/board/plain_boards.h"
 #include "core/cartridge/cartridge_image.h"
 #include "core/console/console.h"
@@ -261,6 +262,8 @@ void Machine::CreateMapper() {
         m_board = std::make_unique<coprocessors::Cx4Mapper>(console);
     else if (flags & (cartridge_flag::Spc7110 | cartridge_flag::Spc7110Rtc))
         m_board = std::make_unique<coprocessors::Spc7110Mapper>(console);
+    else if (flags & cartridge_flag::Srtc)
+        m_board = std::make_unique<coprocessors::SrtcMapper>(console, m_clock, m_calendar);
     else if (flags & cartridge_flag::Mode25)
         m_board = std::make_unique<Mode25Mapper>(console);
     else if (flags & cartridge_flag::Dsp1)
