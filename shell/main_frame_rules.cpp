@@ -116,33 +116,32 @@ void AspectSizer::OnSizing(std::int32_t edge, SizingRect& rect, std::int32_t ext
     const std::int32_t ch = rect.bottom - rect.top - extra_height;
     const std::int32_t w = ch * ratioX / ratioY;
     const std::int32_t h = cw * ratioY / ratioX;
-    enum { Left = 1, Right, Top, TopLeft, TopRight, Bottom, BottomLeft, BottomRight };
     switch (edge) {
-    case Left:
-    case Right: rect.bottom = rect.top + h + extra_height; break;
-    case Top:
-    case Bottom:
+    case SizingLeft:
+    case SizingRight: rect.bottom = rect.top + h + extra_height; break;
+    case SizingTop:
+    case SizingBottom:
         rect.right = std::max(rect.left + w + extra_width, rect.left + min_track_width);
         break;
-    case TopLeft:
+    case SizingTopLeft:
         if (cw >= w)
             rect.top = rect.bottom - h - extra_height;
         else
             rect.left = rect.right - w - extra_width;
         break;
-    case TopRight:
+    case SizingTopRight:
         if (cw >= w)
             rect.top = rect.bottom - h - extra_height;
         else
             rect.right = rect.left + w + extra_width;
         break;
-    case BottomLeft:
+    case SizingBottomLeft:
         if (cw < w)
             rect.left = rect.right - w - extra_width;
         else
             rect.bottom = rect.top + h + extra_height;
         break;
-    case BottomRight:
+    case SizingBottomRight:
         if (cw < w)
             rect.right = rect.left + w + extra_width;
         else

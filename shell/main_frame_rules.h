@@ -79,7 +79,19 @@ inline constexpr std::size_t MaxHandOverPath = 1023;
 std::optional<std::u16string> HandOverPath(std::uintptr_t data_kind, const void* data,
                                            std::uint32_t size_bytes);
 
-// The 4:3 rule while a border is dragged (WMSZ_* edge codes 1 to 8), on a window rectangle.
+// The edges of a drag, as WM_SIZING numbers them.
+enum SizingEdge : std::int32_t {
+    SizingLeft = 1,
+    SizingRight,
+    SizingTop,
+    SizingTopLeft,
+    SizingTopRight,
+    SizingBottom,
+    SizingBottomLeft,
+    SizingBottomRight,
+};
+
+// The 4:3 rule while a border is dragged, on a window rectangle.
 struct SizingRect {
     std::int32_t left = 0, top = 0, right = 0, bottom = 0;
     friend bool operator==(const SizingRect&, const SizingRect&) = default;
