@@ -8,7 +8,8 @@ PulseAudio null sink of the test run.
 play: the player runs the ROM on the real devices; once it says "playing", parecord records 3 s
 from the null sink's monitor as 32000 Hz stereo, and vorlan-wav-check (under Wine) measures the
 recording against EXPECT.
-Set VORLAN_SOUND_ROAD=1 for play: on a loaded machine Wine's output drops out now and then.
+play needs VORLAN_SOUND_ROAD=1 (tone_road.cmake sets it when configured with
+-DVORLAN_SOUND_ROAD=ON): on a loaded machine Wine's output drops out now and then.
 nodevice: the player runs with PulseAudio out of its reach and Wine's other audio drivers off:
 it must log the DirectSound failure, run paced at 59-61 frames a second, end cleanly, and the
 sink must hear nothing.

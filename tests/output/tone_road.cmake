@@ -10,16 +10,23 @@ if(WIN32 AND TARGET vorlan_win32 AND TARGET rom_tone_steady)
             ${CMAKE_SOURCE_DIR}/tests/apu/sound_check/wav_analysis.cpp)
         target_link_libraries(vorlan-wav-check PRIVATE vorlan_options)
     endif()
-    add_test(NAME tone_road_null_sink
-        COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/tone_check.py play $<TARGET_FILE:tone_player>
-            ${VORLAN_ROM_OUTPUT_DIR}/tone_steady.sfc $<TARGET_FILE:vorlan-wav-check>
-            ${CMAKE_SOURCE_DIR}/tests/roms/tone_steady_road.sound
-            ${CMAKE_BINARY_DIR}/tone_road/null_sink)
+    # Opt-in (-DVORLAN_SOUND_ROAD=ON): on a loaded machine Wine's output to the sink drops out
+    # for 10 to 15 ms at times, which breaks the phase whatever the road does.
+    option(VORLAN_SOUND_ROAD "Record the tone from the PulseAudio null sink under Wine" OFF)
+    if(VORLAN_SOUND_ROAD)
+        add_test(NAME tone_road_null_sink
+            COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/tone_check.py play $<TARGET_FILE:tone_player>
+                ${VORLAN_ROM_OUTPUT_DIR}/tone_steady.sfc $<TARGET_FILE:vorlan-wav-check>
+                ${CMAKE_SOURCE_DIR}/tests/roms/tone_steady_road.sound
+                ${CMAKE_BINARY_DIR}/tone_road/null_sink)
+        set_tests_properties(tone_road_null_sink PROPERTIES RUN_SERIAL ON TIMEOUT 240
+            SKIP_RETURN_CODE 77 ENVIRONMENT VORLAN_SOUND_ROAD=1)
+    endif()
     # Without an audio device the game plays on, paced and silent.
     add_test(NAME tone_road_no_device
         COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/tone_check.py nodevice
             $<TARGET_FILE:tone_player> ${VORLAN_ROM_OUTPUT_DIR}/tone_steady.sfc
             ${CMAKE_BINARY_DIR}/tone_road/no_device)
-    set_tests_properties(tone_road_null_sink tone_road_no_device PROPERTIES RUN_SERIAL ON
-        TIMEOUT 240 SKIP_RETURN_CODE 77)
+    set_tests_properties(tone_road_no_device PROPERTIES RUN_SERIAL ON TIMEOUT 240
+        SKIP_RETURN_CODE 77)
 endif()
