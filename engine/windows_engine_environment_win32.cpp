@@ -3,6 +3,8 @@
 
 #include "engine/files/game_file_manager.h"
 #include "output/null_renderer.h"
+#include "output/renderer_platform_win32.h"
+#include "output/video/stage_video_road_win32.h"
 #include "shell/win32/windows_win32.h"
 
 namespace vorlan::engine {
@@ -53,8 +55,17 @@ WindowsEngineEnvironment::WindowsEngineEnvironment()
 WindowsEngineEnvironment::WindowsEngineEnvironment(std::u16string program_folder)
     : m_program_folder(std::move(program_folder)), m_folders(m_program_folder) {}
 
+// With a window the game is drawn, played and read through DirectDraw, DirectSound and
+// DirectInput; without one (an engine driven by a tool or a test) there is nothing to draw in,
+// and the renderer that draws nothing runs the frames.
 CreatedRenderer WindowsEngineEnvironment::CreateRenderer(const output::RendererCreation& creation) {
-    auto renderer = std::make_unique<output::NullRenderer>(creation);
+    if (creation.window == nullptr) {
+        auto renderer = std::make_unique<output::NullRenderer>(creation);
+        core::MachineHost* host = renderer.get();
+        return {std::move(renderer), host};
+    }
+    std::unique_ptr<output::DirectXRenderer> renderer =
+        output::CreateWindowsRenderer(creation, &output::CreateWindowsVideoRoad);
     core::MachineHost* host = renderer.get();
     return {std::move(renderer), host};
 }
