@@ -408,3 +408,57 @@ TEST(GameFileManager, FormatsEngineTextsLiterally) {
 
 } // namespace
 } // namespace vorlan::engine
+
+namespace vorlan::engine {
+namespace {
+
+// A memory-pack game (32 KB of save RAM) played with the base unit: each of the two files keeps
+// from its old contents the half that belongs to the other.
+TEST(GameFileManager, MergesTheBaseUnitsHalfOfTheSaveRam) {
+    std::vector<std::uint8_t> game = tests::MakeRom({});
+    game[0x7FD4] = 0x00; // a pack image: header byte $FFD4 0, licensee $33
+    game[0x7FD8] = 0x20; // LoROM pack
+    std::vector<std::uint8_t> base = tests::MakeRom({.size = 0x10000});
+    const char title[] = "Satellaview BS-X";
+    for (int i = 0; i < 16; ++i)
+        base[0x7FC0 + i] = static_cast<std::uint8_t>(title[i]);
+    struct Case {
+        const char* name;
+        bool game_file, data_file;
+        std::uint8_t game_low, data_high; // what the files' kept halves hold afterwards
+    };
+    const Case cases[] = {
+        {"both files", true, true, 0x11, 0x22},
+        {"no game file", false, true, 0x33, 0x22},
+        {"no data file", true, false, 0x11, 0x33},
+    };
+    const std::u16string game_file = u"C:\\vorlan\\save\\pack.srm";
+    const std::u16string data_file = u"C:\\vorlan\\save\\base.srm";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.settings->use_bsrom = true;
+        rig.settings->save_bs_data_separately = false;
+        CopySettingsText(rig.settings->rom_name, u"C:\\bios\\base.sfc");
+        rig.Put(u"C:\\bios\\base.sfc", base);
+        rig.Put(u"C:\\roms\\pack.sfc", game);
+        if (c.game_file)
+            rig.Put(game_file, std::vector<std::uint8_t>(32768, 0x11));
+        if (c.data_file)
+            rig.Put(data_file, std::vector<std::uint8_t>(32768, 0x22));
+        ASSERT_TRUE(rig.manager->LoadRom(u"C:\\roms\\pack.sfc"));
+        ASSERT_TRUE(rig.machine.Cartridge()->Flags() & 0x40);
+        ASSERT_EQ(rig.machine.Cartridge()->SramSize(), 32768u);
+        std::fill_n(rig.machine.Cartridge()->Sram(), 32768, 0x33);
+        ASSERT_TRUE(rig.manager->SaveBatteryFiles());
+        const std::string written_game = rig.files.FileText(game_file);
+        const std::string written_data = rig.files.FileText(data_file);
+        EXPECT_EQ(written_game,
+                  std::string(16384, static_cast<char>(c.game_low)) + std::string(16384, '\x33'));
+        EXPECT_EQ(written_data,
+                  std::string(16384, '\x33') + std::string(16384, static_cast<char>(c.data_high)));
+    }
+}
+
+} // namespace
+} // namespace vorlan::engine
