@@ -204,6 +204,8 @@ void MainFrame::RunRemainingSection() {
     }
 
     m_tools.Init(m_window, m_engine, m_settings.get());
+    m_menuUpdater.SetPointers(&m_languageFiles, &m_pause, &m_slots, &m_tools);
+    m_menuUpdater.SetContext(m_context);
 }
 
 void MainFrame::LoadMainMenu() {
@@ -212,6 +214,7 @@ void MainFrame::LoadMainMenu() {
     if (!menu)
         menu = LoadMenuW(ResourceManager::OwnModule(), MAKEINTRESOURCEW(MenuMain));
     m_menu = menu;
+    m_menuUpdater.RecordPopups(m_menu);
 }
 
 // --- Settings, title, texts --------------------------------------------------------------------
@@ -279,6 +282,7 @@ std::span<const MessageEntry<MainFrame>> MainFrame::MessageMap() {
         OnMessage(WM_CREATE, &MainFrame::OnCreate),
         OnMessage(WM_DESTROY, &MainFrame::OnDestroy),
         OnMessage(WM_CLOSE, &MainFrame::OnClose),
+        OnMessage(WM_INITMENUPOPUP, &MainFrame::OnInitMenuPopup),
         OnMessage(WM_DROPFILES, &MainFrame::OnDropFiles),
         OnMessage(WM_COPYDATA, &MainFrame::OnCopyData),
         OnMessage(WM_MOVE, &MainFrame::OnMoveSize),
@@ -359,6 +363,12 @@ LRESULT MainFrame::OnClose(WPARAM, LPARAM) {
         }
     }
     DestroyWindow(m_window);
+    return 0;
+}
+
+LRESULT MainFrame::OnInitMenuPopup(WPARAM wparam, LPARAM) {
+    if (m_initialized)
+        m_menuUpdater.OnInitMenuPopup(reinterpret_cast<HMENU>(wparam));
     return 0;
 }
 

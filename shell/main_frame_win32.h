@@ -12,6 +12,7 @@
 #include "shell/log_console_win32.h"
 #include "shell/main_frame_rules.h"
 #include "shell/main_frame_sink.h"
+#include "shell/menu_updater_win32.h"
 #include "shell/pause_arbiter.h"
 #include "shell/resource_manager_win32.h"
 #include "shell/sharing_manager_win32.h"
@@ -60,6 +61,7 @@ private:
     void RunRemainingSection();
     LRESULT OnDestroy(WPARAM, LPARAM);
     LRESULT OnClose(WPARAM, LPARAM);
+    LRESULT OnInitMenuPopup(WPARAM, LPARAM);
     LRESULT OnDropFiles(WPARAM, LPARAM);
     LRESULT OnCopyData(WPARAM, LPARAM);
     LRESULT OnMoveSize(WPARAM, LPARAM);
@@ -125,6 +127,7 @@ private:
     engine::IEngine* m_engine = nullptr;
     EngineSinkProxy* m_sinkProxy = nullptr;
     MainFrameSink m_sink;
+    MenuUpdater m_menuUpdater;
     HMENU m_menu = nullptr;
     HACCEL m_accelerators = nullptr;
     std::unique_ptr<LogConsole> m_logConsole;
