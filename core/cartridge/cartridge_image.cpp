@@ -216,6 +216,8 @@ bool CartridgeImage::Load(const uint8_t* rom, int32_t rom_size, const uint8_t* s
     if (!FindLayout(rom, rom_size, layout))
         return false;
     ClearImage();
+    // One game's clock must not reach the next: its "rtc" file, if any, arrives after the load.
+    std::memset(m_rtc, 0, sizeof m_rtc);
     ReadHeader(layout);
     ChooseMap(layout);
     std::vector<uint8_t> buffer = CopyRom(layout);

@@ -76,8 +76,8 @@ public:
     // Frees ROM, save RAM and pack; the clock block stays.
     virtual void Unload();
     // Analyses and loads an image, plain or with a copier header, replacing ROM and save RAM
-    // (pack and clock block stay). An image with less than 8 KB of ROM is refused: false, and
-    // the cartridge loaded before stays as it was.
+    // and clearing the clock block (the pack stays). An image with less than 8 KB of ROM is
+    // refused: false, and the cartridge loaded before stays as it was.
     virtual bool Load(const uint8_t* rom, int32_t rom_size, const uint8_t* sram, int32_t sram_size);
     // Loads the satellite base unit's image beside a memory-pack game; the first 16 KB of
     // `data`, when given whole, replace the start of the save RAM. False without a base-unit

@@ -3,6 +3,7 @@
 // saves and restores the whole console state.
 #pragma once
 
+#include "core/clock/host_clock.h"
 #include "core/machine/machine_host.h"
 #include "core/machine/memory_access.h"
 
@@ -59,6 +60,12 @@ public:
     virtual void CreateMapper();
     virtual bool SetBaseBoard(uint8_t flags);
     virtual CartridgeImage* Cartridge();
+    // The clock and the local calendar the cartridge clocks read; the system's by default.
+    // Boards built from then on use them, so set them before loading a cartridge.
+    void SetHostClock(HostClock* clock) { m_clock = clock != nullptr ? clock : &SystemClock(); }
+    void SetCalendar(LocalCalendar* calendar) {
+        m_calendar = calendar != nullptr ? calendar : &HostCalendar();
+    }
     virtual MemoryAccess* Memory() { return this; }
 
     // Parts, for the hosts' dumps and the tests.
@@ -82,6 +89,8 @@ private:
     std::unique_ptr<Mapper> m_base_board; // a plain board chosen by a mapper plug-in
     const engine::SettingsBlock* m_settings = nullptr;
     MachineHost* m_host;
+    HostClock* m_clock = &SystemClock();
+    LocalCalendar* m_calendar = &HostCalendar();
 };
 
 } // namespace vorlan::core

@@ -25,3 +25,7 @@ if(vorlan_rom_checks AND TARGET vorlan-headless AND TARGET rom_dsp1_resume)
             -DWORK=${VORLAN_ROM_OUTPUT_DIR}/dsp1_resume.dir/round-trip
             -P ${VORLAN_ROMS_DIR}/scripts/state_round_trip.cmake)
 endif()
+
+# The S-RTC clock on its MODE25 board (the title selects it): set, two seconds, read back.
+vorlan_add_rom(NAME srtc_clock SOURCES ${dir}/srtc_clock.s MAP hirom MAP_MODE 0x35 CART_TYPE 0x02
+    SRAM_CODE 0x01 EXPECT ${dir}/srtc_clock.expect)

@@ -50,6 +50,11 @@ usage_cases = [
     ([ROM, "--png-every", "2"], "--png-every without --png-dir"),
     ([ROM, "--png-dir", WORK], "--png-dir without --png-every"),
     ([ROM, "--dump-wram"], "a file option without its name"),
+    ([ROM, "--host-time", "-5"], "--host-time below 0"),
+    ([ROM, "--host-time", "soon"], "--host-time with a word"),
+    ([ROM, "--setting", "hour"], "--setting without '='"),
+    ([ROM, "--setting", "colour=1"], "--setting with an unknown key"),
+    ([ROM, "--setting", "hour=late"], "--setting with a word for the value"),
 ]
 for args, why in usage_cases:
     code, out, err = run(*args)
@@ -59,11 +64,15 @@ for args, why in usage_cases:
 # Files that do not load: exit code 1.
 with open(path("tiny.sfc"), "wb") as f:
     f.write(b"\0" * 100)
+with open(path("short.rtc"), "wb") as f:
+    f.write(b"\0" * 19)
 load_cases = [
     ([path("missing.sfc")], "a ROM that does not exist"),
     ([path("tiny.sfc")], "a file too small to be a cartridge"),
     ([ROM, "--input", path("missing.input")], "an input script that does not exist"),
     ([ROM, "--load-state", path("tiny.sfc")], "a state that is not one"),
+    ([ROM, "--pack", path("tiny.sfc")], "a base-unit image without its header"),
+    ([ROM, "--rtc", path("short.rtc")], "a clock file shorter than 20 bytes"),
     ([ROM, "--frames", "1", "--dump-wram", path("no/such/folder/wram.bin")],
      "a dump that cannot be written"),
 ]
@@ -121,6 +130,14 @@ check(code == 0 and len(lines) == 1 and LAST_LINE.match(lines[0]) is not None,
 code, out, err = run(ROM, "--frames", "0", "--quiet")
 check(code == 0 and LAST_LINE.match(out.strip()) is not None and out.startswith("frames=0 "),
       f"0 frames still ends with the line: {out.strip()}")
+
+# --rtc: a missing file starts a fresh block and is written at the end, 20 bytes.
+code, out, err = run(ROM, "--frames", "1", "--rtc", path("clock.rtc"), "--host-time", "1000",
+                     "--setting", "boot_from_bsrom=0", "--quiet")
+check(code == 0 and os.path.getsize(path("clock.rtc")) == 20,
+      f"--rtc writes the 20-byte clock block back (exit {code}: {err.strip()})")
+code, out, err = run(ROM, "--frames", "1", "--rtc", path("clock.rtc"), "--quiet")
+check(code == 0, f"the written clock file loads again (exit {code}: {err.strip()})")
 
 if failures:
     print(f"{len(failures)} check(s) failed")

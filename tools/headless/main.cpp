@@ -3,9 +3,13 @@
 // "frames=N seconds=S fps=F", timed over the frame loop only.
 #include "apu/spc700/spc_core.h"
 #include "core/cartridge/cartridge_image.h"
+#include "core/clock/host_clock.h"
 #include "core/console/console.h"
 #include "core/machine/machine.h"
+#include "engine/files/spc_dump.h"
+#include "engine/files/state_file.h"
 #include "core/state/state_block.h"
+#include "engine/settings/settings_block.h"
 #include "tools/headless/headless_host.h"
 #include "tools/headless/media_files.h"
 
@@ -35,15 +39,20 @@ struct Options {
     std::string png_dir;
     std::string wav;
     std::string dump_wram, dump_vram, dump_cgram, dump_oam, dump_aram, dump_sram;
-    std::string save_state, load_state;
+    std::string save_state, load_state, dump_spc;
+    std::string rtc, pack;
+    bool fixed_host_time = false;
+    long long host_time = 0;
+    std::vector<std::string> settings; // KEY=VALUE
     bool quiet = false;
 };
 
 const char* const Usage =
     "usage: vorlan-headless ROM [--frames N] [--input FILE] [--png FILE] [--png-every K "
     "--png-dir DIR] [--wav FILE] [--dump-wram FILE] [--dump-vram FILE] [--dump-cgram FILE] "
-    "[--dump-oam FILE] [--dump-aram FILE] [--dump-sram FILE] [--save-state FILE] [--load-state "
-    "FILE] [--quiet]";
+    "[--dump-oam FILE] [--dump-aram FILE] [--dump-sram FILE] [--dump-spc FILE] [--save-state FILE] "
+    "[--load-state FILE] [--rtc FILE] [--host-time SECONDS] [--pack FILE] [--setting KEY=VALUE]... "
+    "[--quiet]";
 
 int Fail(int code, const std::string& reason) {
     std::fprintf(stderr, "vorlan-headless: %s\n", reason.c_str());
@@ -63,12 +72,21 @@ bool ParseCount(const char* text, long& out) {
 // Returns 0 on success, else the exit code; `error` says why.
 int ParseArguments(int argc, char** argv, Options& o, std::string& error) {
     std::map<std::string, std::string*> text_options = {
-        {"--input", &o.input},           {"--png", &o.png},
-        {"--png-dir", &o.png_dir},       {"--wav", &o.wav},
-        {"--dump-wram", &o.dump_wram},   {"--dump-vram", &o.dump_vram},
-        {"--dump-cgram", &o.dump_cgram}, {"--dump-oam", &o.dump_oam},
-        {"--dump-aram", &o.dump_aram},   {"--dump-sram", &o.dump_sram},
-        {"--save-state", &o.save_state}, {"--load-state", &o.load_state},
+        {"--input", &o.input},
+        {"--png", &o.png},
+        {"--png-dir", &o.png_dir},
+        {"--wav", &o.wav},
+        {"--dump-wram", &o.dump_wram},
+        {"--dump-vram", &o.dump_vram},
+        {"--dump-cgram", &o.dump_cgram},
+        {"--dump-oam", &o.dump_oam},
+        {"--dump-aram", &o.dump_aram},
+        {"--dump-sram", &o.dump_sram},
+        {"--save-state", &o.save_state},
+        {"--load-state", &o.load_state},
+        {"--dump-spc", &o.dump_spc},
+        {"--rtc", &o.rtc},
+        {"--pack", &o.pack},
     };
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -83,6 +101,27 @@ int ParseArguments(int argc, char** argv, Options& o, std::string& error) {
                 return ExitUsage;
             }
             ++i;
+            continue;
+        }
+        if (arg == "--host-time") {
+            char* end = nullptr;
+            errno = 0;
+            const char* text = i + 1 < argc ? argv[i + 1] : "";
+            o.host_time = std::strtoll(text, &end, 10);
+            if (errno != 0 || end == text || *end != '\0' || o.host_time < 0) {
+                error = "--host-time takes seconds since 1970";
+                return ExitUsage;
+            }
+            o.fixed_host_time = true;
+            ++i;
+            continue;
+        }
+        if (arg == "--setting") {
+            if (i + 1 >= argc || std::strchr(argv[i + 1], '=') == nullptr) {
+                error = "--setting takes KEY=VALUE";
+                return ExitUsage;
+            }
+            o.settings.emplace_back(argv[++i]);
             continue;
         }
         if (auto it = text_options.find(arg); it != text_options.end()) {
@@ -157,6 +196,52 @@ bool DumpSram(const std::string& path, vorlan::core::CartridgeImage* cart, std::
     return vorlan::tools::WriteWholeFile(path, sram, size, error);
 }
 
+// The settings the cartridge boards read, by their names in the settings file.
+bool ApplySetting(const std::string& entry, vorlan::engine::SettingsBlock& block,
+                  std::string& error) {
+    const size_t equals = entry.find('=');
+    const std::string key = entry.substr(0, equals);
+    const std::string text = entry.substr(equals + 1);
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (errno != 0 || end == text.c_str() || *end != '\0' || value < -100000 || value > 100000) {
+        error = "--setting " + entry + ": the value is not a number";
+        return false;
+    }
+    const std::map<std::string, int32_t*> numbers = {
+        {"hour", &block.hour}, {"min", &block.min}, {"sec", &block.sec}};
+    const std::map<std::string, bool*> flags = {{"boot_from_bsrom", &block.boot_from_bsrom},
+                                                {"restore_sram", &block.restore_sram}};
+    if (auto it = numbers.find(key); it != numbers.end()) {
+        *it->second = static_cast<int32_t>(value);
+        return true;
+    }
+    if (auto it = flags.find(key); it != flags.end()) {
+        *it->second = value != 0;
+        return true;
+    }
+    error = "--setting " + entry + ": unknown key (boot_from_bsrom, hour, min, sec, restore_sram)";
+    return false;
+}
+
+// The clock block from `path` when the file exists; a missing file leaves the fresh block.
+bool ReadRtcFile(const std::string& path, vorlan::core::Machine& machine, std::string& error) {
+    if (std::FILE* probe = std::fopen(path.c_str(), "rb"))
+        std::fclose(probe);
+    else
+        return true;
+    std::vector<uint8_t> bytes;
+    if (!vorlan::tools::ReadWholeFile(path, bytes, error))
+        return false;
+    if (bytes.size() < vorlan::core::RtcBlockBytes) {
+        error = path + ": a clock file holds 20 bytes";
+        return false;
+    }
+    machine.Cartridge()->SetRtcBlock(bytes.data(), vorlan::core::RtcBlockBytes);
+    return true;
+}
+
 bool WriteFramePng(const HeadlessHost& host, const std::string& path, std::string& error) {
     if (!host.HasFrame()) {
         error = path + ": no frame was shown";
@@ -188,17 +273,42 @@ int main(int argc, char** argv) {
     std::unique_ptr<vorlan::core::Machine> machine = vorlan::core::Machine::Create(&host);
     if (!machine)
         return Fail(ExitLoadFailed, "out of memory");
+    vorlan::core::FixedClock fixed_clock(o.host_time);
+    if (o.fixed_host_time)
+        machine->SetHostClock(&fixed_clock);
+    auto settings = std::make_unique<vorlan::engine::SettingsBlock>();
+    for (const std::string& entry : o.settings) {
+        if (!ApplySetting(entry, *settings, error))
+            return Fail(ExitUsage, error);
+    }
+    if (!o.settings.empty())
+        machine->SetSettings(settings.get());
+    if (!o.pack.empty()) {
+        std::vector<uint8_t> pack;
+        if (!vorlan::tools::ReadWholeFile(o.pack, pack, error))
+            return Fail(ExitLoadFailed, error);
+        if (pack.size() > 0x7FFFFFFF ||
+            !machine->LoadPack(pack.data(), static_cast<int32_t>(pack.size()), nullptr, 0))
+            return Fail(ExitLoadFailed, o.pack + ": not a base-unit image");
+    }
     if (!machine->LoadCartridge(rom.data(), static_cast<int32_t>(rom.size()), nullptr, 0))
         return Fail(ExitLoadFailed, o.rom + ": not a cartridge image");
+    // As the engine does: the clock file arrives after the load, then a hard reset.
+    if (!o.rtc.empty()) {
+        if (!ReadRtcFile(o.rtc, *machine, error))
+            return Fail(ExitLoadFailed, error);
+        machine->Reset(true);
+    }
 
     if (!o.load_state.empty()) {
         std::vector<uint8_t> state;
         if (!vorlan::tools::ReadWholeFile(o.load_state, state, error))
             return Fail(ExitLoadFailed, error);
-        vorlan::core::StateSerializer stream;
-        stream.WriteAll(state.data(), static_cast<uint32_t>(state.size()));
-        if (!machine->LoadState(stream))
-            return Fail(ExitLoadFailed, o.load_state + ": not a state this machine loads");
+        // The same acceptance and upgrade as the program's own restore: a refused file loads
+        // nothing.
+        const vorlan::engine::StateFileCheck check = vorlan::engine::LoadStateFile(*machine, state);
+        if (!check.accepted)
+            return Fail(ExitLoadFailed, o.load_state + ": " + check.reason);
     }
 
     const bool draw_every = o.png_every > 0;
@@ -234,11 +344,20 @@ int main(int argc, char** argv) {
     ok = ok && Dump(o.dump_aram, console->SpcRam(), vorlan::core::SpcRamBytes, error);
     // The cartridge's save RAM as large as its header declares (a coprocessor's work RAM).
     ok = ok && DumpSram(o.dump_sram, machine->Cartridge(), error);
+    if (ok && !o.rtc.empty())
+        ok = vorlan::tools::WriteWholeFile(o.rtc, machine->Cartridge()->RtcBlock(),
+                                           vorlan::core::RtcBlockBytes, error);
     if (ok && !o.save_state.empty()) {
-        vorlan::core::StateSerializer stream;
-        machine->SaveState(stream);
-        ok = vorlan::tools::WriteWholeFile(o.save_state, stream.Bytes().data(),
-                                           stream.Bytes().size(), error);
+        const std::vector<uint8_t> file = vorlan::engine::SaveStateFile(*machine);
+        ok = vorlan::tools::WriteWholeFile(o.save_state, file.data(), file.size(), error);
+    }
+    if (ok && !o.dump_spc.empty()) {
+        std::vector<uint8_t> dump;
+        ok = vorlan::engine::MakeSpcDump(*machine, dump);
+        if (!ok)
+            error = "the sound state is not an SPC image";
+        else
+            ok = vorlan::tools::WriteWholeFile(o.dump_spc, dump.data(), dump.size(), error);
     }
     if (!ok)
         return Fail(ExitLoadFailed, error);

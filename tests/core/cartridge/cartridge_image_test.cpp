@@ -522,7 +522,9 @@ TEST(CartridgeImage, RefusedLoadKeepsThePreviousCartridge) {
     EXPECT_EQ(std::memcmp(cart.Title(), "FIRST", 5), 0);
 }
 
-TEST(CartridgeImage, ClockBlockNeedsTwentyBytesAndOutlivesLoads) {
+// The block outlives an unload and a refused image, but a loaded cartridge starts without the
+// previous game's clock: its own "rtc" file arrives after the load.
+TEST(CartridgeImage, ClockBlockNeedsTwentyBytesAndIsClearedByALoad) {
     CartridgeImage cart;
     const std::vector<uint8_t> short_block(19, 0x42);
     cart.SetRtcBlock(short_block.data(), 19);
@@ -533,9 +535,15 @@ TEST(CartridgeImage, ClockBlockNeedsTwentyBytesAndOutlivesLoads) {
     cart.SetRtcBlock(block.data(), 20);
     EXPECT_EQ(std::memcmp(cart.RtcBlock(), block.data(), 20), 0);
     const auto image = WithHeaderAt(256 * Kib, 0x7FC0, Fields("CLOCK", 0x20));
-    cart.Load(image.data(), static_cast<int32_t>(image.size()), nullptr, 0);
+    ASSERT_TRUE(cart.Load(image.data(), static_cast<int32_t>(image.size()), nullptr, 0));
+    const std::vector<uint8_t> zero(20, 0);
+    EXPECT_EQ(std::memcmp(cart.RtcBlock(), zero.data(), 20), 0) << "a load clears the block";
+    cart.SetRtcBlock(block.data(), 20);
+    const std::vector<uint8_t> tiny(100, 0x00);
+    EXPECT_FALSE(cart.Load(tiny.data(), 100, nullptr, 0));
+    EXPECT_EQ(std::memcmp(cart.RtcBlock(), block.data(), 20), 0) << "a refused image keeps it";
     cart.Unload();
-    EXPECT_EQ(std::memcmp(cart.RtcBlock(), block.data(), 20), 0);
+    EXPECT_EQ(std::memcmp(cart.RtcBlock(), block.data(), 20), 0) << "an unload keeps it";
 }
 
 std::vector<uint8_t> BaseUnitImage(uint32_t size, uint32_t at) {
