@@ -41,6 +41,7 @@ MainFrame::MainFrame(EngineFactoryFunction engine_factory, MessageLoop& loop,
 
 MainFrame::~MainFrame() {
     m_initialized = false;
+    m_videoPlugins.SetEngine(nullptr);
     m_tools.TerminateAll();
     if (m_engine) {
         m_engine->TransferSettings(m_settings.get(), 1);
@@ -180,7 +181,7 @@ void MainFrame::RunRemainingSection() {
         OnWindowSize(CommandWindowSize2, 0, nullptr);
     SetTopmost(m_settings->window_top_most);
 
-    m_context = UiContext{m_settings.get(), m_resources.get(), nullptr, m_window, m_engine};
+    m_context = UiContext{m_settings.get(), m_resources.get(), &m_videoPlugins, m_window, m_engine};
     m_pause.SetContext(m_context);
     m_cursor.SetContext(m_context);
 
@@ -203,6 +204,10 @@ void MainFrame::RunRemainingSection() {
         PostMessageW(m_window, WM_COMMAND, CommandSwitchScreen, 0);
     }
 
+    m_videoPlugins.SetSettings(m_settings.get());
+    m_videoPlugins.SetResources(m_resources.get());
+    m_videoPlugins.SetEngine(m_engine);
+    m_videoPlugins.Init();
     m_tools.Init(m_window, m_engine, m_settings.get());
     m_menuUpdater.SetPointers(&m_languageFiles, &m_pause, &m_slots, &m_tools);
     m_menuUpdater.SetContext(m_context);

@@ -5,6 +5,7 @@
 
 #include "engine/engine_interfaces.h"
 #include "engine/settings/settings_block.h"
+#include "output/plugins/video_plugin_manager.h"
 #include "shell/component_host_win32.h"
 #include "shell/cursor_auto_hide.h"
 #include "shell/cursor_platform_win32.h"
@@ -123,6 +124,7 @@ private:
     Win32CursorPlatform m_cursorPlatform;
     CursorAutoHide m_cursor{m_cursorPlatform};
     CommandLine m_commandLine;
+    output::VideoPluginManager m_videoPlugins;
     ComponentHost m_tools;
     engine::IEngine* m_engine = nullptr;
     EngineSinkProxy* m_sinkProxy = nullptr;
