@@ -41,6 +41,7 @@ MainFrame::MainFrame(EngineFactoryFunction engine_factory, MessageLoop& loop,
 
 MainFrame::~MainFrame() {
     m_initialized = false;
+    m_videoPlugins.SetEngine(nullptr);
     m_tools.TerminateAll();
     if (m_engine) {
         m_engine->TransferSettings(m_settings.get(), 1);
@@ -180,7 +181,7 @@ void MainFrame::RunRemainingSection() {
         OnWindowSize(CommandWindowSize2, 0, nullptr);
     SetTopmost(m_settings->window_top_most);
 
-    m_context = UiContext{m_settings.get(), m_resources.get(), nullptr, m_window, m_engine};
+    m_context = UiContext{m_settings.get(), m_resources.get(), &m_videoPlugins, m_window, m_engine};
     m_pause.SetContext(m_context);
     m_cursor.SetContext(m_context);
 
@@ -203,7 +204,13 @@ void MainFrame::RunRemainingSection() {
         PostMessageW(m_window, WM_COMMAND, CommandSwitchScreen, 0);
     }
 
+    m_videoPlugins.SetSettings(m_settings.get());
+    m_videoPlugins.SetResources(m_resources.get());
+    m_videoPlugins.SetEngine(m_engine);
+    m_videoPlugins.Init();
     m_tools.Init(m_window, m_engine, m_settings.get());
+    m_menuUpdater.SetPointers(&m_languageFiles, &m_pause, &m_slots, &m_tools);
+    m_menuUpdater.SetContext(m_context);
 }
 
 void MainFrame::LoadMainMenu() {
@@ -212,6 +219,7 @@ void MainFrame::LoadMainMenu() {
     if (!menu)
         menu = LoadMenuW(ResourceManager::OwnModule(), MAKEINTRESOURCEW(MenuMain));
     m_menu = menu;
+    m_menuUpdater.RecordPopups(m_menu);
 }
 
 // --- Settings, title, texts --------------------------------------------------------------------
@@ -279,6 +287,7 @@ std::span<const MessageEntry<MainFrame>> MainFrame::MessageMap() {
         OnMessage(WM_CREATE, &MainFrame::OnCreate),
         OnMessage(WM_DESTROY, &MainFrame::OnDestroy),
         OnMessage(WM_CLOSE, &MainFrame::OnClose),
+        OnMessage(WM_INITMENUPOPUP, &MainFrame::OnInitMenuPopup),
         OnMessage(WM_DROPFILES, &MainFrame::OnDropFiles),
         OnMessage(WM_COPYDATA, &MainFrame::OnCopyData),
         OnMessage(WM_MOVE, &MainFrame::OnMoveSize),
@@ -359,6 +368,12 @@ LRESULT MainFrame::OnClose(WPARAM, LPARAM) {
         }
     }
     DestroyWindow(m_window);
+    return 0;
+}
+
+LRESULT MainFrame::OnInitMenuPopup(WPARAM wparam, LPARAM) {
+    if (m_initialized)
+        m_menuUpdater.OnInitMenuPopup(reinterpret_cast<HMENU>(wparam));
     return 0;
 }
 

@@ -5,6 +5,7 @@
 
 #include "engine/engine_interfaces.h"
 #include "engine/settings/settings_block.h"
+#include "output/plugins/video_plugin_manager.h"
 #include "shell/component_host_win32.h"
 #include "shell/cursor_auto_hide.h"
 #include "shell/cursor_platform_win32.h"
@@ -12,6 +13,7 @@
 #include "shell/log_console_win32.h"
 #include "shell/main_frame_rules.h"
 #include "shell/main_frame_sink.h"
+#include "shell/menu_updater_win32.h"
 #include "shell/pause_arbiter.h"
 #include "shell/resource_manager_win32.h"
 #include "shell/sharing_manager_win32.h"
@@ -60,6 +62,7 @@ private:
     void RunRemainingSection();
     LRESULT OnDestroy(WPARAM, LPARAM);
     LRESULT OnClose(WPARAM, LPARAM);
+    LRESULT OnInitMenuPopup(WPARAM, LPARAM);
     LRESULT OnDropFiles(WPARAM, LPARAM);
     LRESULT OnCopyData(WPARAM, LPARAM);
     LRESULT OnMoveSize(WPARAM, LPARAM);
@@ -121,10 +124,12 @@ private:
     Win32CursorPlatform m_cursorPlatform;
     CursorAutoHide m_cursor{m_cursorPlatform};
     CommandLine m_commandLine;
+    output::VideoPluginManager m_videoPlugins;
     ComponentHost m_tools;
     engine::IEngine* m_engine = nullptr;
     EngineSinkProxy* m_sinkProxy = nullptr;
     MainFrameSink m_sink;
+    MenuUpdater m_menuUpdater;
     HMENU m_menu = nullptr;
     HACCEL m_accelerators = nullptr;
     std::unique_ptr<LogConsole> m_logConsole;

@@ -2,6 +2,7 @@
 // controller commands, the recent index, the hand-over payload, the 4:3 rule and the sizes.
 #include "resources/resource_ids.h"
 #include "shell/main_frame_rules.h"
+#include "shell/menu_text.h"
 #include "shell/thread_slots.h"
 #include "tests/support/recording_engine.h"
 
@@ -246,6 +247,37 @@ TEST(ThreadSlotsTest, StayWithoutGaps) {
     for (std::uint32_t i = 0; i < ThreadSlots<int>::Capacity; ++i)
         ASSERT_TRUE(full.Add(int(i) + 1));
     EXPECT_FALSE(full.Add(99)) << "63 at most";
+}
+
+} // namespace
+} // namespace vorlan::shell
+
+namespace vorlan::shell {
+namespace {
+
+TEST(MenuTextTest, BuildsTheItemTexts) {
+    const CalendarTime written{2014, 3, 3, 13, 5, 9};
+    EXPECT_EQ(SlotItemText(23, &written), u"23 : 2014/03/03 13:05:09");
+    EXPECT_EQ(SlotItemText(5, nullptr), u"5 : ----/--/-- --:--:--");
+    EXPECT_EQ(RecentItemText(0, u"C:\\roms\\R&B.smc"), u"0 : R&&B.smc");
+    EXPECT_EQ(RecentItemText(3, u""), u"3 : ");
+    EXPECT_EQ(StateFilePath(u"C:\\save\\game.st0", NumberedSuffix(".s%02d.svx", 23)),
+              u"C:\\save\\game.s23.svx");
+    EXPECT_EQ(StateFilePath(u"C:\\save\\game.st0", NumberedSuffix(".sv%d", 5)),
+              u"C:\\save\\game.sv5");
+    EXPECT_EQ(StateFilePath(u"C:\\sa.ve\\game", NumberedSuffix(".r%02d.svx", 3)),
+              u"C:\\sa.ve\\game.r03.svx")
+        << "a dot in a folder is no extension";
+}
+
+TEST(MenuTextTest, LabelsAreNeverDoubled) {
+    const std::u16string fresh = u"一時停止(&P)";
+    const std::u16string once = ItemTextWithLabel(fresh, fresh, u"P");
+    EXPECT_EQ(once, u"一時停止(&P)\tP");
+    EXPECT_EQ(ItemTextWithLabel(once, fresh, u"Ctrl + P"), u"一時停止(&P)\tCtrl + P")
+        << "reopened: the old label is replaced";
+    EXPECT_EQ(ItemTextWithLabel(once, fresh, u"N/A"), fresh) << "a cleared key drops it";
+    EXPECT_EQ(ItemTextWithLabel(fresh, fresh, u"N/A"), fresh);
 }
 
 } // namespace
