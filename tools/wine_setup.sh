@@ -13,6 +13,13 @@ setup_wine() {
     wineserver -p </dev/null >/dev/null 2>&1 || return 1
     wineboot -i </dev/null || return 1
     wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null
+    # The menus and dialogs are Japanese, and Wine's own interface fonts have no Japanese
+    # glyphs: link them to the IPA Gothic font that the install script brings.
+    local face
+    for face in Tahoma "MS Shell Dlg" "MS Shell Dlg 2"; do
+        wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
+            /v "$face" /t REG_MULTI_SZ /d 'ipag.ttf,IPAGothic' /f </dev/null >/dev/null
+    done
 }
 
 start_display() {
