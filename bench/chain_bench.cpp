@@ -198,6 +198,20 @@ void MessageFigures() {
     std::printf("\n");
 }
 
+// The median of five runs of the given number of calls, per call.
+template <class Run> double MedianMicroseconds(Run run, int calls = 300) {
+    std::vector<double> runs;
+    for (int r = 0; r < 5; ++r) {
+        const auto start = Clock::now();
+        for (int i = 0; i < calls; ++i)
+            run();
+        runs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count() /
+                       calls);
+    }
+    std::sort(runs.begin(), runs.end());
+    return runs[2];
+}
+
 void PixelDoubleFigures() {
     std::printf("pixel doubling 256x224, microseconds:");
     const vorlan::shell::CpuFeatureSet& have = vorlan::shell::CpuFeatures::Detected();
@@ -220,18 +234,13 @@ void PixelDoubleFigures() {
                 continue; // 2-byte pixels have no SSE2 path
             ComPtr<PixelDoubleStage> stage;
             PixelDoubleStage::Create(stage.Put(), p.features);
-            std::vector<double> runs;
-            for (int run = 0; run < 5; ++run) {
-                const auto start = Clock::now();
-                for (int i = 0; i < 500; ++i) {
+            const double time = MedianMicroseconds(
+                [&] {
                     ComPtr<IDataBuffer> out;
                     stage->Process(out.Put(), picture.Get(), nullptr);
-                }
-                runs.push_back(
-                    std::chrono::duration<double, std::micro>(Clock::now() - start).count() / 500);
-            }
-            std::sort(runs.begin(), runs.end());
-            std::printf(" %d-byte %s %.1f", bytes, p.name, runs[2]);
+                },
+                500);
+            std::printf(" %d-byte %s %.1f", bytes, p.name, time);
         }
     }
     std::printf("\n");
@@ -306,19 +315,6 @@ public:
     }
     std::u16string Widen(std::string_view text) override { return {text.begin(), text.end()}; }
 };
-
-template <class Run> double MedianMicroseconds(Run run) {
-    std::vector<double> runs;
-    for (int r = 0; r < 5; ++r) {
-        const auto start = Clock::now();
-        for (int i = 0; i < 300; ++i)
-            run();
-        runs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count() /
-                       300);
-    }
-    std::sort(runs.begin(), runs.end());
-    return runs[2];
-}
 
 void PluginFigures() {
     InProcessLoader loader;
