@@ -1,8 +1,12 @@
 // chain-bench: the video chain's cost per frame (source stage, composite, output stage into a
 // display that copies the picture into memory) for each built-in filter and display format, the
-// message's extra cost, and pixel doubling on each code path. Prints microseconds per frame;
+// message's extra cost, pixel doubling on each code path, and the plug-in wrappers' cost over an
+// in-process doubling "DLL" against the built-in doubling. Prints microseconds per frame;
 // the console's own frame time is vorlan-bench's 1/fps.
 #include "engine/settings/settings_block.h"
+#include "output/plugins/filter_plugin_wrapper.h"
+#include "output/plugins/module_loader.h"
+#include "output/plugins/render_plugin_wrapper.h"
 #include "output/stage_output.h"
 #include "output/stages/pixel_double_stage.h"
 #include "output/video/composite_video_stage.h"
@@ -194,6 +198,20 @@ void MessageFigures() {
     std::printf("\n");
 }
 
+// The median of five runs of the given number of calls, per call.
+template <class Run> double MedianMicroseconds(Run run, int calls = 300) {
+    std::vector<double> runs;
+    for (int r = 0; r < 5; ++r) {
+        const auto start = Clock::now();
+        for (int i = 0; i < calls; ++i)
+            run();
+        runs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count() /
+                       calls);
+    }
+    std::sort(runs.begin(), runs.end());
+    return runs[2];
+}
+
 void PixelDoubleFigures() {
     std::printf("pixel doubling 256x224, microseconds:");
     const vorlan::shell::CpuFeatureSet& have = vorlan::shell::CpuFeatures::Detected();
@@ -216,19 +234,121 @@ void PixelDoubleFigures() {
                 continue; // 2-byte pixels have no SSE2 path
             ComPtr<PixelDoubleStage> stage;
             PixelDoubleStage::Create(stage.Put(), p.features);
-            std::vector<double> runs;
-            for (int run = 0; run < 5; ++run) {
-                const auto start = Clock::now();
-                for (int i = 0; i < 500; ++i) {
+            const double time = MedianMicroseconds(
+                [&] {
                     ComPtr<IDataBuffer> out;
                     stage->Process(out.Put(), picture.Get(), nullptr);
-                }
-                runs.push_back(
-                    std::chrono::duration<double, std::micro>(Clock::now() - start).count() / 500);
-            }
-            std::sort(runs.begin(), runs.end());
-            std::printf(" %d-byte %s %.1f", bytes, p.name, runs[2]);
+                },
+                500);
+            std::printf(" %d-byte %s %.1f", bytes, p.name, time);
         }
+    }
+    std::printf("\n");
+}
+
+// A doubling filter and render plug-in served from this process, so the figures are the
+// wrappers' own work (format conversions, the call, the conversion back) beside the doubling.
+void DoubleRows(std::int32_t width, std::int32_t height, const void* source, std::int32_t pitch,
+                void* output, std::int32_t output_pitch, std::int32_t bytes) {
+    for (std::int32_t y = 0; y < 2 * height; ++y) {
+        const auto* from = static_cast<const std::uint8_t*>(source) + (y / 2) * pitch;
+        auto* to = static_cast<std::uint8_t*>(output) + y * output_pitch;
+        if (bytes == 4) {
+            for (std::int32_t x = 0; x < width; ++x) {
+                std::uint32_t v;
+                std::memcpy(&v, from + 4 * x, 4);
+                std::memcpy(to + 8 * x, &v, 4);
+                std::memcpy(to + 8 * x + 4, &v, 4);
+            }
+        } else {
+            for (std::int32_t x = 0; x < width; ++x) {
+                std::uint16_t v;
+                std::memcpy(&v, from + 2 * x, 2);
+                std::memcpy(to + 4 * x, &v, 2);
+                std::memcpy(to + 4 * x + 2, &v, 2);
+            }
+        }
+    }
+}
+void VORLAN_CDECL BenchFilter(std::int32_t width, std::int32_t height, const void* source,
+                              std::int32_t pitch, void* output, std::int32_t output_pitch,
+                              std::int32_t bits) {
+    DoubleRows(width, height, source, pitch, output, output_pitch, bits == 32 ? 4 : 2);
+}
+void VORLAN_CDECL BenchFilterInfo(plugin_abi::FilterInfo* info) {
+    info->name = "bench";
+    info->flags = plugin_abi::filter_flags::Xrgb8888;
+    info->output_width = 2 * info->source_width;
+    info->output_height = 2 * info->source_height;
+    info->filter = BenchFilter;
+}
+plugin_abi::RenderPluginInfo g_bench_render{{'b'}, 0x20800, {}};
+plugin_abi::RenderPluginInfo* VORLAN_CDECL BenchRenderInfo() {
+    return &g_bench_render;
+}
+void VORLAN_CDECL BenchRenderOutput(plugin_abi::RenderPluginOutputRecord* r) {
+    DoubleRows(r->source_width, r->source_height, r->source, r->source_pitch, r->output,
+               r->output_pitch, r->format == plugin_abi::render_flags::Xrgb8888 ? 4 : 2);
+    r->produced_width = r->output_width;
+    r->produced_height = r->output_height;
+}
+
+class InProcessLoader final : public ModuleLoader {
+public:
+    Module Load(std::u16string_view) override { return this; }
+    void* Find(Module, const char* name) override {
+        const std::string_view n(name);
+        if (n == "GetFilterInfo")
+            return reinterpret_cast<void*>(&BenchFilterInfo);
+        if (n == "RenderPluginGetInfo")
+            return reinterpret_cast<void*>(&BenchRenderInfo);
+        if (n == "RenderPluginOutput")
+            return reinterpret_cast<void*>(&BenchRenderOutput);
+        return nullptr;
+    }
+    void Free(Module) override {}
+    std::vector<std::u16string> ListFiles(std::u16string_view, std::u16string_view) override {
+        return {};
+    }
+    vorlan::shell::CpuFeatureSet Features() override {
+        return vorlan::shell::CpuFeatures::Detected();
+    }
+    std::u16string Widen(std::string_view text) override { return {text.begin(), text.end()}; }
+};
+
+void PluginFigures() {
+    InProcessLoader loader;
+    ComPtr<FilterPluginWrapper> filter;
+    FilterPluginWrapper::Create(filter.Put(), loader);
+    filter->Load(u"bench.dll");
+    ComPtr<RenderPluginWrapper> render;
+    RenderPluginWrapper::Create(render.Put(), loader);
+    render->Load(u"bench.rpi");
+    ComPtr<PixelDoubleStage> builtin;
+    PixelDoubleStage::Create(builtin.Put(), vorlan::shell::CpuFeatures::Detected());
+    std::printf("plug-ins 256x224, microseconds per frame:");
+    for (const std::int32_t bytes : {4, 2}) {
+        ComPtr<ImageSurface> picture;
+        ImageSurface::Create(picture.Put());
+        picture->SetKind(bytes == 4 ? DataKind::Xrgb8888 : DataKind::Rgb565);
+        picture->SetSize(256, 224, bytes);
+        std::memset(picture->Pixels(), 0x3C, picture->Size());
+        ComPtr<ImageSurface> doubled;
+        ImageSurface::Create(doubled.Put());
+        doubled->SetSize(512, 448, bytes);
+        const auto stage = [&](IStage* s) {
+            return MedianMicroseconds([&] {
+                ComPtr<IDataBuffer> out;
+                s->Process(out.Put(), picture.Get(), nullptr);
+            });
+        };
+        const double bare = MedianMicroseconds([&] {
+            DoubleRows(256, 224, picture->Pixels(), picture->Pitch(), doubled->Pixels(),
+                       doubled->Pitch(), bytes);
+        });
+        std::printf(" %d-byte: built-in %.1f, the DLL's doubling alone %.1f, filter (XRGB8888 "
+                    "only) %.1f, render (RGB565) %.1f;",
+                    bytes, stage(builtin.Get()), bare, stage(filter.Get()), stage(render.Get()));
     }
     std::printf("\n");
 }
@@ -239,5 +359,6 @@ int main() {
     ChainFigures();
     MessageFigures();
     PixelDoubleFigures();
+    PluginFigures();
     return 0;
 }

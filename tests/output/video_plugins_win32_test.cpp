@@ -1,0 +1,262 @@
+// The video plug-in manager under Wine with real DLLs built from tests/output/plugins: a fresh
+// plug-in folder holding good, hostile and foreign DLLs, the chosen plug-in run in the video
+// chain through a stage host that hands it to the composite between frames.
+#include "engine/engine_interfaces.h"
+#include "engine/settings/settings_block.h"
+#include "output/plugins/plugin_wrapper_base.h"
+#include "output/plugins/video_plugin_manager.h"
+#include "shell/win32/windows_win32.h"
+#include "tests/output/chain_rig.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace vorlan::output {
+namespace {
+
+using shell::ComPtr;
+using shell::HResult;
+namespace result = shell::result;
+
+std::u16string Folder() {
+    std::string text = VORLAN_TEST_PLUGIN_DIR;
+    std::replace(text.begin(), text.end(), '/', '\\');
+    return std::u16string(text.begin(), text.end());
+}
+
+std::u16string PathOf(const char* file) {
+    const std::string name(file);
+    return Folder() + u"\\" + std::u16string(name.begin(), name.end());
+}
+
+std::string Narrow(const std::u16string& text) {
+    return std::string(text.begin(), text.end());
+}
+
+// The engine's stage host as far as the manager needs it: registration reaches the composite
+// between frames (the frame lock stands for the emulation thread's command queue).
+class ChainHost final : public shell::ComObject<engine::IStageHost> {
+public:
+    explicit ChainHost(testing::ChainRig& rig) : m_rig(rig) {}
+    HResult VORLAN_COMCALL SetVideoStage(IStage* stage, std::int32_t priority) override {
+        const std::lock_guard lock(frame_lock);
+        m_rig.composite->SetStage(stage, priority);
+        return result::Ok;
+    }
+    HResult VORLAN_COMCALL SetInputStage(IStage*, std::int32_t) override { return result::Ok; }
+
+    std::mutex frame_lock;
+
+private:
+    testing::ChainRig& m_rig;
+};
+
+struct Counts {
+    std::int32_t filter = 0, info = 0, configure = 0, overlaps = 0;
+};
+
+Counts CountsOf(const char* file) {
+    Counts counts;
+    HMODULE module = GetModuleHandleW(shell::Wide(PathOf(file)));
+    if (!module)
+        return counts;
+    using CountsFunction = void(__cdecl*)(std::int32_t*);
+    auto read = reinterpret_cast<CountsFunction>(
+        reinterpret_cast<void*>(GetProcAddress(module, "TestPluginCounts")));
+    if (read)
+        read(&counts.filter);
+    return counts;
+}
+
+class PluginFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        settings = std::make_unique<engine::SettingsBlock>();
+        const std::u16string folder = Folder();
+        std::copy(folder.begin(), folder.end(), settings->plugin_filter_dir);
+        settings->plugin_filter_dir[folder.size()] = u'\0';
+        settings->renderer.filter_type = 1;
+        rig = std::make_unique<testing::ChainRig>();
+        ASSERT_EQ(shell::CreateComObject(host.Put(), *rig), result::Ok);
+        manager = std::make_unique<VideoPluginManager>();
+        manager->SetSettings(settings.get());
+        manager->SetStageHostSource(host.Get());
+        ASSERT_TRUE(manager->Init());
+    }
+    void TearDown() override {
+        manager.reset();
+        host = nullptr;
+        rig.reset();
+    }
+
+    std::int32_t IndexOf(const char* file) {
+        const auto& list = manager->Plugins();
+        for (std::size_t i = 4; i < list.size(); ++i)
+            if (static_cast<PluginWrapperBase*>(list[i].Get())->Path() == PathOf(file))
+                return static_cast<std::int32_t>(i);
+        ADD_FAILURE() << file << " is not in the list";
+        return -1;
+    }
+    void Choose(const char* file) {
+        settings->renderer.filter_type = IndexOf(file);
+        rig->settings.filter_type = settings->renderer.filter_type;
+        manager->Select();
+    }
+    void Frame() {
+        const std::lock_guard lock(host->frame_lock);
+        rig->RunFrame(256, 224, [](std::int32_t x, std::int32_t) {
+            return static_cast<std::uint16_t>(x % 2 ? 0x7C00 : 0x03E0); // red, green in BGR555
+        });
+    }
+    // Every fourth column of the plug-in's picture is black, the others lit.
+    void ExpectMark() {
+        ASSERT_EQ(rig->display.width, 512);
+        ASSERT_EQ(rig->display.height, 448);
+        for (std::int32_t y : {0, 101, 447}) {
+            for (std::int32_t x = 0; x < 16; ++x) {
+                SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
+                if (x % 4 == 3)
+                    EXPECT_EQ(rig->display.At(x, y), 0u);
+                else
+                    EXPECT_NE(rig->display.At(x, y), 0u);
+            }
+        }
+    }
+
+    std::unique_ptr<engine::SettingsBlock> settings;
+    std::unique_ptr<testing::ChainRig> rig;
+    ComPtr<ChainHost> host;
+    std::unique_ptr<VideoPluginManager> manager;
+};
+
+TEST_F(PluginFolder, ListsTheBuiltinsThenThePluginsAndNoneOfTheOthers) {
+    const auto& list = manager->Plugins();
+    std::set<std::string> filters, renders;
+    bool renders_started = false;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        VideoPlugin* plugin = list[i].Get();
+        EXPECT_EQ(plugin->IsExternal(), i >= 4);
+        std::string line = std::to_string(i) + " " + Narrow(plugin->GetName());
+        if (i >= 4) {
+            const std::u16string path = static_cast<PluginWrapperBase*>(plugin)->Path();
+            const std::string file = Narrow(path.substr(path.rfind(u'\\') + 1));
+            line += " (" + file + ")";
+            const bool render = file.ends_with(".rpi");
+            EXPECT_TRUE(render || !renders_started) << "filters come before render plug-ins";
+            renders_started = renders_started || render;
+            (render ? renders : filters).insert(file);
+        }
+        std::printf("%s\n", line.c_str());
+    }
+    EXPECT_EQ(filters,
+              (std::set<std::string>{"filter_2x_32.dll", "filter_2x_16.dll", "filter_2x_555.dll",
+                                     "hostile_zero.dll", "hostile_minus.dll", "hostile_huge.dll",
+                                     "hostile_4097.dll", "hostile_second.dll",
+                                     "hostile_null_filter.dll", "hostile_null_strings.dll"}));
+    EXPECT_EQ(renders, (std::set<std::string>{"render_2x.rpi", "render_no_format.rpi",
+                                              "render_wrong_size.rpi", "render_unterminated.rpi"}));
+    EXPECT_EQ(list[IndexOf("hostile_null_strings.dll")]->GetName(), u"");
+    EXPECT_EQ(list[IndexOf("render_unterminated.rpi")]->GetName(), std::u16string(60, u'u'));
+    for (const char* foreign :
+         {"no_exports.dll", "mapper.dll", "resource_only.dll", "dllmain_fails.dll",
+          "render_null_info.rpi", "render_no_output.rpi"})
+        EXPECT_EQ(GetModuleHandleW(shell::Wide(PathOf(foreign))), nullptr) << foreign;
+}
+
+TEST_F(PluginFolder, TheChosenPluginMarksThePictureInTheChain) {
+    struct Case {
+        const char* file;
+        DisplayTargetInfo display;
+    };
+    const Case cases[] = {
+        {"filter_2x_32.dll", {640, 480, 4, DisplayColorFormat::Xrgb8888}},
+        {"filter_2x_32.dll", {640, 480, 2, DisplayColorFormat::Rgb565}},
+        {"filter_2x_16.dll", {640, 480, 2, DisplayColorFormat::Rgb565}},
+        {"render_2x.rpi", {640, 480, 2, DisplayColorFormat::Rgb565}},
+        {"render_2x.rpi", {640, 480, 4, DisplayColorFormat::Xrgb8888}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " on " + std::to_string(8 * c.display.bytes_per_pixel));
+        rig->display.info = c.display;
+        Choose(c.file);
+        Frame();
+        ExpectMark();
+    }
+}
+
+TEST_F(PluginFolder, ManyFramesKeepTheCdeclStackBalanced) {
+    Choose("filter_2x_32.dll");
+    const std::int32_t before = CountsOf("filter_2x_32.dll").filter;
+    for (int i = 0; i < 600; ++i)
+        Frame();
+    EXPECT_EQ(CountsOf("filter_2x_32.dll").filter, before + 600);
+    ExpectMark();
+}
+
+TEST_F(PluginFolder, ConfigureWhileFramesRunNeverMeetsTheFilter) {
+    Choose("filter_2x_32.dll");
+    std::atomic<bool> stop{false};
+    std::atomic<int> frames{0};
+    std::thread emulation([&] {
+        while (!stop) {
+            Frame();
+            ++frames;
+        }
+    });
+    while (CountsOf("filter_2x_32.dll").filter < 5)
+        std::this_thread::yield();
+    const std::int32_t index = settings->renderer.filter_type;
+    manager->Configure(index, nullptr);
+    manager->ShowInfo(index, nullptr);
+    const std::int32_t after_dialogs = CountsOf("filter_2x_32.dll").filter;
+    while (CountsOf("filter_2x_32.dll").filter < after_dialogs + 5)
+        std::this_thread::yield();
+    stop = true;
+    emulation.join();
+    const Counts counts = CountsOf("filter_2x_32.dll");
+    EXPECT_EQ(counts.configure, 1);
+    EXPECT_EQ(counts.info, 1);
+    EXPECT_EQ(counts.overlaps, 0);
+    EXPECT_GT(counts.filter, after_dialogs) << "frames resume after the dialog";
+}
+
+TEST_F(PluginFolder, HostileAndWrongPluginsPassTheFrameThrough) {
+    for (const char* file :
+         {"hostile_zero.dll", "hostile_minus.dll", "hostile_huge.dll", "hostile_4097.dll",
+          "hostile_second.dll", "hostile_null_filter.dll", "render_wrong_size.rpi"}) {
+        SCOPED_TRACE(file);
+        Choose(file);
+        Frame();
+        Frame();
+        EXPECT_EQ(rig->display.bad_frames, 0);
+        EXPECT_FALSE(rig->display.width == 512 && rig->display.At(3, 0) == 0)
+            << "the plug-in's mark is not shown";
+        if (std::string(file).ends_with(".dll")) {
+            EXPECT_EQ(CountsOf(file).filter, 0) << "the filter is never called";
+        }
+    }
+}
+
+TEST_F(PluginFolder, ReleasingTheManagerAndTheChainUnloadsEveryDll) {
+    Choose("render_2x.rpi");
+    Frame();
+    std::vector<std::u16string> paths;
+    for (std::size_t i = 4; i < manager->Plugins().size(); ++i)
+        paths.push_back(static_cast<PluginWrapperBase*>(manager->Plugins()[i].Get())->Path());
+    ASSERT_EQ(paths.size(), 14u);
+    for (const std::u16string& path : paths)
+        EXPECT_NE(GetModuleHandleW(shell::Wide(path)), nullptr) << Narrow(path);
+    manager.reset();
+    host = nullptr;
+    rig.reset(); // the composite's reference to the registered stage
+    for (const std::u16string& path : paths)
+        EXPECT_EQ(GetModuleHandleW(shell::Wide(path)), nullptr) << Narrow(path);
+}
+
+} // namespace
+} // namespace vorlan::output
