@@ -8,6 +8,7 @@
 #include "engine/files/state_upgrade.h"
 #include "tests/support/counter_rom.h"
 #include "tests/support/quiet_host.h"
+#include "tests/support/state_file_fixtures.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -18,20 +19,6 @@ using namespace vorlan;
 using namespace vorlan::engine;
 
 namespace {
-
-std::vector<uint8_t> Info(const char* text) {
-    std::vector<uint8_t> info(32, 0);
-    std::memcpy(info.data(), text, std::strlen(text));
-    return info;
-}
-
-void AppendSection(std::vector<uint8_t>& out, const char* name, const uint8_t* data,
-                   uint32_t size) {
-    out.insert(out.end(), name, name + std::strlen(name) + 1);
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<uint8_t>(size >> (8 * i)));
-    out.insert(out.end(), data, data + size);
-}
 
 // A save two frames into the counter program, in each file version.
 struct Templates {
@@ -53,10 +40,10 @@ struct Templates {
         AppendStateChunk(v21, StateChunkId("VRSF"), nullptr, 0);
         const uint8_t vern[4] = {0x00, 0x21, 0, 0};
         AppendStateChunk(v21, StateChunkId("VERN"), vern, 4);
-        const std::vector<uint8_t> info21 = Info("VORLAN SAVE STATE FILE Ver. 2.1");
+        const std::vector<uint8_t> info21 = tests::StateInfoText("VORLAN SAVE STATE FILE Ver. 2.1");
         AppendStateChunk(v21, StateChunkId("INFO"), info21.data(), 32);
         AppendStateChunk(v20, StateChunkId("VRSF"), nullptr, 0);
-        const std::vector<uint8_t> info20 = Info("VORLAN SAVE STATE FILE Ver. 2.0");
+        const std::vector<uint8_t> info20 = tests::StateInfoText("VORLAN SAVE STATE FILE Ver. 2.0");
         AppendStateChunk(v20, StateChunkId("INFO"), info20.data(), 32);
         for (size_t i = 3; i < chunks.size(); ++i) {
             const StateChunkRef& chunk = chunks[i];
@@ -82,7 +69,7 @@ struct Templates {
                 size = 0x10200;
             else if (std::strcmp(section[0], "INTERNALSTATE") == 0)
                 size = Inst20Bytes;
-            AppendSection(v1x, section[0], chunk->data, size);
+            tests::AppendStateSection(v1x, section[0], chunk->data, size);
         }
     }
 };
