@@ -227,8 +227,12 @@ void Machine::SetSettings(const engine::SettingsBlock* settings) {
     m_spc->SetOptions(settings);
 }
 
+bool Machine::CanInstallMapper() const {
+    return (m_console->Cartridge().Flags() & cartridge_flag::Sa1) == 0;
+}
+
 bool Machine::InstallMapper(Mapper* mapper) {
-    if (m_console->Cartridge().Flags() & cartridge_flag::Sa1)
+    if (!CanInstallMapper())
         return false;
     m_board.reset();
     m_console->SetMapper(mapper);

@@ -57,6 +57,9 @@ public:
     virtual void SetSettings(const engine::SettingsBlock* settings);
     // A mapper plug-in's board; the machine never destroys it.
     virtual bool InstallMapper(Mapper* mapper);
+    // Whether InstallMapper takes a board for the loaded cartridge: not for the boards whose
+    // coprocessor the console itself must run.
+    virtual bool CanInstallMapper() const;
     virtual void CreateMapper();
     virtual bool SetBaseBoard(uint8_t flags);
     virtual CartridgeImage* Cartridge();

@@ -10,11 +10,6 @@
 namespace vorlan::engine {
 namespace {
 
-uint32_t ReadLe32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
 std::string ChunkName(uint32_t id) {
     std::string name(4, ' ');
     for (int i = 0; i < 4; ++i) {
@@ -27,15 +22,21 @@ std::string ChunkName(uint32_t id) {
 } // namespace
 
 std::array<uint8_t, StateFileHeaderBytes> BuildStateFileHeader() {
-    std::vector<uint8_t> bytes;
-    AppendStateChunk(bytes, StateChunkId("VRSF"), nullptr, 0);
-    const uint8_t version[4] = {StateVersion22 & 0xFF, StateVersion22 >> 8, 0, 0};
-    AppendStateChunk(bytes, StateChunkId("VERN"), version, 4);
-    uint8_t info[32] = {};
-    std::memcpy(info, "VORLAN SAVE STATE FILE Ver. 2.2", 31);
-    AppendStateChunk(bytes, StateChunkId("INFO"), info, 32);
     std::array<uint8_t, StateFileHeaderBytes> header{};
-    std::copy(bytes.begin(), bytes.end(), header.begin());
+    uint8_t* at = header.data();
+    const auto put_chunk = [&at](const char (&id)[5], uint32_t size) {
+        std::memcpy(at, id, 4);
+        for (int i = 0; i < 4; ++i)
+            at[4 + i] = static_cast<uint8_t>(size >> (8 * i));
+        at += core::ChunkHeaderBytes;
+    };
+    put_chunk("VRSF", 0);
+    put_chunk("VERN", 4);
+    at[0] = StateVersion22 & 0xFF;
+    at[1] = StateVersion22 >> 8;
+    at += 4;
+    put_chunk("INFO", 32);
+    std::memcpy(at, "VORLAN SAVE STATE FILE Ver. 2.2", 31); // and the zero already there
     return header;
 }
 
@@ -56,13 +57,13 @@ std::vector<StateChunkRef> ParseStateChunks(const uint8_t* data, size_t size) {
     while (offset < size) {
         if (size - offset < core::ChunkHeaderBytes)
             return {};
-        const uint32_t chunk_size = ReadLe32(data + offset + 4);
+        const uint32_t chunk_size = ReadStateWord(data + offset + 4);
         if (chunk_size > size - offset - core::ChunkHeaderBytes)
             return {};
         StateChunkRef ref{};
         std::memcpy(ref.id_text, data + offset, 4);
         ref.id_text[4] = '\0';
-        ref.id = ReadLe32(data + offset);
+        ref.id = ReadStateWord(data + offset);
         ref.data = data + offset + core::ChunkHeaderBytes;
         ref.size = chunk_size;
         chunks.push_back(ref);
@@ -82,7 +83,7 @@ const StateChunkRef* FindStateChunk(const std::vector<StateChunkRef>& chunks, co
 bool ReadChunkWord(const StateChunkRef& chunk, uint32_t& word) {
     if (chunk.size < 4)
         return false;
-    word = ReadLe32(chunk.data);
+    word = ReadStateWord(chunk.data);
     return true;
 }
 
@@ -157,8 +158,11 @@ std::vector<uint8_t> SaveStateFile(core::Machine& machine) {
     static const std::array<uint8_t, StateFileHeaderBytes> header = BuildStateFileHeader();
     core::StateSerializer stream;
     machine.SaveState(stream);
-    std::vector<uint8_t> file(header.begin(), header.end());
-    file.insert(file.end(), stream.Bytes().begin(), stream.Bytes().end());
+    std::vector<uint8_t> file(StateFileHeaderBytes + stream.Bytes().size());
+    std::memcpy(file.data(), header.data(), StateFileHeaderBytes);
+    if (!stream.Bytes().empty())
+        std::memcpy(file.data() + StateFileHeaderBytes, stream.Bytes().data(),
+                    stream.Bytes().size());
     return file;
 }
 

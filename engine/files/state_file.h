@@ -48,6 +48,12 @@ void AppendStateChunk(std::vector<uint8_t>& out, uint32_t id, const uint8_t* dat
 std::vector<StateChunkRef> ParseStateChunks(const uint8_t* data, size_t size);
 const StateChunkRef* FindStateChunk(const std::vector<StateChunkRef>& chunks, const char* id);
 
+// A little-endian 32-bit word of a file.
+inline uint32_t ReadStateWord(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
 // The chunk's first 32-bit word, false when it holds fewer than four bytes.
 bool ReadChunkWord(const StateChunkRef& chunk, uint32_t& word);
 // True when the chunk's data, up to its first zero, equals text; a chunk without a zero never

@@ -10,11 +10,6 @@ namespace {
 
 constexpr uint32_t Max1xNameCharacters = 63;
 
-uint32_t ReadLe32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
 void AppendInfo(std::vector<uint8_t>& out, const char* text) {
     uint8_t info[32] = {};
     std::memcpy(info, text, std::strlen(text));
@@ -92,7 +87,7 @@ bool ConvertState1xTo20(const std::vector<uint8_t>& in, std::vector<uint8_t>& ou
         // A size field that ends exactly at the end is an empty last section, not the end.
         if (offset + 4 > size)
             break;
-        const uint32_t section_size = ReadLe32(in.data() + offset);
+        const uint32_t section_size = ReadStateWord(in.data() + offset);
         offset += 4;
         if (section_size > size - offset)
             return false;

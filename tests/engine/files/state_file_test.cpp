@@ -6,6 +6,7 @@
 #include "engine/files/state_upgrade.h"
 #include "tests/support/counter_rom.h"
 #include "tests/support/quiet_host.h"
+#include "tests/support/state_file_fixtures.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -189,17 +190,12 @@ std::vector<uint8_t> Inst20From21(const uint8_t* inst21) {
     return inst;
 }
 
-std::vector<uint8_t> Info(const char* text) {
-    std::vector<uint8_t> info(32, 0);
-    std::memcpy(info.data(), text, std::strlen(text));
-    return info;
-}
-
 // A 2.1 file of the machine's chunks with the board chunks given, as the old writer made it.
 std::vector<uint8_t> File21(const std::vector<uint8_t>& body,
                             const std::vector<uint8_t>& loose = {}) {
     return Concat({Chunk("VRSF", {}), Chunk("VERN", {0x00, 0x21, 0, 0}),
-                   Chunk("INFO", Info("VORLAN SAVE STATE FILE Ver. 2.1")), body, loose});
+                   Chunk("INFO", tests::StateInfoText("VORLAN SAVE STATE FILE Ver. 2.1")), body,
+                   loose});
 }
 
 struct Section {
@@ -212,32 +208,24 @@ constexpr Section SectionTable[] = {
     {"65816REGS", "CPUR"}, {"PPU_REGBUF", "PPUR"}, {"CLOCKS", "CLCK"},
 };
 
-void AppendSection(std::vector<uint8_t>& out, const char* name, const uint8_t* data,
-                   uint32_t size) {
-    out.insert(out.end(), name, name + std::strlen(name) + 1);
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<uint8_t>(size >> (8 * i)));
-    out.insert(out.end(), data, data + size);
-}
-
 // A 1.x file of the chunks of a current save; "RAM" first, or the header section first.
 std::vector<uint8_t> File1x(const std::vector<uint8_t>& file, bool header_first) {
     const auto chunks = ParseStateChunks(file.data(), file.size());
     std::vector<uint8_t> out;
     if (header_first)
-        AppendSection(out, "VORLAN SAVE STATE FILE Ver. 1.1", nullptr, 0);
+        tests::AppendStateSection(out, "VORLAN SAVE STATE FILE Ver. 1.1", nullptr, 0);
     for (const Section& row : SectionTable) {
         const StateChunkRef* chunk = FindStateChunk(chunks, row.id);
         if (chunk != nullptr)
-            AppendSection(out, row.name, chunk->data, chunk->size);
+            tests::AppendStateSection(out, row.name, chunk->data, chunk->size);
     }
     const StateChunkRef* inst = FindStateChunk(chunks, "INST");
     const std::vector<uint8_t> inst20 = Inst20From21(inst->data);
-    AppendSection(out, "INTERNALSTATE", inst20.data(), Inst20Bytes);
+    tests::AppendStateSection(out, "INTERNALSTATE", inst20.data(), Inst20Bytes);
     const StateChunkRef* spcf = FindStateChunk(chunks, "SPCF");
     std::vector<uint8_t> spc(spcf->data, spcf->data + 0x10200);
     std::memcpy(spc.data() + Spc1xExtraAt, spcf->data + 0x10200, SpcExtraBytes);
-    AppendSection(out, "SPCFILE", spc.data(), static_cast<uint32_t>(spc.size()));
+    tests::AppendStateSection(out, "SPCFILE", spc.data(), static_cast<uint32_t>(spc.size()));
     return out;
 }
 
@@ -282,8 +270,8 @@ std::vector<uint8_t> SpcSection(uint32_t size) {
     for (uint32_t i = 0; i < size; ++i)
         data[i] = static_cast<uint8_t>(i * 7 + (i >> 8));
     std::vector<uint8_t> out;
-    AppendSection(out, "RAM", data.data(), 16);
-    AppendSection(out, "SPCFILE", data.data(), size);
+    tests::AppendStateSection(out, "RAM", data.data(), 16);
+    tests::AppendStateSection(out, "SPCFILE", data.data(), size);
     return out;
 }
 
@@ -303,8 +291,8 @@ TEST(ConvertState1xTo20, ExtendsTheSoundSectionAndBoundsEveryRead) {
 
     std::vector<uint8_t> empty_last;
     const uint8_t ram[4] = {1, 2, 3, 4};
-    AppendSection(empty_last, "RAM", ram, 4);
-    AppendSection(empty_last, "VRAM", nullptr, 0);
+    tests::AppendStateSection(empty_last, "RAM", ram, 4);
+    tests::AppendStateSection(empty_last, "VRAM", nullptr, 0);
     ASSERT_TRUE(ConvertState1xTo20(empty_last, out)) << "a last size field ending at the end";
     const auto converted = ParseStateChunks(out.data(), out.size());
     ASSERT_NE(FindStateChunk(converted, "VRAM"), nullptr);
@@ -313,16 +301,16 @@ TEST(ConvertState1xTo20, ExtendsTheSoundSectionAndBoundsEveryRead) {
     // 64 characters and no zero, up to the last byte of a buffer of exactly that size: any read
     // past it shows under the address sanitizer.
     std::vector<uint8_t> name;
-    AppendSection(name, "RAM", ram, 4);
+    tests::AppendStateSection(name, "RAM", ram, 4);
     name.insert(name.end(), 64, 'N');
     const std::vector<uint8_t> exact(name.begin(), name.end());
     EXPECT_FALSE(ConvertState1xTo20(exact, out));
     std::vector<uint8_t> long_name;
-    AppendSection(long_name, std::string(64, 'L').c_str(), ram, 4);
+    tests::AppendStateSection(long_name, std::string(64, 'L').c_str(), ram, 4);
     EXPECT_FALSE(ConvertState1xTo20(long_name, out)) << "names hold at most 63 characters";
 
     std::vector<uint8_t> overlong;
-    AppendSection(overlong, "RAM", ram, 4);
+    tests::AppendStateSection(overlong, "RAM", ram, 4);
     overlong[4] = 200;
     EXPECT_FALSE(ConvertState1xTo20(overlong, out)) << "a section past the end";
 }
@@ -331,9 +319,9 @@ TEST(ConvertState20To21, BuildsTheNewInstFromTheTable) {
     std::vector<uint8_t> inst(Inst20Bytes);
     for (uint32_t i = 0; i < Inst20Bytes; ++i)
         inst[i] = static_cast<uint8_t>(i);
-    const std::vector<uint8_t> old =
-        Concat({Chunk("VRSF", {}), Chunk("INFO", Info("VORLAN SAVE STATE FILE Ver. 2.0")),
-                Chunk("INST", inst), Chunk("WRAM", {9})});
+    const std::vector<uint8_t> old = Concat(
+        {Chunk("VRSF", {}), Chunk("INFO", tests::StateInfoText("VORLAN SAVE STATE FILE Ver. 2.0")),
+         Chunk("INST", inst), Chunk("WRAM", {9})});
     std::vector<uint8_t> out;
     ASSERT_TRUE(ConvertState20To21(old, out));
     const auto chunks = ParseStateChunks(out.data(), out.size());
@@ -363,9 +351,9 @@ TEST(ConvertState20To21, BuildsTheNewInstFromTheTable) {
     EXPECT_EQ(FindStateChunk(chunks, "WRAM")->data[0], 9);
 
     inst.resize(60);
-    const std::vector<uint8_t> short_inst =
-        Concat({Chunk("VRSF", {}), Chunk("INFO", Info("VORLAN SAVE STATE FILE Ver. 2.0")),
-                Chunk("INST", inst)});
+    const std::vector<uint8_t> short_inst = Concat(
+        {Chunk("VRSF", {}), Chunk("INFO", tests::StateInfoText("VORLAN SAVE STATE FILE Ver. 2.0")),
+         Chunk("INST", inst)});
     EXPECT_FALSE(ConvertState20To21(short_inst, out));
     uint16_t version = 0;
     EXPECT_FALSE(UpgradeStateFile(short_inst, version, out));
