@@ -245,7 +245,7 @@ void Machine::CreateMapper() {
     else if (flags & cartridge_flag::Cx4)
         m_board = std::make_unique<coprocessors::Cx4Mapper>(console);
     else if (flags & (cartridge_flag::Spc7110 | cartridge_flag::Spc7110Rtc))
-        m_board = std::make_unique<coprocessors::Spc7110Mapper>(console);
+        m_board = std::make_unique<coprocessors::Spc7110Mapper>(console, m_clock);
     else if (flags & cartridge_flag::Srtc)
         m_board = std::make_unique<coprocessors::SrtcMapper>(console, m_clock, m_calendar);
     else if (flags & cartridge_flag::Mode25)
