@@ -1,7 +1,7 @@
 // The Windows services of the engine.
 #include "engine/windows_engine_environment_win32.h"
 
-#include "engine/game_files.h"
+#include "engine/files/game_file_manager.h"
 #include "output/null_renderer.h"
 #include "shell/win32/windows_win32.h"
 
@@ -59,10 +59,11 @@ CreatedRenderer WindowsEngineEnvironment::CreateRenderer(const output::RendererC
     return {std::move(renderer), host};
 }
 
-std::unique_ptr<GameFiles> WindowsEngineEnvironment::CreateGameFiles(core::Machine&,
-                                                                     SettingsBlock&,
-                                                                     SessionSink*) {
-    return nullptr; // the game-file manager comes with its own issue
+std::unique_ptr<GameFiles> WindowsEngineEnvironment::CreateGameFiles(core::Machine& machine,
+                                                                     SettingsBlock& settings,
+                                                                     SessionSink* sink) {
+    return std::make_unique<GameFileManager>(machine, settings, sink, m_game_file_system,
+                                             &m_archives);
 }
 
 void WindowsEngineEnvironment::ShowFailure(const std::u16string& text) {

@@ -1,9 +1,12 @@
 // The engine's services on Windows: the settings over "VORLAN.ini" in the program's folder,
-// the NullRenderer until the DirectX renderer takes its place, no game files yet, a plain
+// the NullRenderer until the DirectX renderer takes its place, the game-file manager, a plain
 // message box for failures, and the platform's threads with their priorities.
 #pragma once
 
 #include "engine/engine_environment.h"
+#include "engine/files/archive_extractor.h"
+#include "engine/files/archiver_loader_win32.h"
+#include "engine/files/game_file_system_win32.h"
 #include "engine/settings/profile_store_win32.h"
 #include "engine/settings/settings_paths_win32.h"
 #include "engine/worker_thread.h"
@@ -46,6 +49,9 @@ private:
     PrivateProfileStore m_store;
     WindowsFolderAccess m_folders;
     Win32ThreadLauncher m_threads;
+    GameFileSystemWin32 m_game_file_system;
+    ArchiverLoaderWin32 m_archivers{m_program_folder};
+    ArchiveExtractor m_archives{m_game_file_system, m_archivers};
 };
 
 } // namespace vorlan::engine

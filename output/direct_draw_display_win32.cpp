@@ -3,7 +3,7 @@
 
 namespace vorlan::output {
 
-bool DirectDrawDisplay::Create() {
+bool DirectDrawDisplayDevice::Create() {
     try {
         m_device.Create();
         return true;
@@ -15,7 +15,7 @@ bool DirectDrawDisplay::Create() {
     return false;
 }
 
-void DirectDrawDisplay::ReleaseSurfaces() {
+void DirectDrawDisplayDevice::ReleaseSurfaces() {
     if (m_device.IsCreated())
         m_device.ReleaseSurfaces();
 }

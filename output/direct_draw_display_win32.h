@@ -7,9 +7,9 @@
 
 namespace vorlan::output {
 
-class DirectDrawDisplay final : public DisplayDevice {
+class DirectDrawDisplayDevice final : public DisplayDevice {
 public:
-    explicit DirectDrawDisplay(HWND window) : m_device(window) {}
+    explicit DirectDrawDisplayDevice(HWND window) : m_device(window) {}
 
     bool Create() override;
     std::string Error() const override { return m_error; }
@@ -36,5 +36,9 @@ private:
     DirectDrawRenderer m_device;
     std::string m_error;
 };
+
+// The name the picture road looks the display part up by. The class itself has a name of its
+// own: the video chain's display once had this one, and two classes of one name share one vtable.
+using DirectDrawDisplay = DirectDrawDisplayDevice;
 
 } // namespace vorlan::output

@@ -14,7 +14,7 @@ std::unique_ptr<VideoRoad> WindowsRendererPlatform::CreateVideoRoad() {
 }
 
 std::unique_ptr<DisplayDevice> WindowsRendererPlatform::CreateDisplay() {
-    return std::make_unique<DirectDrawDisplay>(m_window);
+    return std::make_unique<DirectDrawDisplayDevice>(m_window);
 }
 
 std::unique_ptr<SoundDevice> WindowsRendererPlatform::CreateSoundDevice() {

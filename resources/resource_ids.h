@@ -71,5 +71,14 @@
 #define CommandSwitchMenu 40110
 #define CommandMemoryViewer1 40111    // 40111 to 40114
 #define CommandChangeSlotRange0 40115 // 40115 to 40124
+#define CommandWindowSize1 40012      // 40012 to 40014: x1 to x3
+#define CommandWindowSize2 40013
+#define CommandWindowSize3 40014
+#define CommandAbout 40030
+#define CommandJoypadSwitch 40090
+#define CommandRestoreHistory0 40127 // 40127 to 40136
+#define CommandRecentFirst 40140     // 40140 to 40180
+#define CommandRecentLast 40180
+#define CommandTopMost 40181
 #define CommandFirst 40001
 #define CommandLast 40181

@@ -8,10 +8,11 @@ set -euo pipefail
 # Python for the test ROMs. The sanitizer build uses g++'s own runtimes.
 common=(cmake ninja-build g++ googletest libgtest-dev libgmock-dev libpng-dev zlib1g-dev
     nlohmann-json3-dev cc65 python3)
-# mingw-w64's posix-thread compilers, the 32-bit Wine to run what they build, and for the
-# display and sound tests Xvfb, xdotool, ImageMagick, a PulseAudio null sink and parecord.
-windows=(g++-mingw-w64-i686-posix wine wine32:i386 xvfb xdotool imagemagick pulseaudio
-    pulseaudio-utils)
+# mingw-w64's posix-thread compilers, its zlib (the stand-in archiver's deflate), the 32-bit Wine
+# to run what they build, and for the display and sound tests Xvfb, xdotool, ImageMagick, a
+# PulseAudio null sink and parecord.
+windows=(g++-mingw-w64-i686-posix libz-mingw-w64-dev wine wine32:i386 xvfb xdotool imagemagick
+    pulseaudio pulseaudio-utils)
 fuzz=(clang libclang-rt-14-dev)
 
 [ $# -gt 0 ] || set -- native asan windows fuzz

@@ -14,6 +14,8 @@ class Console;
 struct MainBus {
     static inline w65c816::CpuRegisters regs;
     static inline Console* console = nullptr;
+    static constexpr uint32_t InternalClocks = 6;
+    static constexpr bool FetchHighWordFirst = false;
 
     static w65c816::CpuRegisters& Regs() { return regs; }
     static const uint8_t* ReadBase(uint32_t page) { return MemoryMap::read_base[page]; }

@@ -4,7 +4,7 @@
 
 #include "core/console/console.h"
 #include "core/cpu/w65c816/opcode_table.h"
-#include "core/memory/little_endian.h"
+#include "core/cpu/w65c816/register_chunk.h"
 #include "core/scheduler/scheduler.h"
 
 namespace vorlan::core {
@@ -15,20 +15,6 @@ constexpr uint8_t NmiBit = 1;
 constexpr uint8_t IrqBit = 2;
 // A wake-up from WAI or STP takes two internal operations before the next instruction.
 constexpr uint32_t WakeClocks = 12;
-
-// Offsets of the "CPUR" chunk.
-constexpr uint32_t ChunkA = 0;
-constexpr uint32_t ChunkX = 2;
-constexpr uint32_t ChunkY = 4;
-constexpr uint32_t ChunkD = 6;
-constexpr uint32_t ChunkS = 8;
-constexpr uint32_t ChunkE = 10;
-constexpr uint32_t ChunkPc = 12;
-constexpr uint32_t ChunkDbr = 14;
-constexpr uint32_t ChunkPbr = 18;
-constexpr uint32_t ChunkP = 22;
-constexpr uint32_t ChunkHalt = 23;
-constexpr uint32_t ChunkBytes = 24;
 
 } // namespace
 
@@ -171,37 +157,11 @@ void MainCpu::TakeInterrupt(int line) {
 }
 
 void MainCpu::RegisterState() {
-    m_block.SetId(ChunkId("CPUR"));
-    m_block.SetDeclaredSize(ChunkBytes);
-    uint8_t* c = m_chunk.data();
-    m_block.AddField(c + ChunkA, ChunkA, 2);
-    m_block.AddField(c + ChunkX, ChunkX, 2);
-    m_block.AddField(c + ChunkY, ChunkY, 2);
-    m_block.AddField(c + ChunkD, ChunkD, 2);
-    m_block.AddField(c + ChunkS, ChunkS, 2);
-    m_block.AddField(c + ChunkE, ChunkE, 1);
-    m_block.AddField(c + ChunkPc, ChunkPc, 2);
-    m_block.AddField(c + ChunkDbr, ChunkDbr, 4);
-    m_block.AddField(c + ChunkPbr, ChunkPbr, 4);
-    m_block.AddField(c + ChunkP, ChunkP, 1);
-    m_block.AddField(c + ChunkHalt, ChunkHalt, 1);
+    w65c816::AddRegisterChunkFields(m_block, ChunkId("CPUR"), m_chunk);
 }
 
 void MainCpu::SaveState(StateImage& image) {
-    const CpuRegisters& r = MainBus::regs;
-    uint8_t* c = m_chunk.data();
-    m_chunk.fill(0);
-    StoreLe16(c + ChunkA, r.a);
-    StoreLe16(c + ChunkX, r.x);
-    StoreLe16(c + ChunkY, r.y);
-    StoreLe16(c + ChunkD, r.d);
-    StoreLe16(c + ChunkS, r.s);
-    c[ChunkE] = r.e;
-    StoreLe16(c + ChunkPc, r.pc);
-    StoreLe32(c + ChunkDbr, r.dbr);
-    StoreLe32(c + ChunkPbr, r.pbr);
-    c[ChunkP] = P();
-    c[ChunkHalt] = r.halted ? 1 : 0;
+    w65c816::PackRegisterChunk(MainBus::regs, m_chunk);
     m_block.Write();
     image.AppendBlock(m_block);
 }
@@ -209,21 +169,7 @@ void MainCpu::SaveState(StateImage& image) {
 void MainCpu::AfterLoad(StateImage& image) {
     if (!image.FindBlock(m_block) || !m_block.Restore())
         return;
-    // Only the bank bytes of DBR and PBR count: stray bits in the other bytes would put the
-    // fetch page outside the memory map.
-    const uint8_t* c = m_chunk.data();
-    CpuRegisters& r = MainBus::regs;
-    r.a = LoadLe16(c + ChunkA);
-    r.x = LoadLe16(c + ChunkX);
-    r.y = LoadLe16(c + ChunkY);
-    r.s = LoadLe16(c + ChunkS);
-    r.e = c[ChunkE] != 0;
-    r.pc = LoadLe16(c + ChunkPc);
-    r.dbr = static_cast<uint32_t>(c[ChunkDbr + 2]) << 16;
-    r.pbr = static_cast<uint32_t>(c[ChunkPbr + 2]) << 16;
-    r.halted = c[ChunkHalt] != 0;
-    w65c816::SetDirect<MainBus>(LoadLe16(c + ChunkD));
-    w65c816::UnpackStatus<MainBus>(c[ChunkP]);
+    w65c816::UnpackRegisterChunk<MainBus>(m_chunk);
     RederiveAfterLoad();
 }
 
@@ -236,35 +182,12 @@ void MainCpu::RederiveAfterLoad() {
 }
 
 void MainCpu::SetRegisters(const CpuRegisterValues& values) {
-    CpuRegisters& r = MainBus::regs;
-    r.a = values.a;
-    r.x = values.x;
-    r.y = values.y;
-    r.s = values.s;
-    r.e = values.e != 0;
-    r.pc = values.pc;
-    r.dbr = static_cast<uint32_t>(values.dbr) << 16;
-    r.pbr = static_cast<uint32_t>(values.pbr) << 16;
-    r.halted = 0;
-    w65c816::SetDirect<MainBus>(values.d);
-    w65c816::UnpackStatus<MainBus>(values.p);
+    StoreRegisterValues<MainBus>(values);
     RederiveAfterLoad();
 }
 
 CpuRegisterValues MainCpu::Registers() const {
-    const CpuRegisters& r = MainBus::regs;
-    CpuRegisterValues v;
-    v.a = r.a;
-    v.x = r.x;
-    v.y = r.y;
-    v.s = r.s;
-    v.d = r.d;
-    v.pc = r.pc;
-    v.dbr = static_cast<uint8_t>(r.dbr >> 16);
-    v.pbr = static_cast<uint8_t>(r.pbr >> 16);
-    v.p = P();
-    v.e = r.e;
-    return v;
+    return LoadRegisterValues(MainBus::regs);
 }
 
 } // namespace vorlan::core

@@ -5,6 +5,7 @@
 
 #include "core/cpu/cpu_core.h"
 #include "core/cpu/main_bus.h"
+#include "core/cpu/w65c816/register_chunk.h"
 #include "core/state/state_block.h"
 
 #include <array>
@@ -14,20 +15,6 @@ namespace vorlan::core {
 
 class Console;
 class StateImage;
-
-// Register values as a program sees them; banks as bytes, P packed.
-struct CpuRegisterValues {
-    uint16_t a = 0;
-    uint16_t x = 0;
-    uint16_t y = 0;
-    uint16_t s = 0x01FF;
-    uint16_t d = 0;
-    uint16_t pc = 0;
-    uint8_t dbr = 0;
-    uint8_t pbr = 0;
-    uint8_t p = 0x34;
-    uint8_t e = 1;
-};
 
 class MainCpu final : public CpuCore {
 public:
@@ -96,7 +83,7 @@ private:
     StateBlock m_block;
     Console* m_console;
     // The chunk's 24 bytes: loaded here first, checked, then taken into the register file.
-    std::array<uint8_t, 24> m_chunk{};
+    w65c816::RegisterChunk m_chunk{};
 };
 
 } // namespace vorlan::core

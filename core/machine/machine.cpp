@@ -7,6 +7,7 @@
 #include "coprocessors/dsp1/dsp1_mapper.h"
 #include "coprocessors/dsp2/dsp2_mapper.h"
 #include "coprocessors/gsu/super_fx_mapper.h"
+#include "coprocessors/sa1/sa1_mapper.h"
 #include "coprocessors/sdd1/sdd1_mapper.h"
 #include "coprocessors/spc7110/spc7110_mapper.h"
 #include "coprocessors/srtc/srtc_mapper.h"
@@ -154,7 +155,12 @@ bool Machine::LoadCartridge(const uint8_t* rom, int32_t rom_size, const uint8_t*
 }
 
 void Machine::EjectCartridge() {
+    const bool sa1 = (m_console->Cartridge().Flags() & cartridge_flag::Sa1) != 0;
     m_console->Cartridge().Unload();
+    // The SA-1 board was the scheduler and its map points into the freed ROM.
+    if (sa1)
+        m_scheduler = std::make_unique<Scheduler>(m_cpu.get(), m_spc.get(), m_ppu.get(), nullptr,
+                                                  m_console.get());
     m_console->SetMapper(nullptr);
     if (m_scheduler != nullptr)
         m_scheduler->SetMapper(nullptr);
@@ -238,6 +244,16 @@ void Machine::CreateMapper() {
     m_scheduler.reset();
     const uint32_t flags = m_console->Cartridge().Flags();
     Console* console = m_console.get();
+    // The SA-1 board (second in the order, after the S-DD1) is the scheduler: its frame loop
+    // runs both 65C816s, and it has no plain board of its own.
+    if ((flags & cartridge_flag::Sa1) && !(flags & cartridge_flag::Sdd1)) {
+        auto sa1 = std::make_unique<coprocessors::Sa1Mapper>(m_cpu.get(), m_spc.get(),
+                                                             m_ppu.get(), console);
+        m_console->SetMapper(sa1->Face());
+        m_scheduler = std::move(sa1);
+        Reset(true);
+        return;
+    }
     if (flags & cartridge_flag::Sdd1)
         m_board = std::make_unique<coprocessors::Sdd1Mapper>(console);
     else if (flags & cartridge_flag::BsxPack)

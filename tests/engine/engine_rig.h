@@ -5,6 +5,7 @@
 
 #include "core/machine/machine.h"
 #include "engine/engine_environment.h"
+#include "engine/files/game_file_manager.h"
 #include "engine/settings/settings.h"
 #include "engine/worker_thread.h"
 #include "output/null_renderer.h"
@@ -156,12 +157,18 @@ public:
     }
     std::unique_ptr<engine::GameFiles> CreateGameFiles(core::Machine& machine_to_use,
                                                        engine::SettingsBlock& settings,
-                                                       engine::SessionSink*) override {
+                                                       engine::SessionSink* sink) override {
         session_settings = &settings;
         if (m_faults.game_files)
             throw std::runtime_error("The game files could not be built");
         if (m_faults.no_game_files)
             return nullptr;
+        if (game_file_system != nullptr) {
+            auto manager = std::make_unique<engine::GameFileManager>(machine_to_use, settings, sink,
+                                                                     *game_file_system, nullptr);
+            game_files = manager.get();
+            return manager;
+        }
         auto created = std::make_unique<RecordingGameFiles>(machine_to_use, settings, log);
         files = created.get();
         return created;
@@ -189,6 +196,10 @@ public:
     TestRenderer* renderer = nullptr;
     RecordingMachine* machine = nullptr;
     RecordingGameFiles* files = nullptr;
+    // Set before the session is built: the session then gets the real game-file manager over
+    // this file system instead of the recording game files.
+    engine::GameFileSystem* game_file_system = nullptr;
+    engine::GameFileManager* game_files = nullptr;
 
 private:
     Faults m_faults;

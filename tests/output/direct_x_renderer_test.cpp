@@ -125,7 +125,7 @@ TEST_F(RendererRoad, ASkippedFrameDrawsAndPresentsNothingYetTheSoundFlows) {
     EXPECT_EQ(drawn, (std::vector<bool>{true, false, true, false}));
     EXPECT_EQ(sounded, (std::vector<bool>{true, true, true, true}));
     EXPECT_EQ(presents, (std::vector<int>{1, 0, 1, 0}));
-    EXPECT_EQ(world.video.presented, 2);
+    EXPECT_EQ(world.video.presented.load(), 2);
 }
 
 TEST_F(RendererRoad, WithoutOutputSoundNoBlockIsLent) {

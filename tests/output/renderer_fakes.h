@@ -6,6 +6,7 @@
 #include "ppu/video_frame.h"
 #include "tests/output/output_fakes.h"
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -103,7 +104,7 @@ private:
 
 struct FakeVideoLog {
     int lent = 0;
-    int presented = 0;
+    std::atomic<int> presented{0}; // read by a test while the emulation thread runs
     int cleared = 0;
     std::vector<std::u16string> texts;
     std::vector<std::uint32_t> text_frames;

@@ -89,8 +89,8 @@ TEST(WindowsRenderer, StartsPacesPlaysAndEnds) {
     EXPECT_GE(seconds, 1.9) << "120 frames at 60 a second take two seconds";
     EXPECT_LT(seconds, 6.0);
     // A frame that ends late (the first ones, while Wine settles) makes the next a skipped one.
-    EXPECT_GE(video.presented, 100);
-    EXPECT_LE(video.presented, 120);
+    EXPECT_GE(video.presented.load(), 100);
+    EXPECT_LE(video.presented.load(), 120);
     const bool no_device =
         sink.text.find(u"DirectSound initialization failed\n") != std::u16string::npos;
     if (!no_device) {

@@ -239,3 +239,12 @@ if(Python3_Interpreter_FOUND)
             -DWORK=${VORLAN_ROM_OUTPUT_DIR}/check-selftest
             -P ${VORLAN_ROMS_DIR}/scripts/check_rom_selftest.cmake)
 endif()
+
+# The state-file header, a refused cut file and the SPC dump of vorlan-headless.
+if(vorlan_rom_checks AND TARGET vorlan-headless AND TARGET rom_sound_tone)
+    add_test(NAME rom_sound_tone_state_file_checks
+        COMMAND ${CMAKE_COMMAND} -DHEADLESS=$<TARGET_FILE:vorlan-headless>
+            -DROM=${VORLAN_ROM_OUTPUT_DIR}/sound_tone.sfc
+            -DWORK=${VORLAN_ROM_OUTPUT_DIR}/sound_tone.dir/state-files
+            -P ${VORLAN_ROMS_DIR}/scripts/state_file_checks.cmake)
+endif()

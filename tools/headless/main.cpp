@@ -6,6 +6,8 @@
 #include "core/clock/host_clock.h"
 #include "core/console/console.h"
 #include "core/machine/machine.h"
+#include "engine/files/spc_dump.h"
+#include "engine/files/state_file.h"
 #include "core/state/state_block.h"
 #include "engine/settings/settings_block.h"
 #include "tools/headless/headless_host.h"
@@ -37,7 +39,7 @@ struct Options {
     std::string png_dir;
     std::string wav;
     std::string dump_wram, dump_vram, dump_cgram, dump_oam, dump_aram, dump_sram;
-    std::string save_state, load_state;
+    std::string save_state, load_state, dump_spc;
     std::string rtc, pack;
     bool fixed_host_time = false;
     long long host_time = 0;
@@ -48,8 +50,9 @@ struct Options {
 const char* const Usage =
     "usage: vorlan-headless ROM [--frames N] [--input FILE] [--png FILE] [--png-every K "
     "--png-dir DIR] [--wav FILE] [--dump-wram FILE] [--dump-vram FILE] [--dump-cgram FILE] "
-    "[--dump-oam FILE] [--dump-aram FILE] [--dump-sram FILE] [--save-state FILE] [--load-state "
-    "FILE] [--rtc FILE] [--host-time SECONDS] [--pack FILE] [--setting KEY=VALUE]... [--quiet]";
+    "[--dump-oam FILE] [--dump-aram FILE] [--dump-sram FILE] [--dump-spc FILE] [--save-state FILE] "
+    "[--load-state FILE] [--rtc FILE] [--host-time SECONDS] [--pack FILE] [--setting KEY=VALUE]... "
+    "[--quiet]";
 
 int Fail(int code, const std::string& reason) {
     std::fprintf(stderr, "vorlan-headless: %s\n", reason.c_str());
@@ -81,6 +84,7 @@ int ParseArguments(int argc, char** argv, Options& o, std::string& error) {
         {"--dump-sram", &o.dump_sram},
         {"--save-state", &o.save_state},
         {"--load-state", &o.load_state},
+        {"--dump-spc", &o.dump_spc},
         {"--rtc", &o.rtc},
         {"--pack", &o.pack},
     };
@@ -300,10 +304,11 @@ int main(int argc, char** argv) {
         std::vector<uint8_t> state;
         if (!vorlan::tools::ReadWholeFile(o.load_state, state, error))
             return Fail(ExitLoadFailed, error);
-        vorlan::core::StateSerializer stream;
-        stream.WriteAll(state.data(), static_cast<uint32_t>(state.size()));
-        if (!machine->LoadState(stream))
-            return Fail(ExitLoadFailed, o.load_state + ": not a state this machine loads");
+        // The same acceptance and upgrade as the program's own restore: a refused file loads
+        // nothing.
+        const vorlan::engine::StateFileCheck check = vorlan::engine::LoadStateFile(*machine, state);
+        if (!check.accepted)
+            return Fail(ExitLoadFailed, o.load_state + ": " + check.reason);
     }
 
     const bool draw_every = o.png_every > 0;
@@ -343,10 +348,16 @@ int main(int argc, char** argv) {
         ok = vorlan::tools::WriteWholeFile(o.rtc, machine->Cartridge()->RtcBlock(),
                                            vorlan::core::RtcBlockBytes, error);
     if (ok && !o.save_state.empty()) {
-        vorlan::core::StateSerializer stream;
-        machine->SaveState(stream);
-        ok = vorlan::tools::WriteWholeFile(o.save_state, stream.Bytes().data(),
-                                           stream.Bytes().size(), error);
+        const std::vector<uint8_t> file = vorlan::engine::SaveStateFile(*machine);
+        ok = vorlan::tools::WriteWholeFile(o.save_state, file.data(), file.size(), error);
+    }
+    if (ok && !o.dump_spc.empty()) {
+        std::vector<uint8_t> dump;
+        ok = vorlan::engine::MakeSpcDump(*machine, dump);
+        if (!ok)
+            error = "the sound state is not an SPC image";
+        else
+            ok = vorlan::tools::WriteWholeFile(o.dump_spc, dump.data(), dump.size(), error);
     }
     if (!ok)
         return Fail(ExitLoadFailed, error);

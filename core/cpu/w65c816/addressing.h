@@ -1,7 +1,7 @@
 // Addressing modes of the memory operand. Each mode steps PC past its operand, sets the running
-// instruction's base cost (fetches at the fetch page's cost plus 6 per internal operation), leaves
-// its byte in the open-bus word and returns the 24-bit effective address. Stores and
-// read-modify-write instructions vary the base, so a mode is instantiated per kind of access.
+// instruction's base cost (fetches at the fetch page's cost plus the bus's clocks per internal
+// operation), leaves its byte in the open-bus word and returns the 24-bit effective address. Stores
+// and read-modify-write instructions vary the base, so a mode is instantiated per kind of access.
 #pragma once
 
 #include "core/cpu/w65c816/bus_access.h"
@@ -41,15 +41,15 @@ enum class AddressMode : uint8_t {
 
 // Extra clocks of an indexed access: one internal operation when the index carries out of the
 // base's low byte, and always with 16-bit index registers.
-template <bool X8> inline uint32_t IndexPenalty(uint32_t base, uint32_t index) {
+template <class Bus, bool X8> inline uint32_t IndexPenalty(uint32_t base, uint32_t index) {
     if constexpr (!X8)
-        return InternalClocks;
+        return Bus::InternalClocks;
     else
-        return ((base & 0xFF) + (index & 0xFF)) > 0xFF ? InternalClocks : 0;
+        return ((base & 0xFF) + (index & 0xFF)) > 0xFF ? Bus::InternalClocks : 0;
 }
 
-constexpr uint32_t ModifyClocks(Access k) {
-    return k == Access::Modify ? InternalClocks : 0;
+template <class Bus> constexpr uint32_t ModifyClocks(Access k) {
+    return k == Access::Modify ? Bus::InternalClocks : 0;
 }
 
 template <class Bus> inline uint32_t DirectOperand(uint32_t op, uint32_t base_clocks) {
@@ -81,7 +81,7 @@ template <class Bus, Access K, bool X8> struct Direct {
     static constexpr bool UsesIndexWidth = false;
     static uint32_t Address(uint32_t op) {
         CpuRegisters& r = Bus::Regs();
-        const uint32_t n = DirectOperand<Bus>(op, r.direct_penalty_clocks + ModifyClocks(K));
+        const uint32_t n = DirectOperand<Bus>(op, r.direct_penalty_clocks + ModifyClocks<Bus>(K));
         return (r.d + n) & 0xFFFF;
     }
 };
@@ -91,8 +91,8 @@ template <class Bus, Access K, bool X8> struct DirectX {
     static constexpr bool UsesIndexWidth = false;
     static uint32_t Address(uint32_t op) {
         CpuRegisters& r = Bus::Regs();
-        const uint32_t n =
-            DirectOperand<Bus>(op, r.direct_penalty_clocks + InternalClocks + ModifyClocks(K));
+        const uint32_t n = DirectOperand<Bus>(op, r.direct_penalty_clocks + Bus::InternalClocks +
+                                                      ModifyClocks<Bus>(K));
         return (r.d + ((n + r.x) & 0xFFFF)) & 0xFFFF;
     }
 };
@@ -102,7 +102,7 @@ template <class Bus, Access K, bool X8> struct DirectY {
     static constexpr bool UsesIndexWidth = false;
     static uint32_t Address(uint32_t op) {
         CpuRegisters& r = Bus::Regs();
-        const uint32_t n = DirectOperand<Bus>(op, r.direct_penalty_clocks + InternalClocks);
+        const uint32_t n = DirectOperand<Bus>(op, r.direct_penalty_clocks + Bus::InternalClocks);
         return (r.d + ((n + r.y) & 0xFFFF)) & 0xFFFF;
     }
 };
@@ -112,7 +112,7 @@ template <class Bus, Access K, bool X8> struct StackRelative {
     static constexpr bool UsesIndexWidth = false;
     static uint32_t Address(uint32_t op) {
         CpuRegisters& r = Bus::Regs();
-        const uint32_t n = DirectOperand<Bus>(op, InternalClocks);
+        const uint32_t n = DirectOperand<Bus>(op, Bus::InternalClocks);
         return (r.s + n) & 0xFFFF;
     }
 };
@@ -140,7 +140,7 @@ template <class Bus, Access K, bool X8> struct StackIndirectY {
     static uint32_t Address(uint32_t op) {
         CpuRegisters& r = Bus::Regs();
         const uint32_t stack_page = PageOf(r.s);
-        const uint32_t n = DirectOperand<Bus>(op, 2 * InternalClocks + Bus::Cost2(stack_page));
+        const uint32_t n = DirectOperand<Bus>(op, 2 * Bus::InternalClocks + Bus::Cost2(stack_page));
         const uint32_t at = (r.s + n) & 0xFFFF;
         const uint8_t* base = Bus::ReadBase(stack_page);
         uint32_t pointer;
@@ -178,7 +178,7 @@ template <class Bus, Access K, bool X8> struct DirectXIndirect {
     static constexpr bool UsesIndexWidth = false;
     static uint32_t Address(uint32_t op) {
         CpuRegisters& r = Bus::Regs();
-        const uint32_t n = DirectOperand<Bus>(op, r.direct_penalty_clocks + InternalClocks);
+        const uint32_t n = DirectOperand<Bus>(op, r.direct_penalty_clocks + Bus::InternalClocks);
         return r.dbr | Read16<Bus>((r.d + n + r.x) & 0xFFFF);
     }
 };
@@ -190,7 +190,8 @@ template <class Bus, Access K, bool X8> struct DirectIndirectY {
         CpuRegisters& r = Bus::Regs();
         const uint32_t n = DirectOperand<Bus>(op, r.direct_penalty_clocks);
         const uint32_t pointer = Read16<Bus>((r.d + n) & 0xFFFF);
-        r.running_clocks += K == Access::Store ? InternalClocks : IndexPenalty<X8>(pointer, r.y);
+        r.running_clocks +=
+            K == Access::Store ? Bus::InternalClocks : IndexPenalty<Bus, X8>(pointer, r.y);
         return ((r.dbr | pointer) + r.y) & 0xFFFFFF;
     }
 };
@@ -210,7 +211,7 @@ template <class Bus, Access K, bool X8> struct Absolute {
     static constexpr bool UsesIndexWidth = false;
     static uint32_t Address(uint32_t op) {
         CpuRegisters& r = Bus::Regs();
-        return r.dbr | AbsoluteOperand<Bus>(op, ModifyClocks(K));
+        return r.dbr | AbsoluteOperand<Bus>(op, ModifyClocks<Bus>(K));
     }
 };
 
@@ -221,8 +222,9 @@ template <class Bus, Access K, bool X8, bool UseY> struct AbsoluteIndexed {
         CpuRegisters& r = Bus::Regs();
         const uint32_t index = UseY ? r.y : r.x;
         const uint32_t nn = op & 0xFFFF;
-        const uint32_t extra =
-            K == Access::Store ? InternalClocks : IndexPenalty<X8>(nn, index) + ModifyClocks(K);
+        const uint32_t extra = K == Access::Store
+                                   ? Bus::InternalClocks
+                                   : IndexPenalty<Bus, X8>(nn, index) + ModifyClocks<Bus>(K);
         AbsoluteOperand<Bus>(op, extra);
         return ((r.dbr | nn) + index) & 0xFFFFFF;
     }

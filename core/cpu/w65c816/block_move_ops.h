@@ -11,7 +11,7 @@ template <class Bus, int Delta> struct BlockMove {
     template <bool M8, bool X8> static void Run(uint32_t op) {
         using W = WidthType<X8>;
         CpuRegisters& r = Bus::Regs();
-        r.running_clocks = r.fetch_clocks[3] + 2 * InternalClocks;
+        r.running_clocks = r.fetch_clocks[3] + 2 * Bus::InternalClocks;
         // Operand bytes: destination bank, then source bank.
         r.dbr = (op & 0xFF) << 16;
         const uint32_t source = (op & 0xFF00) << 8;

@@ -18,7 +18,7 @@ template <class Bus, FlagField Flag, uint8_t Taken> struct Branch {
             r.running_clocks = r.fetch_clocks[2];
             return;
         }
-        r.running_clocks = r.fetch_clocks[2] + InternalClocks;
+        r.running_clocks = r.fetch_clocks[2] + Bus::InternalClocks;
         r.pc = static_cast<uint16_t>(r.pc + static_cast<int8_t>(op));
     }
 };
@@ -26,7 +26,7 @@ template <class Bus, FlagField Flag, uint8_t Taken> struct Branch {
 template <class Bus> struct Bra {
     static void Execute(uint32_t op) {
         CpuRegisters& r = Bus::Regs();
-        r.running_clocks = r.fetch_clocks[2] + InternalClocks;
+        r.running_clocks = r.fetch_clocks[2] + Bus::InternalClocks;
         r.pc = static_cast<uint16_t>(r.pc + 1 + static_cast<int8_t>(op));
     }
 };
@@ -34,7 +34,7 @@ template <class Bus> struct Bra {
 template <class Bus> struct Brl {
     static void Execute(uint32_t op) {
         CpuRegisters& r = Bus::Regs();
-        r.running_clocks = r.fetch_clocks[3] + InternalClocks;
+        r.running_clocks = r.fetch_clocks[3] + Bus::InternalClocks;
         r.pc = static_cast<uint16_t>(r.pc + 2 + op);
         UpdateFetchPage<Bus>();
     }
@@ -73,7 +73,7 @@ template <class Bus> struct JmpIndirect {
 template <class Bus> struct JmpIndexedIndirect {
     static void Execute(uint32_t op) {
         CpuRegisters& r = Bus::Regs();
-        r.running_clocks = r.fetch_clocks[3] + InternalClocks;
+        r.running_clocks = r.fetch_clocks[3] + Bus::InternalClocks;
         r.pc = Read16<Bus>(r.pbr | ((op + r.x) & 0xFFFF));
         UpdateFetchPage<Bus>();
     }
@@ -94,7 +94,7 @@ template <class Bus> struct JmlIndirect {
 template <class Bus> struct JsrAbsolute {
     static void Execute(uint32_t op) {
         CpuRegisters& r = Bus::Regs();
-        r.running_clocks = r.fetch_clocks[3] + InternalClocks;
+        r.running_clocks = r.fetch_clocks[3] + Bus::InternalClocks;
         Push16<Bus>(static_cast<uint16_t>(r.pc + 1));
         r.pc = static_cast<uint16_t>(op);
         UpdateFetchPage<Bus>();
@@ -104,7 +104,7 @@ template <class Bus> struct JsrAbsolute {
 template <class Bus> struct JsrIndexedIndirect {
     static void Execute(uint32_t op) {
         CpuRegisters& r = Bus::Regs();
-        r.running_clocks = r.fetch_clocks[3] + InternalClocks;
+        r.running_clocks = r.fetch_clocks[3] + Bus::InternalClocks;
         Push16<Bus>(static_cast<uint16_t>(r.pc + 1));
         r.pc = Read16<Bus>(r.pbr | ((op + r.x) & 0xFFFF));
         UpdateFetchPage<Bus>();
@@ -114,7 +114,7 @@ template <class Bus> struct JsrIndexedIndirect {
 template <class Bus> struct Jsl {
     static void Execute(uint32_t op) {
         CpuRegisters& r = Bus::Regs();
-        r.running_clocks = r.fetch_clocks[4] + InternalClocks;
+        r.running_clocks = r.fetch_clocks[4] + Bus::InternalClocks;
         Push8<Bus>(static_cast<uint8_t>(r.pbr >> 16));
         Push16<Bus>(static_cast<uint16_t>(r.pc + 2));
         r.pc = static_cast<uint16_t>(op);

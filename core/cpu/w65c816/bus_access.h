@@ -9,6 +9,11 @@
 //   bool IsIrqAsserted(); void RecheckIrq();
 //   bool KnownHostSpan(uintptr_t byte, uintptr_t& begin, uintptr_t& end): when the host byte lies
 //     in a buffer the bus knows, its bounds (end = one past the last byte that may be read).
+// and two properties fixed at compile time, so that one core's settings cost the other nothing:
+//   static constexpr uint32_t InternalClocks: master clocks of an internal operation, which is
+//     also the direct-page penalty;
+//   static constexpr bool FetchHighWordFirst: a fetch over the bus reads the instruction's bytes
+//     as two 16-bit accesses, the one at +2 first (+2, +3, +0, +1), instead of in address order.
 #pragma once
 
 #include "core/cpu/w65c816/registers.h"
@@ -286,7 +291,7 @@ template <class Bus> inline void SetModeBlock(uint8_t mode) {
 template <class Bus> inline void SetDirect(uint16_t d) {
     CpuRegisters& r = Bus::Regs();
     r.d = d;
-    r.direct_penalty_clocks = (d & 0xFF) != 0 ? InternalClocks : 0;
+    r.direct_penalty_clocks = (d & 0xFF) != 0 ? Bus::InternalClocks : 0;
 }
 
 // Called after an instruction that may have cleared I: a pending IRQ is then taken after it.

@@ -112,7 +112,7 @@ template <class Bus, class Op> struct ModifyA {
     template <bool M8, bool X8> static void Run(uint32_t) {
         using W = WidthType<M8>;
         CpuRegisters& r = Bus::Regs();
-        r.running_clocks = r.fetch_clocks[1] + InternalClocks;
+        r.running_clocks = r.fetch_clocks[1] + Bus::InternalClocks;
         SetA<W, Bus>(Op::template Apply<W, Bus>(GetA<W, Bus>()));
     }
 };

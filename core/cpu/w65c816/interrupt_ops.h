@@ -25,7 +25,7 @@ template <class Bus> inline void PushInterruptFrame(bool hardware) {
 // read; the vector fetch costs two accesses of the vector page.
 template <class Bus> inline void EnterInterrupt(uint16_t vector) {
     CpuRegisters& r = Bus::Regs();
-    r.running_clocks += 2 * InternalClocks;
+    r.running_clocks += 2 * Bus::InternalClocks;
     PushInterruptFrame<Bus>(true);
     r.pc = vector;
     r.running_clocks += 2 * Bus::Cost1(PageOf(0x00F000));

@@ -375,7 +375,10 @@ template <class Bus> void ExecuteViaBus(uint32_t) {
     CpuRegisters& r = Bus::Regs();
     const uint16_t at = static_cast<uint16_t>(r.pc - 1);
     uint8_t bytes[4];
-    for (uint32_t k = 0; k < 4; ++k) {
+    constexpr uint32_t Order[4] = {
+        Bus::FetchHighWordFirst ? 2u : 0u, Bus::FetchHighWordFirst ? 3u : 1u,
+        Bus::FetchHighWordFirst ? 0u : 2u, Bus::FetchHighWordFirst ? 1u : 3u};
+    for (const uint32_t k : Order) {
         const uint32_t address = r.pbr | static_cast<uint16_t>(at + k);
         const uint8_t* base = Bus::ReadBase(PageOf(address));
         bytes[k] = base != nullptr ? base[address & 0xFFFF] : Bus::ReadIo(address);

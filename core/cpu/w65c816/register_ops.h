@@ -10,7 +10,7 @@ using RegisterField = uint16_t CpuRegisters::*;
 
 template <class Bus> inline void ChargeImplied(uint32_t internal_operations) {
     CpuRegisters& r = Bus::Regs();
-    r.running_clocks = r.fetch_clocks[1] + internal_operations * InternalClocks;
+    r.running_clocks = r.fetch_clocks[1] + internal_operations * Bus::InternalClocks;
 }
 
 // TAX, TAY, TSX, TXY, TYX: the low byte with 8-bit index registers, all 16 bits otherwise.
@@ -101,7 +101,7 @@ template <class Bus, bool SetBits> struct ChangeStatus {
     static void Execute(uint32_t op) {
         CpuRegisters& r = Bus::Regs();
         r.pc = static_cast<uint16_t>(r.pc + 1);
-        r.running_clocks = r.fetch_clocks[2] + InternalClocks;
+        r.running_clocks = r.fetch_clocks[2] + Bus::InternalClocks;
         const uint8_t mask = static_cast<uint8_t>(op);
         const uint8_t old_i = r.i;
         const auto apply = [mask](uint8_t& flag, uint8_t bit) {

@@ -15,7 +15,6 @@ static_assert(std::endian::native == std::endian::little,
 using Handler = void (*)(uint32_t operand);
 
 constexpr uint32_t NoFetchPage = 0xFFFFFFFFu;
-constexpr uint32_t InternalClocks = 6; // one internal operation
 
 // Mode block: M << 1 | X. Emulation mode always runs block 3.
 constexpr uint8_t ModeM = 2;
@@ -53,7 +52,7 @@ struct CpuRegisters {
     // PC is inside when (uint16_t)(PC - fetch_low) <= fetch_span.
     uint16_t fetch_low = 0;
     uint16_t fetch_span = 0;
-    uint32_t direct_penalty_clocks = 0; // 6 while the low byte of D is not 0
+    uint32_t direct_penalty_clocks = 0; // one internal operation while D's low byte is not 0
 };
 
 // The instruction word: the opcode and the three bytes after it.

@@ -123,7 +123,7 @@ template <class Bus> struct Per {
     static void Execute(uint32_t op) {
         CpuRegisters& r = Bus::Regs();
         r.pc = static_cast<uint16_t>(r.pc + 2);
-        r.running_clocks = r.fetch_clocks[3] + InternalClocks;
+        r.running_clocks = r.fetch_clocks[3] + Bus::InternalClocks;
         Push16<Bus>(static_cast<uint16_t>(r.pc + op));
     }
 };

@@ -3,6 +3,7 @@
 // must follow the cost model (6 per internal cycle, the page's cost per bus cycle). The folder is
 // VORLAN_CPU_VECTORS when set, so that larger sets of the same format can be run.
 #include "tests/core/cpu/flat_cpu_fixture.h"
+#include "tests/core/cpu/vector_cases.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -20,40 +21,6 @@ namespace vorlan::core {
 namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
-
-std::string VectorFolder() {
-    if (const char* env = std::getenv("VORLAN_CPU_VECTORS"); env != nullptr && *env != '\0')
-        return env;
-    // The shared folder sits beside the repository; a worktree lies one level deeper.
-    for (const char* candidate : {VORLAN_SOURCE_DIR "/../shared/testdata/cpu65816",
-                                  VORLAN_SOURCE_DIR "/../../shared/testdata/cpu65816"}) {
-        if (fs::is_directory(candidate))
-            return candidate;
-    }
-    return VORLAN_SOURCE_DIR "/../shared/testdata/cpu65816";
-}
-
-struct VectorState {
-    CpuRegisterValues regs;
-    std::vector<std::pair<uint32_t, uint8_t>> ram;
-};
-
-VectorState ParseState(const json& j) {
-    VectorState s;
-    s.regs.pc = j.at("pc").get<uint16_t>();
-    s.regs.s = j.at("s").get<uint16_t>();
-    s.regs.p = j.at("p").get<uint8_t>();
-    s.regs.a = j.at("a").get<uint16_t>();
-    s.regs.x = j.at("x").get<uint16_t>();
-    s.regs.y = j.at("y").get<uint16_t>();
-    s.regs.dbr = j.at("dbr").get<uint8_t>();
-    s.regs.d = j.at("d").get<uint16_t>();
-    s.regs.pbr = j.at("pbr").get<uint8_t>();
-    s.regs.e = j.at("e").get<uint8_t>();
-    for (const json& cell : j.at("ram"))
-        s.ram.emplace_back(cell.at(0).get<uint32_t>() & 0xFFFFFF, cell.at(1).get<uint8_t>());
-    return s;
-}
 
 // The clocks the cost model gives the vector's bus cycles on this map: a cycle with neither VDA
 // nor VPA is an internal operation of 6 master clocks, every other one an access of one byte.

@@ -11,6 +11,8 @@ struct SecondBus {
     static inline w65c816::CpuRegisters regs;
     static inline std::vector<uint8_t> ram = std::vector<uint8_t>(0x10000 + 4, 0);
     static inline uint32_t io_reads = 0;
+    static constexpr uint32_t InternalClocks = 6;
+    static constexpr bool FetchHighWordFirst = false;
 
     static w65c816::CpuRegisters& Regs() { return regs; }
     static const uint8_t* ReadBase(uint32_t) { return ram.data(); }

@@ -1,0 +1,771 @@
+#include "shell/main_frame_win32.h"
+
+#include "engine/engine_control.h"
+#include "resources/resource_ids.h"
+#include "shell/log_file.h"
+#include "shell/version.h"
+
+#include <commdlg.h>
+#include <cwchar>
+#include <shellapi.h>
+
+namespace vorlan::shell {
+
+namespace {
+
+constexpr UINT_PTR TimerCursor = 1;
+constexpr UINT_PTR TimerSram = 2;
+constexpr UINT MessageFocus = WM_APP;
+
+std::u16string Banner() {
+    return FromWide(L"" VORLAN_VERSION_TEXT "\n" __DATE__ "\n" VORLAN_OWNER_TEXT "\n\n");
+}
+
+// printf-style with up to two numbers; the formats come from our own string table.
+std::u16string FormatNumbers(const std::u16string& format, std::int32_t first,
+                             std::int32_t second) {
+    wchar_t buffer[1024] = {};
+    _snwprintf(buffer, 1023, Wide(format), first, second);
+    return FromWide(buffer);
+}
+
+} // namespace
+
+MainFrame::MainFrame(EngineFactoryFunction engine_factory, MessageLoop& loop,
+                     CommandLine command_line)
+    : m_engineFactory(engine_factory), m_loop(loop),
+      m_settings(std::make_unique<engine::SettingsBlock>()), m_commandLine(std::move(command_line)),
+      m_sink(m_sinkWindow, m_pause.InactiveFlag()) {
+    CoInitialize(nullptr);
+}
+
+MainFrame::~MainFrame() {
+    m_initialized = false;
+    m_tools.TerminateAll();
+    if (m_engine) {
+        m_engine->TransferSettings(m_settings.get(), 1);
+        // Extension tools may still hold the engine: it is shut down on purpose, and only our
+        // own reference is released.
+        engine::IEngineControl* control = nullptr;
+        if (m_engine->QueryInterface(engine::IEngineControl::Iid,
+                                     reinterpret_cast<void**>(&control)) >= 0 &&
+            control) {
+            control->Shutdown();
+            control->Release();
+        }
+        m_engine->Release();
+        m_engine = nullptr;
+    }
+    if (m_sinkProxy) {
+        m_sinkProxy->Detach();
+        m_sinkProxy->Release();
+        m_sinkProxy = nullptr;
+    }
+    m_tornDown = true;
+    m_sinkWindow.SetWindow(nullptr);
+    m_sharing.reset();
+    m_logConsole.reset();
+    m_resources.reset();
+    CoUninitialize();
+    if (m_menu && (!m_window || GetMenu(m_window) != m_menu))
+        DestroyMenu(m_menu);
+    Destroy();
+}
+
+HWND MainFrame::Create(HINSTANCE instance) {
+    m_instance = instance;
+    HICON icon = LoadIconW(ResourceManager::OwnModule(), MAKEINTRESOURCEW(MenuMain));
+    if (!RegisterClassOnce(ClassName(), instance, CS_DBLCLKS, icon, LoadCursorW(nullptr, IDC_ARROW),
+                           static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH))))
+        return nullptr;
+    return CreateRaw(ClassName(), instance, nullptr, L"VORLAN", WS_OVERLAPPEDWINDOW, 0,
+                     DefaultRect(), nullptr);
+}
+
+void MainFrame::Log(std::u16string_view text) {
+    if (m_tornDown)
+        return;
+    const std::u16string line(text);
+    m_sink.Log(line.c_str());
+}
+
+// --- Start-up ----------------------------------------------------------------------------------
+
+LRESULT MainFrame::OnCreate(WPARAM, LPARAM) {
+    m_sinkWindow.SetWindow(m_window);
+    if (!RunStartupPhases())
+        return -1;
+    RestorePlacement();
+    return 0;
+}
+
+bool MainFrame::RunStartupPhases() {
+    Log(Banner());
+    Log(u"Initializing MainFrame.\n");
+    m_accelerators = LoadAcceleratorsW(ResourceManager::OwnModule(), MAKEINTRESOURCEW(MenuMain));
+    m_loop.SetAccelerators(m_window, m_accelerators);
+    DragAcceptFiles(m_window, TRUE);
+
+    Log(u"Parsing command line ... ");
+    const std::u16string file = m_commandLine.FileName();
+    Log(u"OK\n");
+
+    if (!CreateEngine())
+        return false;
+
+    Log(u"Initializing sharing manager ... ");
+    m_sharing = std::make_unique<SharingManager>();
+    if (!m_sharing->Usable()) {
+        Log(u"Failed\n");
+    } else {
+        if (m_settings->run_one_only && m_sharing->AlreadyRunning()) {
+            if (!file.empty())
+                m_sharing->SendToRunning(file);
+            return false;
+        }
+        m_sharing->SetReceiver(m_window);
+        Log(u"OK\n");
+    }
+
+    Log(u"Initializing resource manager ... ");
+    ChooseFirstStartLanguage(*m_settings);
+    m_resources = CreateLanguageResources(*m_settings);
+    m_sink.SetStrings(m_resources.get());
+    Log(u"OK\n");
+
+    Log(u"Initializing remaining section ... \n\n");
+    RunRemainingSection();
+    Log(u"\nAll initialization phases are completed.\n\n");
+    m_initialized = true;
+    return true;
+}
+
+bool MainFrame::CreateEngine() {
+    Log(u"Initializing VORLAN-COM ... ");
+    ClassFactory* factory = nullptr;
+    if (!m_engineFactory || m_engineFactory(&factory) < 0 || !factory ||
+        factory->CreateInstance(nullptr, engine::IEngine::Iid,
+                                reinterpret_cast<void**>(&m_engine)) < 0 ||
+        !m_engine) {
+        if (factory)
+            factory->Release();
+        m_engine = nullptr;
+        Log(u"Failed\n");
+        MessageBoxW(m_window, L"The emulation engine could not be created.", L"Error",
+                    MB_OK | MB_ICONERROR);
+        return false;
+    }
+    if (CreateComObject(&m_sinkProxy) >= 0) {
+        m_sinkProxy->Attach(&m_sink);
+        m_engine->SetEventSink(m_sinkProxy);
+    }
+    engine::EngineInit init{m_window, m_instance};
+    m_engine->Initialize(&init);
+    ReadSettings();
+    m_sink.SetSettings(m_settings.get());
+    factory->Release();
+    Log(u"OK\n\n");
+    return true;
+}
+
+void MainFrame::RunRemainingSection() {
+    LoadMainMenu();
+    SetMenu(m_window, m_menu);
+    m_aspect = AspectSizer{m_settings->renderer.fix_aspect, 4, 3};
+    m_menuHidden = false;
+
+    ReadSettings();
+    const engine::WindowPosition& stored = m_settings->main_window_position;
+    if (stored.right - stored.left <= 0 || stored.bottom - stored.top <= 0)
+        OnWindowSize(CommandWindowSize2, 0, nullptr);
+    SetTopmost(m_settings->window_top_most);
+
+    m_context = UiContext{m_settings.get(), m_resources.get(), nullptr, m_window, m_engine};
+    m_pause.SetContext(m_context);
+    m_cursor.SetContext(m_context);
+
+    SetTitle(m_resources->LoadString(StringUntitled));
+    SetTimer(m_window, TimerCursor, 500, nullptr);
+    SetTimer(m_window, TimerSram, 600000, nullptr);
+
+    const std::u16string file = m_commandLine.FileName();
+    if (!file.empty())
+        LoadRom(file);
+    else if (m_settings->load_last_loaded_rom)
+        LoadRom(std::u16string(m_settings->load_rom[0]));
+
+    // One toggle at most: a stored full screen under "save_screen_mode", or "-f".
+    ReadSettings();
+    if (FullScreenPosts(m_settings->save_screen_mode, m_settings->renderer.windowing,
+                        m_commandLine.fullScreen) > 0) {
+        m_settings->renderer.windowing = true;
+        WriteSettings();
+        PostMessageW(m_window, WM_COMMAND, CommandSwitchScreen, 0);
+    }
+
+    m_tools.Init(m_window, m_engine, m_settings.get());
+}
+
+void MainFrame::LoadMainMenu() {
+    HMENU menu = LoadMenuW(m_resources ? m_resources->Module() : ResourceManager::OwnModule(),
+                           MAKEINTRESOURCEW(MenuMain));
+    if (!menu)
+        menu = LoadMenuW(ResourceManager::OwnModule(), MAKEINTRESOURCEW(MenuMain));
+    m_menu = menu;
+}
+
+// --- Settings, title, texts --------------------------------------------------------------------
+
+void MainFrame::ReadSettings() {
+    if (m_engine)
+        m_engine->TransferSettings(m_settings.get(), 0);
+}
+
+void MainFrame::WriteSettings() {
+    if (m_engine)
+        m_engine->TransferSettings(m_settings.get(), 1);
+}
+
+std::u16string MainFrame::RomName() {
+    char16_t name[1024] = {};
+    if (!m_engine || m_engine->GetRomName(name, 1024) < 0)
+        return {};
+    name[1023] = u'\0';
+    return name;
+}
+
+void MainFrame::SetTitle(std::u16string_view name) {
+    std::u16string title = m_resources ? m_resources->LoadString(StringTitle) : u"";
+    if (title.empty())
+        title = u"VORLAN - %s";
+    const std::size_t at = title.find(u"%s");
+    if (at != std::u16string::npos)
+        title.replace(at, 2, name);
+    SetWindowTextW(m_window, Wide(title));
+}
+
+void MainFrame::ShowOsdText(const OsdText& text) {
+    if (!m_engine || !m_resources)
+        return;
+    const std::u16string shown =
+        FormatNumbers(m_resources->LoadFormat(text.id), text.first, text.second);
+    m_engine->ShowText(shown.c_str());
+}
+
+bool MainFrame::LoadRom(const std::u16string& path) {
+    if (!m_engine)
+        return false;
+    const std::uint64_t mark = m_sink.MessageMark();
+    if (m_engine->LoadRom(path.c_str()) < 0) {
+        m_sink.DiscardMessagesSince(mark);
+        const std::u16string text = m_resources ? m_resources->LoadString(StringOpenFailed) : u"";
+        MessageBoxW(m_window, Wide(text), L"Error", MB_OK);
+        return false;
+    }
+    ReadSettings();
+    std::u16string name = RomName();
+    if (name.empty() && m_resources)
+        name = m_resources->LoadString(StringUntitled);
+    SetTitle(name);
+    m_pause.RemoveReason(PauseUser);
+    m_cursor.RemoveReason(0);
+    return true;
+}
+
+// --- Window messages ---------------------------------------------------------------------------
+
+std::span<const MessageEntry<MainFrame>> MainFrame::MessageMap() {
+    static constexpr MessageEntry<MainFrame> map[] = {
+        OnMessage(WM_CREATE, &MainFrame::OnCreate),
+        OnMessage(WM_DESTROY, &MainFrame::OnDestroy),
+        OnMessage(WM_CLOSE, &MainFrame::OnClose),
+        OnMessage(WM_DROPFILES, &MainFrame::OnDropFiles),
+        OnMessage(WM_COPYDATA, &MainFrame::OnCopyData),
+        OnMessage(WM_MOVE, &MainFrame::OnMoveSize),
+        OnMessage(WM_SIZE, &MainFrame::OnMoveSize),
+        OnMessage(WM_ACTIVATEAPP, &MainFrame::OnActivateApp),
+        OnMessage(WM_ENTERMENULOOP, &MainFrame::OnEnterMenuLoop),
+        OnMessage(WM_EXITMENULOOP, &MainFrame::OnExitMenuLoop),
+        OnMessage(WM_MOUSEMOVE, &MainFrame::OnMouseMove),
+        OnMessage(WM_NCMOUSEMOVE, &MainFrame::OnMouseMove),
+        OnMessage(WM_LBUTTONDOWN, &MainFrame::OnLeftButton),
+        OnMessage(WM_LBUTTONDBLCLK, &MainFrame::OnLeftDoubleClick),
+        OnMessage(WM_TIMER, &MainFrame::OnTimer),
+        OnMessage(WM_KILLFOCUS, &MainFrame::OnFocus),
+        OnMessage(WM_SETFOCUS, &MainFrame::OnFocus),
+        OnMessage(MessageFocus, &MainFrame::OnApp),
+        OnMessage(WM_PAINT, &MainFrame::OnPaint),
+        OnMessage(WM_ERASEBKGND, &MainFrame::OnEraseBackground),
+        OnMessage(WM_SYSCOMMAND, &MainFrame::OnSysCommand),
+        OnMessage(WM_SIZING, &MainFrame::OnSizing),
+        OnMessage(Win32SinkWindow::MessageShowMessages, &MainFrame::OnShowMessages),
+        OnCommand(CommandLoadRom, &MainFrame::OnOpen),
+        OnCommand(CommandResetSoft, &MainFrame::OnReset),
+        OnCommand(CommandRelease, &MainFrame::OnRelease),
+        OnCommand(CommandExit, &MainFrame::OnExit),
+        OnCommand(CommandSwitchScreen, &MainFrame::OnSwitchScreen),
+        OnCommand(CommandShowLog, &MainFrame::OnShowLog),
+        OnCommand(CommandDumpSpc, &MainFrame::OnDumpSpc),
+        OnCommandRange(CommandWindowSize1, CommandWindowSize3, &MainFrame::OnWindowSize),
+        OnCommandRange(CommandLanguageOwn, CommandLanguageLast, &MainFrame::OnLanguage),
+        OnCommandRange(CommandSaveSlot0, CommandSaveSlot0 + 9, &MainFrame::OnSlot),
+        OnCommandRange(CommandRestoreSlot0, CommandRestoreSlot0 + 9, &MainFrame::OnSlot),
+        OnCommandRange(CommandChangeSaveSlot0, CommandChangeSaveSlot0 + 9, &MainFrame::OnSlot),
+        OnCommand(CommandSaveCurrentSlot, &MainFrame::OnSlot),
+        OnCommand(CommandRestoreCurrentSlot, &MainFrame::OnSlot),
+        OnCommand(CommandResetHard, &MainFrame::OnReset),
+        OnCommand(CommandIncrementSlot, &MainFrame::OnSlot),
+        OnCommand(CommandDecrementSlot, &MainFrame::OnSlot),
+        OnCommand(CommandJoypadSwitch, &MainFrame::OnController),
+        OnCommand(CommandMouseSwitch, &MainFrame::OnController),
+        OnCommand(CommandPause, &MainFrame::OnPauseToggle),
+        OnCommand(CommandMultitapSwitch, &MainFrame::OnController),
+        OnCommand(CommandSoundSwitch, &MainFrame::OnSoundSwitch),
+        OnCommandRange(CommandToolFirst, CommandToolFirst + 9, &MainFrame::OnToolCommand),
+        OnCommand(CommandSwitchMenu, &MainFrame::OnSwitchMenu),
+        OnCommandRange(CommandChangeSlotRange0, CommandChangeSlotRange0 + 9, &MainFrame::OnSlot),
+        OnCommandRange(CommandRestoreHistory0, CommandRestoreHistory0 + 9, &MainFrame::OnSlot),
+        OnCommandRange(CommandRecentFirst, CommandRecentLast, &MainFrame::OnRecentFile),
+        OnCommand(CommandTopMost, &MainFrame::OnTopMost),
+    };
+    return map;
+}
+
+LRESULT MainFrame::OnDestroy(WPARAM, LPARAM) {
+    KillTimer(m_window, TimerCursor);
+    KillTimer(m_window, TimerSram);
+    SavePlacement();
+    PostQuitMessage(0);
+    return 0;
+}
+
+LRESULT MainFrame::OnClose(WPARAM, LPARAM) {
+    ReadSettings();
+    if (m_settings->confirm_exit && m_resources) {
+        const std::u16string text = m_resources->LoadString(StringConfirmExit);
+        const std::u16string caption = m_resources->LoadString(StringConfirm);
+        if (MessageBoxW(m_window, Wide(text), Wide(caption), MB_YESNO) != IDYES)
+            return 0;
+    }
+    if (m_engine) {
+        m_engine->Pause();
+        ReadSettings();
+        if (!m_settings->renderer.windowing) {
+            m_engine->SwitchScreen(0);
+            ReadSettings();
+            // Stored as full screen, so that "save_screen_mode" brings it back next time.
+            m_settings->renderer.windowing = false;
+            WriteSettings();
+        }
+    }
+    DestroyWindow(m_window);
+    return 0;
+}
+
+LRESULT MainFrame::OnDropFiles(WPARAM wparam, LPARAM) {
+    HDROP drop = reinterpret_cast<HDROP>(wparam);
+    wchar_t path[MaxHandOverPath + 1] = {};
+    const UINT length = DragQueryFileW(drop, 0, path, MaxHandOverPath + 1);
+    DragFinish(drop);
+    if (length > 0)
+        LoadRom(FromWide(path));
+    return 0;
+}
+
+LRESULT MainFrame::OnCopyData(WPARAM, LPARAM lparam) {
+    const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lparam);
+    if (!m_sharing || !data)
+        return 0;
+    if (const std::optional<std::u16string> path =
+            HandOverPath(data->dwData, data->lpData, data->cbData))
+        LoadRom(*path);
+    return 0;
+}
+
+LRESULT MainFrame::OnMoveSize(WPARAM, LPARAM) {
+    if (m_engine)
+        m_engine->UpdateWindow();
+    if (m_initialized && m_settings->renderer.windowing) {
+        if (IsZoomed(m_window)) {
+            if (m_settings->auto_hide_caption)
+                SetCaption(false);
+        } else {
+            SetCaption(true);
+            ShowMenu(!m_menuHidden);
+        }
+    }
+    UseDefault();
+    return 0;
+}
+
+LRESULT MainFrame::OnActivateApp(WPARAM wparam, LPARAM) {
+    if (!m_engine)
+        return 0;
+    m_engine->SetActive(wparam ? 1 : 0);
+    if (wparam)
+        m_pause.RemoveReason(PauseInactive);
+    else
+        m_pause.AddReason(PauseInactive);
+    return 0;
+}
+
+LRESULT MainFrame::OnEnterMenuLoop(WPARAM, LPARAM) {
+    m_inMenuLoop = true;
+    m_pause.AddReason(PauseMenu);
+    m_cursor.ShowCursorOnce();
+    return 0;
+}
+
+LRESULT MainFrame::OnExitMenuLoop(WPARAM, LPARAM) {
+    m_inMenuLoop = false;
+    m_pause.RemoveReason(PauseMenu);
+    return 0;
+}
+
+LRESULT MainFrame::OnMouseMove(WPARAM, LPARAM lparam) {
+    const std::int32_t x = static_cast<short>(LOWORD(lparam));
+    const std::int32_t y = static_cast<short>(HIWORD(lparam));
+    if (m_initialized) {
+        const bool full_screen = !m_settings->renderer.windowing;
+        const bool applies = full_screen ? !m_cursor.HasReason(0)
+                                         : m_settings->auto_hide_caption && IsZoomed(m_window);
+        if (applies) {
+            const bool has_menu = GetMenu(m_window) != nullptr;
+            const bool want = y < GetSystemMetrics(SM_CYMENU);
+            if (want != has_menu) {
+                SetMenu(m_window, want ? m_menu : nullptr);
+                if (!full_screen)
+                    SetCaption(false);
+                if (m_engine)
+                    m_engine->UpdateWindow();
+            }
+        }
+    }
+    m_cursor.OnMouseMove(x, y);
+    return 0;
+}
+
+LRESULT MainFrame::OnLeftButton(WPARAM, LPARAM lparam) {
+    return DragPicture(WM_NCLBUTTONDOWN, lparam);
+}
+
+LRESULT MainFrame::OnLeftDoubleClick(WPARAM, LPARAM lparam) {
+    return DragPicture(WM_NCLBUTTONDBLCLK, lparam);
+}
+
+// A drag on the picture moves the window, a double click maximises it, as on the title bar;
+// with the emulated mouse the clicks are the game's.
+LRESULT MainFrame::DragPicture(UINT message, LPARAM lparam) {
+    ReadSettings();
+    if (m_settings->renderer.windowing && !m_cursor.HasReason(0)) {
+        POINT point{static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
+        ClientToScreen(m_window, &point);
+        PostMessageW(m_window, message, HTCAPTION, MAKELPARAM(point.x, point.y));
+    }
+    return 0;
+}
+
+LRESULT MainFrame::OnTimer(WPARAM wparam, LPARAM) {
+    if (wparam == TimerCursor)
+        m_cursor.OnTimer();
+    else if (wparam == TimerSram && m_engine)
+        m_engine->SaveSram();
+    return 0;
+}
+
+LRESULT MainFrame::OnFocus(WPARAM, LPARAM) {
+    // The focus reason is decided once the focus change has settled.
+    UseDefault();
+    return 0;
+}
+
+LRESULT MainFrame::OnApp(WPARAM wparam, LPARAM) {
+    m_cursor.SetFocus(wparam != 0);
+    return 0;
+}
+
+LRESULT MainFrame::OnPaint(WPARAM, LPARAM) {
+    if (!m_engine) {
+        UseDefault();
+        return 0;
+    }
+    PAINTSTRUCT paint;
+    BeginPaint(m_window, &paint);
+    m_engine->Repaint();
+    EndPaint(m_window, &paint);
+    return 0;
+}
+
+LRESULT MainFrame::OnEraseBackground(WPARAM, LPARAM) {
+    InvalidateRect(m_window, nullptr, FALSE);
+    return 1;
+}
+
+LRESULT MainFrame::OnSysCommand(WPARAM wparam, LPARAM) {
+    const WPARAM command = wparam & 0xFFF0;
+    if (m_engine && (command == SC_SCREENSAVE || command == SC_MONITORPOWER) &&
+        m_engine->IsRunning() == 0)
+        return 1;
+    UseDefault();
+    return 0;
+}
+
+LRESULT MainFrame::OnSizing(WPARAM wparam, LPARAM lparam) {
+    auto* rect = reinterpret_cast<RECT*>(lparam);
+    if (!rect)
+        return 0;
+    RECT window{}, client{};
+    GetWindowRect(m_window, &window);
+    GetClientRect(m_window, &client);
+    const std::int32_t extra_width = (window.right - window.left) - client.right;
+    const std::int32_t extra_height = (window.bottom - window.top) - client.bottom;
+    SizingRect sizing{rect->left, rect->top, rect->right, rect->bottom};
+    m_aspect.OnSizing(static_cast<std::int32_t>(wparam), sizing, extra_width, extra_height,
+                      GetSystemMetrics(SM_CXMINTRACK));
+    *rect = RECT{sizing.left, sizing.top, sizing.right, sizing.bottom};
+    return 0;
+}
+
+LRESULT MainFrame::OnShowMessages(WPARAM, LPARAM) {
+    ShowWaitingMessages(m_sink, m_window);
+    return 0;
+}
+
+// --- Commands ----------------------------------------------------------------------------------
+
+void MainFrame::OnOpen(UINT, UINT, HWND) {
+    ReadSettings();
+    wchar_t file[MaxHandOverPath + 1] = {};
+    wcsncpy(file, Wide(m_settings->load_rom[0]), MaxHandOverPath);
+    static const wchar_t filter[] =
+        L"All Supported Files\0*.smc;*.fig;*.078;*.048;*.058;*.sfc;*.swc;*.lzh;*.zip;*.rar;"
+        L"*.7z;*.cab;*.arj;*.gca;*.yz1;*.tar;*.tgz;*.gz;*.bz2;*.taz\0All Files (*.*)\0*.*\0";
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof(dialog);
+    dialog.hwndOwner = GetActiveWindow();
+    dialog.lpstrFilter = filter;
+    dialog.lpstrFile = file;
+    dialog.nMaxFile = MaxHandOverPath + 1;
+    dialog.lpstrDefExt = L"smc";
+    dialog.Flags = OFN_EXPLORER | OFN_ENABLESIZING;
+    m_pause.AddReason(PauseOpenDialog);
+    const BOOL chosen = GetOpenFileNameW(&dialog);
+    m_pause.RemoveReason(PauseOpenDialog);
+    if (chosen)
+        LoadRom(FromWide(file));
+}
+
+void MainFrame::OnReset(UINT id, UINT, HWND) {
+    if (m_engine)
+        m_engine->Reset(id == CommandResetHard ? 1 : 0);
+}
+
+void MainFrame::OnRelease(UINT, UINT, HWND) {
+    if (m_engine)
+        m_engine->ReleaseRom();
+    if (m_resources)
+        SetTitle(m_resources->LoadString(StringUntitled));
+}
+
+void MainFrame::OnExit(UINT, UINT, HWND) {
+    PostMessageW(m_window, WM_CLOSE, 0, 0);
+}
+
+void MainFrame::OnSwitchScreen(UINT, UINT, HWND) {
+    if (!m_engine)
+        return;
+    m_engine->SwitchScreen(0);
+    ReadSettings();
+    ShowMenu(m_settings->renderer.windowing);
+    m_menuHidden = false;
+    SetCaption(m_settings->renderer.windowing);
+    m_cursor.ShowCursorOnce();
+    SetTopmost(m_settings->window_top_most);
+}
+
+void MainFrame::OnShowLog(UINT, UINT, HWND) {
+    if (!m_logConsole) {
+        m_logConsole = std::make_unique<LogConsole>(m_loop);
+        m_sink.SetLog(m_logConsole.get());
+    }
+    m_logConsole->ShowOrFocus(m_window,
+                              m_resources ? m_resources->Module() : ResourceManager::OwnModule());
+}
+
+void MainFrame::OnDumpSpc(UINT, UINT, HWND) {
+    if (m_engine)
+        m_engine->DumpSpc();
+}
+
+void MainFrame::OnWindowSize(UINT id, UINT, HWND) {
+    ShowWindow(m_window, SW_SHOWNORMAL);
+    ReadSettings();
+    const ClientSize size = WindowSizeFor(id, m_settings->renderer.fix_aspect);
+    const auto extra = [this](LONG& width, LONG& height) {
+        RECT window{}, client{};
+        GetWindowRect(m_window, &window);
+        GetClientRect(m_window, &client);
+        width = (window.right - window.left) - client.right;
+        height = (window.bottom - window.top) - client.bottom;
+        return window;
+    };
+    LONG extra_width = 0, extra_height = 0;
+    const RECT window = extra(extra_width, extra_height);
+    RECT target{window.left, window.top, window.left + size.width + extra_width,
+                window.top + size.height + extra_height};
+    SetWindowPos(m_window, HWND_NOTOPMOST, target.left, target.top, target.right - target.left,
+                 target.bottom - target.top, 0);
+    RECT client{};
+    GetClientRect(m_window, &client);
+    if (client.bottom != size.height) {
+        // The menu bar wrapped onto more lines at the new width.
+        const RECT now = extra(extra_width, extra_height);
+        target = RECT{now.left, now.top, now.left + size.width + extra_width,
+                      now.top + size.height + extra_height};
+    }
+    SendMessageW(m_window, WM_SIZING, WMSZ_BOTTOMRIGHT, reinterpret_cast<LPARAM>(&target));
+    SetWindowPos(m_window, HWND_NOTOPMOST, target.left, target.top, target.right - target.left,
+                 target.bottom - target.top, 0);
+    SetCaption(true);
+    ShowMenu(!m_menuHidden);
+    SetTopmost(m_settings->window_top_most);
+}
+
+void MainFrame::OnLanguage(UINT id, UINT, HWND) {
+    if (!m_resources)
+        return;
+    ReadSettings();
+    SwitchLanguage(*m_resources, m_languageFiles, id, *m_settings);
+    WriteSettings();
+    if (m_engine && m_engine->IsRomLoaded() != 0)
+        SetTitle(m_resources->LoadString(StringUntitled));
+    HMENU old = m_menu;
+    const bool shown = GetMenu(m_window) == old;
+    LoadMainMenu();
+    if (shown)
+        SetMenu(m_window, m_menu);
+    if (old && old != m_menu)
+        DestroyMenu(old);
+}
+
+void MainFrame::OnSlot(UINT id, UINT, HWND) {
+    if (!m_engine)
+        return;
+    const SlotOutcome outcome = RunSlotCommand(*m_engine, m_slots, id);
+    if (outcome.beep)
+        MessageBeep(MB_OK);
+    if (outcome.text)
+        ShowOsdText(*outcome.text);
+    if (outcome.sendCommand)
+        SendMessageW(m_window, WM_COMMAND, *outcome.sendCommand, 0);
+}
+
+void MainFrame::OnController(UINT id, UINT, HWND) {
+    ReadSettings();
+    const ControllerChange change = ChangeController(m_settings->controller_type, id);
+    m_settings->controller_type = change.type;
+    if (change.text)
+        ShowOsdText(OsdText{change.text});
+    WriteSettings();
+    if (change.mouse)
+        m_cursor.AddReason(0);
+    else
+        m_cursor.RemoveReason(0);
+}
+
+void MainFrame::OnPauseToggle(UINT, UINT, HWND) {
+    if (m_pause.HasReason(PauseUser))
+        m_pause.RemoveReason(PauseUser);
+    else
+        m_pause.AddReason(PauseUser);
+}
+
+void MainFrame::OnSoundSwitch(UINT, UINT, HWND) {
+    ReadSettings();
+    m_settings->renderer.output_sound = !m_settings->renderer.output_sound;
+    WriteSettings();
+}
+
+void MainFrame::OnToolCommand(UINT id, UINT, HWND) {
+    m_tools.Execute(id - CommandToolFirst);
+}
+
+void MainFrame::OnSwitchMenu(UINT, UINT, HWND) {
+    m_menuHidden = !m_menuHidden;
+    ShowMenu(!m_menuHidden);
+}
+
+void MainFrame::OnRecentFile(UINT id, UINT, HWND) {
+    ReadSettings();
+    const std::optional<std::int32_t> index = RecentIndex(id);
+    if (!index) {
+        MessageBoxW(m_window, L"Specified history slot is out of range.", L"", MB_OK);
+        return;
+    }
+    LoadRom(std::u16string(m_settings->load_rom[*index]));
+}
+
+void MainFrame::OnTopMost(UINT, UINT, HWND) {
+    ReadSettings();
+    m_settings->window_top_most = !m_settings->window_top_most;
+    WriteSettings();
+    SetTopmost(m_settings->window_top_most);
+}
+
+// --- Window modes ------------------------------------------------------------------------------
+
+void MainFrame::ShowMenu(bool show) {
+    const bool has = GetMenu(m_window) != nullptr;
+    if (has != show)
+        SetMenu(m_window, show ? m_menu : nullptr);
+}
+
+void MainFrame::SetCaption(bool show) {
+    const LONG_PTR style = GetWindowLongPtrW(m_window, GWL_STYLE);
+    const LONG_PTR wanted = show ? (style | WS_CAPTION) : (style & ~LONG_PTR(WS_CAPTION));
+    if (wanted == style)
+        return;
+    SetWindowLongPtrW(m_window, GWL_STYLE, wanted);
+    SetWindowPos(m_window, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+}
+
+void MainFrame::SetTopmost(bool on) {
+    const bool is = (GetWindowLongPtrW(m_window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+    if (is != on)
+        SetWindowPos(m_window, on ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE);
+}
+
+void MainFrame::RestorePlacement() {
+    const engine::WindowPosition& record = m_settings->main_window_position;
+    if (record.right - record.left > 0 && record.bottom - record.top > 0) {
+        WINDOWPLACEMENT placement{};
+        placement.length = sizeof(placement);
+        GetWindowPlacement(m_window, &placement);
+        placement.showCmd = SW_HIDE;
+        placement.rcNormalPosition = RECT{record.left, record.top, record.right, record.bottom};
+        SetWindowPlacement(m_window, &placement);
+        if (record.state == SW_SHOWMAXIMIZED)
+            PostMessageW(m_window, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    }
+    m_placementActive = true;
+}
+
+void MainFrame::SavePlacement() {
+    if (!m_placementActive)
+        return;
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof(placement);
+    if (GetWindowPlacement(m_window, &placement)) {
+        engine::WindowPosition& record = m_settings->main_window_position;
+        record.left = placement.rcNormalPosition.left;
+        record.top = placement.rcNormalPosition.top;
+        record.right = placement.rcNormalPosition.right;
+        record.bottom = placement.rcNormalPosition.bottom;
+        record.state = placement.showCmd;
+    }
+    m_placementActive = false;
+}
+
+} // namespace vorlan::shell

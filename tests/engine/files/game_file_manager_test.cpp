@@ -1,0 +1,410 @@
+// The load road, the recent list, the battery files and the engine texts, over a real machine
+// and the native file system.
+#include "core/cartridge/cartridge_image.h"
+#include "core/machine/machine.h"
+#include "core/machine/memory_access.h"
+#include "engine/engine_interfaces.h"
+#include "engine/files/game_file_manager.h"
+#include "engine/settings/settings_block.h"
+#include "tests/support/native_game_file_system.h"
+#include "tests/support/quiet_host.h"
+#include "tests/support/synthetic_rom.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vorlan::engine {
+namespace {
+
+// The report of MakeRom ({.size = 0x20000, .sram_code = 3}): its header fields, in the log
+// line's format.
+const std::u16string golden_report =
+    u"-- Load ROM Image\nName \t:  \"VORLAN TEST          \"\nCountry \t:  $01 : USA (NTSC)\n"
+    u"Licence \t:  $33 : NINTENDO & OTHERS\nROM Size \t:  1 Mbit (128 KB)\nSRAM Size \t:  8 KB\n"
+    u"Mode/Type \t:  $20/$00\nMemory Map \t:  LoRom\nCheck Sum \t:  $E57C (OK)\n"
+    u"Image Format \t:  Normal\n\n";
+
+class RecordingSink final : public SessionSink {
+public:
+    void Log(const char16_t* line) override { logs.push_back(line); }
+    void RunShortcut(std::int32_t) override {}
+    void GetText(std::int32_t index, char16_t* buffer, std::int32_t size_chars) override {
+        if (index < 0 || index >= 12 || texts[index].empty())
+            return;
+        const std::u16string& text = texts[index];
+        const std::size_t length = std::min<std::size_t>(text.size(), size_chars - 1);
+        text.copy(buffer, length);
+        buffer[length] = 0;
+    }
+    void ShowText(const char16_t* text) override { shown.push_back(text); }
+    void ShowMessage(const char16_t* text) override { messages.push_back(text); }
+
+    std::u16string texts[12] = {
+        {}, {}, {}, {}, {}, {}, {}, {}, u"saved %s", u"'%s' missing", u"no image", u"open failed"};
+    std::vector<std::u16string> logs;
+    std::vector<std::u16string> messages;
+    std::vector<std::u16string> shown;
+};
+
+class FakeArchives final : public ArchiveSource {
+public:
+    ReadResult Extract(const std::u16string&, LoadError& error,
+                       std::vector<std::uint8_t>&) override {
+        error = result;
+        return ReadResult::Missing;
+    }
+    LoadError result;
+};
+
+class CountingMachine final : public core::Machine {
+public:
+    using Machine::Machine;
+    void Reset(bool hard) override {
+        hard_resets += hard ? 1 : 0;
+        Machine::Reset(hard);
+    }
+    int hard_resets = 0;
+};
+
+std::string Bytes(const std::vector<std::uint8_t>& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+struct Rig {
+    Rig() : settings(std::make_unique<SettingsBlock>()) {
+        ApplyDefaults(*settings, u"C:\\vorlan\\");
+        files.PutFile(u"C:\\vorlan\\save\\.keep", "");
+        Open();
+    }
+    void Open() {
+        manager = std::make_unique<GameFileManager>(machine, *settings, &sink, files, &archives);
+    }
+    void Put(const std::u16string& path, const std::vector<std::uint8_t>& bytes) {
+        files.PutFile(path, Bytes(bytes));
+    }
+    std::u16string Recent(int i) const { return settings->load_rom[i]; }
+
+    tests::QuietHost host;
+    CountingMachine machine{&host};
+    std::unique_ptr<SettingsBlock> settings;
+    RecordingSink sink;
+    tests::NativeGameFileSystem files;
+    FakeArchives archives;
+    std::unique_ptr<GameFileManager> manager;
+};
+
+TEST(GameFileManager, MovesTheRecentList) {
+    struct Case {
+        const char* name;
+        std::int32_t history;
+        const char16_t* path;
+        std::vector<std::u16string> expected; // entries 0-11
+        const char16_t* entry29;
+    };
+    const std::vector<std::u16string> base = {u"r0", u"r1", u"r2", u"r3", u"r4",  u"r5",
+                                              u"r6", u"r7", u"r8", u"r9", u"r10", u"r11"};
+    const Case cases[] = {
+        {"known at place 5",
+         30,
+         u"r5",
+         {u"r5", u"r0", u"r1", u"r2", u"r3", u"r4", u"r6", u"r7", u"r8", u"r9", u"r10", u"r11"},
+         u"r29"},
+        {"new with 10 entries",
+         10,
+         u"new",
+         {u"new", u"r0", u"r1", u"r2", u"r3", u"r4", u"r5", u"r6", u"r7", u"r8", u"r10", u"r11"},
+         u"r29"},
+        {"new with 99 entries",
+         99,
+         u"new",
+         {u"new", u"r0", u"r1", u"r2", u"r3", u"r4", u"r5", u"r6", u"r7", u"r8", u"r9", u"r10"},
+         u""},
+        {"other letter case is new",
+         30,
+         u"R5",
+         {u"R5", u"r0", u"r1", u"r2", u"r3", u"r4", u"r5", u"r6", u"r7", u"r8", u"r9", u"r10"},
+         u""},
+        {"no history",
+         0,
+         u"new",
+         {u"new", u"r1", u"r2", u"r3", u"r4", u"r5", u"r6", u"r7", u"r8", u"r9", u"r10", u"r11"},
+         u"r29"},
+        {"negative history",
+         -3,
+         u"new",
+         {u"new", u"r1", u"r2", u"r3", u"r4", u"r5", u"r6", u"r7", u"r8", u"r9", u"r10", u"r11"},
+         u"r29"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        for (std::size_t i = 0; i < base.size(); ++i)
+            CopySettingsText(rig.settings->load_rom[i], base[i]);
+        CopySettingsText(rig.settings->load_rom[29], u"r29");
+        rig.settings->load_history_num = c.history;
+        rig.manager->AddRecentRom(c.path);
+        for (std::size_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_EQ(rig.Recent(static_cast<int>(i)), c.expected[i]) << "entry " << i;
+        EXPECT_EQ(rig.Recent(29), c.entry29);
+    }
+}
+
+TEST(GameFileManager, LoadsPlainAndHeaderedImagesAlikeAndReportsThem) {
+    const std::vector<std::uint8_t> rom = tests::MakeRom({.size = 0x20000, .sram_code = 3});
+    std::vector<std::uint8_t> headered(512, 0);
+    headered.insert(headered.end(), rom.begin(), rom.end());
+    std::vector<std::vector<std::uint8_t>> memories;
+    for (const std::vector<std::uint8_t>* image :
+         std::initializer_list<const std::vector<std::uint8_t>*>{&rom, &headered}) {
+        Rig rig;
+        rig.Put(u"C:\\roms\\game.sfc", *image);
+        ASSERT_TRUE(rig.manager->LoadRom(u"C:\\roms\\game.sfc"));
+        for (int frame = 0; frame < 60; ++frame)
+            rig.machine.RunFrame();
+        std::vector<std::uint8_t> memory;
+        for (std::uint32_t address = 0x7E0000; address < 0x7E2000; ++address)
+            memory.push_back(rig.machine.Memory()->ReadByte(address));
+        for (std::uint32_t address = 0x008000; address < 0x010000; ++address)
+            memory.push_back(rig.machine.Memory()->ReadByte(address));
+        memories.push_back(memory);
+        EXPECT_EQ(rig.Recent(0), u"C:\\roms\\game.sfc");
+        EXPECT_EQ(std::u16string(rig.settings->last_dir), u"C:\\roms\\");
+        EXPECT_EQ(rig.manager->RomName(), u"VORLAN TEST          ");
+        ASSERT_FALSE(rig.sink.logs.empty());
+        EXPECT_EQ(rig.sink.logs.back(), golden_report);
+    }
+    EXPECT_EQ(memories[0], memories[1]);
+}
+
+TEST(GameFileManager, FailuresBeforeTheLoadChangeNothing) {
+    struct Case {
+        const char* name;
+        const char16_t* path;
+        LoadError archive_error;
+        std::vector<std::u16string> logs;
+        std::vector<std::u16string> messages;
+    };
+    const Case cases[] = {
+        {"missing file", u"C:\\roms\\missing.sfc", {}, {}, {}},
+        {"archiver missing",
+         u"C:\\roms\\game.lzh",
+         {LoadError::ArchiverMissing, u"UnLha32.dll"},
+         {u"-- Load error\n\"UnLha32.dll\" is not found.\nCould not extract this archive.\n\n"},
+         {u"'UnLha32.dll' missing"}},
+        {"no image",
+         u"C:\\roms\\game.zip",
+         {LoadError::NoImage, u""},
+         {u"-- Load error\nArchive does not contain valid image.\n\n"},
+         {u"no image"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.Put(u"C:\\roms\\first.sfc", tests::MakeRom({.sram_code = 1}));
+        rig.Put(u"C:\\vorlan\\save\\first.srm", std::vector<std::uint8_t>(2048, 0x5A));
+        ASSERT_TRUE(rig.manager->LoadRom(u"C:\\roms\\first.sfc"));
+        rig.machine.Cartridge()->Sram()[0] = 0x11; // changed, but not yet saved
+        const std::string srm = rig.files.FileText(u"C:\\vorlan\\save\\first.srm");
+        rig.sink.logs.clear();
+        rig.archives.result = c.archive_error;
+        CopySettingsText(rig.settings->last_dir, u"C:\\before\\");
+
+        EXPECT_FALSE(rig.manager->LoadRom(c.path));
+        EXPECT_EQ(rig.sink.logs, c.logs);
+        EXPECT_EQ(rig.sink.messages, c.messages);
+        EXPECT_EQ(rig.Recent(0), u"C:\\roms\\first.sfc");
+        EXPECT_EQ(rig.Recent(1), u"");
+        EXPECT_EQ(std::u16string(rig.settings->last_dir), u"C:\\before\\");
+        EXPECT_EQ(rig.files.FileText(u"C:\\vorlan\\save\\first.srm"), srm);
+        EXPECT_EQ(rig.machine.Cartridge()->Sram()[0], 0x11);
+        EXPECT_EQ(rig.manager->LastError().code, c.archive_error.code);
+    }
+}
+
+TEST(GameFileManager, AnImageUnder8KbIsInvalidAfterThePreviousGameIsSaved) {
+    Rig rig;
+    rig.Put(u"C:\\roms\\first.sfc", tests::MakeRom({.sram_code = 1}));
+    ASSERT_TRUE(rig.manager->LoadRom(u"C:\\roms\\first.sfc"));
+    rig.machine.Cartridge()->Sram()[0] = 0x42;
+    rig.Put(u"C:\\roms\\tiny.sfc", std::vector<std::uint8_t>(4096, 0xEA));
+    rig.sink.logs.clear();
+    EXPECT_FALSE(rig.manager->LoadRom(u"C:\\roms\\tiny.sfc"));
+    EXPECT_EQ(rig.sink.logs, std::vector<std::u16string>{u"-- Load error\nInvalid image.\n\n"});
+    EXPECT_EQ(rig.files.FileText(u"C:\\vorlan\\save\\first.srm").substr(0, 1), "\x42");
+    EXPECT_EQ(rig.Recent(0), u"C:\\roms\\tiny.sfc");
+    EXPECT_EQ(rig.Recent(1), u"C:\\roms\\first.sfc");
+}
+
+TEST(GameFileManager, RefusesAFileAboveTheRomLimitWithALogLine) {
+    Rig rig;
+    rig.files.PutFile(u"C:\\roms\\huge.bin", "x");
+    std::filesystem::resize_file(rig.files.Native(u"C:\\roms\\huge.bin"), RomFileLimitBytes + 1);
+    EXPECT_FALSE(rig.manager->LoadRom(u"C:\\roms\\huge.bin"));
+    EXPECT_EQ(rig.sink.logs,
+              std::vector<std::u16string>{u"-- Load error\n\"C:\\roms\\huge.bin\" is larger than "
+                                          u"any ROM image (32 MB).\n\n"});
+    EXPECT_EQ(rig.Recent(0), u"");
+}
+
+TEST(GameFileManager, RoundTripsTheSaveRam) {
+    Rig rig;
+    rig.Put(u"C:\\roms\\game.sfc", tests::MakeRom({.sram_code = 3}));
+    ASSERT_TRUE(rig.manager->LoadRom(u"C:\\roms\\game.sfc"));
+    for (std::uint32_t i = 0; i < 8192; ++i)
+        rig.machine.Cartridge()->Sram()[i] = static_cast<std::uint8_t>(i * 13 + 1);
+    rig.manager.reset(); // the release writes the battery files
+    EXPECT_EQ(rig.files.FileText(u"C:\\vorlan\\save\\game.srm").size(), 8192u);
+    rig.machine.EjectCartridge();
+    rig.Open();
+    ASSERT_TRUE(rig.manager->LoadRom(u"C:\\roms\\game.sfc"));
+    for (std::uint32_t i = 0; i < 8192; ++i)
+        ASSERT_EQ(rig.machine.Cartridge()->Sram()[i], static_cast<std::uint8_t>(i * 13 + 1)) << i;
+}
+
+TEST(GameFileManager, WritesTheSaveRamSizeTheHeaderDeclares) {
+    struct Case {
+        std::uint8_t code;
+        bool file;
+        std::size_t size;
+    };
+    for (const Case& c : {Case{0, false, 0}, Case{10, true, 524288}}) {
+        SCOPED_TRACE(static_cast<int>(c.code));
+        Rig rig;
+        rig.Put(u"C:\\roms\\game.sfc", tests::MakeRom({.sram_code = c.code}));
+        ASSERT_TRUE(rig.manager->LoadRom(u"C:\\roms\\game.sfc"));
+        EXPECT_TRUE(rig.manager->SaveBatteryFiles());
+        EXPECT_EQ(rig.files.FileExists(u"C:\\vorlan\\save\\game.srm"), c.file);
+        EXPECT_EQ(rig.files.FileText(u"C:\\vorlan\\save\\game.srm").size(), c.size);
+    }
+    Rig empty;
+    EXPECT_FALSE(empty.manager->SaveBatteryFiles()); // nothing loaded
+}
+
+// An S-RTC cartridge: map mode $35 and the clock game's title, header at 0xFFC0.
+std::vector<std::uint8_t> ClockRom() {
+    std::vector<std::uint8_t> rom = tests::MakeRom({.size = 0x10000, .hirom = true});
+    const char title[] = "DAIKAIJYUMONOGATARI2 ";
+    for (int i = 0; i < 21; ++i)
+        rom[0xFFC0 + i] = static_cast<std::uint8_t>(title[i]);
+    rom[0xFFD5] = 0x35;
+    return rom;
+}
+
+TEST(GameFileManager, TakesAClockFileOnlyWhenItIsWhole) {
+    Rig plain; // the resets of a load without a clock file
+    plain.Put(u"C:\\roms\\clock.sfc", ClockRom());
+    ASSERT_TRUE(plain.manager->LoadRom(u"C:\\roms\\clock.sfc"));
+    for (std::size_t size : {19u, 20u, 64u}) {
+        SCOPED_TRACE(size);
+        Rig rig;
+        rig.Put(u"C:\\roms\\clock.sfc", ClockRom());
+        std::vector<std::uint8_t> block(size);
+        for (std::size_t i = 0; i < size; ++i)
+            block[i] = static_cast<std::uint8_t>(i + 1);
+        rig.Put(u"C:\\vorlan\\save\\clock.rtc", block);
+        ASSERT_TRUE(rig.manager->LoadRom(u"C:\\roms\\clock.sfc"));
+        ASSERT_TRUE(rig.machine.Cartridge()->Flags() & 0x20);
+        const bool taken = size >= 20;
+        EXPECT_EQ(rig.machine.hard_resets - plain.machine.hard_resets, taken ? 1 : 0);
+        EXPECT_EQ(rig.machine.Cartridge()->RtcBlock()[19], taken ? 20 : 0);
+        ASSERT_TRUE(rig.manager->SaveBatteryFiles());
+        EXPECT_EQ(rig.files.FileText(u"C:\\vorlan\\save\\clock.rtc").size(), 20u);
+    }
+}
+
+TEST(GameFileManager, AFailedSaveKeepsTheOldFileAndIsReported) {
+    struct Case {
+        const char* name;
+        tests::FileFaults faults;
+    };
+    const Case cases[] = {
+        {"short write at 0", {.short_write_at = 0}},
+        {"short write at 100", {.short_write_at = 100}},
+        {"short write at 2047", {.short_write_at = 2047}},
+        {"full volume", {.volume_free_bytes = 1000}},
+        {"failed flush", {.fail_flush = true}},
+        {"failed close", {.fail_close = true}},
+        {"failed rename", {.fail_rename = true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.Put(u"C:\\roms\\game.sfc", tests::MakeRom({.sram_code = 1}));
+        const std::vector<std::uint8_t> old(2048, 0x77);
+        rig.Put(u"C:\\vorlan\\save\\game.srm", old);
+        ASSERT_TRUE(rig.manager->LoadRom(u"C:\\roms\\game.sfc"));
+        rig.machine.Cartridge()->Sram()[1] = 0x01;
+        rig.files.faults = c.faults;
+        rig.sink.logs.clear();
+        EXPECT_FALSE(rig.manager->SaveBatteryFiles());
+        EXPECT_EQ(rig.files.FileText(u"C:\\vorlan\\save\\game.srm"), Bytes(old));
+        EXPECT_EQ(rig.files.FolderNames(u"C:\\vorlan\\save").size(), 2u); // .keep and game.srm
+        EXPECT_EQ(rig.sink.logs,
+                  std::vector<std::u16string>{u"Could not open C:\\vorlan\\save\\game.srm\n"});
+        EXPECT_EQ(rig.sink.messages, std::vector<std::u16string>{u"open failed"});
+        // The next load stops rather than lose the running game's save.
+        rig.Put(u"C:\\roms\\next.sfc", tests::MakeRom({}));
+        EXPECT_FALSE(rig.manager->LoadRom(u"C:\\roms\\next.sfc"));
+        EXPECT_EQ(rig.Recent(0), u"C:\\roms\\game.sfc");
+        EXPECT_EQ(rig.machine.Cartridge()->Sram()[1], 0x01);
+        rig.files.faults = {};
+    }
+}
+
+TEST(GameFileManager, KeepsEveryBatteryFileInTheSaveFolder) {
+    Rig rig;
+    rig.Put(u"C:\\roms\\sub\\.keep", {});
+    rig.Put(u"C:\\x.sfc", tests::MakeRom({.sram_code = 1}));
+    // A path written with '/' and "..": the name is its last component alone.
+    ASSERT_TRUE(rig.manager->LoadRom(u"C:\\roms\\sub/../../x.sfc"));
+    ASSERT_TRUE(rig.manager->SaveBatteryFiles());
+    EXPECT_EQ(rig.files.FileText(u"C:\\vorlan\\save\\x.srm").size(), 2048u);
+    EXPECT_EQ(rig.files.FolderNames(u"C:\\vorlan\\save").size(), 2u);
+
+    // A manager that finds a recent entry without a name writes nothing and says why.
+    rig.manager.reset();
+    CopySettingsText(rig.settings->load_rom[0], u"C:\\roms/..");
+    rig.Open();
+    rig.sink.logs.clear();
+    EXPECT_FALSE(rig.manager->SaveBatteryFiles());
+    EXPECT_EQ(rig.sink.logs,
+              std::vector<std::u16string>{u"No save file can be named after "
+                                          u"\"C:\\roms/..\"; nothing was written.\n"});
+    EXPECT_EQ(rig.files.FolderNames(u"C:\\vorlan\\save").size(), 2u);
+    EXPECT_EQ(rig.files.FolderNames(u"C:\\roms\\sub").size(), 1u);
+}
+
+TEST(GameFileManager, FormatsEngineTextsLiterally) {
+    struct Case {
+        std::int32_t index;
+        const char16_t* text;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {9, u"%s%s%n", u"NAME%s%n"},
+        {9, u"%d", u"%d"},
+        {9, u"%", u"%"},
+        {9, u"no place", u"no place"},
+        {9, u"100%% '%s'", u"100% 'NAME'"},
+        {8, u"at %s.", u"at NAME."},
+        {10, u"%s and %x", u"%s and %x"},
+        {11, u"%s", u"%s"},
+        {9, u"", u""},
+    };
+    for (const Case& c : cases) {
+        Rig rig;
+        rig.sink.texts[c.index] = c.text;
+        EXPECT_EQ(rig.manager->FormatEngineText(c.index, u"NAME"), c.expected);
+    }
+    Rig rig;
+    rig.sink.texts[8] = std::u16string(400, u'x') + u"%s";
+    EXPECT_EQ(rig.manager->FormatEngineText(8, u"NAME").size(), 255u);
+    GameFileManager no_sink(rig.machine, *rig.settings, nullptr, rig.files, nullptr);
+    EXPECT_EQ(no_sink.FormatEngineText(9, u"NAME"), u"");
+}
+
+} // namespace
+} // namespace vorlan::engine

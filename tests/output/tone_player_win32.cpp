@@ -1,0 +1,123 @@
+// Plays a test ROM's sound through the renderer host on the real Windows devices (no picture
+// road): tone_check.py records what reaches the PulseAudio null sink meanwhile.
+//   tone_player ROM LOG STOP
+// LOG gets the renderer's lines, then "playing" once the tone has started, then "frames N MS"
+// (the frames run and the milliseconds they took) at the end; the player stops when the file
+// STOP exists, or after 30 s.
+#include "core/machine/machine.h"
+#include "engine/engine_interfaces.h"
+#include "engine/settings/settings_block.h"
+#include "output/renderer_platform_win32.h"
+#include "shell/crash_guard.h"
+#include "shell/win32/frame_window_win32.h"
+#include "shell/win32/windows_win32.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace vorlan;
+
+class PlayerFrame : public shell::FrameWindow<PlayerFrame> {
+public:
+    static const wchar_t* ClassName() { return L"VorlanTonePlayer"; }
+    static std::span<const shell::MessageEntry<PlayerFrame>> MessageMap() { return {}; }
+};
+
+// A picture road that shows nothing: the player is about sound.
+class NoPicture final : public output::VideoRoad {
+public:
+    void LendFrameSurface(ppu::VideoFrame& frame) override { frame.pixels = nullptr; }
+    void PresentFrame(const ppu::VideoFrame&) override {}
+    void ShowText(const char16_t*, std::uint32_t) override {}
+    void SetStage(output::IStage*, std::int32_t) override {}
+    void ApplySettings(const engine::RendererSettings*) override {}
+    void SetDisplay(output::DisplayDevice*) override {}
+    void ClearFrameSurface() override {}
+};
+
+class FileSink final : public engine::SessionSink {
+public:
+    explicit FileSink(std::FILE* file) : m_file(file) {}
+    void Log(const char16_t* line) override {
+        for (; *line; ++line)
+            std::fputc(static_cast<char>(*line), m_file);
+        std::fflush(m_file);
+    }
+    void RunShortcut(std::int32_t) override {}
+    void GetText(std::int32_t, char16_t*, std::int32_t) override {}
+    void ShowText(const char16_t*) override {}
+    void ShowMessage(const char16_t*) override {}
+
+private:
+    std::FILE* m_file;
+};
+
+bool Exists(const char* path) {
+    return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    shell::InstallCrashGuard();
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: tone_player ROM LOG STOP\n");
+        return 2;
+    }
+    std::ifstream file(argv[1], std::ios::binary);
+    const std::vector<std::uint8_t> rom{std::istreambuf_iterator<char>(file),
+                                        std::istreambuf_iterator<char>()};
+    std::FILE* log = std::fopen(argv[2], "w");
+    if (rom.empty() || !log) {
+        std::fprintf(stderr, "cannot read the ROM or write the log\n");
+        return 1;
+    }
+    PlayerFrame frame;
+    RECT rect = {40, 40, 360, 280};
+    if (!frame.CreateFrame(GetModuleHandleW(nullptr), L"tone player", nullptr, WS_OVERLAPPEDWINDOW,
+                           0, rect))
+        return 1;
+    ShowWindow(frame.Handle(), SW_SHOWNORMAL);
+
+    FileSink sink(log);
+    engine::SettingsBlock settings;
+    int frames = 0;
+    DWORD elapsed_ms = 0;
+    {
+        auto renderer =
+            output::CreateWindowsRenderer({frame.Handle(), GetModuleHandleW(nullptr), &sink},
+                                          [] { return std::make_unique<NoPicture>(); });
+        try {
+            renderer->Initialize();
+        } catch (const std::exception& failure) {
+            std::fprintf(log, "%s\n", failure.what());
+        }
+        renderer->ApplySettings(&settings.renderer);
+        core::Machine machine(renderer.get());
+        machine.SetSettings(&settings);
+        if (!machine.LoadCartridge(rom.data(), static_cast<std::int32_t>(rom.size()), nullptr, 0))
+            return 1;
+        const DWORD start = GetTickCount();
+        while (!Exists(argv[3]) && GetTickCount() - start < 30000) {
+            MSG message;
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageW(&message);
+            renderer->BeginFrame();
+            machine.RunFrame();
+            renderer->EndFrame();
+            if (++frames == 30) {
+                std::fputs("playing\n", log);
+                std::fflush(log);
+            }
+        }
+        elapsed_ms = GetTickCount() - start;
+    }
+    std::fprintf(log, "frames %d %lu\n", frames, static_cast<unsigned long>(elapsed_ms));
+    std::fclose(log);
+    return 0;
+}

@@ -1,0 +1,47 @@
+# The Wine set-up that test.sh and run.sh share: a prefix, a display and a sound sink of the
+# caller's own. Sourced; the caller sets wine_prefix (the prefix folder), wine_state (a folder
+# for the display number and the sound daemon's socket) and logs (where the daemons' logs go),
+# and stops what these start through xvfb_pid and pulse_pid.
+
+# A fresh prefix for every run, with the crash dialog off (a crash would wait for a click).
+# The wineserver stays up for the whole ctest run, or every test pays for its start-up; it is
+# started before anything else, so the services that Wine starts with the prefix hang on to
+# /dev/null and not to a test's output pipe, which would keep ctest waiting for that test.
+setup_wine() {
+    rm -rf "$wine_prefix"
+    mkdir -p "$wine_prefix"
+    wineserver -p </dev/null >/dev/null 2>&1 || return 1
+    wineboot -i </dev/null || return 1
+    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null
+}
+
+start_display() {
+    local display_file=$wine_state/display
+    rm -f "$display_file"
+    # -displayfd picks a free display, so runs in other worktrees do not collide.
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" \
+        >"$logs/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    local tries
+    for tries in $(seq 50); do
+        [ -s "$display_file" ] && break
+        sleep 0.1
+    done
+    [ -s "$display_file" ] || return 1
+    export DISPLAY=":$(head -n 1 "$display_file")"
+}
+
+# A PulseAudio daemon of this run only, with a null sink, for the sound tests of the windows
+# build. A failure to start is tolerated here (its log is the log folder's pulseaudio.log): only
+# tests that play sound depend on it.
+start_sound() {
+    local runtime=$wine_state/pulse
+    mkdir -p "$runtime"
+    PULSE_RUNTIME_PATH=$runtime pulseaudio -n --daemonize=no --exit-idle-time=-1 \
+        -L "module-native-protocol-unix auth-anonymous=1 socket=$runtime/native" \
+        -L "module-null-sink sink_name=vorlan_null" -L "module-always-sink" \
+        >"$logs/pulseaudio.log" 2>&1 &
+    pulse_pid=$!
+    export PULSE_SERVER=unix:$runtime/native
+}
+
