@@ -8,7 +8,7 @@ ClockSelect = $4840
 ClockData   = $4841
 Results     = $0100
 DoneMarker  = $0180
-WaitFrames  = 150
+FramesToWait = 150
 
 .segment "CODE"
 Reset:
@@ -31,15 +31,7 @@ Reset:
     bra @write
 
 @wait:
-    ldy #WaitFrames
-@frame:
-    lda $4212                     ; wait for the end of vertical blank, then for its start
-    bmi @frame
-@active:
-    lda $4212
-    bpl @active
-    dey
-    bne @frame
+    WaitFrames FramesToWait
 
     stz ClockSelect               ; off: the registers take the running time
     lda #1
