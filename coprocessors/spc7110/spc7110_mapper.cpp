@@ -5,6 +5,7 @@
 #include "core/cartridge/cartridge_image.h"
 #include "core/console/console.h"
 #include "core/console/console_blocks.h"
+#include "core/memory/little_endian.h"
 #include "core/memory/memory_map.h"
 #include "core/state/state_block.h"
 
@@ -43,6 +44,8 @@ constexpr uint32_t Remainder = 0x482C; // 2 bytes
 constexpr uint32_t ArithmeticMode = 0x482E;
 constexpr uint32_t ArithmeticStatus = 0x482F;
 constexpr uint32_t DataRomBankD0 = 0x4831; // $4831-$4833 for $D0, $E0, $F0
+constexpr uint32_t ClockControl = 0x4840;
+constexpr uint32_t ClockData = 0x4841;
 constexpr uint32_t ClockStatus = 0x4842;
 
 // $4818 bits.
@@ -70,9 +73,12 @@ constexpr uint32_t ClockModeAt = 98;
 constexpr uint32_t PointerFlagsAt = 99;
 constexpr uint32_t OffsetFlagsAt = 100;
 constexpr uint32_t ClockTimeAt = 101;
+constexpr uint32_t ClockLinesAt = 105; // spare bytes: the clock's line counter
+
 } // namespace
 
-Spc7110Mapper::Spc7110Mapper(core::Console* console) : Mapper(console) {
+Spc7110Mapper::Spc7110Mapper(core::Console* console, core::HostClock* clock)
+    : Mapper(console), m_clock(&console->Cartridge(), clock) {
     console->SetMapper(this);
     Reset();
 }
@@ -101,7 +107,7 @@ void Spc7110Mapper::Reset() {
         SetDataRomBank(0xD0 + 0x10 * i, m_regs[DataRomBankD0 - 0x4800 + i]);
     m_pointer_flags = 0;
     m_offset_flags = 0;
-    m_clock = Spc7110ClockState{};
+    m_clock.Reset();
     m_decompressor.Reset();
 }
 
@@ -161,7 +167,7 @@ void Spc7110Mapper::SetDataRomBank(uint32_t bank, uint32_t value) {
 }
 
 void Spc7110Mapper::StepScanline() {
-    // The clock's line step belongs here once the clock is built.
+    m_clock.StepScanline();
 }
 
 void Spc7110Mapper::Write(uint32_t address, uint8_t value) {
@@ -184,6 +190,14 @@ void Spc7110Mapper::Write(uint32_t address, uint8_t value) {
     case DataPortMode:
         if (HasPointer())
             m_offset_flags = 0;
+        return;
+    case ClockControl:
+        if (m_clock.WriteControl(value))
+            Reg(ClockStatus) = Busy;
+        return;
+    case ClockData:
+        if (m_clock.WriteData(value))
+            Reg(ClockStatus) = Busy;
         return;
     case Multiplier + 1: Multiply(); return;
     case Divisor + 1: Divide(); return;
@@ -314,6 +328,13 @@ uint8_t Spc7110Mapper::Read(uint32_t address) {
         Reg(low) = value & 0x7F;
         return value;
     }
+    case ClockData: {
+        bool busy = false;
+        const uint8_t value = m_clock.ReadData(busy);
+        if (busy)
+            Reg(ClockStatus) = Busy;
+        return value;
+    }
     case DataPort: return ReadDataPort();
     case DataPortAtOffset: return ReadDataPortAtOffset();
     default: return Reg(low);
@@ -336,14 +357,15 @@ bool Spc7110Mapper::DmaSource(core::DmaSourceRequest& request) {
 void Spc7110Mapper::SaveState(core::StateStream& stream) {
     std::array<uint8_t, ExtendedStateBytes> block{};
     std::copy(m_regs.begin(), m_regs.end(), block.begin());
-    std::copy(m_clock.registers.begin(), m_clock.registers.end(), block.begin() + ClockRegistersAt);
-    block[ClockIndexAt] = m_clock.index;
-    block[ClockStateAt] = m_clock.state;
-    block[ClockModeAt] = m_clock.mode;
+    const Spc7110ClockState& clock = m_clock.State();
+    std::copy(clock.registers.begin(), clock.registers.end(), block.begin() + ClockRegistersAt);
+    block[ClockIndexAt] = clock.index;
+    block[ClockStateAt] = clock.state;
+    block[ClockModeAt] = clock.mode;
     block[PointerFlagsAt] = m_pointer_flags;
     block[OffsetFlagsAt] = m_offset_flags;
-    for (uint32_t i = 0; i < 4; ++i)
-        block[ClockTimeAt + i] = static_cast<uint8_t>(m_clock.time_value >> (8 * i));
+    core::StoreLe32(block.data() + ClockTimeAt, clock.time_value);
+    core::StoreLe32(block.data() + ClockLinesAt, m_clock.LineCounter());
     m_decompressor.SaveState(block.data() + StateBlockBytes);
     stream.WriteAll(block.data(), ExtendedStateBytes);
 }
@@ -358,16 +380,16 @@ void Spc7110Mapper::LoadState(core::StateStream& stream) {
     if (size == ExtendedStateBytes && !m_decompressor.LoadState(block.data() + StateBlockBytes))
         return;
     std::copy(block.begin(), block.begin() + RegisterBytes, m_regs.begin());
+    Spc7110ClockState& clock = m_clock.State();
     std::copy(block.begin() + ClockRegistersAt, block.begin() + ClockRegistersAt + 16,
-              m_clock.registers.begin());
-    m_clock.index = block[ClockIndexAt];
-    m_clock.state = block[ClockStateAt];
-    m_clock.mode = block[ClockModeAt];
+              clock.registers.begin());
+    clock.index = block[ClockIndexAt] & 15;
+    clock.state = block[ClockStateAt];
+    clock.mode = block[ClockModeAt];
     m_pointer_flags = block[PointerFlagsAt] & 7;
     m_offset_flags = block[OffsetFlagsAt] & 3;
-    m_clock.time_value = 0;
-    for (uint32_t i = 0; i < 4; ++i)
-        m_clock.time_value |= static_cast<uint32_t>(block[ClockTimeAt + i]) << (8 * i);
+    clock.time_value = core::LoadLe32(block.data() + ClockTimeAt);
+    m_clock.SetLineCounter(core::LoadLe32(block.data() + ClockLinesAt));
     for (uint32_t i = 0; i < 3; ++i)
         SetDataRomBank(0xD0 + 0x10 * i, m_regs[DataRomBankD0 - 0x4800 + i] & 7);
 }

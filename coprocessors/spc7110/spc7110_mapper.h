@@ -1,25 +1,18 @@
 // The SPC7110 board: the first megabyte of the ROM as HiROM-style program ROM, the rest as the
 // data ROM behind three switchable 1 MB windows, a data port, a multiplier and divider, and the
-// decompressor read at $4800 or from bank $50. The chip's clock registers ($4840-$4842) and its
-// part of the state block are kept here for the clock, which this board does not yet run.
+// decompressor read at $4800 or from bank $50, and the real-time clock at $4840-$4842
+// (spc7110_clock.h).
 #pragma once
 
+#include "coprocessors/spc7110/spc7110_clock.h"
 #include "coprocessors/spc7110/spc7110_decompressor.h"
 #include "core/board/mapper.h"
+#include "core/clock/host_clock.h"
 
 #include <array>
 #include <cstdint>
 
 namespace vorlan::coprocessors {
-
-// The clock's saved fields (bytes 80-104 of the state block).
-struct Spc7110ClockState {
-    std::array<uint8_t, 16> registers{};
-    uint8_t index = 0;
-    uint8_t state = 0;
-    uint8_t mode = 0;
-    uint32_t time_value = 0;
-};
 
 class Spc7110Mapper : public core::Mapper {
 public:
@@ -29,7 +22,7 @@ public:
     static constexpr uint32_t ExtendedStateBytes =
         StateBlockBytes + Spc7110Decompressor::StateBytes;
 
-    explicit Spc7110Mapper(core::Console* console);
+    explicit Spc7110Mapper(core::Console* console, core::HostClock* clock = &core::SystemClock());
 
     void Reset() override;
     void Write(uint32_t address, uint8_t value) override;
@@ -46,6 +39,7 @@ public:
     uint8_t PeekRegister(uint32_t address) const {
         return m_regs[(address - 0x4800) % RegisterBytes];
     }
+    Spc7110Clock& Clock() { return m_clock; }
 
 private:
     uint8_t& Reg(uint32_t address) { return m_regs[address - 0x4800]; }
@@ -67,7 +61,7 @@ private:
     std::array<uint8_t, RegisterBytes> m_regs{};
     uint8_t m_pointer_flags = 0;
     uint8_t m_offset_flags = 0;
-    Spc7110ClockState m_clock;
+    Spc7110Clock m_clock;
     Spc7110DataRom m_data_rom;
     Spc7110Decompressor m_decompressor;
     std::array<uint8_t, 65536> m_dma_buffer{};

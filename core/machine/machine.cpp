@@ -3,6 +3,7 @@
 #include "core/machine/machine.h"
 
 #include "apu/spc700/spc_core.h"
+#include "coprocessors/bsx/bsx_mapper.h"
 #include "coprocessors/cx4/cx4_mapper.h"
 #include "coprocessors/dsp1/dsp1_mapper.h"
 #include "coprocessors/dsp2/dsp2_mapper.h"
@@ -260,12 +261,16 @@ void Machine::CreateMapper() {
     }
     if (flags & cartridge_flag::Sdd1)
         m_board = std::make_unique<coprocessors::Sdd1Mapper>(console);
+    else if (flags & cartridge_flag::BsxHi)
+        m_board = std::make_unique<coprocessors::BsxHiMapper>(console);
+    else if (flags & cartridge_flag::BsxLo)
+        m_board = std::make_unique<coprocessors::BsxLoMapper>(console);
     else if (flags & cartridge_flag::BsxPack)
         m_board = std::make_unique<BsxPackMapper>(console);
     else if (flags & cartridge_flag::Cx4)
         m_board = std::make_unique<coprocessors::Cx4Mapper>(console);
     else if (flags & (cartridge_flag::Spc7110 | cartridge_flag::Spc7110Rtc))
-        m_board = std::make_unique<coprocessors::Spc7110Mapper>(console);
+        m_board = std::make_unique<coprocessors::Spc7110Mapper>(console, m_clock);
     else if (flags & cartridge_flag::Srtc)
         m_board = std::make_unique<coprocessors::SrtcMapper>(console, m_clock, m_calendar);
     else if (flags & cartridge_flag::Mode25)

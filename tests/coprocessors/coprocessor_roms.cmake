@@ -29,3 +29,6 @@ endif()
 # The S-RTC clock on its MODE25 board (the title selects it): set, two seconds, read back.
 vorlan_add_rom(NAME srtc_clock SOURCES ${dir}/srtc_clock.s MAP hirom MAP_MODE 0x35 CART_TYPE 0x02
     SRAM_CODE 0x01 EXPECT ${dir}/srtc_clock.expect)
+# The SPC7110 clock from a fresh start: run, set, two seconds, read back by the serial protocol.
+vorlan_add_rom(NAME spc7110_clock SOURCES ${dir}/spc7110_clock.s MAP hirom BANKS 16
+    MAP_MODE 0x3A CART_TYPE 0xF9 EXPECT ${dir}/spc7110_clock.expect)

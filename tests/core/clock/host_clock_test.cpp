@@ -2,12 +2,10 @@
 // and the C runtime's local calendar under a time zone pinned to UTC and to a daylight-saving
 // rule.
 #include "core/clock/host_clock.h"
+#include "tests/support/zone_scope.h"
 
 #include <cstdint>
-#include <cstdlib>
-#include <ctime>
 #include <gtest/gtest.h>
-#include <string>
 
 namespace vorlan::core {
 namespace {
@@ -56,42 +54,9 @@ TEST(CivilCalendar, IsAnExactInverseOverTwoCenturies) {
         ASSERT_EQ(SecondsFromCivil(CivilFromSeconds(t)), t) << t;
 }
 
-class ZoneScope {
-public:
-    explicit ZoneScope(const char* zone) {
-        if (const char* old = std::getenv("TZ")) {
-            m_had = true;
-            m_old = old;
-        }
-        Set(zone);
-    }
-    ~ZoneScope() {
-        if (m_had)
-            Set(m_old.c_str());
-        else
-            Set(nullptr);
-    }
-
-private:
-    static void Set(const char* zone) {
-#if defined(_WIN32)
-        _putenv_s("TZ", zone != nullptr ? zone : "");
-        _tzset();
-#else
-        if (zone != nullptr)
-            setenv("TZ", zone, 1);
-        else
-            unsetenv("TZ");
-        tzset();
-#endif
-    }
-    bool m_had = false;
-    std::string m_old;
-};
-
 // Whether the runtime honours TZ: 2000-07-01 12:00 UTC shows as 14:00 two hours east.
 bool RuntimeHonoursZones(LocalCalendar& calendar) {
-    ZoneScope zone("XST-2");
+    tests::ZoneScope zone("XST-2");
     CalendarFields f;
     return calendar.ToFields(962452800, f) && f.hour == 14;
 }
@@ -101,7 +66,7 @@ TEST(HostCalendar, FollowsTheZoneAndItsDaylightSaving) {
     if (!RuntimeHonoursZones(calendar))
         GTEST_SKIP() << "this C runtime ignores TZ, so no zone can be pinned";
     {
-        ZoneScope zone("UTC0");
+        tests::ZoneScope zone("UTC0");
         CalendarFields f;
         ASSERT_TRUE(calendar.ToFields(946684800, f));
         EXPECT_EQ(f.year, 100);
@@ -113,7 +78,7 @@ TEST(HostCalendar, FollowsTheZoneAndItsDaylightSaving) {
     }
     {
         // One hour east in winter, two in summer (last Sunday of March to last of October).
-        ZoneScope zone("XST-1XDT,M3.5.0/2,M10.5.0/3");
+        tests::ZoneScope zone("XST-1XDT,M3.5.0/2,M10.5.0/3");
         CalendarFields winter, summer;
         ASSERT_TRUE(calendar.ToFields(946684800, winter));
         ASSERT_TRUE(calendar.ToFields(962452800, summer));

@@ -7,7 +7,7 @@ ClockRead  = $2800
 ClockWrite = $2801
 Results    = $0100
 DoneMarker = $0180
-WaitFrames = 150
+FramesToWait = 150
 
 .segment "CODE"
 Reset:
@@ -25,15 +25,7 @@ Reset:
     lda #$0D                      ; back to reading
     sta ClockWrite
 
-    ldy #WaitFrames
-@frame:
-    lda $4212                     ; wait for the end of vertical blank, then for its start
-    bmi @frame
-@active:
-    lda $4212
-    bpl @active
-    dey
-    bne @frame
+    WaitFrames FramesToWait
 
     ldx #0
 @read:
