@@ -1,5 +1,7 @@
 #include "shell/memory_viewer_model.h"
 
+#include "shell/text_format.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -185,18 +187,7 @@ std::int64_t MemoryViewerModel::ParseAddress(std::u16string_view text) {
     bool negative = false;
     if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
         negative = text[i++] == u'-';
-    auto digit = [&](std::size_t at) -> int {
-        if (at >= text.size())
-            return -1;
-        const char16_t c = text[at];
-        if (c >= u'0' && c <= u'9')
-            return c - u'0';
-        if (c >= u'a' && c <= u'f')
-            return c - u'a' + 10;
-        if (c >= u'A' && c <= u'F')
-            return c - u'A' + 10;
-        return -1;
-    };
+    auto digit = [&](std::size_t at) { return at < text.size() ? HexDigitValue(text[at]) : -1; };
     // "0x" counts as a prefix only when a digit follows it.
     if (digit(i) == 0 && i + 1 < text.size() && (text[i + 1] == u'x' || text[i + 1] == u'X') &&
         digit(i + 2) >= 0)
