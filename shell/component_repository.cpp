@@ -1,27 +1,18 @@
 #include "shell/component_repository.h"
 
 #include "shell/extension_tool.h"
+#include "shell/text_format.h"
 
 #include <cstring>
 
 namespace vorlan::shell {
 namespace {
 
-int HexValue(char16_t c) {
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    return -1;
-}
-
 // digits hex digits from position first; false on any other character.
 bool ReadHex(std::u16string_view text, std::size_t first, std::size_t digits, std::uint32_t& out) {
     out = 0;
     for (std::size_t i = first; i < first + digits; ++i) {
-        const int value = HexValue(text[i]);
+        const int value = HexDigitValue(text[i]);
         if (value < 0)
             return false;
         out = out << 4 | static_cast<std::uint32_t>(value);

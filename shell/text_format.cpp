@@ -114,4 +114,14 @@ std::u16string ChooseFormat(std::u16string_view own, std::u16string_view candida
     return std::u16string(FormatAccepted(own, candidate) ? candidate : own);
 }
 
+int HexDigitValue(char16_t c) {
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    return -1;
+}
+
 } // namespace vorlan::shell

@@ -24,4 +24,7 @@ bool FormatAccepted(std::u16string_view own, std::u16string_view candidate);
 // The candidate when accepted, else the program's own format.
 std::u16string ChooseFormat(std::u16string_view own, std::u16string_view candidate);
 
+// The value of a hexadecimal digit of either case; -1 for any other character.
+int HexDigitValue(char16_t c);
+
 } // namespace vorlan::shell

@@ -1,0 +1,89 @@
+#include "shell/capture/capture_rules.h"
+
+#include "engine/settings/settings_block.h"
+#include "shell/path_utils.h"
+
+#include <algorithm>
+
+namespace vorlan::shell {
+namespace {
+
+char16_t FoldCase(char16_t c) {
+    return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
+}
+
+bool ContainsIgnoringCase(std::u16string_view text, std::u16string_view part) {
+    return std::search(text.begin(), text.end(), part.begin(), part.end(),
+                       [](char16_t a, char16_t b) { return FoldCase(a) == FoldCase(b); }) !=
+           text.end();
+}
+
+std::u16string FilterEntry(const ImageEncoder& encoder) {
+    return encoder.description + u" File(" + encoder.extensions + u")|" + encoder.extensions + u"|";
+}
+
+} // namespace
+
+std::u16string CaptureFolder(const char16_t* saved_folder, std::u16string_view recent_rom) {
+    if (engine::IsFolderSet(saved_folder))
+        return saved_folder;
+    std::u16string folder(recent_rom);
+    RemoveFileSpec(folder);
+    return folder;
+}
+
+std::u16string CaptureBaseName(std::u16string_view recent_rom) {
+    std::u16string name(recent_rom);
+    StripPath(name);
+    const std::u16string extension = GetExtension(name);
+    if (!extension.empty())
+        name.resize(name.size() - extension.size() - 1);
+    return name;
+}
+
+std::u16string ProposeCaptureName(std::u16string_view folder, std::u16string_view base,
+                                  std::u16string_view format,
+                                  const std::function<bool(const std::u16string&)>& exists) {
+    std::u16string stem(folder);
+    if (stem.empty() || stem.back() != u'\\') // a drive's root keeps its one separator
+        stem += u'\\';
+    stem += base;
+    for (int n = 0; n <= 999; ++n) {
+        std::u16string numbered = stem + u".";
+        for (char c : std::to_string(n))
+            numbered += static_cast<char16_t>(c);
+        if (!exists(numbered + u"." + std::u16string(format)))
+            return numbered;
+    }
+    return stem;
+}
+
+std::u16string BuildEncoderFilter(const std::vector<ImageEncoder>& encoders) {
+    std::u16string filter;
+    for (const ImageEncoder& encoder : encoders)
+        filter += FilterEntry(encoder);
+    return filter + u"|";
+}
+
+std::size_t PreselectedEncoder(const std::vector<ImageEncoder>& encoders,
+                               std::u16string_view format) {
+    std::size_t chosen = 0;
+    for (std::size_t i = 0; i < encoders.size(); ++i)
+        if (ContainsIgnoringCase(FilterEntry(encoders[i]), format))
+            chosen = i;
+    return chosen;
+}
+
+std::optional<std::size_t> FindEncoder(const std::vector<ImageEncoder>& encoders,
+                                       std::u16string_view path) {
+    std::u16string extension(path);
+    ExtractExtension(extension);
+    if (extension.empty())
+        return std::nullopt;
+    for (std::size_t i = 0; i < encoders.size(); ++i)
+        if (ContainsIgnoringCase(encoders[i].extensions, extension))
+            return i;
+    return std::nullopt;
+}
+
+} // namespace vorlan::shell

@@ -1,0 +1,54 @@
+// The capture dialog's decisions that need no window: when a picture is doubled in height,
+// which folder and name a save proposes, the save dialog's type filter from the image
+// encoders, and which encoder a file name picks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorlan::shell {
+
+// Pictures much wider than tall (the high-resolution modes) have half-height pixels.
+constexpr bool NeedsDoubling(std::uint32_t width, std::uint32_t height) {
+    return width > (std::uint64_t{3} * height) / 2;
+}
+
+// The folder of the last saved capture, or, while none was saved (IsFolderSet says no), the
+// folder of the most recently loaded ROM.
+std::u16string CaptureFolder(const char16_t* saved_folder, std::u16string_view recent_rom);
+
+// The ROM's file name without its folder and extension.
+std::u16string CaptureBaseName(std::u16string_view recent_rom);
+
+// folder\base.n for the first n from 0 to 999 for which folder\base.n.format does not exist;
+// folder\base when all thousand do.
+std::u16string ProposeCaptureName(std::u16string_view folder, std::u16string_view base,
+                                  std::u16string_view format,
+                                  const std::function<bool(const std::u16string&)>& exists);
+
+struct ImageEncoder {
+    std::u16string description; // "PNG"
+    std::u16string extensions;  // "*.PNG"
+};
+
+// "%s File(%s)|%s|" for each encoder and a closing "|"; the save dialog turns "|" into the
+// separators it wants.
+std::u16string BuildEncoderFilter(const std::vector<ImageEncoder>& encoders);
+constexpr const char16_t* BitmapOnlyFilter = u"Bitmap File(*.bmp)|*.bmp||";
+
+// The zero-based entry to preselect: the last whose filter text contains the format text,
+// else the first. Case does not count: a file saved as "shot.png" leaves the format "png".
+std::size_t PreselectedEncoder(const std::vector<ImageEncoder>& encoders,
+                               std::u16string_view format);
+
+// The first encoder whose extension list contains the path's extension (the whole path when
+// it has none), whatever the case; none for an empty path or no match.
+std::optional<std::size_t> FindEncoder(const std::vector<ImageEncoder>& encoders,
+                                       std::u16string_view path);
+
+} // namespace vorlan::shell
