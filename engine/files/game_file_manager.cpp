@@ -174,6 +174,11 @@ void GameFileManager::LogLoadReport() {
     const char* title = reinterpret_cast<const char*>(cartridge->Title());
     const std::string name(title, strnlen(title, 21));
     const core::CartridgeInfo& info = cartridge->Info();
+    // The header declares 2^code KB. The record's megabit figure shifts by code - 7 modulo 32,
+    // which turns an image under 1 Mbit (code 5 is 32 KB) into 2^30 Mbit and 0 KB here; the line
+    // says what the header declares, and 0 for a code no image can have.
+    const std::uint32_t size_code = cartridge->RomSizeCode();
+    const int rom_kilobytes = size_code <= 21 ? 1 << size_code : 0;
     char report[ReportChars];
     std::snprintf(report, sizeof(report),
                   "-- Load ROM Image\nName \t:  \"%s\"\nCountry \t:  %s\nLicence \t:  %s\nROM "
@@ -181,8 +186,7 @@ void GameFileManager::LogLoadReport() {
                   "$%02x/$%02x\nMemory Map \t:  %s\nCheck Sum \t:  $%04X (%s)\nImage Format "
                   "\t:  %s\n\n",
                   name.c_str(), cartridge->CountryText(), cartridge->MakerText(),
-                  static_cast<int>(cartridge->RomMegabits()),
-                  static_cast<int>(cartridge->RomMegabits() * 128),
+                  rom_kilobytes / 128, rom_kilobytes,
                   static_cast<int>(cartridge->SramKilobits() / 8),
                   static_cast<unsigned>(cartridge->MapMode()),
                   static_cast<unsigned>(cartridge->CartridgeType()), info.memory_map,

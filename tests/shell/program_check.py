@@ -25,7 +25,7 @@ display_check.CASES["program"] = CHECKS
 WINMAIN = ["Initializing ATL/WTL.", "CoInitialize(NULL) ... OK",
            "Initializing Rich Edit Control ... OK", "Initializing ATL::_Module ... OK"]
 PHASES = ["Initializing MainFrame.", "Parsing command line ... OK",
-          "Initializing VORLAN-COM ... OK", "Initializing sharing manager ... OK",
+          "Initializing VORLAN-COM ... ", "OK", "Initializing sharing manager ... OK",
           "Initializing resource manager ... OK", "Initializing remaining section ... ",
           "All initialization phases are completed."]
 
@@ -63,10 +63,15 @@ def answer_boxes():
 
 
 def in_order(lines, expected):
+    """True when the expected lines come in this order, others between them. An expected text
+    that ends in "... " is a phase whose result follows later: the engine's renderer logs its
+    own start-up lines between "Initializing VORLAN-COM ... " and that phase's "OK"."""
     at = 0
     for line in lines:
-        if at < len(expected) and line == expected[at]:
-            at += 1
+        if at < len(expected):
+            wanted = expected[at]
+            if line == wanted or (wanted.endswith("... ") and line.startswith(wanted)):
+                at += 1
     return at == len(expected)
 
 

@@ -179,6 +179,17 @@ TEST(GameFileManager, LoadsPlainAndHeaderedImagesAlikeAndReportsThem) {
     EXPECT_EQ(memories[0], memories[1]);
 }
 
+// An image under 1 Mbit: the header's code 5 declares 32 KB, which a shift by code - 7 turns
+// into 2^30 Mbit and 0 KB.
+TEST(GameFileManager, ReportsTheSizeAnImageUnderOneMegabitDeclares) {
+    Rig rig;
+    rig.Put(u"C:\\roms\\small.sfc", tests::MakeRom({.size = 0x8000}));
+    ASSERT_TRUE(rig.manager->LoadRom(u"C:\\roms\\small.sfc"));
+    ASSERT_FALSE(rig.sink.logs.empty());
+    EXPECT_NE(rig.sink.logs.back().find(u"ROM Size \t:  0 Mbit (32 KB)\n"), std::u16string::npos)
+        << std::string(rig.sink.logs.back().begin(), rig.sink.logs.back().end());
+}
+
 TEST(GameFileManager, FailuresBeforeTheLoadChangeNothing) {
     struct Case {
         const char* name;
