@@ -2,6 +2,7 @@
 #include "engine/windows_engine_environment_win32.h"
 
 #include "engine/files/game_file_manager.h"
+#include "engine/files/plugin_library_win32.h"
 #include "output/null_renderer.h"
 #include "output/renderer_platform_win32.h"
 #include "output/video/stage_video_road_win32.h"
@@ -74,7 +75,7 @@ std::unique_ptr<GameFiles> WindowsEngineEnvironment::CreateGameFiles(core::Machi
                                                                      SettingsBlock& settings,
                                                                      SessionSink* sink) {
     return std::make_unique<GameFileManager>(machine, settings, sink, m_game_file_system,
-                                             &m_archives);
+                                             &m_archives, std::make_unique<WindowsPluginLibrary>());
 }
 
 void WindowsEngineEnvironment::ShowFailure(const std::u16string& text) {
