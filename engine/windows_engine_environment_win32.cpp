@@ -62,6 +62,7 @@ WindowsEngineEnvironment::WindowsEngineEnvironment(std::u16string program_folder
 CreatedRenderer WindowsEngineEnvironment::CreateRenderer(const output::RendererCreation& creation) {
     if (creation.window == nullptr) {
         auto renderer = std::make_unique<output::NullRenderer>(creation);
+        m_null_renderer = renderer.get();
         core::MachineHost* host = renderer.get();
         return {std::move(renderer), host};
     }
