@@ -2,6 +2,7 @@
 // (the file written), a restore (read, accepted and loaded), and a slot save that moves a full
 // 100-entry history (99 moves). The windows build runs over the platform's files (run it under
 // Wine); the native build over the tests' native file system in a temporary folder.
+#include "bench/game_files_bench.h"
 #include "core/machine/machine.h"
 #include "engine/engine_interfaces.h"
 #include "engine/files/game_file_manager.h"
@@ -9,7 +10,6 @@
 #include "engine/settings/settings_block.h"
 #include "tests/support/counter_rom.h"
 
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -25,28 +25,6 @@ using BenchFileSystem = vorlan::tests::NativeGameFileSystem;
 
 using namespace vorlan;
 
-namespace {
-
-class SilentSink final : public engine::SessionSink {
-public:
-    void Log(const char16_t*) override {}
-    void RunShortcut(std::int32_t) override {}
-    void GetText(std::int32_t, char16_t*, std::int32_t) override {}
-    void ShowText(const char16_t*) override {}
-    void ShowMessage(const char16_t*) override {}
-};
-
-template <class Work> double Milliseconds(int rounds, Work work) {
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < rounds; ++i)
-        work();
-    const std::chrono::duration<double, std::milli> spent =
-        std::chrono::steady_clock::now() - start;
-    return spent.count() / rounds;
-}
-
-} // namespace
-
 int main() {
     BenchFileSystem files;
     const std::u16string folder = files.MakePrivateFolder();
@@ -58,19 +36,20 @@ int main() {
     // The state files beside the ROM: no folder has to be made for them.
     settings->save_rom_dir = 1;
     settings->save_state_rotate = false;
-    SilentSink sink;
+    bench::SilentSink sink;
     core::Machine machine(nullptr);
     std::size_t state_bytes = 0;
     {
         engine::GameFileManager manager(machine, *settings, &sink, files, nullptr);
         ok = manager.LoadRom(folder + u"bench.sfc") && ok;
-        const double saved = Milliseconds(50, [&] { ok = manager.SaveState(1, 0) && ok; });
-        const double restored = Milliseconds(50, [&] { ok = manager.RestoreState(1, 0) && ok; });
+        const double saved = bench::Milliseconds(50, [&] { ok = manager.SaveState(1, 0) && ok; });
+        const double restored =
+            bench::Milliseconds(50, [&] { ok = manager.RestoreState(1, 0) && ok; });
         settings->save_state_rotate = true;
         settings->save_state_rotate_num = 100;
         for (int i = 0; i < 100; ++i) // fills r00 to r99
             ok = manager.SaveState(2, 0) && ok;
-        const double rotated = Milliseconds(20, [&] { ok = manager.SaveState(2, 0) && ok; });
+        const double rotated = bench::Milliseconds(20, [&] { ok = manager.SaveState(2, 0) && ok; });
         std::vector<std::uint8_t> file;
         engine::ReadWholeFile(files, folder + u"bench.sv1", 1u << 24, file);
         state_bytes = file.size();
