@@ -20,6 +20,8 @@
 namespace vorlan::engine {
 namespace {
 
+using namespace game_file_test;
+
 // The report of MakeRom ({.size = 0x20000, .sram_code = 3}): its header fields, in the log
 // line's format.
 const std::u16string golden_report =
@@ -354,6 +356,8 @@ TEST(GameFileManager, FormatsEngineTextsLiterally) {
 
 namespace vorlan::engine {
 namespace {
+
+using namespace game_file_test;
 
 // A memory-pack game (32 KB of save RAM) played with the base unit: each of the two files keeps
 // from its old contents the half that belongs to the other.

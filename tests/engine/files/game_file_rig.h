@@ -15,7 +15,8 @@
 #include <string>
 #include <vector>
 
-namespace vorlan::engine {
+// In a namespace of its own: the test files that use it have rigs of other names beside it.
+namespace vorlan::engine::game_file_test {
 
 class RecordingSink final : public SessionSink {
 public:
@@ -90,4 +91,4 @@ struct Rig {
     std::unique_ptr<GameFileManager> manager;
 };
 
-} // namespace vorlan::engine
+} // namespace vorlan::engine::game_file_test

@@ -22,6 +22,8 @@
 namespace vorlan::engine {
 namespace {
 
+using namespace game_file_test;
+
 const std::u16string save_folder = u"C:\\vorlan\\save\\";
 const std::u16string rom_path = u"C:\\roms\\game.sfc";
 

@@ -19,6 +19,8 @@
 namespace vorlan::engine {
 namespace {
 
+using namespace game_file_test;
+
 std::u16string Widen(const std::string& text) {
     return std::u16string(text.begin(), text.end());
 }
