@@ -6,6 +6,7 @@
 #include "engine/engine_interfaces.h"
 #include "engine/files/game_file_manager.h"
 #include "engine/settings/settings_block.h"
+#include "tests/engine/files/game_file_rig.h"
 #include "tests/support/native_game_file_system.h"
 #include "tests/support/quiet_host.h"
 #include "tests/support/synthetic_rom.h"
@@ -19,6 +20,8 @@
 namespace vorlan::engine {
 namespace {
 
+using namespace game_file_test;
+
 // The report of MakeRom ({.size = 0x20000, .sram_code = 3}): its header fields, in the log
 // line's format.
 const std::u16string golden_report =
@@ -26,75 +29,6 @@ const std::u16string golden_report =
     u"Licence \t:  $33 : NINTENDO & OTHERS\nROM Size \t:  1 Mbit (128 KB)\nSRAM Size \t:  8 KB\n"
     u"Mode/Type \t:  $20/$00\nMemory Map \t:  LoRom\nCheck Sum \t:  $E57C (OK)\n"
     u"Image Format \t:  Normal\n\n";
-
-class RecordingSink final : public SessionSink {
-public:
-    void Log(const char16_t* line) override { logs.push_back(line); }
-    void RunShortcut(std::int32_t) override {}
-    void GetText(std::int32_t index, char16_t* buffer, std::int32_t size_chars) override {
-        if (index < 0 || index >= 12 || texts[index].empty())
-            return;
-        const std::u16string& text = texts[index];
-        const std::size_t length = std::min<std::size_t>(text.size(), size_chars - 1);
-        text.copy(buffer, length);
-        buffer[length] = 0;
-    }
-    void ShowText(const char16_t* text) override { shown.push_back(text); }
-    void ShowMessage(const char16_t* text) override { messages.push_back(text); }
-
-    std::u16string texts[12] = {
-        {}, {}, {}, {}, {}, {}, {}, {}, u"saved %s", u"'%s' missing", u"no image", u"open failed"};
-    std::vector<std::u16string> logs;
-    std::vector<std::u16string> messages;
-    std::vector<std::u16string> shown;
-};
-
-class FakeArchives final : public ArchiveSource {
-public:
-    ReadResult Extract(const std::u16string&, LoadError& error,
-                       std::vector<std::uint8_t>&) override {
-        error = result;
-        return ReadResult::Missing;
-    }
-    LoadError result;
-};
-
-class CountingMachine final : public core::Machine {
-public:
-    using Machine::Machine;
-    void Reset(bool hard) override {
-        hard_resets += hard ? 1 : 0;
-        Machine::Reset(hard);
-    }
-    int hard_resets = 0;
-};
-
-std::string Bytes(const std::vector<std::uint8_t>& bytes) {
-    return std::string(bytes.begin(), bytes.end());
-}
-
-struct Rig {
-    Rig() : settings(std::make_unique<SettingsBlock>()) {
-        ApplyDefaults(*settings, u"C:\\vorlan\\");
-        files.PutFile(u"C:\\vorlan\\save\\.keep", "");
-        Open();
-    }
-    void Open() {
-        manager = std::make_unique<GameFileManager>(machine, *settings, &sink, files, &archives);
-    }
-    void Put(const std::u16string& path, const std::vector<std::uint8_t>& bytes) {
-        files.PutFile(path, Bytes(bytes));
-    }
-    std::u16string Recent(int i) const { return settings->load_rom[i]; }
-
-    tests::QuietHost host;
-    CountingMachine machine{&host};
-    std::unique_ptr<SettingsBlock> settings;
-    RecordingSink sink;
-    tests::NativeGameFileSystem files;
-    FakeArchives archives;
-    std::unique_ptr<GameFileManager> manager;
-};
 
 TEST(GameFileManager, MovesTheRecentList) {
     struct Case {
@@ -422,6 +356,8 @@ TEST(GameFileManager, FormatsEngineTextsLiterally) {
 
 namespace vorlan::engine {
 namespace {
+
+using namespace game_file_test;
 
 // A memory-pack game (32 KB of save RAM) played with the base unit: each of the two files keeps
 // from its old contents the half that belongs to the other.
