@@ -7,4 +7,19 @@ if(WIN32 AND TARGET vorlan_win32 AND TARGET rom_demo)
         ${CMAKE_SOURCE_DIR}/tools/headless/headless_host.cpp)
     target_link_libraries(road_probe PRIVATE vorlan_win32 vorlan_host vorlan_console)
     add_dependencies(road_probe rom_demo)
+    set(road_plugins)
+    if(test_plugins) # the test DLLs of plugins.cmake
+        set(road_plugins ${VORLAN_TEST_PLUGIN_DIR})
+        add_dependencies(road_probe ${test_plugins})
+    endif()
+    foreach(check paced picture keys fast fullscreen nodisplay plugins)
+        if(check STREQUAL plugins AND NOT road_plugins)
+            continue()
+        endif()
+        add_test(NAME road_${check}
+            COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/road_check.py ${check}
+                $<TARGET_FILE:road_probe> ${CMAKE_BINARY_DIR}/roms/demo.sfc
+                ${VORLAN_TEST_RESULTS}/road_${check}.xml ${road_plugins})
+        set_tests_properties(road_${check} PROPERTIES RUN_SERIAL ON TIMEOUT 240)
+    endforeach()
 endif()

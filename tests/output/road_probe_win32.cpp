@@ -7,6 +7,10 @@
 // With --no-display the display part refuses to open, as when DirectDraw cannot be had.
 //
 //     road_probe FOLDER ROM LOG [--no-display] [--plugins DIR]
+//     road_probe --other STOP_FILE   (only a window of another program, until STOP_FILE exists)
+//     road_probe --reference ROM FRAMES PPM_FILE
+//                                    (the headless host's frame after FRAMES frames, no input;
+//                                    a process of its own: the console's memory map is global)
 //
 // The script steers it through LOG.cmd, one command a line, and reads the replies in LOG:
 //     count                  COUNT emulated presented cpu_ms tick_ms
@@ -15,14 +19,12 @@
 //     set NAME VALUE         SET NAME VALUE (a renderer setting, through TransferSettings)
 //     switch                 WINDOWING 0|1 (after IEngine::SwitchScreen, read back)
 //     pause / resume         PAUSED emulated / RESUMED
-//     reference FRAMES       REFERENCE w h: the headless host's frame after FRAMES frames of
-//                            the ROM, written to LOG.ppm
 //     plugins                PLUGIN index external file-name, then PLUGINS count
 //     select INDEX           SELECTED INDEX (filter_type, then the manager's Select)
 //     configure              CONFIGURED filter info configure overlaps (the current DLL's counts)
 //     quit                   ends the probe
-// Lines of its own: READY once the ROM runs, ACTIVE 0|1 on activation, SHORTCUT row, BOX text
-// for each message box the watchers closed, EXIT code.
+// Lines of its own: READY once the ROM runs (READY NOROM when it was refused), ACTIVE 0|1 on
+// activation, SHORTCUT row, BOX text for each message box the watchers closed, EXIT code.
 #include "core/machine/machine.h"
 #include "engine/engine.h"
 #include "engine/engine_interfaces.h"
@@ -220,7 +222,6 @@ public:
         : m_environment(std::move(folder), refuse_display) {}
 
     int Run(const std::string& rom, const std::string& log_path, const std::string& plugins) {
-        m_rom = rom;
         m_log_path = log_path;
         std::FILE* engine_log = std::fopen((log_path + ".engine").c_str(), "w");
         if (!engine_log)
@@ -249,15 +250,26 @@ private:
             code = Serve(rom, plugins);
         // The manager's DLLs and the counting stage go before the engine, as the main
         // window's do.
+        std::vector<std::u16string> dlls;
+        if (m_plugins)
+            for (std::size_t i = 0; i < m_plugins->Plugins().size(); ++i)
+                if (output::PluginWrapperBase* plugin = External(i))
+                    dlls.push_back(plugin->Path());
         m_plugins.reset();
+        m_memory = nullptr;
+        m_stages = nullptr;
         if (m_engine) {
             m_engine->SetEventSink(nullptr);
             m_engine->Release();
             m_engine = nullptr;
         }
-        m_memory = nullptr;
-        m_stages = nullptr;
         engine::InstallEngineEnvironment(nullptr);
+        // Every plug-in DLL is unloaded once the manager and the engine are gone.
+        std::size_t loaded = 0;
+        for (const std::u16string& path : dlls)
+            loaded += GetModuleHandleW(shell::Wide(path)) != nullptr;
+        if (!dlls.empty())
+            Log("STILL LOADED " + std::to_string(loaded) + " OF " + std::to_string(dlls.size()));
         return code;
     }
 
@@ -298,11 +310,8 @@ private:
             m_plugins->SetEngine(m_engine);
             m_plugins->Init();
         }
-        if (m_engine->LoadRom(shell::WidenUtf8(rom).c_str()) < 0) {
-            Log("NOROM");
-            return 1;
-        }
-        Log("READY");
+        // Without a session (no display) the ROM is refused; the probe serves on all the same.
+        Log(m_engine->LoadRom(shell::WidenUtf8(rom).c_str()) < 0 ? "READY NOROM" : "READY");
         const DWORD give_up = GetTickCount() + 90000;
         while (static_cast<LONG>(give_up - GetTickCount()) > 0) {
             Pump(20);
@@ -386,10 +395,6 @@ private:
         } else if (verb == "resume") {
             m_engine->Resume();
             Log("RESUMED");
-        } else if (verb == "reference") {
-            long frames = 0;
-            words >> frames;
-            Reference(frames);
         } else if (verb == "plugins") {
             ListPlugins();
         } else if (verb == "select") {
@@ -429,34 +434,6 @@ private:
             return false;
         m_engine->TransferSettings(m_settings.get(), 1);
         return true;
-    }
-
-    // The frame as the headless host shows it after the same number of frames, no input.
-    void Reference(long frames) {
-        std::ifstream file(m_rom, std::ios::binary);
-        const std::vector<std::uint8_t> rom{std::istreambuf_iterator<char>(file),
-                                            std::istreambuf_iterator<char>()};
-        tools::HeadlessHost host(false);
-        std::unique_ptr<core::Machine> machine = core::Machine::Create(&host);
-        if (rom.empty() || !machine ||
-            !machine->LoadCartridge(rom.data(), static_cast<std::int32_t>(rom.size()), nullptr,
-                                    0)) {
-            Log("NOREFERENCE");
-            return;
-        }
-        for (long i = 0; i < frames; ++i)
-            machine->RunFrame();
-        const std::vector<std::uint8_t> rgb = host.FrameRgb();
-        std::FILE* out = std::fopen((m_log_path + ".ppm").c_str(), "wb");
-        if (!out || !host.HasFrame()) {
-            Log("NOREFERENCE");
-            return;
-        }
-        std::fprintf(out, "P6\n%d %d\n255\n", host.FrameWidth(), host.FrameHeight());
-        std::fwrite(rgb.data(), 1, rgb.size(), out);
-        std::fclose(out);
-        Log("REFERENCE " + std::to_string(host.FrameWidth()) + " " +
-            std::to_string(host.FrameHeight()));
     }
 
     output::PluginWrapperBase* External(std::size_t index) {
@@ -512,7 +489,6 @@ private:
     MessageBoxWatcher m_failures{L""};
     std::size_t m_boxes_seen = 0;
     std::size_t m_failures_seen = 0;
-    std::string m_rom;
     std::string m_log_path;
     std::size_t m_commands_done = 0;
     engine::IEngine* m_engine = nullptr;
@@ -524,11 +500,45 @@ private:
     std::unique_ptr<output::VideoPluginManager> m_plugins;
 };
 
+// The frame as the headless host shows it after that many frames with no input, as a PPM.
+int WriteReference(const char* rom_path, long frames, const char* out_path) {
+    std::ifstream file(rom_path, std::ios::binary);
+    const std::vector<std::uint8_t> rom{std::istreambuf_iterator<char>(file),
+                                        std::istreambuf_iterator<char>()};
+    tools::HeadlessHost host(false);
+    std::unique_ptr<core::Machine> machine = core::Machine::Create(&host);
+    if (rom.empty() || !machine ||
+        !machine->LoadCartridge(rom.data(), static_cast<std::int32_t>(rom.size()), nullptr, 0))
+        return 1;
+    for (long i = 0; i < frames; ++i)
+        machine->RunFrame();
+    std::FILE* out = std::fopen(out_path, "wb");
+    if (!out || !host.HasFrame())
+        return 1;
+    const std::vector<std::uint8_t> rgb = host.FrameRgb();
+    std::fprintf(out, "P6\n%d %d\n255\n", host.FrameWidth(), host.FrameHeight());
+    const bool written = std::fwrite(rgb.data(), 1, rgb.size(), out) == rgb.size();
+    return std::fclose(out) == 0 && written ? 0 : 1;
+}
+
 } // namespace
 } // namespace vorlan::tests
 
 int main(int argc, char** argv) {
     vorlan::shell::InstallCrashGuard();
+    if (argc == 3 && std::strcmp(argv[1], "--other") == 0) {
+        vorlan::tests::ProbeWindow window;
+        if (!window.Open(L"VORLAN other window", {700, 80, 900, 280}))
+            return 1;
+        SetForegroundWindow(window.Handle());
+        const DWORD give_up = GetTickCount() + 90000;
+        while (!vorlan::tests::StopRequested(argv[2]) &&
+               static_cast<LONG>(give_up - GetTickCount()) > 0)
+            vorlan::tests::Pump(20);
+        return 0;
+    }
+    if (argc == 5 && std::strcmp(argv[1], "--reference") == 0)
+        return vorlan::tests::WriteReference(argv[2], std::atol(argv[3]), argv[4]);
     if (argc < 4) {
         std::fprintf(stderr, "usage: road_probe FOLDER ROM LOG [--no-display] [--plugins DIR]\n");
         return 2;
