@@ -26,7 +26,8 @@ nodisplay:  the display part refuses to open: the failure is logged and shown, t
 plugins:    with PLUGIN_DIR's DLLs copied into a fresh plug-in folder the manager lists the
             built-ins and the good DLLs only; the 2x filter's and the render plug-in's marks
             show on the screen over the game's picture; Configure while the game runs never
-            meets the filter, frames resume; every DLL is unloaded at the end.
+            meets the filter, frames resume; over many frames the filter runs at one stack depth
+            (each cdecl call balanced); every DLL is unloaded at the end.
 figures:    (by hand, not a test) CPU seconds per second over 10 s for filter_type 0 and 1 with
             sound on and off, and the unpaced rate with every frame presented.
 
@@ -57,6 +58,7 @@ CASES = {
                   "ExitsCleanly"],
     "plugins": ["ListsOnlyThePlugins", "FilterMarkOnTheScreen", "RenderMarkOnTheScreen",
                 "ConfigureNeverMeetsTheFilter", "FramesResumeAfterConfigure",
+                "StackBalancedOverManyFrames",
                 "DllsUnloadedAtTheEnd"],
     "figures": ["Measured"],
 }
@@ -492,8 +494,13 @@ def check_plugins(probe, report):
         check_mark(probe, report, "RenderMarkOnTheScreen", entries["render_2x.rpi"])
     if "filter_2x_32.dll" in entries:
         probe.ask("select %d" % entries["filter_2x_32.dll"], "SELECTED")
-        time.sleep(0.5)
+        time.sleep(2)
         counts = [int(v) for v in probe.ask("configure", "CONFIGURED").split()[1:]]
+        # Every frame reaches the DLL through the same calls, so with each cdecl call leaving
+        # the stack as it found it, the DLL's picture code runs at one depth all along.
+        report.set("StackBalancedOverManyFrames", counts[0] >= 60 and counts[4] == counts[5],
+                   "%d filter calls, stack frames from %#x to %#x" % (counts[0], counts[4],
+                                                                    counts[5]))
         report.set("ConfigureNeverMeetsTheFilter", counts[2] >= 1 and counts[3] == 0,
                    "filter %d, configure %d, overlaps %d" % (counts[0], counts[2], counts[3]))
         emulated, presented, _ = measure(probe, 1)

@@ -21,7 +21,8 @@
 //     pause / resume         PAUSED emulated / RESUMED
 //     plugins                PLUGIN index external file-name, then PLUGINS count
 //     select INDEX           SELECTED INDEX (filter_type, then the manager's Select)
-//     configure              CONFIGURED filter info configure overlaps (the current DLL's counts)
+//     configure              CONFIGURED filter info configure overlaps lowest highest (the
+//                            current DLL's counts and the span of its stack frames)
 //     quit                   ends the probe
 // Lines of its own: READY once the ROM runs (READY NOROM when it was refused), ACTIVE 0|1 on
 // activation, SHORTCUT row, BOX text for each message box the watchers closed, EXIT code.
@@ -461,7 +462,8 @@ private:
     }
 
     // Runs the chosen DLL's configure callback while the game runs, and reports the DLL's
-    // counts: filter calls, information and configure calls, filter calls during a dialog.
+    // counts: filter calls, information and configure calls, filter calls during a dialog, and
+    // the lowest and highest stack frame its picture code ran in.
     void Configure() {
         const std::int32_t index = m_settings->renderer.filter_type;
         output::PluginWrapperBase* plugin =
@@ -476,10 +478,12 @@ private:
             return;
         }
         m_plugins->Configure(index, m_window.Handle());
-        std::int32_t counts[4] = {};
+        std::int32_t counts[6] = {};
         counts_of(counts);
-        Log("CONFIGURED " + std::to_string(counts[0]) + " " + std::to_string(counts[1]) + " " +
-            std::to_string(counts[2]) + " " + std::to_string(counts[3]));
+        std::string line = "CONFIGURED";
+        for (const std::int32_t count : counts)
+            line += " " + std::to_string(static_cast<std::uint32_t>(count));
+        Log(line);
     }
 
     ProbeEnvironment m_environment;
