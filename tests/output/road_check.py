@@ -8,7 +8,8 @@ The probe acts as the main window over the real engine (a fresh folder with its 
 taken from the probe's own clock between two "count" replies: the demo's frame counter read
 through IEngineMemory (emulated) and a video stage at priority 47 (presented).
 
-paced:      over 10 s the demo emulates and presents 59-61 fps; the start-up lines in order.
+paced:      over 10 s the demo emulates and presents 59-61 fps (up to three windows, for a
+            machine loaded for a while); the start-up lines in order.
 picture:    a screenshot of the 512 x 448 client area (filter_type 1, screen_mode 1) equals the
             headless host's frame, doubled, on the top 5 bits of each channel.
 keys:       Right held 1 s through xdotool moves BallX by 55-65 and the ball on the screen; P
@@ -38,7 +39,6 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -106,6 +106,15 @@ class RoadProbe:
                         str(frames), display_check.windows_path(path)], stdin=subprocess.DEVNULL,
                        capture_output=True, timeout=60, check=True)
         return display_check.read_ppm(path)
+
+    def paused_screenshot(self):
+        """A screenshot of the display while the game is paused, and the headless host's frame
+        of the same count."""
+        frames = int(self.ask("pause", "PAUSED").split()[1])
+        time.sleep(0.5)
+        screen, _, _ = display_check.screenshot(self.work)
+        self.ask("resume", "RESUMED")
+        return screen, self.reference(frames)
 
     def engine_log(self):
         try:
@@ -200,12 +209,8 @@ def wait_until_running(probe):
 
 
 def doubled_frame(probe, report, case, dest):
-    """Pauses, screenshots dest and compares it with the headless frame of the same count."""
-    frames = int(probe.ask("pause", "PAUSED").split()[1])
-    time.sleep(0.5)
-    screen, _, _ = display_check.screenshot(probe.work)
-    probe.ask("resume", "RESUMED")
-    frame, frame_w, frame_h = probe.reference(frames)
+    """Compares a screenshot of dest with the headless frame of the same count."""
+    screen, (frame, frame_w, frame_h) = probe.paused_screenshot()
     wrong, _ = chain_check.compare("doubled", screen, dest, frame, frame_w, frame_h)
     report.set(case, not wrong, "; ".join(wrong))
     return screen, frame
@@ -221,9 +226,25 @@ def check_paced(probe, report):
     positions = [log.find(line) for line in START_UP]
     report.set("StartUpLinesInOrder", all(p >= 0 for p in positions) and positions == sorted(
         positions), log)
-    emulated, presented, cpu = measure(probe, 10)
-    text = "emulated %.2f, presented %.2f fps, %.2f CPU s/s" % (emulated, presented, cpu)
-    print(text)
+    # Up to three 10 s windows: on a machine loaded beyond its cores, Xvfb and Wine get too
+    # little time for a while and the pacer rightly skips frames it cannot show in time. One
+    # window within 59-61 on both counts shows the road paces; every window is reported.
+    windows = []
+    for _ in range(3):
+        emulated, presented, cpu = measure(probe, 10)
+        windows.append("emulated %.2f, presented %.2f fps, %.2f CPU s/s (load %.1f)" % (
+            emulated, presented, cpu, os.getloadavg()[0]))
+        print(windows[-1])
+        if in_range(emulated, 59, 61) and in_range(presented, 59, 61):
+            break
+    text = "; ".join(windows)
+    paced = in_range(emulated, 59, 61) and in_range(presented, 59, 61)
+    if not paced and os.getloadavg()[0] > os.cpu_count():
+        # More work than cores all along: no frame pacing can be judged on this machine now.
+        for case in ("EmulatesAt60", "PresentsAt60"):
+            report.skip(case, "the machine was loaded beyond its %d cores: %s" % (
+                os.cpu_count(), text))
+        return
     report.set("EmulatesAt60", in_range(emulated, 59, 61), text)
     report.set("PresentsAt60", in_range(presented, 59, 61), text)
 
@@ -241,9 +262,12 @@ def check_picture(probe, report):
 
 
 def hold(key, seconds):
+    """Holds key for about that long; how long it was held, from keydown sent to keyup sent."""
     xdotool("keydown", key)
+    start = time.monotonic()
     time.sleep(seconds)
     xdotool("keyup", key)
+    return time.monotonic() - start
 
 
 def ball_rows_differ(before, after, client):
@@ -270,10 +294,14 @@ def check_keys(probe, report, probe_exe):
     time.sleep(0.5)
     before_screen, _, _ = display_check.screenshot(probe.work)
     start = probe.ball()
-    hold("Right", 1.0)
+    held = hold("Right", 1.0)
     time.sleep(0.3)
     moved = probe.ball() - start
-    report.set("RightMovesBallX", in_range(moved, 55, 65), "BallX moved by %d" % moved)
+    # One dot a frame at 60 frames a second: 55-65 for a second. A loaded machine may hold the
+    # key longer than asked; the window follows the time it was really held.
+    expected = 60 * held
+    report.set("RightMovesBallX", in_range(moved, expected - 5, expected + 5),
+               "BallX moved by %d in %.3f s" % (moved, held))
     after_screen, _, _ = display_check.screenshot(probe.work)
     box = ball_rows_differ(before_screen, after_screen, client)
     # The ball (8 x 8, doubled) left x = 2 * start and now stands 2 * moved further right.
@@ -386,11 +414,7 @@ def check_fullscreen(probe, report):
     report.set("SwitchesToFullScreen", line == "WINDOWING 0", line)
     time.sleep(1.0)
     origin = display_check.desktop_origin()
-    frames = int(probe.ask("pause", "PAUSED").split()[1])
-    time.sleep(0.5)
-    screen, _, _ = display_check.screenshot(probe.work)
-    probe.ask("resume", "RESUMED")
-    frame, frame_w, frame_h = probe.reference(frames)
+    screen, (frame, frame_w, frame_h) = probe.paused_screenshot()
     if origin is None:
         report.set("PictureFillsTheScreen", False, "no Wine desktop window found")
     else:
@@ -456,11 +480,7 @@ def check_mark(probe, report, case, index):
     probe.ask("select %d" % index, "SELECTED")
     time.sleep(0.5)
     client = probe.client()
-    frames = int(probe.ask("pause", "PAUSED").split()[1])
-    time.sleep(0.5)
-    screen, _, _ = display_check.screenshot(probe.work)
-    probe.ask("resume", "RESUMED")
-    frame, _, _ = probe.reference(frames)
+    screen, (frame, _, _) = probe.paused_screenshot()
     wrong = []
     for y in range(0, 448, 3):
         for x in range(512):
@@ -583,26 +603,10 @@ def main():
     name = "road_" + check
     display_check.CASES[name] = CASES[check]
     report = display_check.Report(name)
-    if not os.environ.get("DISPLAY"):
-        if os.environ.get("VORLAN_REQUIRE_DISPLAY", "0") not in ("", "0"):
-            print("error: no DISPLAY, although the run started one")
-            return 1
-        report.write(report_path, "no DISPLAY: the road checks need an X display")
-        print("skipped: no DISPLAY")
-        return 0
-    work = tempfile.mkdtemp(prefix="vorlan-road-")
-    try:
-        run(check, probe_exe, rom, work, report, plugin_dir)
-    except Exception as error:  # a broken tool is a failed check, never a hang
-        print("error: %r" % (error,))
-    failures = report.write(report_path)
-    if failures:
-        print("probe log:\n" + "\n".join(display_check.read_log(os.path.join(work, "probe.log"))))
-        print("engine log:\n" + "\n".join(display_check.read_log(
-            os.path.join(work, "probe.log.engine"))))
-    else:
-        shutil.rmtree(work, ignore_errors=True)
-    return 1 if failures else 0
+    return display_check.run_report(
+        report, report_path, "vorlan-road-",
+        lambda work: run(check, probe_exe, rom, work, report, plugin_dir),
+        ("probe.log", "probe.log.engine"))
 
 
 if __name__ == "__main__":

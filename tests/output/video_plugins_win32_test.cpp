@@ -206,39 +206,17 @@ TEST_F(PluginFolder, ManyFramesKeepTheCdeclStackBalanced) {
 }
 
 #if defined(__i386__)
-// Calls fn with count 32-bit arguments as a cdecl caller does (pushed right to left, left on
-// the stack for the caller to take off) and answers how many bytes the callee took off the
-// stack itself: 0 for a cdecl callee, 4 a word for a callee that cleans up after itself.
-extern "C" std::int32_t __cdecl MeasuredCall(const void* fn, const std::uint32_t* args,
-                                             std::int32_t count);
-asm(R"(
-    .text
-    .globl _MeasuredCall
-_MeasuredCall:
-    pushl %ebp
-    movl %esp, %ebp
-    pushl %ebx
-    pushl %esi
-    pushl %edi
-    movl 12(%ebp), %esi
-    movl 16(%ebp), %ecx
-    movl %esp, %edi
-    testl %ecx, %ecx
-    jz 2f
-1:  pushl -4(%esi,%ecx,4)
-    decl %ecx
-    jnz 1b
-2:  movl %esp, %ebx
-    call *8(%ebp)
-    movl %esp, %eax
-    subl %ebx, %eax
-    movl %edi, %esp
-    popl %edi
-    popl %esi
-    popl %ebx
-    popl %ebp
-    ret
-)");
+// tests/engine/client/stack_probe.S: calls function with the arguments pushed right to left and
+// answers how far the stack pointer moved across the call: -4 a word when the callee leaves
+// its arguments to the caller (cdecl), 0 when it takes them off itself (stdcall).
+extern "C" std::int32_t vorlan_call_measured(const void* function, std::int32_t count,
+                                             const std::uint32_t* args, std::int32_t* result);
+
+// The stack's movement across a cdecl call of count arguments: 0 when balanced.
+std::int32_t Unbalance(const void* function, const std::uint32_t* args, std::int32_t count) {
+    std::int32_t result = 0;
+    return vorlan_call_measured(function, count, args, &result) + 4 * count;
+}
 
 std::uint32_t Word(const void* pointer) {
     return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(pointer));
@@ -251,8 +229,8 @@ extern "C" void __stdcall StdcallTwo(std::int32_t, std::int32_t) {}
 TEST(PluginStack, EveryEntryPointLeavesTheArgumentsToItsCaller) {
     using namespace plugin_abi;
     const std::uint32_t two[2] = {1, 2};
-    ASSERT_EQ(MeasuredCall(reinterpret_cast<const void*>(&CdeclTwo), two, 2), 0);
-    ASSERT_EQ(MeasuredCall(reinterpret_cast<const void*>(&StdcallTwo), two, 2), 8);
+    ASSERT_EQ(Unbalance(reinterpret_cast<const void*>(&CdeclTwo), two, 2), 0);
+    ASSERT_EQ(Unbalance(reinterpret_cast<const void*>(&StdcallTwo), two, 2), 8);
 
     const HMODULE filter = LoadLibraryW(shell::Wide(PathOf("filter_2x_32.dll")));
     const HMODULE render = LoadLibraryW(shell::Wide(PathOf("render_2x.rpi")));
@@ -266,18 +244,18 @@ TEST(PluginStack, EveryEntryPointLeavesTheArgumentsToItsCaller) {
     info.source_width = 256;
     info.source_height = 224;
     const std::uint32_t info_args[1] = {Word(&info)};
-    EXPECT_EQ(MeasuredCall(entry(filter, "GetFilterInfo"), info_args, 1), 0);
+    EXPECT_EQ(Unbalance(entry(filter, "GetFilterInfo"), info_args, 1), 0);
     ASSERT_NE(info.filter, nullptr);
     std::vector<std::uint32_t> source(256 * 224), output(512 * 448);
     const std::uint32_t filter_args[7] = {
         256, 224, Word(source.data()), 256 * 4, Word(output.data()), 512 * 4, 32};
-    EXPECT_EQ(MeasuredCall(reinterpret_cast<const void*>(info.filter), filter_args, 7), 0);
+    EXPECT_EQ(Unbalance(reinterpret_cast<const void*>(info.filter), filter_args, 7), 0);
     EXPECT_EQ(output[3], 0u) << "the filter ran";
     const std::uint32_t window_args[1] = {0};
-    EXPECT_EQ(MeasuredCall(reinterpret_cast<const void*>(info.info), window_args, 1), 0);
-    EXPECT_EQ(MeasuredCall(reinterpret_cast<const void*>(info.configure), window_args, 1), 0);
+    EXPECT_EQ(Unbalance(reinterpret_cast<const void*>(info.info), window_args, 1), 0);
+    EXPECT_EQ(Unbalance(reinterpret_cast<const void*>(info.configure), window_args, 1), 0);
 
-    EXPECT_EQ(MeasuredCall(entry(render, "RenderPluginGetInfo"), nullptr, 0), 0);
+    EXPECT_EQ(Unbalance(entry(render, "RenderPluginGetInfo"), nullptr, 0), 0);
     std::vector<std::uint16_t> source16(256 * 224), output16(512 * 448, 0xFFFF);
     RenderPluginOutputRecord record{};
     record.size = sizeof record;
@@ -291,7 +269,7 @@ TEST(PluginStack, EveryEntryPointLeavesTheArgumentsToItsCaller) {
     record.output_width = 512;
     record.output_height = 448;
     const std::uint32_t record_args[1] = {Word(&record)};
-    EXPECT_EQ(MeasuredCall(entry(render, "RenderPluginOutput"), record_args, 1), 0);
+    EXPECT_EQ(Unbalance(entry(render, "RenderPluginOutput"), record_args, 1), 0);
     EXPECT_EQ(record.produced_width, 512);
     FreeLibrary(render);
     FreeLibrary(filter);
