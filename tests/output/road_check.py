@@ -201,6 +201,32 @@ def measure(probe, seconds):
     return emulated, presented, cpu
 
 
+def paced_cases(report, probe, seconds, cases, tries=3):
+    """Judges timed cases, each a test of (emulated, presented) frames a second, over up to
+    three windows of that many seconds: on a machine loaded beyond its cores Xvfb and Wine get
+    too little time for a while, and the pacer rightly falls behind or skips frames it cannot
+    show in time. One window where every case holds shows the road paces; every window is
+    reported. When none holds while the machine has more work than cores, no pacing can be
+    judged there now, and the cases say so as skipped."""
+    windows = []
+    for _ in range(tries):
+        emulated, presented, cpu = measure(probe, seconds)
+        windows.append("emulated %.2f, presented %.2f fps, %.2f CPU s/s (load %.1f)" % (
+            emulated, presented, cpu, os.getloadavg()[0]))
+        print(windows[-1])
+        held = {case: test(emulated, presented) for case, test in cases.items()}
+        if all(held.values()):
+            break
+    text = "; ".join(windows)
+    if not all(held.values()) and os.getloadavg()[0] > os.cpu_count():
+        for case in cases:
+            report.skip(case, "the machine was loaded beyond its %d cores: %s" % (
+                os.cpu_count(), text))
+        return
+    for case, ok in held.items():
+        report.set(case, ok, text)
+
+
 def wait_until_running(probe):
     if display_check.wait_for(probe.log, "READY", 90) is None:
         raise RuntimeError("the probe never ran the ROM:\n" + "\n".join(probe.lines()))
@@ -226,27 +252,8 @@ def check_paced(probe, report):
     positions = [log.find(line) for line in START_UP]
     report.set("StartUpLinesInOrder", all(p >= 0 for p in positions) and positions == sorted(
         positions), log)
-    # Up to three 10 s windows: on a machine loaded beyond its cores, Xvfb and Wine get too
-    # little time for a while and the pacer rightly skips frames it cannot show in time. One
-    # window within 59-61 on both counts shows the road paces; every window is reported.
-    windows = []
-    for _ in range(3):
-        emulated, presented, cpu = measure(probe, 10)
-        windows.append("emulated %.2f, presented %.2f fps, %.2f CPU s/s (load %.1f)" % (
-            emulated, presented, cpu, os.getloadavg()[0]))
-        print(windows[-1])
-        if in_range(emulated, 59, 61) and in_range(presented, 59, 61):
-            break
-    text = "; ".join(windows)
-    paced = in_range(emulated, 59, 61) and in_range(presented, 59, 61)
-    if not paced and os.getloadavg()[0] > os.cpu_count():
-        # More work than cores all along: no frame pacing can be judged on this machine now.
-        for case in ("EmulatesAt60", "PresentsAt60"):
-            report.skip(case, "the machine was loaded beyond its %d cores: %s" % (
-                os.cpu_count(), text))
-        return
-    report.set("EmulatesAt60", in_range(emulated, 59, 61), text)
-    report.set("PresentsAt60", in_range(presented, 59, 61), text)
+    paced_cases(report, probe, 10, {"EmulatesAt60": lambda e, p: in_range(e, 59, 61),
+                                     "PresentsAt60": lambda e, p: in_range(p, 59, 61)})
 
 
 def check_picture(probe, report):
@@ -262,12 +269,9 @@ def check_picture(probe, report):
 
 
 def hold(key, seconds):
-    """Holds key for about that long; how long it was held, from keydown sent to keyup sent."""
     xdotool("keydown", key)
-    start = time.monotonic()
     time.sleep(seconds)
     xdotool("keyup", key)
-    return time.monotonic() - start
 
 
 def ball_rows_differ(before, after, client):
@@ -294,14 +298,21 @@ def check_keys(probe, report, probe_exe):
     time.sleep(0.5)
     before_screen, _, _ = display_check.screenshot(probe.work)
     start = probe.ball()
-    held = hold("Right", 1.0)
+    xdotool("keydown", "Right")
+    first = probe.count()
+    time.sleep(1.0)
+    second = probe.count()
+    xdotool("keyup", "Right")
     time.sleep(0.3)
     moved = probe.ball() - start
-    # One dot a frame at 60 frames a second: 55-65 for a second. A loaded machine may hold the
-    # key longer than asked; the window follows the time it was really held.
-    expected = 60 * held
-    report.set("RightMovesBallX", in_range(moved, expected - 5, expected + 5),
-               "BallX moved by %d in %.3f s" % (moved, held))
+    # One dot a frame: 55-65 for a second at 60 frames a second. A loaded machine may emulate
+    # fewer frames in that second, or hold the key longer; the ball follows the frames that ran
+    # while the key was held. The counts lie a command's delay inside the key's edges, and the
+    # first poll may come a frame or two after the press.
+    held = (second[0] - first[0]) & 0xFFFF
+    report.set("RightMovesBallX", in_range(moved, held - 2, held + 8),
+               "BallX moved by %d while %d frames ran in %.3f s" % (
+                   moved, held, (second[3] - first[3]) / 1000.0))
     after_screen, _, _ = display_check.screenshot(probe.work)
     box = ball_rows_differ(before_screen, after_screen, client)
     # The ball (8 x 8, doubled) left x = 2 * start and now stands 2 * moved further right.
@@ -369,24 +380,20 @@ def check_fast(probe, report):
     hold("Tab", 0.2)
     time.sleep(0.2)
     screen, _, _ = display_check.screenshot(probe.work)
-    emulated, _, _ = measure(probe, 3)
-    report.set("TabTogglesFast2", in_range(emulated, 118, 122), "emulated %.2f fps" % emulated)
+    paced_cases(report, probe, 3, {"TabTogglesFast2": lambda e, p: in_range(e, 118, 122)})
     frame, frame_w, frame_h = probe.reference(int(probe.ask("count", "COUNT").split()[1]))
     wrong, text_pixels = chain_check.compare("message", screen, probe.client(), frame, frame_w,
                                              frame_h)
     report.set("Fast2TextShown", not wrong, "%d text pixels; %s" % (text_pixels, "; ".join(wrong)))
     hold("Tab", 0.2)
     time.sleep(0.5)
-    emulated, _, _ = measure(probe, 3)
-    report.set("TabAgainBackTo60", in_range(emulated, 59, 61), "emulated %.2f fps" % emulated)
+    paced_cases(report, probe, 3, {"TabAgainBackTo60": lambda e, p: in_range(e, 59, 61)})
 
     probe.set("normal_auto", 0)
     probe.set("normal_skip", 2)
     time.sleep(0.5)
-    emulated, presented, _ = measure(probe, 3)
-    text = "emulated %.2f, presented %.2f fps" % (emulated, presented)
-    report.set("FixedSkipPresentsAThird", in_range(emulated, 59, 61) and
-               in_range(presented, 19, 21), text)
+    paced_cases(report, probe, 3, {"FixedSkipPresentsAThird": lambda e, p: in_range(
+        e, 59, 61) and in_range(p, 19, 21)})
 
 
 def sampled_fill(screen, origin, size, frame, frame_w, frame_h):

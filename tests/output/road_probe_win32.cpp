@@ -249,8 +249,7 @@ private:
         int code = 1;
         if (CreateEngine(engine_log))
             code = Serve(rom, plugins);
-        // The manager's DLLs and the counting stage go before the engine, as the main
-        // window's do.
+        // The manager and its DLLs go before the engine, as the main window's do.
         std::vector<std::u16string> dlls;
         if (m_plugins)
             for (std::size_t i = 0; i < m_plugins->Plugins().size(); ++i)
@@ -303,6 +302,10 @@ private:
         m_stages->SetVideoStage(m_counter.Get(), 47);
         if (!plugins.empty()) {
             const std::u16string folder = shell::WidenUtf8(plugins);
+            if (folder.size() >= std::size(m_settings->plugin_filter_dir)) {
+                Log("PLUGIN FOLDER TOO LONG");
+                return 1;
+            }
             std::copy(folder.begin(), folder.end(), m_settings->plugin_filter_dir);
             m_settings->plugin_filter_dir[folder.size()] = u'\0';
             m_engine->TransferSettings(m_settings.get(), 1);
