@@ -37,6 +37,9 @@ MainFrame::MainFrame(EngineFactoryFunction engine_factory, MessageLoop& loop,
       m_settings(std::make_unique<engine::SettingsBlock>()), m_commandLine(std::move(command_line)),
       m_sink(m_sinkWindow, m_pause.InactiveFlag()) {
     CoInitialize(nullptr);
+    // From the first line on, so that the log window shows the whole run when it opens.
+    m_logConsole = std::make_unique<LogConsole>(m_loop);
+    m_sink.SetLog(m_logConsole.get());
 }
 
 MainFrame::~MainFrame() {
@@ -65,6 +68,7 @@ MainFrame::~MainFrame() {
     m_tornDown = true;
     m_sinkWindow.SetWindow(nullptr);
     m_sharing.reset();
+    m_sink.SetLog(nullptr);
     m_logConsole.reset();
     m_resources.reset();
     CoUninitialize();
@@ -300,8 +304,8 @@ std::span<const MessageEntry<MainFrame>> MainFrame::MessageMap() {
         OnMessage(WM_LBUTTONDOWN, &MainFrame::OnLeftButton),
         OnMessage(WM_LBUTTONDBLCLK, &MainFrame::OnLeftDoubleClick),
         OnMessage(WM_TIMER, &MainFrame::OnTimer),
-        OnMessage(WM_KILLFOCUS, &MainFrame::OnFocus),
-        OnMessage(WM_SETFOCUS, &MainFrame::OnFocus),
+        OnMessage(WM_KILLFOCUS, &MainFrame::OnKillFocus),
+        OnMessage(WM_SETFOCUS, &MainFrame::OnSetFocus),
         OnMessage(MessageFocus, &MainFrame::OnApp),
         OnMessage(WM_PAINT, &MainFrame::OnPaint),
         OnMessage(WM_ERASEBKGND, &MainFrame::OnEraseBackground),
@@ -488,8 +492,15 @@ LRESULT MainFrame::OnTimer(WPARAM wparam, LPARAM) {
     return 0;
 }
 
-LRESULT MainFrame::OnFocus(WPARAM, LPARAM) {
-    // The focus reason is decided once the focus change has settled.
+// The focus reason is decided once the focus change has settled: posted, not applied here.
+LRESULT MainFrame::OnKillFocus(WPARAM, LPARAM) {
+    PostMessageW(m_window, MessageFocus, 0, 0);
+    UseDefault();
+    return 0;
+}
+
+LRESULT MainFrame::OnSetFocus(WPARAM, LPARAM) {
+    PostMessageW(m_window, MessageFocus, 1, 0);
     UseDefault();
     return 0;
 }
@@ -599,10 +610,6 @@ void MainFrame::OnSwitchScreen(UINT, UINT, HWND) {
 }
 
 void MainFrame::OnShowLog(UINT, UINT, HWND) {
-    if (!m_logConsole) {
-        m_logConsole = std::make_unique<LogConsole>(m_loop);
-        m_sink.SetLog(m_logConsole.get());
-    }
     m_logConsole->ShowOrFocus(m_window,
                               m_resources ? m_resources->Module() : ResourceManager::OwnModule());
 }
