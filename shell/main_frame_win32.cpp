@@ -37,6 +37,9 @@ MainFrame::MainFrame(EngineFactoryFunction engine_factory, MessageLoop& loop,
       m_settings(std::make_unique<engine::SettingsBlock>()), m_commandLine(std::move(command_line)),
       m_sink(m_sinkWindow, m_pause.InactiveFlag()) {
     CoInitialize(nullptr);
+    // From the first line on, so that the log window shows the whole run when it opens.
+    m_logConsole = std::make_unique<LogConsole>(m_loop);
+    m_sink.SetLog(m_logConsole.get());
 }
 
 MainFrame::~MainFrame() {
@@ -65,6 +68,7 @@ MainFrame::~MainFrame() {
     m_tornDown = true;
     m_sinkWindow.SetWindow(nullptr);
     m_sharing.reset();
+    m_sink.SetLog(nullptr);
     m_logConsole.reset();
     m_resources.reset();
     CoUninitialize();
@@ -300,8 +304,8 @@ std::span<const MessageEntry<MainFrame>> MainFrame::MessageMap() {
         OnMessage(WM_LBUTTONDOWN, &MainFrame::OnLeftButton),
         OnMessage(WM_LBUTTONDBLCLK, &MainFrame::OnLeftDoubleClick),
         OnMessage(WM_TIMER, &MainFrame::OnTimer),
-        OnMessage(WM_KILLFOCUS, &MainFrame::OnFocus),
-        OnMessage(WM_SETFOCUS, &MainFrame::OnFocus),
+        OnMessage(WM_KILLFOCUS, &MainFrame::OnKillFocus),
+        OnMessage(WM_SETFOCUS, &MainFrame::OnSetFocus),
         OnMessage(MessageFocus, &MainFrame::OnApp),
         OnMessage(WM_PAINT, &MainFrame::OnPaint),
         OnMessage(WM_ERASEBKGND, &MainFrame::OnEraseBackground),
@@ -488,8 +492,15 @@ LRESULT MainFrame::OnTimer(WPARAM wparam, LPARAM) {
     return 0;
 }
 
-LRESULT MainFrame::OnFocus(WPARAM, LPARAM) {
-    // The focus reason is decided once the focus change has settled.
+// The focus reason is decided once the focus change has settled: posted, not applied here.
+LRESULT MainFrame::OnKillFocus(WPARAM, LPARAM) {
+    PostMessageW(m_window, MessageFocus, 0, 0);
+    UseDefault();
+    return 0;
+}
+
+LRESULT MainFrame::OnSetFocus(WPARAM, LPARAM) {
+    PostMessageW(m_window, MessageFocus, 1, 0);
     UseDefault();
     return 0;
 }
@@ -599,10 +610,6 @@ void MainFrame::OnSwitchScreen(UINT, UINT, HWND) {
 }
 
 void MainFrame::OnShowLog(UINT, UINT, HWND) {
-    if (!m_logConsole) {
-        m_logConsole = std::make_unique<LogConsole>(m_loop);
-        m_sink.SetLog(m_logConsole.get());
-    }
     m_logConsole->ShowOrFocus(m_window,
                               m_resources ? m_resources->Module() : ResourceManager::OwnModule());
 }
@@ -616,31 +623,30 @@ void MainFrame::OnWindowSize(UINT id, UINT, HWND) {
     ShowWindow(m_window, SW_SHOWNORMAL);
     ReadSettings();
     const ClientSize size = WindowSizeFor(id, m_settings->renderer.fix_aspect);
-    const auto extra = [this](LONG& width, LONG& height) {
+    // Resizes to the client size over the frame as measured now, keeping the top-left corner;
+    // true when the client area came out at that size.
+    const auto fit = [&](bool through_sizer) {
         RECT window{}, client{};
         GetWindowRect(m_window, &window);
         GetClientRect(m_window, &client);
-        width = (window.right - window.left) - client.right;
-        height = (window.bottom - window.top) - client.bottom;
-        return window;
+        RECT target{window.left, window.top,
+                    window.left + size.width + (window.right - window.left) - client.right,
+                    window.top + size.height + (window.bottom - window.top) - client.bottom};
+        if (through_sizer)
+            SendMessageW(m_window, WM_SIZING, WMSZ_BOTTOMRIGHT, reinterpret_cast<LPARAM>(&target));
+        SetWindowPos(m_window, HWND_NOTOPMOST, target.left, target.top, target.right - target.left,
+                     target.bottom - target.top, 0);
+        GetClientRect(m_window, &client);
+        return client.bottom == size.height;
     };
-    LONG extra_width = 0, extra_height = 0;
-    const RECT window = extra(extra_width, extra_height);
-    RECT target{window.left, window.top, window.left + size.width + extra_width,
-                window.top + size.height + extra_height};
-    SetWindowPos(m_window, HWND_NOTOPMOST, target.left, target.top, target.right - target.left,
-                 target.bottom - target.top, 0);
-    RECT client{};
-    GetClientRect(m_window, &client);
-    if (client.bottom != size.height) {
-        // The menu bar wrapped onto more lines at the new width.
-        const RECT now = extra(extra_width, extra_height);
-        target = RECT{now.left, now.top, now.left + size.width + extra_width,
-                      now.top + size.height + extra_height};
-    }
-    SendMessageW(m_window, WM_SIZING, WMSZ_BOTTOMRIGHT, reinterpret_cast<LPARAM>(&target));
-    SetWindowPos(m_window, HWND_NOTOPMOST, target.left, target.top, target.right - target.left,
-                 target.bottom - target.top, 0);
+    // The menu bar may wrap onto more lines at the new width, which changes the frame's height,
+    // so the frame is measured anew after the first resize and the result passes the 4:3 rule.
+    // A menu bar just narrowed may lay itself out on one line again at the next resize: a few
+    // more rounds until the client area fits.
+    fit(false);
+    bool fits = fit(true);
+    for (int round = 0; round < 3 && !fits; ++round)
+        fits = fit(true);
     SetCaption(true);
     ShowMenu(!m_menuHidden);
     SetTopmost(m_settings->window_top_most);

@@ -74,7 +74,8 @@ private:
     LRESULT OnLeftDoubleClick(WPARAM, LPARAM);
     LRESULT DragPicture(UINT message, LPARAM lparam);
     LRESULT OnTimer(WPARAM, LPARAM);
-    LRESULT OnFocus(WPARAM, LPARAM);
+    LRESULT OnKillFocus(WPARAM, LPARAM);
+    LRESULT OnSetFocus(WPARAM, LPARAM);
     LRESULT OnApp(WPARAM, LPARAM);
     LRESULT OnPaint(WPARAM, LPARAM);
     LRESULT OnEraseBackground(WPARAM, LPARAM);

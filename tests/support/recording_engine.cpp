@@ -268,8 +268,17 @@ HResult RecordingEngine::GetDisplayModes(output::DisplayMode* buffer, std::uint3
 }
 
 HResult RecordingEngine::SwitchScreen(std::int32_t unused) {
-    std::lock_guard lock(m_lock);
-    Record("SwitchScreen(" + std::to_string(unused) + ")");
+    std::function<void(bool)> hook;
+    bool windowing = false;
+    {
+        std::lock_guard lock(m_lock);
+        Record("SwitchScreen(" + std::to_string(unused) + ")");
+        m_settings->renderer.windowing = !m_settings->renderer.windowing;
+        windowing = m_settings->renderer.windowing;
+        hook = m_script.switch_screen;
+    }
+    if (hook)
+        hook(windowing);
     return result::Ok;
 }
 

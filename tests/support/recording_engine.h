@@ -8,6 +8,7 @@
 #include "shell/com/com_object.h"
 #include "tests/support/call_log.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -30,6 +31,9 @@ struct EngineScript {
     std::vector<output::DisplayMode> display_modes;
     std::map<std::uint32_t, std::uint8_t> memory;        // bytes not listed read as 0
     std::map<output::KeyCode, std::u16string> key_names; // code 0 is "N/A" unless listed
+    // Runs after SwitchScreen has flipped "windowing" (as the engine does), outside the lock,
+    // with the new value: a test resizes the window there as the renderer would.
+    std::function<void(bool windowing)> switch_screen;
 };
 
 class RecordingEngine final
