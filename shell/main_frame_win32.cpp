@@ -2,6 +2,7 @@
 
 #include "engine/engine_control.h"
 #include "resources/resource_ids.h"
+#include "shell/about_dialog_win32.h"
 #include "shell/log_file.h"
 #include "shell/version.h"
 
@@ -336,6 +337,7 @@ std::span<const MessageEntry<MainFrame>> MainFrame::MessageMap() {
         OnCommandRange(CommandRestoreHistory0, CommandRestoreHistory0 + 9, &MainFrame::OnSlot),
         OnCommandRange(CommandRecentFirst, CommandRecentLast, &MainFrame::OnRecentFile),
         OnCommand(CommandTopMost, &MainFrame::OnTopMost),
+        OnCommand(CommandAbout, &MainFrame::OnAbout),
     };
     return map;
 }
@@ -781,6 +783,14 @@ void MainFrame::SavePlacement() {
         record.state = placement.showCmd;
     }
     m_placementActive = false;
+}
+
+// --- The about box and the screen capture ------------------------------------------------------
+
+void MainFrame::OnAbout(UINT, UINT, HWND) {
+    HWND owner = GetActiveWindow();
+    AboutDialog dialog;
+    dialog.Run(owner ? owner : m_window);
 }
 
 } // namespace vorlan::shell

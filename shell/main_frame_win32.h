@@ -99,6 +99,8 @@ private:
     void OnSwitchMenu(UINT, UINT, HWND);
     void OnRecentFile(UINT, UINT, HWND);
     void OnTopMost(UINT, UINT, HWND);
+    // The about box and the screen capture.
+    void OnAbout(UINT, UINT, HWND);
 
     void ReadSettings();
     void WriteSettings();
