@@ -4,10 +4,9 @@
 #include "shell/resource_manager_win32.h"
 #include "shell/version.h"
 #include "shell/win32/client_drag_win32.h"
+#include "shell/win32/visual_styles_win32.h"
 
 #include <cstdint>
-#include <dwmapi.h>
-#include <uxtheme.h>
 
 namespace vorlan::shell {
 namespace {
@@ -17,54 +16,6 @@ constexpr int GlowSize = 10;
 constexpr int GlassGrowth = 10;
 constexpr int TextControls[] = {ControlAboutVersion, ControlAboutDate,    ControlAboutRights,
                                 ControlAboutCredit1, ControlAboutCredit2, ControlAboutCredit3};
-
-// The compositor's and the visual styles' calls, bound when first needed: the program runs
-// where neither library exists.
-struct CompositorCalls {
-    HRESULT(WINAPI* is_composition_enabled)(BOOL*) = nullptr;
-    HRESULT(WINAPI* extend_frame)(HWND, const MARGINS*) = nullptr;
-};
-struct ThemeCalls {
-    HTHEME(WINAPI* open)(HWND, LPCWSTR) = nullptr;
-    HRESULT(WINAPI* close)(HTHEME) = nullptr;
-    HRESULT(WINAPI* draw_text_ex)
-    (HTHEME, HDC, int, int, LPCWSTR, int, DWORD, LPRECT, const DTTOPTS*) = nullptr;
-};
-
-template <class Fn> void Bind(HMODULE module, const char* name, Fn& out) {
-    out = module ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)))
-                 : nullptr;
-}
-
-const CompositorCalls& Compositor() {
-    static const CompositorCalls calls = [] {
-        CompositorCalls c;
-        HMODULE module = LoadLibraryW(L"dwmapi.dll");
-        Bind(module, "DwmIsCompositionEnabled", c.is_composition_enabled);
-        Bind(module, "DwmExtendFrameIntoClientArea", c.extend_frame);
-        return c;
-    }();
-    return calls;
-}
-
-const ThemeCalls& Themes() {
-    static const ThemeCalls calls = [] {
-        ThemeCalls c;
-        HMODULE module = LoadLibraryW(L"uxtheme.dll");
-        Bind(module, "OpenThemeData", c.open);
-        Bind(module, "CloseThemeData", c.close);
-        Bind(module, "DrawThemeTextEx", c.draw_text_ex);
-        return c;
-    }();
-    return calls;
-}
-
-bool CompositionEnabled() {
-    const CompositorCalls& dwm = Compositor();
-    BOOL on = FALSE;
-    return dwm.is_composition_enabled && dwm.extend_frame &&
-           SUCCEEDED(dwm.is_composition_enabled(&on)) && on;
-}
 
 // Whether any pixel of a 32-bit picture has alpha: composited text drawing leaves some.
 bool HasCoverage(const std::uint32_t* pixels, std::size_t count) {
@@ -103,12 +54,7 @@ void CentreOn(HWND window, HWND parent) {
 
 } // namespace
 
-AboutDialog::AboutDialog() {
-    if (HMODULE module = LoadLibraryW(L"dwmapi.dll")) {
-        m_compositor_found = true;
-        FreeLibrary(module);
-    }
-}
+AboutDialog::AboutDialog() : m_compositor_found(Dwm::IsAvailable()) {}
 
 INT_PTR AboutDialog::Run(HWND parent) {
     // Always the program's own template: a language DLL's dialog 100 is not the about box.
@@ -161,11 +107,11 @@ void AboutDialog::SetTexts() {
 
 bool AboutDialog::TurnIntoGlass() {
     HWND ok = Item(IDOK);
-    if (!ok || !CompositionEnabled())
+    if (!ok || !Dwm::IsCompositionEnabled())
         return false;
     const int top = ClientRectOf(m_window, ok).top - 9;
     const MARGINS margins{0, 0, top, 0};
-    if (FAILED(Compositor().extend_frame(m_window, &margins)))
+    if (FAILED(Dwm::ExtendFrameIntoClientArea(m_window, margins)))
         return false;
     m_glass_top = top;
     for (HWND child = GetWindow(m_window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
@@ -188,7 +134,7 @@ bool AboutDialog::TurnIntoGlass() {
 LRESULT AboutDialog::OnPaint(WPARAM, LPARAM) {
     PAINTSTRUCT paint{};
     HDC dc = BeginPaint(m_window, &paint);
-    if (m_glass && CompositionEnabled()) {
+    if (m_glass && Dwm::IsCompositionEnabled()) {
         RECT client{};
         GetClientRect(m_window, &client);
         RECT band{0, 0, client.right, m_glass_top};
@@ -221,7 +167,6 @@ LRESULT AboutDialog::OnDrawItem(WPARAM, LPARAM lparam) {
 }
 
 void AboutDialog::DrawGlowText(const DRAWITEMSTRUCT& item) {
-    const ThemeCalls& themes = Themes();
     const int width = item.rcItem.right - item.rcItem.left;
     const int height = item.rcItem.bottom - item.rcItem.top;
     if (width <= 0 || height <= 0)
@@ -229,9 +174,7 @@ void AboutDialog::DrawGlowText(const DRAWITEMSTRUCT& item) {
     wchar_t text[256] = {};
     GetWindowTextW(item.hwndItem, text, 256);
     constexpr UINT format = DT_SINGLELINE | DT_VCENTER | DT_RIGHT | DT_EXPANDTABS | DT_NOPREFIX;
-    HTHEME theme = themes.open && themes.close && themes.draw_text_ex
-                       ? themes.open(m_window, L"Window")
-                       : nullptr;
+    HTHEME theme = UxTheme::Open(m_window, L"Window");
     // Without visual styles the glow cannot be drawn; plain light text on the dark band keeps
     // the box readable.
     auto draw_plain = [&] {
@@ -261,7 +204,7 @@ void AboutDialog::DrawGlowText(const DRAWITEMSTRUCT& item) {
             DeleteObject(bitmap);
         if (memory)
             DeleteDC(memory);
-        themes.close(theme);
+        UxTheme::Close(theme);
         return;
     }
     HGDIOBJ old_bitmap = SelectObject(memory, bitmap);
@@ -273,8 +216,8 @@ void AboutDialog::DrawGlowText(const DRAWITEMSTRUCT& item) {
     options.dwSize = sizeof(options);
     options.dwFlags = DTT_GLOWSIZE | DTT_COMPOSITED;
     options.iGlowSize = GlowSize;
-    themes.draw_text_ex(theme, memory, 0, 0, text, -1, format, &text_rect, &options);
-    themes.close(theme);
+    UxTheme::DrawTextEx(theme, memory, 0, 0, text, -1, format, text_rect, options);
+    UxTheme::Close(theme);
     GdiFlush();
     if (HasCoverage(static_cast<const std::uint32_t*>(bits), std::size_t(width) * height)) {
         const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
