@@ -41,6 +41,7 @@ MainFrame::MainFrame(EngineFactoryFunction engine_factory, MessageLoop& loop,
 }
 
 MainFrame::~MainFrame() {
+    m_capture.Close(); // the capture stage leaves the engine's chain while there is one
     m_initialized = false;
     m_videoPlugins.SetEngine(nullptr);
     m_tools.TerminateAll();
@@ -338,6 +339,7 @@ std::span<const MessageEntry<MainFrame>> MainFrame::MessageMap() {
         OnCommandRange(CommandRecentFirst, CommandRecentLast, &MainFrame::OnRecentFile),
         OnCommand(CommandTopMost, &MainFrame::OnTopMost),
         OnCommand(CommandAbout, &MainFrame::OnAbout),
+        OnCommand(CommandScreenCapture, &MainFrame::OnScreenCapture),
     };
     return map;
 }
@@ -791,6 +793,10 @@ void MainFrame::OnAbout(UINT, UINT, HWND) {
     HWND owner = GetActiveWindow();
     AboutDialog dialog;
     dialog.Run(owner ? owner : m_window);
+}
+
+void MainFrame::OnScreenCapture(UINT, UINT, HWND) {
+    m_capture.OnCommand(m_context);
 }
 
 } // namespace vorlan::shell
