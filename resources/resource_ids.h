@@ -6,6 +6,19 @@
 #define MenuMain 128
 #define DialogLog 101
 #define ControlLogEdit 1000
+// The about box and the screen-capture dialog.
+#define DialogAbout 100
+#define ControlAboutVersion 1002
+#define ControlAboutRights 1003
+#define ControlAboutDate 1004
+#define ControlAboutCredit1 1080
+#define ControlAboutCredit2 1081
+#define ControlAboutIcon 1082
+#define ControlAboutCredit3 1084
+#define DialogCapture 245
+#define ControlCaptureSave 1074
+#define ControlCaptureTake 1075
+#define ControlCapturePreview 1076
 
 // Strings. The table is vorlan.rc's; each text is the program's own (Japanese) one.
 #define StringTitle 128        // "VORLAN - %s"

@@ -2,6 +2,7 @@
 
 #include "engine/engine_control.h"
 #include "resources/resource_ids.h"
+#include "shell/about_dialog_win32.h"
 #include "shell/log_file.h"
 #include "shell/version.h"
 
@@ -43,6 +44,7 @@ MainFrame::MainFrame(EngineFactoryFunction engine_factory, MessageLoop& loop,
 }
 
 MainFrame::~MainFrame() {
+    m_capture.Close(); // the capture stage leaves the engine's chain while there is one
     m_initialized = false;
     m_videoPlugins.SetEngine(nullptr);
     m_tools.TerminateAll();
@@ -340,6 +342,8 @@ std::span<const MessageEntry<MainFrame>> MainFrame::MessageMap() {
         OnCommandRange(CommandRestoreHistory0, CommandRestoreHistory0 + 9, &MainFrame::OnSlot),
         OnCommandRange(CommandRecentFirst, CommandRecentLast, &MainFrame::OnRecentFile),
         OnCommand(CommandTopMost, &MainFrame::OnTopMost),
+        OnCommand(CommandAbout, &MainFrame::OnAbout),
+        OnCommand(CommandScreenCapture, &MainFrame::OnScreenCapture),
     };
     return map;
 }
@@ -787,6 +791,18 @@ void MainFrame::SavePlacement() {
         record.state = placement.showCmd;
     }
     m_placementActive = false;
+}
+
+// --- The about box and the screen capture ------------------------------------------------------
+
+void MainFrame::OnAbout(UINT, UINT, HWND) {
+    HWND owner = GetActiveWindow();
+    AboutDialog dialog;
+    dialog.Run(owner ? owner : m_window);
+}
+
+void MainFrame::OnScreenCapture(UINT, UINT, HWND) {
+    m_capture.OnCommand(m_context);
 }
 
 } // namespace vorlan::shell

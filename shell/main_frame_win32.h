@@ -6,6 +6,7 @@
 #include "engine/engine_interfaces.h"
 #include "engine/settings/settings_block.h"
 #include "output/plugins/video_plugin_manager.h"
+#include "shell/capture/capture_dialog_win32.h"
 #include "shell/component_host_win32.h"
 #include "shell/cursor_auto_hide.h"
 #include "shell/cursor_platform_win32.h"
@@ -100,6 +101,9 @@ private:
     void OnSwitchMenu(UINT, UINT, HWND);
     void OnRecentFile(UINT, UINT, HWND);
     void OnTopMost(UINT, UINT, HWND);
+    // The about box and the screen capture.
+    void OnAbout(UINT, UINT, HWND);
+    void OnScreenCapture(UINT, UINT, HWND);
 
     void ReadSettings();
     void WriteSettings();
@@ -141,6 +145,7 @@ private:
     bool m_menuHidden = false;
     std::vector<std::u16string> m_languageFiles;
     UiContext m_context;
+    CaptureDialogHolder m_capture{m_loop};
 };
 
 } // namespace vorlan::shell
