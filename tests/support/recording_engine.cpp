@@ -218,6 +218,10 @@ HResult RecordingEngine::GetPressedKeys(output::KeyCode* codes, std::int32_t* co
     Record("GetPressedKeys(" + std::to_string(count ? *count : -1) + ", " + Hex(kind_mask) + ")");
     if (!codes || !count || *count < 0)
         return result::Pointer;
+    if (m_script.pressed_keys_fail) {
+        *count = -1;
+        return result::OutOfMemory;
+    }
     const std::int32_t held = static_cast<std::int32_t>(m_script.pressed_keys.size());
     const std::int32_t taken = std::min(held, *count);
     std::copy_n(m_script.pressed_keys.begin(), taken, codes);

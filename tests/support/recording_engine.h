@@ -26,6 +26,7 @@ struct EngineScript {
     std::u16string rom_name;     // GetRomName copies it when shorter than the buffer
     std::u16string battery_path; // GetBatteryFilePath
     std::vector<output::KeyCode> pressed_keys;
+    bool pressed_keys_fail = false; // GetPressedKeys reports a failed poll: count -1
     output::KeyCode pressed_key = 0;
     std::vector<output::DisplayMode> display_modes;
     std::map<std::uint32_t, std::uint8_t> memory;        // bytes not listed read as 0
