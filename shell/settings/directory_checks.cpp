@@ -1,6 +1,5 @@
 #include "shell/settings/directory_checks.h"
 
-#include "engine/engine_interfaces.h"
 #include "shell/path_utils.h"
 
 namespace vorlan::shell {
@@ -109,16 +108,13 @@ FoldersToCheck(const engine::SettingsBlock& block) {
     return folders;
 }
 
-bool ApplyDirectorySettings(engine::SettingsBlock& block, engine::IEngine& engine,
-                            DirectoryFileSystem& files, const AskCreateFolder& ask) {
+bool CheckDirectories(engine::SettingsBlock& block, DirectoryFileSystem& files,
+                      const AskCreateFolder& ask) {
     const std::u16string program_folder(block.program_folder);
     for (engine::SettingsText engine::SettingsBlock::*folder : FoldersToCheck(block)) {
-        if (!EnsureDirectory(block.*folder, program_folder, files, ask)) {
-            engine.TransferSettings(&block, 0);
+        if (!EnsureDirectory(block.*folder, program_folder, files, ask))
             return false;
-        }
     }
-    engine.TransferSettings(&block, 1);
     return true;
 }
 

@@ -11,10 +11,6 @@
 #include <string_view>
 #include <vector>
 
-namespace vorlan::engine {
-struct IEngine;
-}
-
 namespace vorlan::shell {
 
 class DirectoryFileSystem {
@@ -67,10 +63,9 @@ void StoreDirectoryChoices(engine::SettingsBlock& block, const DirectoryChoices&
 std::vector<engine::SettingsText engine::SettingsBlock::*>
 FoldersToCheck(const engine::SettingsBlock& block);
 
-// The apply after the panel's fields are in the block: every folder check in order, stopping at
-// the first that fails. All passed: the block goes to the engine and true. One failed: the block
-// is read back from the engine, so none of the page's edits stay in it, and false.
-bool ApplyDirectorySettings(engine::SettingsBlock& block, engine::IEngine& engine,
-                            DirectoryFileSystem& files, const AskCreateFolder& ask);
+// Every folder check of FoldersToCheck in order, relative folders taken from the block's program
+// folder; false at the first that fails, and the folders after it are not checked.
+bool CheckDirectories(engine::SettingsBlock& block, DirectoryFileSystem& files,
+                      const AskCreateFolder& ask);
 
 } // namespace vorlan::shell

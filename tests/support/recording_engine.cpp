@@ -212,6 +212,12 @@ HResult RecordingEngine::TransferSettings(engine::SettingsBlock* block, std::int
     return result::Ok;
 }
 
+void RecordingEngine::SetPressedKeys(std::vector<output::KeyCode> keys, output::KeyCode key) {
+    std::lock_guard lock(m_lock);
+    m_script.pressed_keys = std::move(keys);
+    m_script.pressed_key = key;
+}
+
 HResult RecordingEngine::GetPressedKeys(output::KeyCode* codes, std::int32_t* count,
                                         std::uint32_t kind_mask) {
     std::lock_guard lock(m_lock);

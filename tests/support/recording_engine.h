@@ -46,6 +46,8 @@ public:
     void ClearCalls();
     // The script is read under the engine's lock; change it only while no other thread calls.
     EngineScript& Script() { return m_script; }
+    // Changes the held keys under the engine's lock, while another thread may be polling.
+    void SetPressedKeys(std::vector<output::KeyCode> keys, output::KeyCode key = 0);
     // The engine's own settings block, which TransferSettings copies in and out.
     engine::SettingsBlock& Settings() { return *m_settings; }
     engine::IEngineSink* Sink() const { return m_sink; }

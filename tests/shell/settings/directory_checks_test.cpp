@@ -189,34 +189,25 @@ TEST(DirectoryApply, ChecksTheFoldersInOrderUnderTheirConditions) {
     }
 }
 
-TEST(DirectoryApply, StopsAtTheFirstFailureAndTakesBackTheEnginesBlock) {
-    ComPtr<tests::RecordingEngine> engine;
-    ASSERT_EQ(CreateComObject(engine.Put()), result::Ok);
-    engine::CopySettingsText(engine->Settings().program_folder, u"C:\\Emu\\");
+TEST(DirectoryApply, StopsAtTheFirstFailure) {
     auto block = ProgramBlock();
     StoreDirectoryChoices(*block, {1, 1, 1, 0, true});
     engine::CopySettingsText(block->save_dir, u"C:\\common");
     engine::CopySettingsText(block->save_sram_dir, u"C:\\sram");
     engine::CopySettingsText(block->save_state_dir, u"C:\\state");
-    block->sound.param = 0x22; // an edit of another page, applied before
 
     FakeFiles files({u"C:\\", u"C:\\common"});
     std::vector<std::string> asked;
-    EXPECT_FALSE(ApplyDirectorySettings(*block, *engine.Get(), files, Answer(false, &asked)));
+    EXPECT_FALSE(CheckDirectories(*block, files, Answer(false, &asked)));
     EXPECT_EQ(asked, std::vector<std::string>{"C:\\sram\\"}) << "the state folder is not asked";
-    EXPECT_EQ(engine->Calls(), std::vector<std::string>{"TransferSettings(0)"});
-    EXPECT_EQ(std::memcmp(block.get(), &engine->Settings(), sizeof(SettingsBlock)), 0)
-        << "the working copy equals the engine's";
+    EXPECT_EQ(Narrow(block->save_state_dir), "C:\\state") << "nor given its separator";
 
-    StoreDirectoryChoices(*block, {1, 1, 1, 0, true});
-    engine::CopySettingsText(block->save_sram_dir, u"C:\\sram");
-    engine->ClearCalls();
     asked.clear();
-    EXPECT_TRUE(ApplyDirectorySettings(*block, *engine.Get(), files, Answer(true, &asked)));
-    EXPECT_EQ(engine->Calls(), std::vector<std::string>{"TransferSettings(1)"});
-    EXPECT_EQ(Narrow(engine->Settings().save_sram_dir), "C:\\sram\\");
-    EXPECT_EQ(files.created, (std::vector<std::string>{"C:\\Emu", "C:\\Emu\\save", "C:\\sram"}))
-        << "the refusal took back the engine's common folder, the default relative one";
+    EXPECT_TRUE(CheckDirectories(*block, files, Answer(true, &asked)));
+    EXPECT_EQ(asked, (std::vector<std::string>{"C:\\sram\\", "C:\\state\\", "C:\\Emu\\save\\"}))
+        << "the default SPC folder is taken from the program folder";
+    EXPECT_EQ(files.created,
+              (std::vector<std::string>{"C:\\sram", "C:\\state", "C:\\Emu", "C:\\Emu\\save"}));
 }
 
 } // namespace
