@@ -109,10 +109,12 @@ void DirectoryPanel::UpdateLayout() {
         else
             ShowWindow(child, per_kind ? SW_SHOW : SW_HIDE);
     }
+    // A path and its button follow their radio; the common group's stay grey with their group.
     for (const FolderGroup& group : FolderGroups) {
         const bool folder = IsDlgButtonChecked(Handle(), group.folder_radio) == BST_CHECKED;
-        EnableWindow(Item(group.path_edit), folder);
-        EnableWindow(Item(group.browse_button), folder);
+        const bool group_usable = !(per_kind && group.path_edit == ControlDirCommonPath);
+        EnableWindow(Item(group.path_edit), folder && group_usable);
+        EnableWindow(Item(group.browse_button), folder && group_usable);
     }
 }
 

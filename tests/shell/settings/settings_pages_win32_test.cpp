@@ -429,6 +429,46 @@ TEST_F(SheetRig, ShortcutPageEditsTheRowItShows) {
     EXPECT_EQ(engine->Settings().renderer.shortcuts[edited].sub, Shift);
 }
 
+TEST_F(SheetRig, DirectoryPanelFollowsThePerKindBoxAndScrolls) {
+    bool common_path_before = false, sram_shown_before = true;
+    bool common_path_after = true, common_radio_after = true, sram_shown_after = false;
+    int range = 0, page_height = 0;
+    LONG top_before = 0, top_after = 0;
+    RunSheet([&](SheetDriver& d) {
+        d.Show(Directories);
+        common_path_before = IsWindowEnabled(d.Control(1010));
+        sram_shown_before = IsWindowVisible(d.Control(1013));
+        d.Click(1027);
+        common_path_after = IsWindowEnabled(d.Control(1010));
+        common_radio_after = IsWindowEnabled(d.Control(1008));
+        sram_shown_after = IsWindowVisible(d.Control(1013));
+
+        SCROLLINFO bar{};
+        bar.cbSize = sizeof bar;
+        bar.fMask = SIF_ALL;
+        GetScrollInfo(d.Page(), SB_VERT, &bar);
+        range = bar.nMax - bar.nMin + 1;
+        RECT client{};
+        GetClientRect(d.Page(), &client);
+        page_height = client.bottom;
+        const HWND panel = GetParent(d.Control(1027));
+        RECT place{};
+        GetWindowRect(panel, &place);
+        top_before = place.top;
+        SendMessageW(d.Page(), WM_VSCROLL, SB_PAGEDOWN, 0);
+        GetWindowRect(panel, &place);
+        top_after = place.top;
+        d.Cancel();
+    });
+    EXPECT_TRUE(common_path_before) << "the default common folder is a folder of its own";
+    EXPECT_FALSE(sram_shown_before) << "the per-kind groups are hidden";
+    EXPECT_FALSE(common_radio_after) << "per kind greys the common group";
+    EXPECT_FALSE(common_path_after) << "its path too";
+    EXPECT_TRUE(sram_shown_after);
+    EXPECT_GT(range, page_height) << "the panel is taller than the page";
+    EXPECT_LT(top_after, top_before) << "a page down moves the panel up";
+}
+
 TEST_F(SheetRig, DirectoryPageCreatesAMissingFolderOnYes) {
     SettingsBlock& stored = engine->Settings();
     stored.save_common_dir = 0;
