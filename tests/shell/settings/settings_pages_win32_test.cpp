@@ -134,6 +134,12 @@ public:
                      reinterpret_cast<LPARAM>(&item));
         return text;
     }
+    std::wstring Text(int id) {
+        wchar_t text[256] = {};
+        GetWindowTextW(Control(id), text, 256);
+        return text;
+    }
+    bool ApplyLit() { return IsWindowEnabled(GetDlgItem(m_sheet, 0x3021)); }
     void Ok() { PostMessageW(m_sheet, PSM_PRESSBUTTON, PSBTN_OK, 0); }
     void Cancel() { PostMessageW(m_sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0); }
 
@@ -303,7 +309,12 @@ TEST_F(SheetRig, EveryPageAppliesWhatItsControlsSay) {
          },
          [](const SettingsBlock& s) { EXPECT_EQ(s.renderer.screen_mode, -1); },
          "no placement chosen stores -1"},
-        {Sound, [](SettingsBlock&) {}, [](SheetDriver& d) { d.Slide(1077, -75); },
+        {Sound, [](SettingsBlock&) {},
+         [](SheetDriver& d) {
+             d.Slide(1077, -75);
+             EXPECT_EQ(d.Text(1078), L"-0.5 dB");
+             EXPECT_EQ(SendMessageW(d.Control(1077), TBM_GETPOS, 0, 0), -50) << "snapped";
+         },
          [](const SettingsBlock& s) { EXPECT_EQ(s.renderer.sound_volume, -50); },
          "-75 on the track bar"},
         {Sound, [](SettingsBlock& s) { s.sound.param = 0x32; },
@@ -316,7 +327,17 @@ TEST_F(SheetRig, EveryPageAppliesWhatItsControlsSay) {
              EXPECT_EQ(s.renderer.sound_buffer_length, 300);
          },
          "an unlisted rate applies as 48000"},
-        {Speed, [](SettingsBlock&) {}, [](SheetDriver& d) { d.SetText(1011, L"12"); },
+        {Speed, [](SettingsBlock&) {},
+         [](SheetDriver& d) {
+             const HWND edit = d.Control(1011);
+             SendMessageW(d.Page(), WM_COMMAND, MAKEWPARAM(1011, EN_SETFOCUS),
+                          reinterpret_cast<LPARAM>(edit));
+             SendMessageW(d.Page(), WM_COMMAND, MAKEWPARAM(1011, EN_KILLFOCUS),
+                          reinterpret_cast<LPARAM>(edit));
+             EXPECT_FALSE(d.ApplyLit()) << "entering and leaving an edit changes nothing";
+             d.SetText(1011, L"12");
+             EXPECT_TRUE(d.ApplyLit());
+         },
          [](const SettingsBlock& s) { EXPECT_EQ(s.renderer.normal_skip, 9); }, "\"12\" in 1011"},
         {Speed, [](SettingsBlock&) {},
          [](SheetDriver& d) {
@@ -393,6 +414,19 @@ TEST_F(SheetRig, ControllerPageSweepsAndCapturesFunctionKeys) {
         engine->SetPressedKeys({}, 0x10);
         Sleep(150);
         engine->SetPressedKeys({}, 0);
+        d.Choose(1039, 1);
+        d.Click(1067);
+        EXPECT_EQ(d.Text(1108), L"N/A") << "the second player's fields are cleared";
+        d.Choose(1039, 0);
+        EXPECT_EQ(d.Text(1108), L"Key0x10") << "the first player's are not";
+
+        MSG key{d.Control(1108), WM_KEYDOWN, VK_RETURN, 0, 0, {}};
+        PSHNOTIFY translate{};
+        translate.hdr = {d.Sheet(), 0, static_cast<UINT>(PSN_TRANSLATEACCELERATOR)};
+        translate.lParam = reinterpret_cast<LPARAM>(&key);
+        SendMessageW(d.Page(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&translate));
+        EXPECT_EQ(GetWindowLongPtrW(d.Page(), DWLP_MSGRESULT), PSNRET_MESSAGEHANDLED)
+            << "Enter goes to the assignment, not to the sheet";
         d.DoubleClickRow(1038, 1);
         CaptureKeys(ui_thread, {{Shift}, {Shift, F1}});
         EXPECT_EQ(d.RowText(1038, 1, 2), L"ON");
