@@ -6,6 +6,7 @@
 #include "engine/files/game_file_system_win32.h"
 #include "engine/windows_engine_environment_win32.h"
 #include "shell/win32/windows_win32.h"
+#include "tests/engine/engine_factory.h"
 #include "tests/support/files_win32.h"
 #include "tests/support/watchdog.h"
 
@@ -111,16 +112,7 @@ protected:
     template <class Function> Function Find(const char* name) {
         return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(m_client, name)));
     }
-    IEngine* CreateEngine() {
-        shell::ClassFactory* factory = nullptr;
-        EXPECT_EQ(CreateEngineClassFactory(&factory), shell::result::Ok);
-        if (!factory)
-            return nullptr;
-        void* engine = nullptr;
-        EXPECT_EQ(factory->CreateInstance(nullptr, IEngine::Iid, &engine), shell::result::Ok);
-        factory->Release();
-        return static_cast<IEngine*>(engine);
-    }
+    IEngine* CreateEngine() { return tests::CreateEngineByFactory(); }
     // Loads `path` through the client and checks the bytes smoke.expect names.
     void LoadSmoke(IEngine* engine, const std::u16string& path) {
         SCOPED_TRACE(Narrow(path));
