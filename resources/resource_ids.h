@@ -82,3 +82,7 @@
 #define CommandTopMost 40181
 #define CommandFirst 40001
 #define CommandLast 40181
+
+// The memory viewers: the address box's label (followed by ":") and the box.
+#define StringMemoryViewerAddress 242
+#define ControlMemoryViewerAddress 1001

@@ -41,6 +41,8 @@ MainFrame::MainFrame(EngineFactoryFunction engine_factory, MessageLoop& loop,
 
 MainFrame::~MainFrame() {
     m_initialized = false;
+    for (std::unique_ptr<MemoryViewerFrame>& viewer : m_memoryViewers)
+        viewer.reset(); // an open viewer hands its settings to the engine first
     m_videoPlugins.SetEngine(nullptr);
     m_tools.TerminateAll();
     if (m_engine) {
@@ -184,6 +186,7 @@ void MainFrame::RunRemainingSection() {
     m_context = UiContext{m_settings.get(), m_resources.get(), &m_videoPlugins, m_window, m_engine};
     m_pause.SetContext(m_context);
     m_cursor.SetContext(m_context);
+    CreateMemoryViewers();
 
     SetTitle(m_resources->LoadString(StringUntitled));
     SetTimer(m_window, TimerCursor, 500, nullptr);
@@ -336,6 +339,7 @@ std::span<const MessageEntry<MainFrame>> MainFrame::MessageMap() {
         OnCommandRange(CommandRestoreHistory0, CommandRestoreHistory0 + 9, &MainFrame::OnSlot),
         OnCommandRange(CommandRecentFirst, CommandRecentLast, &MainFrame::OnRecentFile),
         OnCommand(CommandTopMost, &MainFrame::OnTopMost),
+        OnCommandRange(CommandMemoryViewer1, CommandMemoryViewer1 + 3, &MainFrame::OnMemoryViewer),
     };
     return map;
 }
@@ -781,6 +785,23 @@ void MainFrame::SavePlacement() {
         record.state = placement.showCmd;
     }
     m_placementActive = false;
+}
+
+// --- Memory viewers ----------------------------------------------------------------------------
+
+void MainFrame::CreateMemoryViewers() {
+    for (std::size_t n = 0; n < m_memoryViewers.size(); ++n) {
+        if (!m_memoryViewers[n])
+            m_memoryViewers[n] = std::make_unique<MemoryViewerFrame>(static_cast<int>(n), m_loop);
+        m_memoryViewers[n]->SetContext(m_context);
+        m_memoryViewers[n]->SetPlacementRecord(&m_settings->memory_viewer_position[n]);
+    }
+}
+
+void MainFrame::OnMemoryViewer(UINT id, UINT, HWND) {
+    const std::size_t n = id - CommandMemoryViewer1;
+    if (n < m_memoryViewers.size() && m_memoryViewers[n])
+        m_memoryViewers[n]->Open(m_window, m_instance);
 }
 
 } // namespace vorlan::shell

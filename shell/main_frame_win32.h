@@ -13,6 +13,7 @@
 #include "shell/log_console_win32.h"
 #include "shell/main_frame_rules.h"
 #include "shell/main_frame_sink.h"
+#include "shell/memory_viewer_frame_win32.h"
 #include "shell/menu_updater_win32.h"
 #include "shell/pause_arbiter.h"
 #include "shell/resource_manager_win32.h"
@@ -21,6 +22,7 @@
 #include "shell/ui_context.h"
 #include "shell/win32/frame_window_win32.h"
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -100,6 +102,10 @@ private:
     void OnRecentFile(UINT, UINT, HWND);
     void OnTopMost(UINT, UINT, HWND);
 
+    // The memory viewers (commands 40111 to 40114).
+    void OnMemoryViewer(UINT, UINT, HWND);
+    void CreateMemoryViewers();
+
     void ReadSettings();
     void WriteSettings();
     void LoadMainMenu();
@@ -140,6 +146,9 @@ private:
     bool m_menuHidden = false;
     std::vector<std::u16string> m_languageFiles;
     UiContext m_context;
+
+    // The memory viewers, made once the context exists; they live as long as the window.
+    std::array<std::unique_ptr<MemoryViewerFrame>, engine::MemoryViewerCount> m_memoryViewers;
 };
 
 } // namespace vorlan::shell
