@@ -10,18 +10,11 @@ namespace {
 
 using Model = MemoryViewerModel;
 
-// The view's text is narrow, one byte a character; the Japanese code page shows the bytes the
-// model calls printable (its half-width katakana among them) as they would appear there.
-constexpr UINT ViewCodePage = 932;
-
+// The view's text is narrow, one byte a character: a font of the Japanese character set shows
+// the bytes the model calls printable (its half-width katakana among them) as that code page
+// has them.
 void DrawNarrow(HDC dc, int x, int y, const std::string& text) {
-    wchar_t wide[128] = {};
-    const int length =
-        MultiByteToWideChar(ViewCodePage, 0, text.data(), static_cast<int>(text.size()), wide, 127);
-    if (length > 0)
-        TextOutW(dc, x, y, wide, length);
-    else
-        TextOutA(dc, x, y, text.data(), static_cast<int>(text.size()));
+    TextOutA(dc, x, y, text.data(), static_cast<int>(text.size()));
 }
 
 bool ToScroll(UINT code, Model::Scroll& kind) {
