@@ -757,34 +757,12 @@ void MainFrame::SetTopmost(bool on) {
 }
 
 void MainFrame::RestorePlacement() {
-    const engine::WindowPosition& record = m_settings->main_window_position;
-    if (record.right - record.left > 0 && record.bottom - record.top > 0) {
-        WINDOWPLACEMENT placement{};
-        placement.length = sizeof(placement);
-        GetWindowPlacement(m_window, &placement);
-        placement.showCmd = SW_HIDE;
-        placement.rcNormalPosition = RECT{record.left, record.top, record.right, record.bottom};
-        SetWindowPlacement(m_window, &placement);
-        if (record.state == SW_SHOWMAXIMIZED)
-            PostMessageW(m_window, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
-    }
-    m_placementActive = true;
+    m_placement.SetPlacementRecord(&m_settings->main_window_position);
+    m_placement.RestorePlacement(m_window);
 }
 
 void MainFrame::SavePlacement() {
-    if (!m_placementActive)
-        return;
-    WINDOWPLACEMENT placement{};
-    placement.length = sizeof(placement);
-    if (GetWindowPlacement(m_window, &placement)) {
-        engine::WindowPosition& record = m_settings->main_window_position;
-        record.left = placement.rcNormalPosition.left;
-        record.top = placement.rcNormalPosition.top;
-        record.right = placement.rcNormalPosition.right;
-        record.bottom = placement.rcNormalPosition.bottom;
-        record.state = placement.showCmd;
-    }
-    m_placementActive = false;
+    m_placement.SavePlacement(m_window);
 }
 
 // --- Memory viewers ----------------------------------------------------------------------------

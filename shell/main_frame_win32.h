@@ -122,7 +122,7 @@ private:
     Win32SinkWindow m_sinkWindow;
 
     AspectSizer m_aspect;
-    bool m_placementActive = false;
+    WindowPlacementMixin m_placement;
     std::unique_ptr<engine::SettingsBlock> m_settings;
     std::unique_ptr<ResourceManager> m_resources;
     std::unique_ptr<SharingManager> m_sharing;
