@@ -262,6 +262,72 @@ TEST_F(ViewerFixture, WithoutMemoryTheViewShowsZerosAndTypingWritesNothing) {
         EXPECT_NE(call.rfind("WriteByte", 0), 0u) << call;
 }
 
+TEST_F(ViewerFixture, TheViewTurnsKeysScrollingWheelAndClicksIntoModelMoves) {
+    VORLAN_NEEDS_DISPLAY(NeedsWindows);
+    MemoryViewerFrame& viewer = Open();
+    HWND view = viewer.View().Handle();
+    const Model& model = viewer.View().Model();
+    const int max = model.ScrollMax();
+    const auto at = [](int x, int y) { return MAKELPARAM(x, y); };
+    struct Step {
+        const char* what;
+        UINT message;
+        WPARAM wparam;
+        LPARAM lparam;
+        int position, row, column;
+    };
+    // One sequence: each step starts where the one before it left the view. Keys keep the
+    // cursor on a byte's high nibble, Home and End only change the row.
+    const Step steps[] = {
+        {"Down", WM_KEYDOWN, VK_DOWN, 0, 0, 1, 0},
+        {"Right", WM_KEYDOWN, VK_RIGHT, 0, 0, 1, 2},
+        {"Page Down", WM_KEYDOWN, VK_NEXT, 0, 0, 17, 2},
+        {"Page Up", WM_KEYDOWN, VK_PRIOR, 0, 0, 1, 2},
+        {"End", WM_KEYDOWN, VK_END, 0, max, 31, 2},
+        {"Home", WM_KEYDOWN, VK_HOME, 0, 0, 0, 2},
+        {"a key of no meaning", WM_KEYDOWN, 'Q', 0, 0, 0, 2},
+        {"line down", WM_VSCROLL, SB_LINEDOWN, 0, 1, 0, 2},
+        {"page down", WM_VSCROLL, SB_PAGEDOWN, 0, 17, 0, 2},
+        {"bottom", WM_VSCROLL, SB_BOTTOM, 0, max, 0, 2},
+        {"top", WM_VSCROLL, SB_TOP, 0, 0, 0, 2},
+        {"thumb released", WM_VSCROLL, SB_THUMBPOSITION, 0, 0, 0, 2},
+        {"wheel one notch down", WM_MOUSEWHEEL, MAKEWPARAM(0, -120), 0, 4, 0, 2},
+        {"wheel with Ctrl", WM_MOUSEWHEEL, MAKEWPARAM(MK_CONTROL, -120), 0, 68, 0, 2},
+        {"wheel with Shift", WM_MOUSEWHEEL, MAKEWPARAM(MK_SHIFT, 120), 0, 64, 0, 2},
+        {"wheel, 31 up", WM_MOUSEWHEEL, MAKEWPARAM(0, 31), 0, 62, 0, 2},
+        {"click on byte 3 of row 2", WM_LBUTTONDOWN, 0, at(52 + 18 * 3 + 5, 28 + 12 * 2 + 3), 62, 2,
+         6},
+        {"click in the gap", WM_LBUTTONDOWN, 0, at(52 + 18 * 5 + 14, 28 + 12 * 4), 62, 2, 6},
+    };
+    for (const Step& step : steps) {
+        SendMessageW(view, step.message, step.wparam, step.lparam);
+        EXPECT_EQ(model.ScrollPosition(), step.position) << step.what;
+        EXPECT_EQ(model.CursorRow(), step.row) << step.what;
+        EXPECT_EQ(model.CursorColumn(), step.column) << step.what;
+        EXPECT_EQ(GetScrollPos(view, SB_VERT), step.position) << step.what << ": the scroll bar";
+    }
+    EXPECT_EQ(GetFocus(), view) << "a click gives the view the focus";
+}
+
+TEST_F(ViewerFixture, AViewerStoredMaximizedAsksToBeMaximized) {
+    VORLAN_NEEDS_DISPLAY(NeedsWindows);
+    engine->Settings().memory_viewer_position[0] = {30, 40, 530, 540, SW_SHOWMAXIMIZED};
+    MemoryViewerFrame viewer(0, loop);
+    viewer.SetContext(context);
+    viewer.SetPlacementRecord(&settings.memory_viewer_position[0]);
+    ASSERT_TRUE(viewer.Open(owner, GetModuleHandleW(nullptr)));
+    // Without a window manager (Xvfb) Wine restores a maximized window at once, so the test
+    // looks for the request itself.
+    MSG maximize = {};
+    EXPECT_TRUE(PeekMessageW(&maximize, viewer.Handle(), WM_SYSCOMMAND, WM_SYSCOMMAND, PM_REMOVE));
+    EXPECT_EQ(maximize.wParam, static_cast<WPARAM>(SC_MAXIMIZE));
+    WINDOWPLACEMENT placement = {};
+    placement.length = sizeof placement;
+    GetWindowPlacement(viewer.Handle(), &placement);
+    EXPECT_EQ(placement.rcNormalPosition.left, 30);
+    EXPECT_EQ(placement.rcNormalPosition.bottom, 540);
+}
+
 // --- Through the main window ---
 
 RecordingEngine* g_engine = nullptr;
