@@ -5,6 +5,7 @@
 #include "shell/main_frame_win32.h"
 #include "tests/support/message_box_watcher_win32.h"
 #include "tests/support/recording_engine.h"
+#include "tests/support/recording_engine_factory.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -14,24 +15,10 @@ namespace {
 
 using tests::RecordingEngine;
 
-RecordingEngine* g_engine = nullptr;
-bool g_factory_fails = false;
-
-class TestFactory final : public ComObject<ClassFactory> {
-public:
-    HResult VORLAN_COMCALL CreateInstance(Unknown*, const Guid& iid, void** out) override {
-        if (g_factory_fails)
-            return result::Fail;
-        return g_engine->QueryInterface(iid, out);
-    }
-    HResult VORLAN_COMCALL LockServer(std::int32_t) override { return result::Ok; }
-};
-
+RecordingEngine*& g_engine = tests::RecordingEngineFactory::engine;
+bool& g_factory_fails = tests::RecordingEngineFactory::fails;
 HResult MakeTestFactory(ClassFactory** out) {
-    TestFactory* factory = nullptr;
-    const HResult hr = CreateComObject(&factory);
-    *out = factory;
-    return hr;
+    return tests::RecordingEngineFactory::Make(out);
 }
 
 // Runs the thread's messages until the queue is empty (or the quit message arrives).

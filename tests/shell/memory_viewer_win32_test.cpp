@@ -8,6 +8,7 @@
 #include "shell/memory_viewer_frame_win32.h"
 #include "tests/support/display.h"
 #include "tests/support/recording_engine.h"
+#include "tests/support/recording_engine_factory.h"
 
 #include <algorithm>
 #include <commctrl.h>
@@ -330,22 +331,7 @@ TEST_F(ViewerFixture, AViewerStoredMaximizedAsksToBeMaximized) {
 
 // --- Through the main window ---
 
-RecordingEngine* g_engine = nullptr;
-
-class TestFactory final : public ComObject<ClassFactory> {
-public:
-    HResult VORLAN_COMCALL CreateInstance(Unknown*, const Guid& iid, void** out) override {
-        return g_engine->QueryInterface(iid, out);
-    }
-    HResult VORLAN_COMCALL LockServer(std::int32_t) override { return result::Ok; }
-};
-
-HResult MakeTestFactory(ClassFactory** out) {
-    TestFactory* factory = nullptr;
-    const HResult hr = CreateComObject(&factory);
-    *out = factory;
-    return hr;
-}
+RecordingEngine*& g_engine = tests::RecordingEngineFactory::engine;
 
 std::vector<HWND> ViewerWindows() {
     std::vector<HWND> found;
@@ -364,11 +350,13 @@ std::wstring TitleOf(HWND window) {
 TEST(MemoryViewerCommands, FourViewersOpenAtOnceAndAnOpenOneOnlyTakesTheFocus) {
     VORLAN_NEEDS_DISPLAY(NeedsWindows);
     CreateComObject(&g_engine);
+    tests::RecordingEngineFactory::fails = false;
     g_engine->Settings().run_one_only = false;
     g_engine->Settings().renderer.windowing = true;
     MessageLoop loop;
     {
-        MainFrame frame(&MakeTestFactory, loop, CommandLine({u"vorlan.exe"}, u"C:\\games"));
+        MainFrame frame(&tests::RecordingEngineFactory::Make, loop,
+                        CommandLine({u"vorlan.exe"}, u"C:\\games"));
         HWND window = frame.Create(GetModuleHandleW(nullptr));
         ASSERT_NE(window, nullptr);
         for (UINT n = 0; n < 4; ++n)
