@@ -183,7 +183,10 @@ void MemoryViewerFrame::SaveSettings() {
     m_active = false;
 }
 
-LRESULT MemoryViewerFrame::OnSize(WPARAM, LPARAM) {
+LRESULT MemoryViewerFrame::OnSize(WPARAM wparam, LPARAM) {
+    // A minimized frame has no client area: the view keeps its rows and its cursor.
+    if (wparam == SIZE_MINIMIZED)
+        return 0;
     if (m_rebar)
         SendMessageW(m_rebar, WM_SIZE, 0, 0);
     LayoutView();

@@ -308,6 +308,12 @@ TEST_F(ViewerFixture, TheViewTurnsKeysScrollingWheelAndClicksIntoModelMoves) {
         EXPECT_EQ(GetScrollPos(view, SB_VERT), step.position) << step.what << ": the scroll bar";
     }
     EXPECT_EQ(GetFocus(), view) << "a click gives the view the focus";
+
+    // Minimizing and restoring the frame keeps the cursor where it was.
+    ShowWindow(viewer.Handle(), SW_MINIMIZE);
+    ShowWindow(viewer.Handle(), SW_RESTORE);
+    EXPECT_EQ(model.CursorRow(), 2);
+    EXPECT_EQ(model.RowCount(), 32);
 }
 
 TEST_F(ViewerFixture, AViewerStoredMaximizedAsksToBeMaximized) {
