@@ -87,7 +87,7 @@ LRESULT MemoryViewerFrame::OnCreate(WPARAM, LPARAM) {
     ReadSettings();
     engine::SettingsBlock* settings = Context().settings;
     const engine::WindowPosition* record = PlacementRecord();
-    if (!record || record->right - record->left <= 0) {
+    if (!record || record->right - record->left <= 0 || record->bottom - record->top <= 0) {
         // Never placed: the client area takes the view's preferred size under the strip.
         const SIZE view = m_view.PreferredSize();
         RECT strip = {};
