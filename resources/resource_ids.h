@@ -96,6 +96,10 @@
 #define CommandFirst 40001
 #define CommandLast 40181
 
+// The memory viewers: the address box's label (followed by ":") and the box.
+#define StringMemoryViewerAddress 242
+#define ControlMemoryViewerAddress 1001
+
 // The settings sheet (resources/settings_dialogs.rc): its pages' dialogs, the directory page's
 // panel and the key-capture dialog, their controls, and the page and heading icons.
 #define DialogOptions 218

@@ -46,6 +46,8 @@ MainFrame::MainFrame(EngineFactoryFunction engine_factory, MessageLoop& loop,
 MainFrame::~MainFrame() {
     m_capture.Close(); // the capture stage leaves the engine's chain while there is one
     m_initialized = false;
+    for (std::unique_ptr<MemoryViewerFrame>& viewer : m_memoryViewers)
+        viewer.reset(); // an open viewer hands its settings to the engine first
     m_videoPlugins.SetEngine(nullptr);
     m_tools.TerminateAll();
     if (m_engine) {
@@ -190,6 +192,7 @@ void MainFrame::RunRemainingSection() {
     m_context = UiContext{m_settings.get(), m_resources.get(), &m_videoPlugins, m_window, m_engine};
     m_pause.SetContext(m_context);
     m_cursor.SetContext(m_context);
+    CreateMemoryViewers();
 
     SetTitle(m_resources->LoadString(StringUntitled));
     SetTimer(m_window, TimerCursor, 500, nullptr);
@@ -344,6 +347,7 @@ std::span<const MessageEntry<MainFrame>> MainFrame::MessageMap() {
         OnCommand(CommandTopMost, &MainFrame::OnTopMost),
         OnCommand(CommandAbout, &MainFrame::OnAbout),
         OnCommand(CommandScreenCapture, &MainFrame::OnScreenCapture),
+        OnCommandRange(CommandMemoryViewer1, CommandMemoryViewer1 + 3, &MainFrame::OnMemoryViewer),
     };
     return map;
 }
@@ -763,34 +767,29 @@ void MainFrame::SetTopmost(bool on) {
 }
 
 void MainFrame::RestorePlacement() {
-    const engine::WindowPosition& record = m_settings->main_window_position;
-    if (record.right - record.left > 0 && record.bottom - record.top > 0) {
-        WINDOWPLACEMENT placement{};
-        placement.length = sizeof(placement);
-        GetWindowPlacement(m_window, &placement);
-        placement.showCmd = SW_HIDE;
-        placement.rcNormalPosition = RECT{record.left, record.top, record.right, record.bottom};
-        SetWindowPlacement(m_window, &placement);
-        if (record.state == SW_SHOWMAXIMIZED)
-            PostMessageW(m_window, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
-    }
-    m_placementActive = true;
+    m_placement.SetPlacementRecord(&m_settings->main_window_position);
+    m_placement.RestorePlacement(m_window);
 }
 
 void MainFrame::SavePlacement() {
-    if (!m_placementActive)
-        return;
-    WINDOWPLACEMENT placement{};
-    placement.length = sizeof(placement);
-    if (GetWindowPlacement(m_window, &placement)) {
-        engine::WindowPosition& record = m_settings->main_window_position;
-        record.left = placement.rcNormalPosition.left;
-        record.top = placement.rcNormalPosition.top;
-        record.right = placement.rcNormalPosition.right;
-        record.bottom = placement.rcNormalPosition.bottom;
-        record.state = placement.showCmd;
+    m_placement.SavePlacement(m_window);
+}
+
+// --- Memory viewers ----------------------------------------------------------------------------
+
+void MainFrame::CreateMemoryViewers() {
+    for (std::size_t n = 0; n < m_memoryViewers.size(); ++n) {
+        if (!m_memoryViewers[n])
+            m_memoryViewers[n] = std::make_unique<MemoryViewerFrame>(static_cast<int>(n), m_loop);
+        m_memoryViewers[n]->SetContext(m_context);
+        m_memoryViewers[n]->SetPlacementRecord(&m_settings->memory_viewer_position[n]);
     }
-    m_placementActive = false;
+}
+
+void MainFrame::OnMemoryViewer(UINT id, UINT, HWND) {
+    const std::size_t n = id - CommandMemoryViewer1;
+    if (n < m_memoryViewers.size() && m_memoryViewers[n])
+        m_memoryViewers[n]->Open(m_window, m_instance);
 }
 
 // --- The about box and the screen capture ------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "shell/log_console_win32.h"
 #include "shell/main_frame_rules.h"
 #include "shell/main_frame_sink.h"
+#include "shell/memory_viewer_frame_win32.h"
 #include "shell/menu_updater_win32.h"
 #include "shell/pause_arbiter.h"
 #include "shell/resource_manager_win32.h"
@@ -22,6 +23,7 @@
 #include "shell/ui_context.h"
 #include "shell/win32/frame_window_win32.h"
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -105,6 +107,10 @@ private:
     void OnAbout(UINT, UINT, HWND);
     void OnScreenCapture(UINT, UINT, HWND);
 
+    // The memory viewers (commands 40111 to 40114).
+    void OnMemoryViewer(UINT, UINT, HWND);
+    void CreateMemoryViewers();
+
     void ReadSettings();
     void WriteSettings();
     void LoadMainMenu();
@@ -121,7 +127,7 @@ private:
     Win32SinkWindow m_sinkWindow;
 
     AspectSizer m_aspect;
-    bool m_placementActive = false;
+    WindowPlacementMixin m_placement;
     std::unique_ptr<engine::SettingsBlock> m_settings;
     std::unique_ptr<ResourceManager> m_resources;
     std::unique_ptr<SharingManager> m_sharing;
@@ -146,6 +152,9 @@ private:
     std::vector<std::u16string> m_languageFiles;
     UiContext m_context;
     CaptureDialogHolder m_capture{m_loop};
+
+    // The memory viewers, made once the context exists; they live as long as the window.
+    std::array<std::unique_ptr<MemoryViewerFrame>, engine::MemoryViewerCount> m_memoryViewers;
 };
 
 } // namespace vorlan::shell

@@ -67,6 +67,10 @@ HResult RecordingEngine::QueryInterface(const shell::Guid& iid, void** out) {
         AddRef();
         return result::Ok;
     }
+    if (out && iid == engine::IEngineMemory::Iid && m_script.refuse_memory) {
+        *out = nullptr;
+        return result::NoInterface;
+    }
     return ComObject::QueryInterface(iid, out);
 }
 

@@ -24,6 +24,7 @@ struct EngineScript {
     bool running = false;
     bool load_fails = false;     // LoadRom gives E_FAIL (and loads nothing)
     bool save_fails = false;     // SaveState, RestoreState and SaveSram give E_FAIL
+    bool refuse_memory = false;  // QueryInterface refuses IEngineMemory
     std::u16string rom_name;     // GetRomName copies it when shorter than the buffer
     std::u16string battery_path; // GetBatteryFilePath
     std::vector<output::KeyCode> pressed_keys;
