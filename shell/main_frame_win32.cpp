@@ -336,6 +336,7 @@ std::span<const MessageEntry<MainFrame>> MainFrame::MessageMap() {
         OnCommandRange(CommandRestoreHistory0, CommandRestoreHistory0 + 9, &MainFrame::OnSlot),
         OnCommandRange(CommandRecentFirst, CommandRecentLast, &MainFrame::OnRecentFile),
         OnCommand(CommandTopMost, &MainFrame::OnTopMost),
+        OnCommand(CommandSetting, &MainFrame::OnSetting), // settings sheet
     };
     return map;
 }
@@ -781,6 +782,23 @@ void MainFrame::SavePlacement() {
         record.state = placement.showCmd;
     }
     m_placementActive = false;
+}
+
+// --- Settings sheet ----------------------------------------------------------------------------
+
+// The sheet edits m_settings as its working copy; the final transfer also carries the page
+// shown last when the user cancelled.
+void MainFrame::OnSetting(UINT, UINT, HWND) {
+    if (HWND sheet = m_settingsSheet.Handle()) {
+        SetForegroundWindow(sheet);
+        return;
+    }
+    m_pause.AddReason(PauseSettings);
+    m_settingsSheet.SetContext(m_context);
+    m_settingsSheet.Run(m_window);
+    m_aspect = AspectSizer{m_settings->renderer.fix_aspect, 4, 3};
+    m_pause.RemoveReason(PauseSettings);
+    WriteSettings();
 }
 
 } // namespace vorlan::shell

@@ -16,6 +16,7 @@
 #include "shell/menu_updater_win32.h"
 #include "shell/pause_arbiter.h"
 #include "shell/resource_manager_win32.h"
+#include "shell/settings/settings_sheet_win32.h"
 #include "shell/sharing_manager_win32.h"
 #include "shell/sink_window_win32.h"
 #include "shell/ui_context.h"
@@ -99,6 +100,7 @@ private:
     void OnSwitchMenu(UINT, UINT, HWND);
     void OnRecentFile(UINT, UINT, HWND);
     void OnTopMost(UINT, UINT, HWND);
+    void OnSetting(UINT, UINT, HWND); // settings sheet
 
     void ReadSettings();
     void WriteSettings();
@@ -140,6 +142,7 @@ private:
     bool m_menuHidden = false;
     std::vector<std::u16string> m_languageFiles;
     UiContext m_context;
+    SettingsSheet m_settingsSheet; // its window exists only while it runs
 };
 
 } // namespace vorlan::shell
