@@ -7,6 +7,7 @@
 #include "shell/resource_manager_win32.h"
 #include "shell/settings/settings_sheet_win32.h"
 #include "shell/win32/visual_styles_win32.h"
+#include "tests/shell/settings/sheet_runner_win32.h"
 #include "tests/support/display.h"
 #include "tests/support/recording_engine.h"
 #include "tests/support/watchdog.h"
@@ -85,22 +86,6 @@ const SettingsPageEntry TestPages[] = {
     {134, IconPageOptions, &Make<NotingPage<7, DialogOptions>>},
 };
 
-template <class Ready> bool WaitFor(Ready ready) {
-    for (int i = 0; i < 1000; ++i) {
-        if (ready())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
-RECT RectIn(HWND window, HWND parent) {
-    RECT r = {};
-    GetWindowRect(window, &r);
-    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
-    return r;
-}
-
 int CurrentPageIndex(HWND sheet) {
     HWND page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
     return static_cast<int>(
@@ -136,21 +121,8 @@ struct SheetFixture : ::testing::Test {
     }
     void TearDown() override { engine->Release(); }
 
-    // Runs the sheet while script drives it from another thread once its frame is built.
     void RunSheet(SettingsSheet& sheet, const std::function<void(HWND)>& script) {
-        sheet.SetContext(context);
-        std::thread watcher([&] {
-            if (!WaitFor([&] {
-                    HWND window = sheet.Handle();
-                    return window && IsWindowVisible(window) && sheet.CategoryTree();
-                }))
-                return;
-            script(sheet.Handle());
-            if (IsWindow(sheet.Handle()))
-                PostMessageW(sheet.Handle(), PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
-        });
-        sheet.Run(nullptr);
-        watcher.join();
+        tests::RunSheet(sheet, context, script);
     }
 
     tests::RecordingEngine* engine = nullptr;
@@ -185,10 +157,10 @@ TEST_F(SheetFixture, BuildsTheTreeCaptionAndFrameBesideTheMovedPageArea) {
         tree_id = GetDlgCtrlID(sheet.CategoryTree());
         HWND tabs = PropSheet_GetTabControl(window);
         tab_hidden = !IsWindowVisible(tabs);
-        tree = RectIn(sheet.CategoryTree(), window);
-        tab = RectIn(tabs, window);
-        frame = RectIn(sheet.FrameWindow(), window);
-        caption = RectIn(sheet.CaptionWindow(), window);
+        tree = tests::RectIn(sheet.CategoryTree(), window);
+        tab = tests::RectIn(tabs, window);
+        frame = tests::RectIn(sheet.FrameWindow(), window);
+        caption = tests::RectIn(sheet.CaptionWindow(), window);
         GetWindowTextW(sheet.FrameWindow(), text, 127);
         frame_text = text;
         GetWindowTextW(sheet.CaptionWindow(), text, 127);
@@ -298,6 +270,74 @@ TEST_F(SheetFixture, ARefusalKeepsTheSheetOpenOnThatPage) {
     EXPECT_EQ(engine->Calls(),
               (std::vector<std::string>{"TransferSettings(0)", "TransferSettings(0)",
                                         "TransferSettings(1)", "TransferSettings(1)"}));
+}
+
+// The plain run (shell_tests_plain_theme) switches the prefix's theme off and says so here.
+bool PlainThemeRun() {
+    const char* value = std::getenv("VORLAN_PLAIN_THEME");
+    return value && *value == '1';
+}
+
+struct Colour {
+    int r, g, b;
+};
+Colour ColourOf(COLORREF c) {
+    return {GetRValue(c), GetGValue(c), GetBValue(c)};
+}
+// The horizontal gradient's colour at x of width.
+Colour GradientAt(int x, int width) {
+    const Colour left = ColourOf(GetSysColor(COLOR_ACTIVECAPTION));
+    const Colour right = ColourOf(GetSysColor(COLOR_BTNFACE));
+    auto mix = [&](int a, int b) { return a + (b - a) * x / width; };
+    return {mix(left.r, right.r), mix(left.g, right.g), mix(left.b, right.b)};
+}
+bool Near(Colour a, Colour b) {
+    return std::abs(a.r - b.r) <= 12 && std::abs(a.g - b.g) <= 12 && std::abs(a.b - b.b) <= 12;
+}
+
+TEST_F(SheetFixture, CaptionIsAFullGradientPlainAndATabBodyWithAGradientLineThemed) {
+    VORLAN_NEEDS_DISPLAY(NeedsWindows);
+    tests::Watchdog watchdog;
+    EXPECT_EQ(UxTheme::IsActive(), !PlainThemeRun()) << "Wine's light theme is on by default";
+    SettingsSheet sheet(TestPages);
+    Colour top = {}, bottom = {}, bottom_left = {};
+    int width = 0;
+    HWND caption_before = nullptr, caption_after = nullptr;
+    RECT before = {}, after = {};
+    RunSheet(sheet, [&](HWND window) {
+        HWND caption = sheet.CaptionWindow();
+        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        RECT r = {};
+        GetClientRect(caption, &r);
+        width = r.right;
+        HDC dc = GetDC(caption);
+        // Three quarters along, clear of the icon and the title.
+        top = ColourOf(GetPixel(dc, r.right * 3 / 4, 0));
+        bottom = ColourOf(GetPixel(dc, r.right * 3 / 4, r.bottom - 1));
+        bottom_left = ColourOf(GetPixel(dc, 0, r.bottom - 1));
+        ReleaseDC(caption, dc);
+
+        caption_before = caption;
+        before = tests::RectIn(caption, window);
+        SendMessageW(window, WM_THEMECHANGED, 0, 0);
+        caption_after = sheet.CaptionWindow();
+        after = tests::RectIn(caption_after, window);
+    });
+    ASSERT_GT(width, 40);
+    const Colour expected = GradientAt(width * 3 / 4, width);
+    EXPECT_TRUE(Near(bottom, expected))
+        << "the gradient line: " << bottom.r << "," << bottom.g << "," << bottom.b;
+    EXPECT_TRUE(Near(bottom_left, ColourOf(GetSysColor(COLOR_ACTIVECAPTION))));
+    if (PlainThemeRun()) {
+        EXPECT_TRUE(Near(top, expected))
+            << "a full gradient: " << top.r << "," << top.g << "," << top.b;
+    } else {
+        EXPECT_FALSE(Near(top, expected)) << "the tab body above the line";
+    }
+    EXPECT_NE(caption_after, caption_before) << "the caption is made anew on a theme change";
+    EXPECT_FALSE(IsWindow(caption_before));
+    EXPECT_EQ(after.top, before.top);
+    EXPECT_EQ(after.right - after.left, before.right - before.left);
 }
 
 } // namespace
