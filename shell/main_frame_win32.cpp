@@ -348,6 +348,7 @@ std::span<const MessageEntry<MainFrame>> MainFrame::MessageMap() {
         OnCommand(CommandAbout, &MainFrame::OnAbout),
         OnCommand(CommandScreenCapture, &MainFrame::OnScreenCapture),
         OnCommandRange(CommandMemoryViewer1, CommandMemoryViewer1 + 3, &MainFrame::OnMemoryViewer),
+        OnCommand(CommandSetting, &MainFrame::OnSetting), // settings sheet
     };
     return map;
 }
@@ -802,6 +803,23 @@ void MainFrame::OnAbout(UINT, UINT, HWND) {
 
 void MainFrame::OnScreenCapture(UINT, UINT, HWND) {
     m_capture.OnCommand(m_context);
+}
+
+// --- Settings sheet ----------------------------------------------------------------------------
+
+// The sheet edits m_settings as its working copy; the final transfer also carries the page
+// shown last when the user cancelled.
+void MainFrame::OnSetting(UINT, UINT, HWND) {
+    if (HWND sheet = m_settingsSheet.Handle()) {
+        SetForegroundWindow(sheet);
+        return;
+    }
+    m_pause.AddReason(PauseSettings);
+    m_settingsSheet.SetContext(m_context);
+    m_settingsSheet.Run(m_window);
+    m_aspect = AspectSizer{m_settings->renderer.fix_aspect, 4, 3};
+    m_pause.RemoveReason(PauseSettings);
+    WriteSettings();
 }
 
 } // namespace vorlan::shell

@@ -18,6 +18,7 @@
 #include "shell/menu_updater_win32.h"
 #include "shell/pause_arbiter.h"
 #include "shell/resource_manager_win32.h"
+#include "shell/settings/settings_sheet_win32.h"
 #include "shell/sharing_manager_win32.h"
 #include "shell/sink_window_win32.h"
 #include "shell/ui_context.h"
@@ -110,6 +111,7 @@ private:
     // The memory viewers (commands 40111 to 40114).
     void OnMemoryViewer(UINT, UINT, HWND);
     void CreateMemoryViewers();
+    void OnSetting(UINT, UINT, HWND); // settings sheet
 
     void ReadSettings();
     void WriteSettings();
@@ -155,6 +157,7 @@ private:
 
     // The memory viewers, made once the context exists; they live as long as the window.
     std::array<std::unique_ptr<MemoryViewerFrame>, engine::MemoryViewerCount> m_memoryViewers;
+    SettingsSheet m_settingsSheet; // its window exists only while it runs
 };
 
 } // namespace vorlan::shell

@@ -129,7 +129,7 @@ void CALLBACK CloseAboutBox(HWND, UINT, UINT_PTR timer, DWORD) {
 
 TEST_F(FrameFixture, OpensTheCaptureDialogOnceAndTheAboutBox) {
     MessageLoop loop;
-    MainFrame frame(&MakeTestFactory, loop, CommandLine());
+    MainFrame frame(&MakeFrameTestFactory, loop, CommandLine());
     HWND window = frame.Create(GetModuleHandleW(nullptr));
     ASSERT_NE(window, nullptr);
 
