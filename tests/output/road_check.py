@@ -227,6 +227,16 @@ def paced_cases(report, probe, seconds, cases, tries=3):
         report.set(case, ok, text)
 
 
+def measure_fast_forward(probe, seconds):
+    """measure() while left Shift (the fast_forward function's key) is held."""
+    xdotool("keydown", "Shift_L")
+    try:
+        time.sleep(0.5)
+        return measure(probe, seconds)
+    finally:
+        xdotool("keyup", "Shift_L")
+
+
 def wait_until_running(probe):
     if display_check.wait_for(probe.log, "READY", 90) is None:
         raise RuntimeError("the probe never ran the ROM:\n" + "\n".join(probe.lines()))
@@ -364,12 +374,7 @@ def check_fast(probe, report):
     probe.set("filter_type", 1)
     probe.focus()
     time.sleep(0.5)
-    xdotool("keydown", "Shift_L")
-    try:
-        time.sleep(0.5)
-        emulated, presented, _ = measure(probe, 2)
-    finally:
-        xdotool("keyup", "Shift_L")
+    emulated, presented, _ = measure_fast_forward(probe, 2)
     text = "emulated %.1f, presented %.1f fps" % (emulated, presented)
     print("shift: " + text)
     report.set("ShiftFastForwards", emulated > 120, text)
@@ -559,12 +564,7 @@ def check_figures(probe_exe, rom, work):
         wait_until_running(probe)
         probe.set("fast_skip", 0)
         probe.focus()
-        xdotool("keydown", "Shift_L")
-        try:
-            time.sleep(0.5)
-            emulated, presented, cpu = measure(probe, 5)
-        finally:
-            xdotool("keyup", "Shift_L")
+        emulated, presented, cpu = measure_fast_forward(probe, 5)
         print("unpaced, every frame presented: emulated %.1f presented %.1f fps, %.3f CPU s/s"
               % (emulated, presented, cpu))
     finally:
