@@ -102,9 +102,20 @@ class RoadProbe:
     def reference(self, frames):
         """The headless host's frame after that many frames: (pixel, width, height)."""
         path = os.path.join(self.work, "reference.ppm")
-        subprocess.run(["wine", self.exe, "--reference", display_check.windows_path(self.rom),
-                        str(frames), display_check.windows_path(path)], stdin=subprocess.DEVNULL,
-                       capture_output=True, timeout=60, check=True)
+        command = ["wine", self.exe, "--reference", display_check.windows_path(self.rom),
+                   str(frames), display_check.windows_path(path)]
+        # The run takes a second or two. On a loaded machine, while a virtual desktop is up, a
+        # run has once not ended within a minute (it passed alone): the frame is
+        # only the reference the screen is compared with, so a hung run is tried once more.
+        for attempt, timeout in enumerate((60, 120)):
+            try:
+                subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True,
+                               timeout=timeout, check=True)
+                break
+            except subprocess.TimeoutExpired:
+                print("the reference run hung (attempt %d)" % (attempt + 1))
+                if attempt == 1:
+                    raise
         return display_check.read_ppm(path)
 
     def paused_screenshot(self):
