@@ -3,6 +3,7 @@
 // dragging the box by its body.
 #include "resources/resource_ids.h"
 #include "shell/about_dialog_win32.h"
+#include "tests/shell/dialogs/drag_win32.h"
 #include "tests/support/display.h"
 
 #include <cstdio>
@@ -228,55 +229,6 @@ TEST(AboutWine, IsReadableOnThePathWineTakes) {
     EXPECT_TRUE(run.inspected);
 }
 
-// The pointer through the input queue, as a person would move it.
-void MouseAt(POINT p, DWORD flags) {
-    const int screen_width = GetSystemMetrics(SM_CXSCREEN);
-    const int screen_height = GetSystemMetrics(SM_CYSCREEN);
-    INPUT input{};
-    input.type = INPUT_MOUSE;
-    input.mi.dx = (p.x * 65535) / (screen_width - 1);
-    input.mi.dy = (p.y * 65535) / (screen_height - 1);
-    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | flags;
-    SendInput(1, &input, sizeof(input));
-}
-
-void PumpFor(int milliseconds) {
-    MSG message;
-    for (int waited = 0; waited < milliseconds; waited += 10) {
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-        Sleep(10);
-    }
-}
-
-POINT g_drag_end;
-
-// The move loop runs inside the dispatch of the press; the rest of the drag comes from a
-// timer that the loop dispatches.
-void CALLBACK FinishDrag(HWND, UINT, UINT_PTR timer, DWORD) {
-    KillTimer(nullptr, timer);
-    MouseAt({g_drag_end.x - 20, g_drag_end.y - 15}, 0);
-    MouseAt(g_drag_end, 0);
-    MouseAt(g_drag_end, MOUSEEVENTF_LEFTUP);
-}
-
-// Presses the left button on the box's body, moves the pointer by (40, 30) and lets go.
-void DragBody(HWND box) {
-    RECT ok{};
-    GetWindowRect(GetDlgItem(box, IDOK), &ok);
-    // Left of the OK button, below the separator: nothing but the dialog's own client area.
-    const POINT start{ok.left - 20, (ok.top + ok.bottom) / 2};
-    ASSERT_EQ(WindowFromPoint(start), box);
-    g_drag_end = {start.x + 40, start.y + 30};
-    MouseAt(start, 0);
-    PumpFor(200);
-    SetTimer(nullptr, 0, 100, &FinishDrag);
-    MouseAt(start, MOUSEEVENTF_LEFTDOWN);
-    PumpFor(600);
-}
-
 TEST(AboutPlain, PressOnTheBodyDragsTheBox) {
     VORLAN_NEEDS_DISPLAY("about box");
     AboutRun run;
@@ -284,7 +236,10 @@ TEST(AboutPlain, PressOnTheBodyDragsTheBox) {
     RECT after{};
     run.inspect = [&](HWND box) {
         GetWindowRect(box, &before);
-        DragBody(box);
+        RECT ok{};
+        GetWindowRect(GetDlgItem(box, IDOK), &ok);
+        // Left of the OK button, below the separator: the dialog's own client area.
+        tests::DragBy(box, {ok.left - 20, (ok.top + ok.bottom) / 2}, 40, 30);
         GetWindowRect(box, &after);
     };
     RunAbout(run);

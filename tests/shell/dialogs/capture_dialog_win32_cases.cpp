@@ -5,6 +5,7 @@
 #include "resources/resource_ids.h"
 #include "shell/capture/capture_dialog_win32.h"
 #include "shell/com/com_object.h"
+#include "tests/shell/dialogs/drag_win32.h"
 #include "tests/support/display.h"
 #include "tests/support/files_win32.h"
 #include "tests/support/message_box_watcher_win32.h"
@@ -343,6 +344,22 @@ TEST_F(CaptureFixture, AFailedSaveSaysSoAndChangesNothing) {
         EXPECT_EQ(dialog->FormatText(), u"PNG") << c.why;
     }
     EXPECT_FALSE(Exists(folder + u"folder.png.tmp"));
+}
+
+TEST_F(CaptureFixture, PressOnTheBodyDragsTheDialog) {
+    HWND window = dialog->Open(context);
+    ASSERT_NE(window, nullptr);
+    Pump();
+    RECT before{};
+    GetWindowRect(window, &before);
+    // Between the left edge and the preview: the dialog's own client area.
+    POINT start{2, 2};
+    ClientToScreen(window, &start);
+    tests::DragBy(window, start, 40, 30);
+    RECT after{};
+    GetWindowRect(window, &after);
+    EXPECT_EQ(after.left - before.left, 40);
+    EXPECT_EQ(after.top - before.top, 30);
 }
 
 TEST_F(CaptureFixture, SavingBeforeAnyPictureFails) {

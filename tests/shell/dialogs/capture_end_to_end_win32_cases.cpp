@@ -1,0 +1,239 @@
+// The capture end to end: the main window with the real engine runs the demo ROM, command
+// 40095 opens the capture dialog, its save button and the save dialog write a BMP and a PNG,
+// and both hold the console's own frame of the demo (whose picture is still without input)
+// at five bits a channel.
+#include "core/machine/machine.h"
+#include "engine/engine.h"
+#include "engine/windows_engine_environment_win32.h"
+#include "resources/resource_ids.h"
+#include "shell/main_frame_win32.h"
+#include "tests/support/display.h"
+#include "tests/support/files_win32.h"
+#include "tests/support/message_box_watcher_win32.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vorlan::shell {
+namespace {
+
+// The console's frames as the headless host keeps them: five-bit channels, red lowest.
+class FrameKeeper final : public core::MachineHost {
+public:
+    void GetVideoBuffer(ppu::VideoFrame* frame) override {
+        frame->pixels = m_buffer.data();
+        frame->pitch = 520 * 2;
+        frame->pixel_size = 2;
+    }
+    void GetAudioBuffer(apu::AudioBlock* block) override {
+        block->buffer = m_samples.data();
+        block->rate = 32000;
+        block->bits = 16;
+        block->frames = 533;
+        block->speed = 65536;
+    }
+    void GetInput(core::InputQuery* query) override {
+        if (query)
+            query->records = query->kind == core::InputKindJoypads ? m_pads : m_mouse;
+    }
+    void PresentVideo(ppu::VideoFrame* frame) override {
+        width = frame->width;
+        height = frame->height;
+        pixels.assign(std::size_t(width) * height, 0);
+        for (std::int32_t y = 0; y < height; ++y)
+            for (std::int32_t x = 0; x < width; ++x)
+                pixels[std::size_t(y) * width + x] = frame->pixels[y * (frame->pitch / 2) + x];
+    }
+    void SubmitAudio(apu::AudioBlock*) override {}
+    void Log(const char*, ...) override {}
+
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::vector<std::uint16_t> pixels;
+
+private:
+    std::vector<std::uint16_t> m_buffer = std::vector<std::uint16_t>(520 * 488);
+    std::vector<std::int16_t> m_samples = std::vector<std::int16_t>(2 * 600);
+    std::int32_t m_pads[5 * 12] = {};
+    std::int32_t m_mouse[4] = {};
+};
+
+std::u16string DemoRom() {
+    std::u16string path = WidenUtf8(VORLAN_DEMO_ROM);
+    for (char16_t& c : path) {
+        if (c == u'/')
+            c = u'\\';
+    }
+    return path;
+}
+
+void PumpFor(int milliseconds) {
+    MSG message;
+    for (int waited = 0; waited < milliseconds; waited += 10) {
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        Sleep(10);
+    }
+}
+
+// The save dialog, answered by a timer of the thread that runs it: the file name goes into its
+// name box and Save is pressed.
+std::u16string g_save_name;
+bool g_save_answered = false;
+
+BOOL CALLBACK FindNameBox(HWND child, LPARAM out) {
+    const int id = GetDlgCtrlID(child);
+    // The explorer-style name box (a combo box with an edit) or the older plain edit.
+    if (id == 0x47C || id == 0x480) {
+        *reinterpret_cast<HWND*>(out) = child;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CALLBACK AnswerSaveDialog(HWND, UINT, UINT_PTR timer, DWORD) {
+    HWND box = GetActiveWindow();
+    wchar_t name[16] = {};
+    if (box)
+        GetClassNameW(box, name, 16);
+    HWND name_box = nullptr;
+    if (box && lstrcmpW(name, L"#32770") == 0)
+        EnumChildWindows(box, &FindNameBox, reinterpret_cast<LPARAM>(&name_box));
+    if (!name_box)
+        return;
+    KillTimer(nullptr, timer);
+    SetWindowTextW(name_box, Wide(g_save_name));
+    g_save_answered = true;
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+}
+
+struct Decoded {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::vector<std::uint32_t> argb;
+};
+
+// GDI+ reads both formats; bound here as the program binds it.
+Decoded Decode(const std::u16string& path) {
+    Decoded image;
+    HMODULE module = GetModuleHandleW(L"gdiplus.dll");
+    if (!module)
+        return image;
+    using Status = int;
+    auto bind = [&](const char* name) {
+        return reinterpret_cast<void*>(GetProcAddress(module, name));
+    };
+    auto from_file =
+        reinterpret_cast<Status(WINAPI*)(const WCHAR*, void**)>(bind("GdipCreateBitmapFromFile"));
+    auto size = reinterpret_cast<Status(WINAPI*)(void*, UINT*)>(bind("GdipGetImageWidth"));
+    auto rows = reinterpret_cast<Status(WINAPI*)(void*, UINT*)>(bind("GdipGetImageHeight"));
+    auto pixel =
+        reinterpret_cast<Status(WINAPI*)(void*, INT, INT, DWORD*)>(bind("GdipBitmapGetPixel"));
+    auto dispose = reinterpret_cast<Status(WINAPI*)(void*)>(bind("GdipDisposeImage"));
+    void* bitmap = nullptr;
+    if (!from_file || !size || !rows || !pixel || !dispose || from_file(Wide(path), &bitmap) != 0 ||
+        !bitmap)
+        return image;
+    UINT w = 0;
+    UINT h = 0;
+    size(bitmap, &w);
+    rows(bitmap, &h);
+    image.width = std::int32_t(w);
+    image.height = std::int32_t(h);
+    for (UINT y = 0; y < h; ++y) {
+        for (UINT x = 0; x < w; ++x) {
+            DWORD argb = 0;
+            pixel(bitmap, INT(x), INT(y), &argb);
+            image.argb.push_back(argb);
+        }
+    }
+    dispose(bitmap);
+    return image;
+}
+
+// Pixels whose five-bit channels differ from the console's frame (rows doubled when the
+// capture doubled them).
+int WrongPixels(const Decoded& image, const FrameKeeper& frame) {
+    const int step = image.height / frame.height;
+    int wrong = 0;
+    for (std::int32_t y = 0; y < image.height; ++y) {
+        for (std::int32_t x = 0; x < image.width; ++x) {
+            const std::uint32_t argb = image.argb[std::size_t(y) * image.width + x];
+            const std::uint16_t c = frame.pixels[std::size_t(y / step) * frame.width + x];
+            if (((argb >> 19) & 31) != (c & 31u) || ((argb >> 11) & 31) != ((c >> 5) & 31u) ||
+                ((argb >> 3) & 31) != ((c >> 10) & 31u))
+                ++wrong;
+        }
+    }
+    return wrong;
+}
+
+TEST(CaptureEndToEnd, SavesTheDemosFrameAsBmpAndPng) {
+    VORLAN_NEEDS_DISPLAY("main window");
+    const std::u16string folder = tests::FreshTempFolder("vorlan_capture_", "end_to_end");
+    ASSERT_FALSE(folder.empty());
+    // An error box would hold the test; the watcher answers it and the checks fail.
+    tests::MessageBoxWatcher boxes(L"Error");
+    engine::WindowsEngineEnvironment environment;
+    engine::InstallEngineEnvironment(&environment);
+    MessageLoop loop;
+    std::vector<Decoded> saved;
+    {
+        MainFrame frame(&engine::CreateEngineClassFactory, loop,
+                        CommandLine({u"vorlan.exe", DemoRom()}, folder));
+        HWND window = frame.Create(GetModuleHandleW(nullptr));
+        ASSERT_NE(window, nullptr);
+        ShowWindow(window, SW_SHOWNORMAL);
+        PumpFor(3000); // the demo settles
+
+        SendMessageW(window, WM_COMMAND, CommandScreenCapture, 0);
+        HWND capture = FindWindowW(L"#32770", L"スクリーンキャプチャ");
+        ASSERT_NE(capture, nullptr);
+        PumpFor(1500);
+
+        for (const char16_t* name : {u"demo.bmp", u"demo.png"}) {
+            g_save_name = folder + name;
+            g_save_answered = false;
+            SetTimer(nullptr, 0, 100, &AnswerSaveDialog);
+            SendMessageW(capture, WM_COMMAND, MAKEWPARAM(ControlCaptureSave, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(GetDlgItem(capture, ControlCaptureSave)));
+            EXPECT_TRUE(g_save_answered) << NarrowToUtf8(name);
+            saved.push_back(Decode(g_save_name));
+        }
+        EXPECT_EQ(tests::FileBytes(folder + u"demo.bmp").substr(0, 2), "BM");
+        EXPECT_EQ(tests::FileBytes(folder + u"demo.png").substr(1, 3), "PNG");
+
+        PostMessageW(window, WM_COMMAND, CommandExit, 0);
+        PumpFor(1000);
+        EXPECT_FALSE(IsWindow(window));
+    }
+    EXPECT_EQ(boxes.Count(), 0u);
+    engine::InstallEngineEnvironment(nullptr);
+    // The console's own frame, on a machine of its own once the engine's has ended.
+    FrameKeeper reference;
+    {
+        const std::string rom = tests::FileBytes(DemoRom());
+        ASSERT_FALSE(rom.empty());
+        std::unique_ptr<core::Machine> machine = core::Machine::Create(&reference);
+        ASSERT_TRUE(machine->LoadCartridge(reinterpret_cast<const std::uint8_t*>(rom.data()),
+                                           std::int32_t(rom.size()), nullptr, 0));
+        for (int frame = 0; frame < 120; ++frame)
+            machine->RunFrame();
+    }
+    ASSERT_GT(reference.width, 0);
+
+    ASSERT_EQ(saved.size(), 2u);
+    for (const Decoded& image : saved) {
+        ASSERT_EQ(image.width, reference.width);
+        ASSERT_EQ(image.height, reference.height);
+        EXPECT_EQ(WrongPixels(image, reference), 0);
+    }
+    tests::RemoveTree(folder);
+}
+
+} // namespace
+} // namespace vorlan::shell
