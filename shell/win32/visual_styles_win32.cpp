@@ -79,6 +79,12 @@ HRESULT UxTheme::PartSize(HTHEME theme, HDC dc, int part, int state, THEMESIZE k
     return bound ? bound(theme, dc, part, state, nullptr, kind, &size) : E_NOTIMPL;
 }
 
+HRESULT UxTheme::ContentRect(HTHEME theme, HDC dc, int part, int state, const RECT& bounds,
+                             RECT& content) {
+    VORLAN_BIND(UxThemeModule, GetThemeBackgroundContentRect);
+    return bound ? bound(theme, dc, part, state, &bounds, &content) : E_NOTIMPL;
+}
+
 HRESULT UxTheme::SetWindowTheme(HWND window, const wchar_t* app_name, const wchar_t* id_list) {
     VORLAN_BIND(UxThemeModule, SetWindowTheme);
     return bound ? bound(window, app_name, id_list) : E_NOTIMPL;

@@ -26,6 +26,9 @@ public:
     static HRESULT DrawTextEx(HTHEME theme, HDC dc, int part, int state, const wchar_t* text,
                               int length, DWORD format, RECT& rect, const DTTOPTS& options);
     static HRESULT PartSize(HTHEME theme, HDC dc, int part, int state, THEMESIZE kind, SIZE& size);
+    // The part's content area inside bounds (GetThemeBackgroundContentRect).
+    static HRESULT ContentRect(HTHEME theme, HDC dc, int part, int state, const RECT& bounds,
+                               RECT& content);
     static HRESULT SetWindowTheme(HWND window, const wchar_t* app_name, const wchar_t* id_list);
     static HRESULT EnableDialogTexture(HWND window, DWORD flags);
 };

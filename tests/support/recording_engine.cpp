@@ -67,6 +67,10 @@ HResult RecordingEngine::QueryInterface(const shell::Guid& iid, void** out) {
         AddRef();
         return result::Ok;
     }
+    if (out && iid == engine::IEngineMemory::Iid && m_script.refuse_memory) {
+        *out = nullptr;
+        return result::NoInterface;
+    }
     return ComObject::QueryInterface(iid, out);
 }
 
@@ -278,8 +282,17 @@ HResult RecordingEngine::GetDisplayModes(output::DisplayMode* buffer, std::uint3
 }
 
 HResult RecordingEngine::SwitchScreen(std::int32_t unused) {
-    std::lock_guard lock(m_lock);
-    Record("SwitchScreen(" + std::to_string(unused) + ")");
+    std::function<void(bool)> hook;
+    bool windowing = false;
+    {
+        std::lock_guard lock(m_lock);
+        Record("SwitchScreen(" + std::to_string(unused) + ")");
+        m_settings->renderer.windowing = !m_settings->renderer.windowing;
+        windowing = m_settings->renderer.windowing;
+        hook = m_script.switch_screen;
+    }
+    if (hook)
+        hook(windowing);
     return result::Ok;
 }
 
