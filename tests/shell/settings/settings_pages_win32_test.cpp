@@ -283,7 +283,11 @@ struct PageRow {
 TEST_F(SheetRig, EveryPageAppliesWhatItsControlsSay) {
     const PageRow rows[] = {
         {Screen, [](SettingsBlock& s) { s.renderer.filter_type = 2; },
-         [](SheetDriver& d) { d.Choose(1047, 0); },
+         [](SheetDriver& d) {
+             d.Choose(1047, 0);
+             EXPECT_FALSE(IsWindowEnabled(d.Control(1071))) << "a built-in filter has no set-up";
+             EXPECT_FALSE(IsWindowEnabled(d.Control(1072))) << "nor an information box";
+         },
          [](const SettingsBlock& s) { EXPECT_EQ(s.renderer.filter_type, 0); }, "filter 0"},
         {Screen,
          [](SettingsBlock& s) {
