@@ -413,10 +413,26 @@ TEST_F(SheetRig, ControllerPageSweepsAndCapturesFunctionKeys) {
     const DWORD ui_thread = GetCurrentThreadId();
     RunSheet([&](SheetDriver& d) {
         d.Show(Controller);
-        // The sheet's thread moves its own focus.
-        SendMessageW(d.Sheet(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(d.Control(1108)), TRUE);
+        // The sheet's thread moves its own focus. The page may still be taking the focus as
+        // it comes up: ask until the field has it.
+        auto focus = [&] {
+            GUITHREADINFO info{};
+            info.cbSize = sizeof info;
+            GetGUIThreadInfo(GetWindowThreadProcessId(d.Sheet(), nullptr), &info);
+            return info.hwndFocus;
+        };
+        for (int waited = 0; waited < 5000 && focus() != d.Control(1108); waited += 50) {
+            SendMessageW(d.Sheet(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(d.Control(1108)),
+                         TRUE);
+            Sleep(50);
+        }
+        EXPECT_EQ(focus(), d.Control(1108)) << "the first player's Up field has the focus";
         engine->SetPressedKeys({}, 0x10);
-        Sleep(150);
+        // Held until the sweep has taken it: on a loaded machine the page's 25 ms timer can
+        // stay away for longer than a short press would last.
+        for (int waited = 0; waited < 5000 && d.Text(1108) != L"Key0x10"; waited += 10)
+            Sleep(10);
+        Sleep(60); // and on for a few more sweeps, which must not assign it again
         engine->SetPressedKeys({}, 0);
         d.Choose(1039, 1);
         d.Click(1067);
