@@ -301,11 +301,14 @@ bool DirectXRenderer::PaceFrame() {
 }
 
 void DirectXRenderer::EndFrame() {
-    const bool skipped = PaceFrame();
-    if (!skipped && m_display) {
+    // Shown before the wait: a device that finishes its presents on a thread of its own (Wine's
+    // DirectDraw does) works through this one while we sleep. Shown after it, the next frame's
+    // first surface call would spin until that work was done.
+    if (!m_pacer.SkipFrame() && m_display) {
         m_display->RestoreLostSurfaces();
         m_display->Present();
     }
+    PaceFrame();
     m_platform->Clock().Sleep(0);
 }
 

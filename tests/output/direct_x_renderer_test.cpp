@@ -128,6 +128,26 @@ TEST_F(RendererRoad, ASkippedFrameDrawsAndPresentsNothingYetTheSoundFlows) {
     EXPECT_EQ(world.video.presented.load(), 2);
 }
 
+// A drawn frame is shown before the pacer's wait: the device then works through the present
+// while the thread sleeps, and the next frame's drawing does not wait on it. The wait itself
+// keeps its length, so the frames still come 1000/60 ms apart.
+TEST_F(RendererRoad, AFrameIsPresentedBeforeThePacersWait) {
+    settings.normal_auto = false;
+    settings.normal_skip = 0;
+    settings.normal_fps = 60;
+    Start();
+    world.display.slept_at_present.clear();
+    std::vector<std::uint64_t> slept_before;
+    const std::uint32_t start = world.clock.now;
+    for (int i = 0; i < 6; ++i) {
+        slept_before.push_back(world.clock.slept);
+        Frame();
+        EXPECT_GT(world.clock.slept, slept_before.back()) << "frame " << i << " waited";
+    }
+    EXPECT_EQ(world.display.slept_at_present, slept_before);
+    EXPECT_EQ(world.clock.now - start, 100u); // 6 frames of 16.67 ms
+}
+
 TEST_F(RendererRoad, WithoutOutputSoundNoBlockIsLent) {
     settings.output_sound = false;
     Start();

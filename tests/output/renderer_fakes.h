@@ -20,6 +20,10 @@ struct FakeDisplayLog {
     int set_windowed = 0;
     int set_full_screen = 0;
     int presents = 0;
+    // The clock's slept total at each present, to tell a present before the pacer's wait
+    // from one after it.
+    const FakeClock* clock = nullptr;
+    std::vector<std::uint64_t> slept_at_present;
     int restores = 0;
     int clears = 0;
     int update_rects = 0;
@@ -53,7 +57,11 @@ public:
     void SetScreenMode(std::uint32_t mode) override { m_log.screen_mode = mode; }
     void DetectColorFormat() override { ++m_log.detects; }
     void UpdateRects() override { ++m_log.update_rects; }
-    void Present() override { ++m_log.presents; }
+    void Present() override {
+        ++m_log.presents;
+        if (m_log.clock)
+            m_log.slept_at_present.push_back(m_log.clock->slept);
+    }
     void ClearAll() override { ++m_log.clears; }
     void RestoreLostSurfaces() override { ++m_log.restores; }
     void ReleaseSurfaces() override { ++m_log.releases; }
@@ -173,6 +181,7 @@ public:
     std::unique_ptr<DisplayDevice> CreateDisplay() override {
         if (!m_world.make_display)
             return nullptr;
+        m_world.display.clock = &m_world.clock;
         return std::make_unique<FakeDisplay>(m_world.display);
     }
     std::unique_ptr<SoundDevice> CreateSoundDevice() override {
