@@ -254,17 +254,25 @@ TEST_F(SheetFixture, ARefusalKeepsTheSheetOpenOnThatPage) {
     engine->Settings().settings_last_page = 5;
     g_refusals = 1;
     bool open = false;
-    int page = -1;
+    int page = -1, tree_page = -1, last_page = -1;
     SettingsSheet sheet(TestPages);
     RunSheet(sheet, [&](HWND window) {
         TreeView_SelectItem(sheet.CategoryTree(), TreeItemFor(sheet.CategoryTree(), 7));
         SendMessageW(window, PSM_PRESSBUTTON, PSBTN_OK, 0);
         open = IsWindow(window) && IsWindowVisible(window);
         page = CurrentPageIndex(window);
+        TVITEMW data = {};
+        data.mask = TVIF_PARAM;
+        data.hItem = TreeView_GetSelection(sheet.CategoryTree());
+        TreeView_GetItem(sheet.CategoryTree(), &data);
+        tree_page = static_cast<int>(data.lParam);
+        last_page = working->settings_last_page;
         SendMessageW(window, PSM_PRESSBUTTON, PSBTN_OK, 0);
     });
     EXPECT_TRUE(open);
     EXPECT_EQ(page, 5);
+    EXPECT_EQ(tree_page, 5) << "the tree and caption follow the sheet to the refusing page";
+    EXPECT_EQ(last_page, 5);
     EXPECT_EQ(TakeJournal(),
               (std::vector<std::string>{"init 5", "init 7", "refuse 5", "apply 5", "apply 7"}));
     EXPECT_EQ(engine->Calls(),
