@@ -108,27 +108,18 @@ HTREEITEM TreeItemFor(HWND tree, int index) {
 
 struct SheetFixture : ::testing::Test {
     void SetUp() override {
-        INITCOMMONCONTROLSEX classes{sizeof classes, ICC_WIN95_CLASSES | ICC_DATE_CLASSES};
-        InitCommonControlsEx(&classes);
-        CreateComObject(&engine);
-        working = std::make_unique<engine::SettingsBlock>();
-        resources = std::make_unique<ResourceManager>(u"", 129, false);
-        context.settings = working.get();
-        context.engine = engine;
-        context.resources = resources.get();
         TakeJournal();
         g_refusals = 0;
     }
-    void TearDown() override { engine->Release(); }
 
     void RunSheet(SettingsSheet& sheet, const std::function<void(HWND)>& script) {
         tests::RunSheet(sheet, context, script);
     }
 
-    tests::RecordingEngine* engine = nullptr;
-    std::unique_ptr<engine::SettingsBlock> working;
-    std::unique_ptr<ResourceManager> resources;
-    UiContext context;
+    tests::SheetRig rig;
+    tests::RecordingEngine* engine = rig.engine;
+    engine::SettingsBlock* working = rig.working.get();
+    UiContext& context = rig.context;
 };
 
 TEST_F(SheetFixture, BuildsTheTreeCaptionAndFrameBesideTheMovedPageArea) {
