@@ -132,7 +132,7 @@ LRESULT TestPage::OnAddPage(WPARAM, LPARAM) {
 }
 
 template <class Ready> bool WaitFor(Ready ready) {
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 2000; ++i) { // up to 20 s: a loaded machine makes windows slowly
         if (ready())
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -146,7 +146,7 @@ HWND CurrentPage(HWND sheet) {
 
 TEST(ModalSheet, AppliesVisitedPagesInOrderAndStaysOpenOnARefusal) {
     VORLAN_NEEDS_DISPLAY(NeedsWindows);
-    tests::Watchdog watchdog;
+    tests::Watchdog watchdog(std::chrono::seconds(60));
     InitControls();
     Journal journal;
     TestSheet sheet(journal);
@@ -209,7 +209,7 @@ TEST(ModalSheet, AppliesVisitedPagesInOrderAndStaysOpenOnARefusal) {
 
 TEST(ModalSheet, APageThatHandlesAKeyKeepsItFromTheSheet) {
     VORLAN_NEEDS_DISPLAY(NeedsWindows);
-    tests::Watchdog watchdog;
+    tests::Watchdog watchdog(std::chrono::seconds(60));
     InitControls();
     Journal journal;
     TestSheet sheet(journal);

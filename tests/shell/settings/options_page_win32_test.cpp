@@ -84,7 +84,7 @@ struct OptionsFixture : ::testing::Test {
 
 TEST_F(OptionsFixture, OpensCollapsedAndShowsOutOfRangeValuesAsTheLastMember) {
     VORLAN_NEEDS_DISPLAY("the settings sheet cannot be created");
-    tests::Watchdog watchdog;
+    tests::Watchdog watchdog(std::chrono::seconds(60));
     engine->Settings().save_state_rotate_num = 7;
     engine->Settings().load_history_num = 12;
     engine->Settings().cpu_priority = 2;

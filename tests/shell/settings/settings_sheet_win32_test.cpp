@@ -124,7 +124,7 @@ struct SheetFixture : ::testing::Test {
 
 TEST_F(SheetFixture, BuildsTheTreeCaptionAndFrameBesideTheMovedPageArea) {
     VORLAN_NEEDS_DISPLAY(NeedsWindows);
-    tests::Watchdog watchdog;
+    tests::Watchdog watchdog(std::chrono::seconds(60));
     SettingsSheet sheet(TestPages);
     std::vector<std::wstring> items;
     std::wstring title, caption_class, frame_text, caption_text;
@@ -210,7 +210,7 @@ TEST_F(SheetFixture, StartsOnTheStoredPageClampedIntoTheEight) {
 
 TEST_F(SheetFixture, OkAppliesOnlyVisitedPagesInPageOrderAndCancelWritesNothing) {
     VORLAN_NEEDS_DISPLAY(NeedsWindows);
-    tests::Watchdog watchdog;
+    tests::Watchdog watchdog(std::chrono::seconds(60));
     engine->Settings().settings_last_page = 6;
     {
         SettingsSheet sheet(TestPages);
@@ -241,7 +241,7 @@ TEST_F(SheetFixture, OkAppliesOnlyVisitedPagesInPageOrderAndCancelWritesNothing)
 
 TEST_F(SheetFixture, ARefusalKeepsTheSheetOpenOnThatPage) {
     VORLAN_NEEDS_DISPLAY(NeedsWindows);
-    tests::Watchdog watchdog;
+    tests::Watchdog watchdog(std::chrono::seconds(60));
     engine->Settings().settings_last_page = 5;
     g_refusals = 1;
     bool open = false;
@@ -296,7 +296,7 @@ bool Near(Colour a, Colour b) {
 
 TEST_F(SheetFixture, CaptionIsAFullGradientPlainAndATabBodyWithAGradientLineThemed) {
     VORLAN_NEEDS_DISPLAY(NeedsWindows);
-    tests::Watchdog watchdog;
+    tests::Watchdog watchdog(std::chrono::seconds(60));
     EXPECT_EQ(UxTheme::IsActive(), !PlainThemeRun()) << "Wine's light theme is on by default";
     SettingsSheet sheet(TestPages);
     Colour top = {}, bottom = {}, bottom_left = {};

@@ -15,7 +15,7 @@
 namespace vorlan::tests {
 
 template <class Ready> bool WaitFor(Ready ready) {
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < 2000; ++i) { // up to 20 s: a loaded machine makes windows slowly
         if (ready())
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
