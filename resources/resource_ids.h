@@ -6,6 +6,19 @@
 #define MenuMain 128
 #define DialogLog 101
 #define ControlLogEdit 1000
+// The about box and the screen-capture dialog.
+#define DialogAbout 100
+#define ControlAboutVersion 1002
+#define ControlAboutRights 1003
+#define ControlAboutDate 1004
+#define ControlAboutCredit1 1080
+#define ControlAboutCredit2 1081
+#define ControlAboutIcon 1082
+#define ControlAboutCredit3 1084
+#define DialogCapture 245
+#define ControlCaptureSave 1074
+#define ControlCaptureTake 1075
+#define ControlCapturePreview 1076
 
 // Strings. The table is vorlan.rc's; each text is the program's own (Japanese) one.
 #define StringTitle 128        // "VORLAN - %s"
@@ -82,6 +95,10 @@
 #define CommandTopMost 40181
 #define CommandFirst 40001
 #define CommandLast 40181
+
+// The memory viewers: the address box's label (followed by ":") and the box.
+#define StringMemoryViewerAddress 242
+#define ControlMemoryViewerAddress 1001
 
 // The settings sheet (resources/settings_dialogs.rc): its pages' dialogs, the directory page's
 // panel and the key-capture dialog, their controls, and the page and heading icons.

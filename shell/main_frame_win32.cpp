@@ -2,6 +2,7 @@
 
 #include "engine/engine_control.h"
 #include "resources/resource_ids.h"
+#include "shell/about_dialog_win32.h"
 #include "shell/log_file.h"
 #include "shell/version.h"
 
@@ -37,10 +38,16 @@ MainFrame::MainFrame(EngineFactoryFunction engine_factory, MessageLoop& loop,
       m_settings(std::make_unique<engine::SettingsBlock>()), m_commandLine(std::move(command_line)),
       m_sink(m_sinkWindow, m_pause.InactiveFlag()) {
     CoInitialize(nullptr);
+    // From the first line on, so that the log window shows the whole run when it opens.
+    m_logConsole = std::make_unique<LogConsole>(m_loop);
+    m_sink.SetLog(m_logConsole.get());
 }
 
 MainFrame::~MainFrame() {
+    m_capture.Close(); // the capture stage leaves the engine's chain while there is one
     m_initialized = false;
+    for (std::unique_ptr<MemoryViewerFrame>& viewer : m_memoryViewers)
+        viewer.reset(); // an open viewer hands its settings to the engine first
     m_videoPlugins.SetEngine(nullptr);
     m_tools.TerminateAll();
     if (m_engine) {
@@ -65,6 +72,7 @@ MainFrame::~MainFrame() {
     m_tornDown = true;
     m_sinkWindow.SetWindow(nullptr);
     m_sharing.reset();
+    m_sink.SetLog(nullptr);
     m_logConsole.reset();
     m_resources.reset();
     CoUninitialize();
@@ -184,6 +192,7 @@ void MainFrame::RunRemainingSection() {
     m_context = UiContext{m_settings.get(), m_resources.get(), &m_videoPlugins, m_window, m_engine};
     m_pause.SetContext(m_context);
     m_cursor.SetContext(m_context);
+    CreateMemoryViewers();
 
     SetTitle(m_resources->LoadString(StringUntitled));
     SetTimer(m_window, TimerCursor, 500, nullptr);
@@ -300,8 +309,8 @@ std::span<const MessageEntry<MainFrame>> MainFrame::MessageMap() {
         OnMessage(WM_LBUTTONDOWN, &MainFrame::OnLeftButton),
         OnMessage(WM_LBUTTONDBLCLK, &MainFrame::OnLeftDoubleClick),
         OnMessage(WM_TIMER, &MainFrame::OnTimer),
-        OnMessage(WM_KILLFOCUS, &MainFrame::OnFocus),
-        OnMessage(WM_SETFOCUS, &MainFrame::OnFocus),
+        OnMessage(WM_KILLFOCUS, &MainFrame::OnKillFocus),
+        OnMessage(WM_SETFOCUS, &MainFrame::OnSetFocus),
         OnMessage(MessageFocus, &MainFrame::OnApp),
         OnMessage(WM_PAINT, &MainFrame::OnPaint),
         OnMessage(WM_ERASEBKGND, &MainFrame::OnEraseBackground),
@@ -336,6 +345,9 @@ std::span<const MessageEntry<MainFrame>> MainFrame::MessageMap() {
         OnCommandRange(CommandRestoreHistory0, CommandRestoreHistory0 + 9, &MainFrame::OnSlot),
         OnCommandRange(CommandRecentFirst, CommandRecentLast, &MainFrame::OnRecentFile),
         OnCommand(CommandTopMost, &MainFrame::OnTopMost),
+        OnCommand(CommandAbout, &MainFrame::OnAbout),
+        OnCommand(CommandScreenCapture, &MainFrame::OnScreenCapture),
+        OnCommandRange(CommandMemoryViewer1, CommandMemoryViewer1 + 3, &MainFrame::OnMemoryViewer),
         OnCommand(CommandSetting, &MainFrame::OnSetting), // settings sheet
     };
     return map;
@@ -489,8 +501,15 @@ LRESULT MainFrame::OnTimer(WPARAM wparam, LPARAM) {
     return 0;
 }
 
-LRESULT MainFrame::OnFocus(WPARAM, LPARAM) {
-    // The focus reason is decided once the focus change has settled.
+// The focus reason is decided once the focus change has settled: posted, not applied here.
+LRESULT MainFrame::OnKillFocus(WPARAM, LPARAM) {
+    PostMessageW(m_window, MessageFocus, 0, 0);
+    UseDefault();
+    return 0;
+}
+
+LRESULT MainFrame::OnSetFocus(WPARAM, LPARAM) {
+    PostMessageW(m_window, MessageFocus, 1, 0);
     UseDefault();
     return 0;
 }
@@ -600,10 +619,6 @@ void MainFrame::OnSwitchScreen(UINT, UINT, HWND) {
 }
 
 void MainFrame::OnShowLog(UINT, UINT, HWND) {
-    if (!m_logConsole) {
-        m_logConsole = std::make_unique<LogConsole>(m_loop);
-        m_sink.SetLog(m_logConsole.get());
-    }
     m_logConsole->ShowOrFocus(m_window,
                               m_resources ? m_resources->Module() : ResourceManager::OwnModule());
 }
@@ -617,31 +632,30 @@ void MainFrame::OnWindowSize(UINT id, UINT, HWND) {
     ShowWindow(m_window, SW_SHOWNORMAL);
     ReadSettings();
     const ClientSize size = WindowSizeFor(id, m_settings->renderer.fix_aspect);
-    const auto extra = [this](LONG& width, LONG& height) {
+    // Resizes to the client size over the frame as measured now, keeping the top-left corner;
+    // true when the client area came out at that size.
+    const auto fit = [&](bool through_sizer) {
         RECT window{}, client{};
         GetWindowRect(m_window, &window);
         GetClientRect(m_window, &client);
-        width = (window.right - window.left) - client.right;
-        height = (window.bottom - window.top) - client.bottom;
-        return window;
+        RECT target{window.left, window.top,
+                    window.left + size.width + (window.right - window.left) - client.right,
+                    window.top + size.height + (window.bottom - window.top) - client.bottom};
+        if (through_sizer)
+            SendMessageW(m_window, WM_SIZING, WMSZ_BOTTOMRIGHT, reinterpret_cast<LPARAM>(&target));
+        SetWindowPos(m_window, HWND_NOTOPMOST, target.left, target.top, target.right - target.left,
+                     target.bottom - target.top, 0);
+        GetClientRect(m_window, &client);
+        return client.bottom == size.height;
     };
-    LONG extra_width = 0, extra_height = 0;
-    const RECT window = extra(extra_width, extra_height);
-    RECT target{window.left, window.top, window.left + size.width + extra_width,
-                window.top + size.height + extra_height};
-    SetWindowPos(m_window, HWND_NOTOPMOST, target.left, target.top, target.right - target.left,
-                 target.bottom - target.top, 0);
-    RECT client{};
-    GetClientRect(m_window, &client);
-    if (client.bottom != size.height) {
-        // The menu bar wrapped onto more lines at the new width.
-        const RECT now = extra(extra_width, extra_height);
-        target = RECT{now.left, now.top, now.left + size.width + extra_width,
-                      now.top + size.height + extra_height};
-    }
-    SendMessageW(m_window, WM_SIZING, WMSZ_BOTTOMRIGHT, reinterpret_cast<LPARAM>(&target));
-    SetWindowPos(m_window, HWND_NOTOPMOST, target.left, target.top, target.right - target.left,
-                 target.bottom - target.top, 0);
+    // The menu bar may wrap onto more lines at the new width, which changes the frame's height,
+    // so the frame is measured anew after the first resize and the result passes the 4:3 rule.
+    // A menu bar just narrowed may lay itself out on one line again at the next resize: a few
+    // more rounds until the client area fits.
+    fit(false);
+    bool fits = fit(true);
+    for (int round = 0; round < 3 && !fits; ++round)
+        fits = fit(true);
     SetCaption(true);
     ShowMenu(!m_menuHidden);
     SetTopmost(m_settings->window_top_most);
@@ -754,34 +768,41 @@ void MainFrame::SetTopmost(bool on) {
 }
 
 void MainFrame::RestorePlacement() {
-    const engine::WindowPosition& record = m_settings->main_window_position;
-    if (record.right - record.left > 0 && record.bottom - record.top > 0) {
-        WINDOWPLACEMENT placement{};
-        placement.length = sizeof(placement);
-        GetWindowPlacement(m_window, &placement);
-        placement.showCmd = SW_HIDE;
-        placement.rcNormalPosition = RECT{record.left, record.top, record.right, record.bottom};
-        SetWindowPlacement(m_window, &placement);
-        if (record.state == SW_SHOWMAXIMIZED)
-            PostMessageW(m_window, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
-    }
-    m_placementActive = true;
+    m_placement.SetPlacementRecord(&m_settings->main_window_position);
+    m_placement.RestorePlacement(m_window);
 }
 
 void MainFrame::SavePlacement() {
-    if (!m_placementActive)
-        return;
-    WINDOWPLACEMENT placement{};
-    placement.length = sizeof(placement);
-    if (GetWindowPlacement(m_window, &placement)) {
-        engine::WindowPosition& record = m_settings->main_window_position;
-        record.left = placement.rcNormalPosition.left;
-        record.top = placement.rcNormalPosition.top;
-        record.right = placement.rcNormalPosition.right;
-        record.bottom = placement.rcNormalPosition.bottom;
-        record.state = placement.showCmd;
+    m_placement.SavePlacement(m_window);
+}
+
+// --- Memory viewers ----------------------------------------------------------------------------
+
+void MainFrame::CreateMemoryViewers() {
+    for (std::size_t n = 0; n < m_memoryViewers.size(); ++n) {
+        if (!m_memoryViewers[n])
+            m_memoryViewers[n] = std::make_unique<MemoryViewerFrame>(static_cast<int>(n), m_loop);
+        m_memoryViewers[n]->SetContext(m_context);
+        m_memoryViewers[n]->SetPlacementRecord(&m_settings->memory_viewer_position[n]);
     }
-    m_placementActive = false;
+}
+
+void MainFrame::OnMemoryViewer(UINT id, UINT, HWND) {
+    const std::size_t n = id - CommandMemoryViewer1;
+    if (n < m_memoryViewers.size() && m_memoryViewers[n])
+        m_memoryViewers[n]->Open(m_window, m_instance);
+}
+
+// --- The about box and the screen capture ------------------------------------------------------
+
+void MainFrame::OnAbout(UINT, UINT, HWND) {
+    HWND owner = GetActiveWindow();
+    AboutDialog dialog;
+    dialog.Run(owner ? owner : m_window);
+}
+
+void MainFrame::OnScreenCapture(UINT, UINT, HWND) {
+    m_capture.OnCommand(m_context);
 }
 
 // --- Settings sheet ----------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "engine/engine_interfaces.h"
 #include "engine/settings/settings_block.h"
 #include "output/plugins/video_plugin_manager.h"
+#include "shell/capture/capture_dialog_win32.h"
 #include "shell/component_host_win32.h"
 #include "shell/cursor_auto_hide.h"
 #include "shell/cursor_platform_win32.h"
@@ -13,6 +14,7 @@
 #include "shell/log_console_win32.h"
 #include "shell/main_frame_rules.h"
 #include "shell/main_frame_sink.h"
+#include "shell/memory_viewer_frame_win32.h"
 #include "shell/menu_updater_win32.h"
 #include "shell/pause_arbiter.h"
 #include "shell/resource_manager_win32.h"
@@ -22,6 +24,7 @@
 #include "shell/ui_context.h"
 #include "shell/win32/frame_window_win32.h"
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,7 +78,8 @@ private:
     LRESULT OnLeftDoubleClick(WPARAM, LPARAM);
     LRESULT DragPicture(UINT message, LPARAM lparam);
     LRESULT OnTimer(WPARAM, LPARAM);
-    LRESULT OnFocus(WPARAM, LPARAM);
+    LRESULT OnKillFocus(WPARAM, LPARAM);
+    LRESULT OnSetFocus(WPARAM, LPARAM);
     LRESULT OnApp(WPARAM, LPARAM);
     LRESULT OnPaint(WPARAM, LPARAM);
     LRESULT OnEraseBackground(WPARAM, LPARAM);
@@ -100,6 +104,13 @@ private:
     void OnSwitchMenu(UINT, UINT, HWND);
     void OnRecentFile(UINT, UINT, HWND);
     void OnTopMost(UINT, UINT, HWND);
+    // The about box and the screen capture.
+    void OnAbout(UINT, UINT, HWND);
+    void OnScreenCapture(UINT, UINT, HWND);
+
+    // The memory viewers (commands 40111 to 40114).
+    void OnMemoryViewer(UINT, UINT, HWND);
+    void CreateMemoryViewers();
     void OnSetting(UINT, UINT, HWND); // settings sheet
 
     void ReadSettings();
@@ -118,7 +129,7 @@ private:
     Win32SinkWindow m_sinkWindow;
 
     AspectSizer m_aspect;
-    bool m_placementActive = false;
+    WindowPlacementMixin m_placement;
     std::unique_ptr<engine::SettingsBlock> m_settings;
     std::unique_ptr<ResourceManager> m_resources;
     std::unique_ptr<SharingManager> m_sharing;
@@ -142,6 +153,10 @@ private:
     bool m_menuHidden = false;
     std::vector<std::u16string> m_languageFiles;
     UiContext m_context;
+    CaptureDialogHolder m_capture{m_loop};
+
+    // The memory viewers, made once the context exists; they live as long as the window.
+    std::array<std::unique_ptr<MemoryViewerFrame>, engine::MemoryViewerCount> m_memoryViewers;
     SettingsSheet m_settingsSheet; // its window exists only while it runs
 };
 

@@ -1,38 +1,16 @@
 // The main window over the recording engine, in this process: start-up, commands, the timer,
 // the hand-over message, closing and teardown, and a factory that fails.
-#include "resources/resource_ids.h"
-#include "shell/com/com_object.h"
-#include "shell/main_frame_win32.h"
+#include "tests/shell/main_frame_rig_win32.h"
 #include "tests/support/message_box_watcher_win32.h"
-#include "tests/support/recording_engine.h"
-
-#include <algorithm>
-#include <gtest/gtest.h>
 
 namespace vorlan::shell {
 namespace {
 
+using tests::Called;
+using tests::MakeFrameTestFactory;
 using tests::RecordingEngine;
 
 RecordingEngine* g_engine = nullptr;
-bool g_factory_fails = false;
-
-class TestFactory final : public ComObject<ClassFactory> {
-public:
-    HResult VORLAN_COMCALL CreateInstance(Unknown*, const Guid& iid, void** out) override {
-        if (g_factory_fails)
-            return result::Fail;
-        return g_engine->QueryInterface(iid, out);
-    }
-    HResult VORLAN_COMCALL LockServer(std::int32_t) override { return result::Ok; }
-};
-
-HResult MakeTestFactory(ClassFactory** out) {
-    TestFactory* factory = nullptr;
-    const HResult hr = CreateComObject(&factory);
-    *out = factory;
-    return hr;
-}
 
 // Runs the thread's messages until the queue is empty (or the quit message arrives).
 bool Pump() {
@@ -46,21 +24,19 @@ bool Pump() {
     return true;
 }
 
-bool Called(const std::vector<std::string>& calls, const std::string& call) {
-    return std::find(calls.begin(), calls.end(), call) != calls.end();
-}
-
 struct FrameFixture : ::testing::Test {
     void SetUp() override {
         CreateComObject(&g_engine);
+        tests::g_frame_engine = g_engine;
         // Another instance elsewhere must not take this window's start-up.
         g_engine->Settings().run_one_only = false;
         g_engine->Settings().renderer.windowing = true;
-        g_factory_fails = false;
+        tests::g_frame_factory_fails = false;
     }
     void TearDown() override {
         g_engine->Release();
         g_engine = nullptr;
+        tests::g_frame_engine = nullptr;
     }
 };
 
@@ -68,7 +44,7 @@ TEST_F(FrameFixture, StartsRunsCommandsAndTearsDownInOrder) {
     g_engine->Script().rom_name = u"demo";
     MessageLoop loop;
     {
-        MainFrame frame(&MakeTestFactory, loop,
+        MainFrame frame(&MakeFrameTestFactory, loop,
                         CommandLine({u"vorlan.exe", u"game.sfc"}, u"C:\\games"));
         HWND window = frame.Create(GetModuleHandleW(nullptr));
         ASSERT_NE(window, nullptr);
@@ -138,11 +114,56 @@ TEST_F(FrameFixture, StartsRunsCommandsAndTearsDownInOrder) {
     EXPECT_EQ(g_engine->References(), 1u) << "only the test's own reference is left";
 }
 
+// Command 40030 runs the about box owned by the active window; the timer closes it.
+HWND g_about_box = nullptr;
+HWND g_about_owner = nullptr;
+void CALLBACK CloseAboutBox(HWND, UINT, UINT_PTR timer, DWORD) {
+    HWND box = FindWindowW(L"#32770", L"Version Information");
+    if (!box)
+        return;
+    KillTimer(nullptr, timer);
+    g_about_box = box;
+    g_about_owner = GetWindow(box, GW_OWNER);
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+}
+
+TEST_F(FrameFixture, OpensTheCaptureDialogOnceAndTheAboutBox) {
+    MessageLoop loop;
+    MainFrame frame(&MakeFrameTestFactory, loop, CommandLine());
+    HWND window = frame.Create(GetModuleHandleW(nullptr));
+    ASSERT_NE(window, nullptr);
+
+    g_engine->ClearCalls();
+    SendMessageW(window, WM_COMMAND, CommandScreenCapture, 0);
+    EXPECT_EQ(g_engine->Calls(), std::vector<std::string>{"SetVideoStage(stage, 0)"});
+    HWND capture = FindWindowW(L"#32770", L"スクリーンキャプチャ");
+    ASSERT_NE(capture, nullptr);
+    EXPECT_EQ(GetWindow(capture, GW_OWNER), window);
+    // Open already: the command asks for the next frame and opens nothing more.
+    SendMessageW(window, WM_COMMAND, CommandScreenCapture, 0);
+    EXPECT_EQ(g_engine->Calls().size(), 1u);
+
+    g_about_box = g_about_owner = nullptr;
+    SetActiveWindow(window);
+    SetTimer(nullptr, 0, 50, &CloseAboutBox);
+    SendMessageW(window, WM_COMMAND, CommandAbout, 0);
+    EXPECT_NE(g_about_box, nullptr) << "the box ran and was closed";
+    EXPECT_EQ(g_about_owner, window) << "owned by the active window";
+    EXPECT_FALSE(IsWindow(g_about_box));
+
+    g_engine->ClearCalls();
+    PostMessageW(window, WM_COMMAND, CommandExit, 0);
+    for (int i = 0; i < 200 && Pump(); ++i)
+        Sleep(5);
+    EXPECT_FALSE(IsWindow(capture));
+    EXPECT_TRUE(Called(g_engine->Calls(), "SetVideoStage(null, 0)")) << "the stage leaves";
+}
+
 TEST_F(FrameFixture, AFailingFactoryFailsTheWindowCleanly) {
-    g_factory_fails = true;
+    tests::g_frame_factory_fails = true;
     tests::MessageBoxWatcher boxes(L"Error");
     MessageLoop loop;
-    MainFrame frame(&MakeTestFactory, loop, CommandLine());
+    MainFrame frame(&MakeFrameTestFactory, loop, CommandLine());
     EXPECT_EQ(frame.Create(GetModuleHandleW(nullptr)), nullptr);
     EXPECT_FALSE(frame.Initialized());
     EXPECT_EQ(frame.Engine(), nullptr);

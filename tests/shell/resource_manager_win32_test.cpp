@@ -285,9 +285,10 @@ TEST(LanguageSwitch, MenuAndDialogLoadFromTheMappedDll) {
     ASSERT_FALSE(resources.IsOwnModule());
     HMENU menu = LoadMenuW(resources.Module(), MAKEINTRESOURCEW(MenuMain));
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(MenuText(menu, 0), u"&Options");
-    HMENU options = GetSubMenu(menu, 0);
-    EXPECT_EQ(MenuText(GetSubMenu(options, 0), 0), u"日本語(&I)");
+    EXPECT_EQ(MenuText(menu, 0), u"&File");
+    EXPECT_EQ(MenuText(menu, 1), u"&Options");
+    HMENU options = GetSubMenu(menu, 1);
+    EXPECT_EQ(MenuText(GetSubMenu(options, 4), 0), u"日本語(&I)");
     DestroyMenu(menu);
 
     if (!tests::HasDisplay())

@@ -1,6 +1,6 @@
 // Answers message boxes for tests, which never wait for a person: a thread finds every box
 // with the given caption, keeps its text, runs an optional hook while the box is open (to
-// send more work from another thread), then presses OK.
+// send more work from another thread), then presses OK (or the button given).
 #pragma once
 
 #include "shell/win32/windows_win32.h"
@@ -18,8 +18,9 @@ class MessageBoxWatcher {
 public:
     using Hook = std::function<void(const std::wstring& text)>;
 
-    explicit MessageBoxWatcher(std::wstring caption, Hook hook = nullptr)
-        : m_caption(std::move(caption)), m_hook(std::move(hook)), m_thread([this] { Watch(); }) {}
+    explicit MessageBoxWatcher(std::wstring caption, Hook hook = nullptr, int answer = IDOK)
+        : m_caption(std::move(caption)), m_hook(std::move(hook)), m_answer(answer),
+          m_thread([this] { Watch(); }) {}
     ~MessageBoxWatcher() {
         m_stop = true;
         m_thread.join();
@@ -62,7 +63,7 @@ private:
                 }
                 if (m_hook)
                     m_hook(text);
-                PostMessageW(box, WM_COMMAND, IDOK, 0);
+                PostMessageW(box, WM_COMMAND, m_answer, 0);
                 while (IsWindow(box) && !m_stop)
                     Sleep(5);
             }
@@ -72,6 +73,7 @@ private:
 
     std::wstring m_caption;
     Hook m_hook;
+    int m_answer;
     std::atomic<bool> m_stop{false};
     std::mutex m_mutex;
     std::vector<std::wstring> m_texts;
