@@ -1,7 +1,14 @@
 // The settings sheet's pages in tree order, with their titles, icons and makers.
 #include "resources/resource_ids.h"
+#include "shell/settings/bsx_page_win32.h"
+#include "shell/settings/controller_page_win32.h"
+#include "shell/settings/directory_page_win32.h"
 #include "shell/settings/options_page_win32.h"
+#include "shell/settings/screen_page_win32.h"
 #include "shell/settings/settings_sheet_win32.h"
+#include "shell/settings/shortcut_page_win32.h"
+#include "shell/settings/sound_page_win32.h"
+#include "shell/settings/speed_page_win32.h"
 
 namespace vorlan::shell {
 namespace {
@@ -10,16 +17,15 @@ template <class Page> std::unique_ptr<SettingsPageBase> Make() {
     return std::make_unique<Page>();
 }
 
-// Pages 0 to 6 join the table with their classes; until then the sheet leaves them out.
 const SettingsPageEntry Pages[] = {
-    {131, IconPageScreen, nullptr},             // "画面"
-    {150, IconPageSound, nullptr},              // "サウンド"
-    {136, IconPageSpeed, nullptr},              // "速度"
-    {159, IconPageController, nullptr},         // "コントローラー"
-    {148, IconPageShortcut, nullptr},           // "ショートカットキー"
-    {132, IconPageDirectory, nullptr},          // "ディレクトリ"
-    {133, IconPageBsx, nullptr},                // "BS-X 設定"
-    {134, IconPageOptions, &Make<OptionsPage>}, // "詳細"
+    {131, IconPageScreen, &Make<ScreenPage>},         // "画面"
+    {150, IconPageSound, &Make<SoundPage>},           // "サウンド"
+    {136, IconPageSpeed, &Make<SpeedPage>},           // "速度"
+    {159, IconPageController, &Make<ControllerPage>}, // "コントローラー"
+    {148, IconPageShortcut, &Make<ShortcutPage>},     // "ショートカットキー"
+    {132, IconPageDirectory, &Make<DirectoryPage>},   // "ディレクトリ"
+    {133, IconPageBsx, &Make<BsxPage>},               // "BS-X 設定"
+    {134, IconPageOptions, &Make<OptionsPage>},       // "詳細"
 };
 
 } // namespace
