@@ -60,6 +60,8 @@ std::span<const MessageEntry<PageFrame>> PageFrame::MessageMap() {
         OnMessage(WM_LBUTTONDOWN, &PageFrame::OnLeftButtonDown),
         OnMessage(WM_THEMECHANGED, &PageFrame::OnThemeChanged),
         OnMessage(WM_NCDESTROY, &PageFrame::OnNcDestroy),
+        OnMessage(WM_COMMAND, &PageFrame::OnButton),
+        OnMessage(PSM_PRESSBUTTON, &PageFrame::OnPressButton),
     };
     return map;
 }
@@ -400,6 +402,55 @@ LRESULT PageFrame::OnThemeChanged(WPARAM, LPARAM) {
         CreateCaption();
     UseDefault();
     return 0;
+}
+
+LRESULT PageFrame::OnButton(WPARAM wparam, LPARAM lparam) {
+    const LRESULT result = CallDefault(WM_COMMAND, wparam, lparam);
+    FollowCurrentPage();
+    return result;
+}
+
+LRESULT PageFrame::OnPressButton(WPARAM wparam, LPARAM lparam) {
+    const LRESULT result = CallDefault(PSM_PRESSBUTTON, wparam, lparam);
+    FollowCurrentPage();
+    return result;
+}
+
+void PageFrame::FollowCurrentPage() {
+    if (!m_category_tree || !IsWindow(m_category_tree))
+        return;
+    HWND tabs = TabControl();
+    const LPARAM current = SendMessageW(tabs, TCM_GETCURSEL, 0, 0);
+    HTREEITEM selected =
+        reinterpret_cast<HTREEITEM>(SendMessageW(m_category_tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+    TVITEMW item = {};
+    item.mask = TVIF_PARAM;
+    item.hItem = selected;
+    if (current < 0 ||
+        (selected &&
+         SendMessageW(m_category_tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)) &&
+         item.lParam == current))
+        return;
+    // The items are in page order with lParam = page; a depth-first walk finds any level.
+    HTREEITEM found = nullptr;
+    std::vector<HTREEITEM> pending = {
+        reinterpret_cast<HTREEITEM>(SendMessageW(m_category_tree, TVM_GETNEXTITEM, TVGN_ROOT, 0))};
+    while (!pending.empty() && !found) {
+        HTREEITEM at = pending.back();
+        pending.pop_back();
+        for (; at && !found;
+             at = reinterpret_cast<HTREEITEM>(SendMessageW(
+                 m_category_tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(at)))) {
+            item.hItem = at;
+            if (SendMessageW(m_category_tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)) &&
+                item.lParam == current)
+                found = at;
+            pending.push_back(reinterpret_cast<HTREEITEM>(SendMessageW(
+                m_category_tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(at))));
+        }
+    }
+    if (found)
+        SendMessageW(m_category_tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(found));
 }
 
 LRESULT PageFrame::OnNcDestroy(WPARAM, LPARAM) {

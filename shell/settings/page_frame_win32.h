@@ -64,6 +64,8 @@ private:
     LRESULT OnLeftButtonDown(WPARAM, LPARAM);
     LRESULT OnThemeChanged(WPARAM, LPARAM);
     LRESULT OnNcDestroy(WPARAM, LPARAM);
+    LRESULT OnButton(WPARAM, LPARAM);
+    LRESULT OnPressButton(WPARAM, LPARAM);
 
     HWND TabControl() const;
     RECT ChildRect(HWND child) const;
@@ -71,6 +73,9 @@ private:
     void CreateCaption();
     void CreateCategoryTree();
     void OnCategoryChanged();
+    // Selects the tree item of the current page when the sheet changed pages by itself (an
+    // apply that a page refused shows that page).
+    void FollowCurrentPage();
     void DrawCaption(const DRAWITEMSTRUCT& item);
     bool DrawFrame(const DRAWITEMSTRUCT& item);
     std::wstring ItemText(HTREEITEM item) const;

@@ -11,6 +11,41 @@ namespace {
 // returns, so the thread's innermost running sheet is the one called back.
 thread_local PropertySheetBase* t_running_sheet = nullptr;
 
+bool IsWithin(HWND window, HWND ancestor) {
+    for (; window; window = GetParent(window)) {
+        if (window == ancestor)
+            return true;
+    }
+    return false;
+}
+
+// Offers a key message meant for the running sheet to its current page as
+// PSN_TRANSLATEACCELERATOR before the sheet's loop sees it; a page that answers
+// PSNRET_MESSAGEHANDLED keeps it (say Enter or Escape typed as a key to assign) from the
+// sheet's dialog navigation. Not every property-sheet control sends the notification itself,
+// and one that does finds the handled message gone.
+LRESULT CALLBACK OfferKeyToPage(int code, WPARAM wparam, LPARAM lparam) {
+    auto* message = reinterpret_cast<MSG*>(lparam);
+    PropertySheetBase* sheet = t_running_sheet;
+    if (code == HC_ACTION && wparam == PM_REMOVE && sheet && sheet->Handle() &&
+        message->message >= WM_KEYFIRST && message->message <= WM_KEYLAST &&
+        IsWithin(message->hwnd, sheet->Handle())) {
+        HWND page =
+            reinterpret_cast<HWND>(SendMessageW(sheet->Handle(), PSM_GETCURRENTPAGEHWND, 0, 0));
+        if (page) {
+            PSHNOTIFY notify = {};
+            notify.hdr.hwndFrom = sheet->Handle();
+            notify.hdr.code = static_cast<UINT>(PSN_TRANSLATEACCELERATOR);
+            notify.lParam = reinterpret_cast<LPARAM>(message);
+            SetWindowLongPtrW(page, DWLP_MSGRESULT, PSNRET_NOERROR);
+            SendMessageW(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&notify));
+            if (GetWindowLongPtrW(page, DWLP_MSGRESULT) == PSNRET_MESSAGEHANDLED)
+                message->message = WM_NULL;
+        }
+    }
+    return CallNextHookEx(nullptr, code, wparam, lparam);
+}
+
 } // namespace
 
 PropertyPageBase::PropertyPageBase(HINSTANCE module, UINT template_id) {
@@ -85,7 +120,10 @@ INT_PTR PropertySheetBase::DoModal(HWND owner) {
 
     PropertySheetBase* outer = t_running_sheet;
     t_running_sheet = this;
+    HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, &OfferKeyToPage, nullptr, GetCurrentThreadId());
     const INT_PTR result = PropertySheetW(&m_header);
+    if (hook)
+        UnhookWindowsHookEx(hook);
     t_running_sheet = outer;
 
     // The control owns the pages it was given, whether it ran or not.

@@ -1,7 +1,8 @@
 // Property sheets and their pages over the message-map layer. A page is a message-map dialog
 // whose PROPSHEETPAGE carries the object (lParam); its notification answers go back through
 // DWLP_MSGRESULT, PSNRET_INVALID and PSNRET_MESSAGEHANDLED included. The sheet runs modally
-// through PropertySheetW with PSH_USECALLBACK and hands the callback to the object.
+// through PropertySheetW with PSH_USECALLBACK and hands the callback to the object; while it
+// runs, each key message for it goes first to the current page as PSN_TRANSLATEACCELERATOR.
 //
 //     class MyPage final : public PropertyPage<MyPage> {
 //     public:

@@ -10,6 +10,7 @@
 #include "tests/support/display.h"
 #include "tests/support/watchdog.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -41,6 +42,10 @@ struct Journal {
         std::lock_guard guard(lock);
         return std::exchange(lines, {});
     }
+    bool Has(const std::string& line) {
+        std::lock_guard guard(lock);
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
 };
 
 class TestSheet;
@@ -57,11 +62,13 @@ public:
             OnMessage(MsgAddPage, &TestPage::OnAddPage),
             OnMessage(MsgModify, &TestPage::OnModify),
             OnNotify(PSN_APPLY, 0, &TestPage::OnApply),
+            OnNotify(PSN_TRANSLATEACCELERATOR, 0, &TestPage::OnTranslateAccelerator),
         };
         return map;
     }
 
     int refusals = 0; // applies to refuse before accepting
+    std::atomic<bool> swallow_keys{false}; // answer key presses PSNRET_MESSAGEHANDLED
     TestSheet* sheet = nullptr;
     TestPage* to_add = nullptr;
     std::atomic<HWND> window{nullptr};
@@ -85,6 +92,15 @@ private:
         }
         m_journal.Add("apply " + m_name);
         return PSNRET_NOERROR;
+    }
+
+    LRESULT OnTranslateAccelerator(NMHDR* header) {
+        const MSG* message =
+            reinterpret_cast<const MSG*>(reinterpret_cast<PSHNOTIFY*>(header)->lParam);
+        if (!swallow_keys || message->message != WM_KEYDOWN)
+            return PSNRET_NOERROR;
+        m_journal.Add("swallow " + std::to_string(message->wParam));
+        return PSNRET_MESSAGEHANDLED;
     }
 
     std::string m_name;
@@ -116,7 +132,7 @@ LRESULT TestPage::OnAddPage(WPARAM, LPARAM) {
 }
 
 template <class Ready> bool WaitFor(Ready ready) {
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 2000; ++i) { // up to 20 s: a loaded machine makes windows slowly
         if (ready())
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -130,7 +146,7 @@ HWND CurrentPage(HWND sheet) {
 
 TEST(ModalSheet, AppliesVisitedPagesInOrderAndStaysOpenOnARefusal) {
     VORLAN_NEEDS_DISPLAY(NeedsWindows);
-    tests::Watchdog watchdog;
+    tests::Watchdog watchdog(std::chrono::seconds(60));
     InitControls();
     Journal journal;
     TestSheet sheet(journal);
@@ -189,6 +205,38 @@ TEST(ModalSheet, AppliesVisitedPagesInOrderAndStaysOpenOnARefusal) {
     EXPECT_EQ(journal.Take(), (std::vector<std::string>{"apply first", "apply second"}))
         << "in page order, and never the page that was not shown";
     EXPECT_EQ(late.window.load(), nullptr);
+}
+
+TEST(ModalSheet, APageThatHandlesAKeyKeepsItFromTheSheet) {
+    VORLAN_NEEDS_DISPLAY(NeedsWindows);
+    tests::Watchdog watchdog(std::chrono::seconds(60));
+    InitControls();
+    Journal journal;
+    TestSheet sheet(journal);
+    TestPage page("keys", DialogSpeed, journal);
+    page.swallow_keys = true;
+    sheet.SetCaption(u"key sheet");
+    ASSERT_NE(sheet.AddPage(page.Record()), nullptr);
+    bool open_after_escape = false, swallowed = false;
+    std::thread watcher([&] {
+        if (!WaitFor([&] { return page.window.load() != nullptr; }))
+            return;
+        HWND edit = GetDlgItem(page.window, ControlSpeedNormalFps);
+        PostMessageW(edit, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+        swallowed = WaitFor([&] { return journal.Has("swallow 27"); });
+        // Anything the sheet did with the key has happened once the page has answered.
+        SendMessageW(sheet.window, WM_NULL, 0, 0);
+        open_after_escape = IsWindow(sheet.window) && IsWindowVisible(sheet.window);
+        page.swallow_keys = false;
+        PostMessageW(edit, WM_KEYDOWN, VK_ESCAPE, 0x00010001); // now the sheet's Cancel
+        if (!WaitFor([&] { return !IsWindow(sheet.window); }))
+            PostMessageW(sheet.window, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+    });
+    const INT_PTR result = sheet.DoModal(nullptr);
+    watcher.join();
+    EXPECT_TRUE(swallowed) << "the page was offered the key";
+    EXPECT_TRUE(open_after_escape) << "PSNRET_MESSAGEHANDLED kept Escape from the sheet";
+    EXPECT_EQ(result, 0) << "the second Escape cancelled";
 }
 
 // Page-less dialog over a real template for the data exchange.

@@ -70,33 +70,21 @@ void Click(HWND tree, HTREEITEM item) {
 }
 
 struct OptionsFixture : ::testing::Test {
-    void SetUp() override {
-        INITCOMMONCONTROLSEX classes{sizeof classes, ICC_WIN95_CLASSES};
-        InitCommonControlsEx(&classes);
-        CreateComObject(&engine);
-        working = std::make_unique<engine::SettingsBlock>();
-        resources = std::make_unique<ResourceManager>(u"", 129, false);
-        context.settings = working.get();
-        context.engine = engine;
-        context.resources = resources.get();
-        engine->Settings().settings_last_page = 7;
-    }
-    void TearDown() override { engine->Release(); }
+    void SetUp() override { engine->Settings().settings_last_page = 7; }
 
     HWND OptionsTree(HWND sheet) {
         HWND page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
         return GetDlgItem(page, 1005);
     }
 
-    tests::RecordingEngine* engine = nullptr;
-    std::unique_ptr<engine::SettingsBlock> working;
-    std::unique_ptr<ResourceManager> resources;
-    UiContext context;
+    tests::SheetRig rig;
+    tests::RecordingEngine* engine = rig.engine;
+    UiContext& context = rig.context;
 };
 
 TEST_F(OptionsFixture, OpensCollapsedAndShowsOutOfRangeValuesAsTheLastMember) {
     VORLAN_NEEDS_DISPLAY("the settings sheet cannot be created");
-    tests::Watchdog watchdog;
+    tests::Watchdog watchdog(std::chrono::seconds(60));
     engine->Settings().save_state_rotate_num = 7;
     engine->Settings().load_history_num = 12;
     engine->Settings().cpu_priority = 2;

@@ -42,7 +42,7 @@ std::ptrdiff_t IndexOf(const std::vector<std::string>& calls, const std::string&
 
 TEST(SettingsCommand, PausesRunsTheSheetAndWritesTheLastPageBackAfterCancel) {
     VORLAN_NEEDS_DISPLAY("the main window cannot be created");
-    tests::Watchdog watchdog;
+    tests::Watchdog watchdog(std::chrono::seconds(60));
     INITCOMMONCONTROLSEX classes{sizeof classes, ICC_WIN95_CLASSES};
     InitCommonControlsEx(&classes);
     CreateComObject(&g_engine);

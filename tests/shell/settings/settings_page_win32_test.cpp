@@ -67,14 +67,14 @@ protected:
 };
 
 bool WaitFor(const std::atomic<HWND>& window) {
-    for (int i = 0; i < 500 && !window.load(); ++i)
+    for (int i = 0; i < 2000 && !window.load(); ++i) // up to 20 s on a loaded machine
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return window.load() != nullptr;
 }
 
 TEST(SettingsPage, MarksChangesOnlyAfterInitializingAndAppliesOrRefusesThroughTheEngine) {
     VORLAN_NEEDS_DISPLAY("property sheets cannot be created");
-    tests::Watchdog watchdog;
+    tests::Watchdog watchdog(std::chrono::seconds(60));
     INITCOMMONCONTROLSEX classes{sizeof classes, ICC_WIN95_CLASSES};
     InitCommonControlsEx(&classes);
     tests::RecordingEngine* engine = nullptr;

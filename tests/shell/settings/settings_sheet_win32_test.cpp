@@ -108,32 +108,23 @@ HTREEITEM TreeItemFor(HWND tree, int index) {
 
 struct SheetFixture : ::testing::Test {
     void SetUp() override {
-        INITCOMMONCONTROLSEX classes{sizeof classes, ICC_WIN95_CLASSES | ICC_DATE_CLASSES};
-        InitCommonControlsEx(&classes);
-        CreateComObject(&engine);
-        working = std::make_unique<engine::SettingsBlock>();
-        resources = std::make_unique<ResourceManager>(u"", 129, false);
-        context.settings = working.get();
-        context.engine = engine;
-        context.resources = resources.get();
         TakeJournal();
         g_refusals = 0;
     }
-    void TearDown() override { engine->Release(); }
 
     void RunSheet(SettingsSheet& sheet, const std::function<void(HWND)>& script) {
         tests::RunSheet(sheet, context, script);
     }
 
-    tests::RecordingEngine* engine = nullptr;
-    std::unique_ptr<engine::SettingsBlock> working;
-    std::unique_ptr<ResourceManager> resources;
-    UiContext context;
+    tests::SheetRig rig;
+    tests::RecordingEngine* engine = rig.engine;
+    engine::SettingsBlock* working = rig.working.get();
+    UiContext& context = rig.context;
 };
 
 TEST_F(SheetFixture, BuildsTheTreeCaptionAndFrameBesideTheMovedPageArea) {
     VORLAN_NEEDS_DISPLAY(NeedsWindows);
-    tests::Watchdog watchdog;
+    tests::Watchdog watchdog(std::chrono::seconds(60));
     SettingsSheet sheet(TestPages);
     std::vector<std::wstring> items;
     std::wstring title, caption_class, frame_text, caption_text;
@@ -219,7 +210,7 @@ TEST_F(SheetFixture, StartsOnTheStoredPageClampedIntoTheEight) {
 
 TEST_F(SheetFixture, OkAppliesOnlyVisitedPagesInPageOrderAndCancelWritesNothing) {
     VORLAN_NEEDS_DISPLAY(NeedsWindows);
-    tests::Watchdog watchdog;
+    tests::Watchdog watchdog(std::chrono::seconds(60));
     engine->Settings().settings_last_page = 6;
     {
         SettingsSheet sheet(TestPages);
@@ -250,21 +241,29 @@ TEST_F(SheetFixture, OkAppliesOnlyVisitedPagesInPageOrderAndCancelWritesNothing)
 
 TEST_F(SheetFixture, ARefusalKeepsTheSheetOpenOnThatPage) {
     VORLAN_NEEDS_DISPLAY(NeedsWindows);
-    tests::Watchdog watchdog;
+    tests::Watchdog watchdog(std::chrono::seconds(60));
     engine->Settings().settings_last_page = 5;
     g_refusals = 1;
     bool open = false;
-    int page = -1;
+    int page = -1, tree_page = -1, last_page = -1;
     SettingsSheet sheet(TestPages);
     RunSheet(sheet, [&](HWND window) {
         TreeView_SelectItem(sheet.CategoryTree(), TreeItemFor(sheet.CategoryTree(), 7));
         SendMessageW(window, PSM_PRESSBUTTON, PSBTN_OK, 0);
         open = IsWindow(window) && IsWindowVisible(window);
         page = CurrentPageIndex(window);
+        TVITEMW data = {};
+        data.mask = TVIF_PARAM;
+        data.hItem = TreeView_GetSelection(sheet.CategoryTree());
+        TreeView_GetItem(sheet.CategoryTree(), &data);
+        tree_page = static_cast<int>(data.lParam);
+        last_page = working->settings_last_page;
         SendMessageW(window, PSM_PRESSBUTTON, PSBTN_OK, 0);
     });
     EXPECT_TRUE(open);
     EXPECT_EQ(page, 5);
+    EXPECT_EQ(tree_page, 5) << "the tree and caption follow the sheet to the refusing page";
+    EXPECT_EQ(last_page, 5);
     EXPECT_EQ(TakeJournal(),
               (std::vector<std::string>{"init 5", "init 7", "refuse 5", "apply 5", "apply 7"}));
     EXPECT_EQ(engine->Calls(),
@@ -297,7 +296,7 @@ bool Near(Colour a, Colour b) {
 
 TEST_F(SheetFixture, CaptionIsAFullGradientPlainAndATabBodyWithAGradientLineThemed) {
     VORLAN_NEEDS_DISPLAY(NeedsWindows);
-    tests::Watchdog watchdog;
+    tests::Watchdog watchdog(std::chrono::seconds(60));
     EXPECT_EQ(UxTheme::IsActive(), !PlainThemeRun()) << "Wine's light theme is on by default";
     SettingsSheet sheet(TestPages);
     Colour top = {}, bottom = {}, bottom_left = {};

@@ -2,16 +2,20 @@
 // user's input would, once its frame is built; then presses Cancel if it is still open.
 #pragma once
 
+#include "engine/settings/settings_block.h"
+#include "shell/resource_manager_win32.h"
 #include "shell/settings/settings_sheet_win32.h"
+#include "tests/support/recording_engine.h"
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <thread>
 
 namespace vorlan::tests {
 
 template <class Ready> bool WaitFor(Ready ready) {
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < 2000; ++i) { // up to 20 s: a loaded machine makes windows slowly
         if (ready())
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -35,6 +39,27 @@ inline void RunSheet(shell::SettingsSheet& sheet, const shell::UiContext& contex
     sheet.Run(nullptr);
     watcher.join();
 }
+
+// What a sheet acts on: the recording engine, a working copy and the program's own strings.
+struct SheetRig {
+    SheetRig() {
+        INITCOMMONCONTROLSEX classes{sizeof classes, ICC_WIN95_CLASSES | ICC_DATE_CLASSES};
+        InitCommonControlsEx(&classes);
+        shell::CreateComObject(&engine);
+        context.settings = working.get();
+        context.engine = engine;
+        context.resources = resources.get();
+    }
+    ~SheetRig() { engine->Release(); }
+    SheetRig(const SheetRig&) = delete;
+    SheetRig& operator=(const SheetRig&) = delete;
+
+    RecordingEngine* engine = nullptr;
+    std::unique_ptr<engine::SettingsBlock> working = std::make_unique<engine::SettingsBlock>();
+    std::unique_ptr<shell::ResourceManager> resources =
+        std::make_unique<shell::ResourceManager>(u"", 129, false);
+    shell::UiContext context;
+};
 
 // A window's rectangle in parent's client coordinates.
 inline RECT RectIn(HWND window, HWND parent) {
