@@ -212,8 +212,10 @@ bool GameFileManager::SaveState(std::int32_t slot, std::int32_t history) {
 bool GameFileManager::RotateAndPlace(
     const std::vector<std::pair<std::u16string, std::u16string>>& placing) {
     FileMoves moves(m_files);
-    const std::int32_t newest_kept =
-        m_settings.save_state_rotate ? m_settings.save_state_rotate_num - 1 : 0;
+    // The stored count may be any number below 1 (the settings cap it only from above): a
+    // history that short keeps nothing but r00.
+    const std::int32_t count = m_settings.save_state_rotate_num;
+    const std::int32_t newest_kept = m_settings.save_state_rotate && count > 1 ? count - 1 : 0;
     for (std::int32_t i = newest_kept; i >= 1; --i) {
         const std::u16string from = StateFilePath(i - 1, true);
         if (m_files.FileExists(from) && !moves.Move(from, StateFilePath(i, true)))

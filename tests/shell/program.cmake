@@ -7,3 +7,10 @@ if(WIN32 AND TARGET vorlan AND TARGET rom_demo)
             ${CMAKE_BINARY_DIR}/roms/demo.sfc ${VORLAN_TEST_RESULTS}/program_startup.xml)
     set_tests_properties(program_startup PROPERTIES RUN_SERIAL ON TIMEOUT 300)
 endif()
+# A state slot saved and restored through the File menu of vorlan.exe (program_states_check.py).
+if(WIN32 AND TARGET vorlan AND TARGET rom_demo)
+    add_test(NAME program_states
+        COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/program_states_check.py $<TARGET_FILE:vorlan>
+            ${CMAKE_BINARY_DIR}/roms/demo.sfc ${VORLAN_TEST_RESULTS}/program_states.xml)
+    set_tests_properties(program_states PROPERTIES RUN_SERIAL ON TIMEOUT 300)
+endif()

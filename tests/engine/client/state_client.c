@@ -1,51 +1,10 @@
-/* An extension-tool-style client of the engine's game files, in C with its own stdcall tables
-   (none of the program's headers): with an event sink of its own that answers the engine's
-   texts, it loads a ROM, saves state slots 3 and 42, restores slot 3 and the newest history
-   entry, and dumps the SPC twice, checking each result. */
-#include <stdint.h>
-#include <stdio.h>
-#include <string.h>
+/* An extension-tool-style client of the engine's game files, in C over the tables of
+   client_support.h (none of the program's headers): with an event sink of its own that answers
+   the engine's texts, it loads a ROM, saves state slots 3 and 42, restores slot 3 and the newest
+   history entry, and dumps the SPC twice, checking each result. */
+#include "client_support.h"
 
-#define CLIENT_CALL __attribute__((stdcall))
-
-typedef int32_t Result;
-enum { ResultOk = 0 };
 #define ResultNoInterface ((Result)0x80004002u)
-
-typedef struct Guid {
-    uint32_t data1;
-    uint16_t data2;
-    uint16_t data3;
-    uint8_t data4[8];
-} Guid;
-
-/* IEngine up to the slots this client calls. */
-typedef struct EngineFace EngineFace;
-typedef struct EngineTable {
-    Result(CLIENT_CALL* QueryInterface)(EngineFace*, const Guid*, void**);
-    uint32_t(CLIENT_CALL* AddRef)(EngineFace*);
-    uint32_t(CLIENT_CALL* Release)(EngineFace*);
-    Result(CLIENT_CALL* LoadRom)(EngineFace*, const uint16_t*);
-    Result(CLIENT_CALL* Reset)(EngineFace*, int32_t);
-    Result(CLIENT_CALL* Resume)(EngineFace*);
-    Result(CLIENT_CALL* Pause)(EngineFace*);
-    Result(CLIENT_CALL* ReleaseRom)(EngineFace*);
-    Result(CLIENT_CALL* IsRunning)(EngineFace*);
-    Result(CLIENT_CALL* IsRomLoaded)(EngineFace*);
-    Result(CLIENT_CALL* SaveState)(EngineFace*, int32_t);
-    Result(CLIENT_CALL* RestoreState)(EngineFace*, int32_t, int32_t);
-    Result(CLIENT_CALL* DumpSpc)(EngineFace*);
-    Result(CLIENT_CALL* GetRomName)(EngineFace*, uint16_t*, uint32_t);
-    Result(CLIENT_CALL* GetBatteryFilePath)(EngineFace*, uint16_t*, uint32_t, int32_t);
-    Result(CLIENT_CALL* ShowText)(EngineFace*, const uint16_t*);
-    Result(CLIENT_CALL* SaveSram)(EngineFace*);
-    Result(CLIENT_CALL* Initialize)(EngineFace*, const void*);
-    Result(CLIENT_CALL* IsInitialized)(EngineFace*);
-    Result(CLIENT_CALL* SetEventSink)(EngineFace*, void*);
-} EngineTable;
-struct EngineFace {
-    const EngineTable* table;
-};
 
 /* The engine's event sink: IUnknown, then RunShortcut, Log, GetText and ShowMessage. */
 typedef struct SinkFace SinkFace;
@@ -103,23 +62,13 @@ static const SinkTable sink_table = {SinkQueryInterface, SinkAddRef, SinkRelease
                                      SinkRunShortcut,    SinkLog,    SinkGetText,
                                      SinkShowMessage};
 
-typedef struct Report {
-    char* text;
-    int size;
-    int used;
-    int failures;
-} Report;
-
 static void Check(Report* report, const char* name, Result result) {
     char line[128];
-    const int length = snprintf(line, sizeof line, "%s %s: 0x%08x\n",
-                                result == ResultOk ? "ok  " : "FAIL", name, (unsigned)result);
+    snprintf(line, sizeof line, "%s %s: 0x%08x\n", result == ResultOk ? "ok  " : "FAIL", name,
+             (unsigned)result);
     if (result != ResultOk)
         ++report->failures;
-    if (length > 0 && report->used + length + 1 < report->size) {
-        memcpy(report->text + report->used, line, (size_t)length + 1);
-        report->used += length;
-    }
+    Note(report, line);
 }
 
 __declspec(dllexport) int RunStateClient(void* engine_pointer, const uint16_t* rom_path, char* text,

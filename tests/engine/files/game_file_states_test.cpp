@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -141,6 +142,15 @@ TEST(GameFileStates, SlotsRotateTheHistoryAfterBothNewFilesAreWritten) {
          false,
          {"r00.svx"},
          {{"s42.svx", "new"}, {"r00.svx", "old r00.svx"}}},
+        // The stored count is read as it stands below 1: the lowest one moves nothing.
+        {"the lowest stored count",
+         true,
+         std::numeric_limits<std::int32_t>::min(),
+         false,
+         1,
+         false,
+         {"r00.svx", "r01.svx"},
+         {{"sv1", "new"}, {"r00.svx", "new"}, {"r01.svx", "old r01.svx"}}},
     };
     Case hundred{"a count of 100", true, 100, false, 10, false, {}, {{"s10.svx", "new"}}};
     for (int i = 0; i < 100; ++i)

@@ -1,0 +1,151 @@
+#!/usr/bin/env python3
+"""Saves and restores a state slot in vorlan.exe under Wine through the File menu's commands.
+
+    program_states_check.py VORLAN_EXE DEMO_ROM REPORT_XML
+
+A copy of the program in a fresh folder loads the demo ROM with "-l". Through the keyboard the
+File menu saves slot 0, restores it, restores the newest history entry and saves slot 1; the
+save folder and the log show what each did, and the slot files outlive the close. Every wait has a time limit; the report
+is GoogleTest-style, as program_check.py writes it.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "output"))
+sys.path.insert(0, os.path.dirname(__file__))
+import display_check  # noqa: E402
+import program_check  # noqa: E402
+
+CHECKS = ["RomLoads", "SaveSlotWritesTheStateFile", "RestoreSlotIsLogged",
+          "RestoreHistoryIsLogged", "SecondSaveMovesTheHistory", "CloseKeepsTheFiles"]
+display_check.CASES["states"] = CHECKS
+
+STATE_MAGIC = b"VRSF"
+
+
+def state_files(folder):
+    """Every state file below folder, by name: its bytes."""
+    found = {}
+    for parent, _, names in os.walk(folder):
+        for name in names:
+            if name.startswith("demo.") and (name.endswith(".svx") or name[-3:-1] == "sv"):
+                with open(os.path.join(parent, name), "rb") as f:
+                    found[name] = f.read()
+    return found
+
+
+def menu(window, *keys):
+    """Opens the File menu of window and presses keys in turn."""
+    program_check.xdotool("windowfocus", "--sync", window)
+    program_check.xdotool("key", "alt+f")
+    for key in keys:
+        time.sleep(0.4)
+        program_check.xdotool("key", key)
+
+
+def wait_for_line(log, text, seen, seconds):
+    """The first line after the first `seen` lines of log that starts with text, or None."""
+    end = time.time() + seconds
+    while time.time() < end:
+        for line in display_check.read_log(log)[seen:]:
+            if line.startswith(text):
+                return line
+        time.sleep(0.2)
+    return None
+
+
+def main():
+    exe, rom, report_path = sys.argv[1:4]
+    report = display_check.Report("states")
+    if not os.environ.get("DISPLAY"):
+        if os.environ.get("VORLAN_REQUIRE_DISPLAY"):
+            print("no DISPLAY although one was started for this run")
+            return 1
+        report.write(report_path, "no X display")
+        return 0
+    folder = tempfile.mkdtemp(prefix="vorlan_states_")
+    shutil.copy(exe, folder)
+    os.makedirs(os.path.join(folder, "roms"))
+    shutil.copy(rom, os.path.join(folder, "roms", "demo.sfc"))
+    log = os.path.join(folder, "vorlan_log.txt")
+    program = None
+    try:
+        program = subprocess.Popen(["wine", "vorlan.exe", "-l", "roms\\demo.sfc"], cwd=folder,
+                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        window = program_check.find_window("^VORLAN - ", 60)
+        loaded = window and wait_for_line(log, "-- Load ROM Image", 0, 30)
+        boxes = program_check.answer_boxes() if window else 0
+        report.set("RomLoads", bool(loaded) and boxes == 0,
+                   "window %r, report %r, %d boxes" % (window, loaded, boxes))
+        if not loaded:
+            return report.write(report_path)
+        time.sleep(1)
+
+        seen = len(display_check.read_log(log))
+        menu(window, "s", "Return")  # 状態保存(&S), its first item: slot 0
+        saved = wait_for_line(log, "Saved state to slot 0.", seen, 20)
+        files = state_files(folder)
+        report.set("SaveSlotWritesTheStateFile",
+                   saved is not None and files.get("demo.sv0", b"")[:4] == STATE_MAGIC,
+                   "log %r, files %r" % (saved, sorted(files)))
+
+        seen = len(display_check.read_log(log))
+        menu(window, "l", "Return")  # 状態復元(&L): slot 0
+        restored = wait_for_line(log, "Restored state from slot 0", seen, 20)
+        report.set("RestoreSlotIsLogged", restored == "Restored state from slot 0",
+                   "log %r" % display_check.read_log(log)[seen:])
+
+        # The slot save also wrote the newest history entry when rotation or save-last is on;
+        # the menu offers only the entries that exist.
+        seen = len(display_check.read_log(log))
+        has_history = "demo.r00.svx" in state_files(folder)
+        if has_history:
+            menu(window, "b", "Return")  # 保存履歴から復元(&B): entry 0
+            restored = wait_for_line(log, "Restored state from slot 0", seen, 20)
+            report.set("RestoreHistoryIsLogged", restored == "Restored state from slot 0",
+                       "log %r" % display_check.read_log(log)[seen:])
+        else:
+            report.skip("RestoreHistoryIsLogged", "no history entry with these settings")
+
+        # Slot 1, a few frames later: the history moves down with the platform's file moves.
+        seen = len(display_check.read_log(log))
+        first = state_files(folder)
+        menu(window, "s", "Down", "Return")
+        saved = wait_for_line(log, "Saved state to slot 1.", seen, 20)
+        files = state_files(folder)
+        report.set("SecondSaveMovesTheHistory",
+                   saved is not None and files.get("demo.sv1", b"")[:4] == STATE_MAGIC and
+                   files.get("demo.sv1") != first.get("demo.sv0") and
+                   files.get("demo.r00.svx") == files.get("demo.sv1") and
+                   files.get("demo.r01.svx") == first.get("demo.r00.svx") and
+                   files.get("demo.sv0") == first.get("demo.sv0"),
+                   "log %r, files %r" % (saved, sorted(files)))
+
+        before = state_files(folder)
+        menu(window, "x")
+        try:
+            output, _ = program.communicate(timeout=60)
+            status = program.returncode
+        except subprocess.TimeoutExpired:
+            program.kill()
+            output, status = b"", None
+        program = None
+        after = state_files(folder)
+        text = output.decode("utf-8", "replace")
+        report.set("CloseKeepsTheFiles",
+                   status == 1 and "wine: Unhandled" not in text and
+                   all(after.get(name) == before.get(name) for name in ("demo.sv0", "demo.sv1")),
+                   "exit %r, files %r, output %r" % (status, sorted(after), text[-300:]))
+    finally:
+        if program:
+            program.kill()
+        shutil.rmtree(folder, ignore_errors=True)
+    return report.write(report_path)
+
+
+if __name__ == "__main__":
+    sys.exit(1 if main() else 0)
