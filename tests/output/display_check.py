@@ -39,13 +39,21 @@ class Report:
         self.results[name] = (ok, message)
         print(("ok      " + name) if ok else ("FAILED  " + name + ": " + message))
 
+    def skip(self, name, reason):
+        """A case that cannot run here (a missing tool), reported skipped with the reason."""
+        self.results[name] = ("skipped", reason)
+        print("skipped " + name + ": " + reason)
+
     def write(self, path, skipped_reason=None):
         suite = "Display" + self.check.capitalize()
         lines = []
         failures = 0
         for name, result in self.results.items():
             attrs = 'name="%s" classname="%s" time="0"' % (name, suite)
-            if skipped_reason is not None:
+            if skipped_reason is None and result is not None and result[0] == "skipped":
+                lines.append('    <testcase %s status="run" result="skipped"><skipped message=%s/>'
+                             '</testcase>' % (attrs, quoteattr(result[1])))
+            elif skipped_reason is not None:
                 lines.append('    <testcase %s status="run" result="skipped"><skipped message=%s/>'
                              '</testcase>' % (attrs, quoteattr(skipped_reason)))
             elif result is None or not result[0]:
