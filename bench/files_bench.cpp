@@ -1,6 +1,7 @@
 // files-bench (windows build, run under Wine): times what the user-interface thread waits for
 // in the game files: the load of a 4 MB ROM, plain and zipped (through the stand-in archiver
 // whose folder is the argument), and SaveBatteryFiles with 512 KB of save RAM.
+#include "bench/game_files_bench.h"
 #include "core/machine/machine.h"
 #include "engine/engine_interfaces.h"
 #include "engine/files/archive_extractor.h"
@@ -11,7 +12,6 @@
 #include "engine/settings/settings_block.h"
 #include "shell/win32/windows_win32.h"
 
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -21,15 +21,6 @@
 using namespace vorlan;
 
 namespace {
-
-class SilentSink final : public engine::SessionSink {
-public:
-    void Log(const char16_t*) override {}
-    void RunShortcut(std::int32_t) override {}
-    void GetText(std::int32_t, char16_t*, std::int32_t) override {}
-    void ShowText(const char16_t*) override {}
-    void ShowMessage(const char16_t*) override {}
-};
 
 // A 4 MB LoROM image with a valid header and the largest save RAM (code 10 is capped at 512 KB).
 std::vector<std::uint8_t> MakeImage() {
@@ -115,15 +106,6 @@ std::vector<std::uint8_t> MakeZip(const std::vector<std::uint8_t>& rom) {
     return zip;
 }
 
-template <class Work> double Milliseconds(int rounds, Work work) {
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < rounds; ++i)
-        work();
-    const std::chrono::duration<double, std::milli> spent =
-        std::chrono::steady_clock::now() - start;
-    return spent.count() / rounds;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -144,17 +126,17 @@ int main(int argc, char** argv) {
     auto settings = std::make_unique<engine::SettingsBlock>();
     engine::ApplyDefaults(*settings, folder);
     engine::CopySettingsText(settings->save_dir, save);
-    SilentSink sink;
+    bench::SilentSink sink;
     core::Machine machine(nullptr);
     engine::ArchiverLoaderWin32 loader(std::u16string(stand_in.begin(), stand_in.end()));
     engine::ArchiveExtractor archives(files, loader);
     engine::GameFileManager manager(machine, *settings, &sink, files, &archives);
     bool ok = true;
     const double plain =
-        Milliseconds(20, [&] { ok = manager.LoadRom(folder + u"bench.sfc") && ok; });
+        bench::Milliseconds(20, [&] { ok = manager.LoadRom(folder + u"bench.sfc") && ok; });
     const double zipped =
-        Milliseconds(20, [&] { ok = manager.LoadRom(folder + u"bench.zip") && ok; });
-    const double save_ms = Milliseconds(20, [&] { ok = manager.SaveBatteryFiles() && ok; });
+        bench::Milliseconds(20, [&] { ok = manager.LoadRom(folder + u"bench.zip") && ok; });
+    const double save_ms = bench::Milliseconds(20, [&] { ok = manager.SaveBatteryFiles() && ok; });
     std::printf("4 MB ROM load, plain:  %8.2f ms\n", plain);
     std::printf("4 MB ROM load, zipped: %8.2f ms\n", zipped);
     std::printf("SaveBatteryFiles, 512 KB save RAM: %8.2f ms\n", save_ms);

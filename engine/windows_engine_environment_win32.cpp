@@ -2,6 +2,7 @@
 #include "engine/windows_engine_environment_win32.h"
 
 #include "engine/files/game_file_manager.h"
+#include "engine/files/plugin_library_win32.h"
 #include "output/null_renderer.h"
 #include "output/renderer_platform_win32.h"
 #include "output/video/stage_video_road_win32.h"
@@ -61,6 +62,7 @@ WindowsEngineEnvironment::WindowsEngineEnvironment(std::u16string program_folder
 CreatedRenderer WindowsEngineEnvironment::CreateRenderer(const output::RendererCreation& creation) {
     if (creation.window == nullptr) {
         auto renderer = std::make_unique<output::NullRenderer>(creation);
+        m_null_renderer = renderer.get();
         core::MachineHost* host = renderer.get();
         return {std::move(renderer), host};
     }
@@ -74,7 +76,7 @@ std::unique_ptr<GameFiles> WindowsEngineEnvironment::CreateGameFiles(core::Machi
                                                                      SettingsBlock& settings,
                                                                      SessionSink* sink) {
     return std::make_unique<GameFileManager>(machine, settings, sink, m_game_file_system,
-                                             &m_archives);
+                                             &m_archives, std::make_unique<WindowsPluginLibrary>());
 }
 
 void WindowsEngineEnvironment::ShowFailure(const std::u16string& text) {

@@ -14,6 +14,10 @@
 #include <atomic>
 #include <string>
 
+namespace vorlan::output {
+class NullRenderer;
+}
+
 namespace vorlan::engine {
 
 // Threads made by CreateThread; the priority is a Win32 thread priority value.
@@ -43,6 +47,8 @@ public:
     void ShowFailure(const std::u16string& text) override;
     ThreadLauncher& Threads() override { return m_threads; }
     Win32ThreadLauncher& Win32Threads() { return m_threads; }
+    // The renderer that draws nothing made last, while the engine holds it, for the tests.
+    output::NullRenderer* LastNullRenderer() const { return m_null_renderer; }
 
 private:
     std::u16string m_program_folder;
@@ -52,6 +58,7 @@ private:
     GameFileSystemWin32 m_game_file_system;
     ArchiverLoaderWin32 m_archivers{m_program_folder};
     ArchiveExtractor m_archives{m_game_file_system, m_archivers};
+    output::NullRenderer* m_null_renderer = nullptr;
 };
 
 } // namespace vorlan::engine

@@ -2,6 +2,7 @@
 
 #include "engine/engine_control.h"
 #include "resources/resource_ids.h"
+#include "shell/about_dialog_win32.h"
 #include "shell/log_file.h"
 #include "shell/version.h"
 
@@ -43,7 +44,10 @@ MainFrame::MainFrame(EngineFactoryFunction engine_factory, MessageLoop& loop,
 }
 
 MainFrame::~MainFrame() {
+    m_capture.Close(); // the capture stage leaves the engine's chain while there is one
     m_initialized = false;
+    for (std::unique_ptr<MemoryViewerFrame>& viewer : m_memoryViewers)
+        viewer.reset(); // an open viewer hands its settings to the engine first
     m_videoPlugins.SetEngine(nullptr);
     m_tools.TerminateAll();
     if (m_engine) {
@@ -188,6 +192,7 @@ void MainFrame::RunRemainingSection() {
     m_context = UiContext{m_settings.get(), m_resources.get(), &m_videoPlugins, m_window, m_engine};
     m_pause.SetContext(m_context);
     m_cursor.SetContext(m_context);
+    CreateMemoryViewers();
 
     SetTitle(m_resources->LoadString(StringUntitled));
     SetTimer(m_window, TimerCursor, 500, nullptr);
@@ -340,6 +345,10 @@ std::span<const MessageEntry<MainFrame>> MainFrame::MessageMap() {
         OnCommandRange(CommandRestoreHistory0, CommandRestoreHistory0 + 9, &MainFrame::OnSlot),
         OnCommandRange(CommandRecentFirst, CommandRecentLast, &MainFrame::OnRecentFile),
         OnCommand(CommandTopMost, &MainFrame::OnTopMost),
+        OnCommand(CommandAbout, &MainFrame::OnAbout),
+        OnCommand(CommandScreenCapture, &MainFrame::OnScreenCapture),
+        OnCommandRange(CommandMemoryViewer1, CommandMemoryViewer1 + 3, &MainFrame::OnMemoryViewer),
+        OnCommand(CommandSetting, &MainFrame::OnSetting), // settings sheet
     };
     return map;
 }
@@ -759,34 +768,58 @@ void MainFrame::SetTopmost(bool on) {
 }
 
 void MainFrame::RestorePlacement() {
-    const engine::WindowPosition& record = m_settings->main_window_position;
-    if (record.right - record.left > 0 && record.bottom - record.top > 0) {
-        WINDOWPLACEMENT placement{};
-        placement.length = sizeof(placement);
-        GetWindowPlacement(m_window, &placement);
-        placement.showCmd = SW_HIDE;
-        placement.rcNormalPosition = RECT{record.left, record.top, record.right, record.bottom};
-        SetWindowPlacement(m_window, &placement);
-        if (record.state == SW_SHOWMAXIMIZED)
-            PostMessageW(m_window, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
-    }
-    m_placementActive = true;
+    m_placement.SetPlacementRecord(&m_settings->main_window_position);
+    m_placement.RestorePlacement(m_window);
 }
 
 void MainFrame::SavePlacement() {
-    if (!m_placementActive)
-        return;
-    WINDOWPLACEMENT placement{};
-    placement.length = sizeof(placement);
-    if (GetWindowPlacement(m_window, &placement)) {
-        engine::WindowPosition& record = m_settings->main_window_position;
-        record.left = placement.rcNormalPosition.left;
-        record.top = placement.rcNormalPosition.top;
-        record.right = placement.rcNormalPosition.right;
-        record.bottom = placement.rcNormalPosition.bottom;
-        record.state = placement.showCmd;
+    m_placement.SavePlacement(m_window);
+}
+
+// --- Memory viewers ----------------------------------------------------------------------------
+
+void MainFrame::CreateMemoryViewers() {
+    for (std::size_t n = 0; n < m_memoryViewers.size(); ++n) {
+        if (!m_memoryViewers[n])
+            m_memoryViewers[n] = std::make_unique<MemoryViewerFrame>(static_cast<int>(n), m_loop);
+        m_memoryViewers[n]->SetContext(m_context);
+        m_memoryViewers[n]->SetPlacementRecord(&m_settings->memory_viewer_position[n]);
     }
-    m_placementActive = false;
+}
+
+void MainFrame::OnMemoryViewer(UINT id, UINT, HWND) {
+    const std::size_t n = id - CommandMemoryViewer1;
+    if (n < m_memoryViewers.size() && m_memoryViewers[n])
+        m_memoryViewers[n]->Open(m_window, m_instance);
+}
+
+// --- The about box and the screen capture ------------------------------------------------------
+
+void MainFrame::OnAbout(UINT, UINT, HWND) {
+    HWND owner = GetActiveWindow();
+    AboutDialog dialog;
+    dialog.Run(owner ? owner : m_window);
+}
+
+void MainFrame::OnScreenCapture(UINT, UINT, HWND) {
+    m_capture.OnCommand(m_context);
+}
+
+// --- Settings sheet ----------------------------------------------------------------------------
+
+// The sheet edits m_settings as its working copy; the final transfer also carries the page
+// shown last when the user cancelled.
+void MainFrame::OnSetting(UINT, UINT, HWND) {
+    if (HWND sheet = m_settingsSheet.Handle()) {
+        SetForegroundWindow(sheet);
+        return;
+    }
+    m_pause.AddReason(PauseSettings);
+    m_settingsSheet.SetContext(m_context);
+    m_settingsSheet.Run(m_window);
+    m_aspect = AspectSizer{m_settings->renderer.fix_aspect, 4, 3};
+    m_pause.RemoveReason(PauseSettings);
+    WriteSettings();
 }
 
 } // namespace vorlan::shell

@@ -6,6 +6,7 @@
 #include "engine/engine_interfaces.h"
 #include "engine/settings/settings_block.h"
 #include "output/plugins/video_plugin_manager.h"
+#include "shell/capture/capture_dialog_win32.h"
 #include "shell/component_host_win32.h"
 #include "shell/cursor_auto_hide.h"
 #include "shell/cursor_platform_win32.h"
@@ -13,14 +14,17 @@
 #include "shell/log_console_win32.h"
 #include "shell/main_frame_rules.h"
 #include "shell/main_frame_sink.h"
+#include "shell/memory_viewer_frame_win32.h"
 #include "shell/menu_updater_win32.h"
 #include "shell/pause_arbiter.h"
 #include "shell/resource_manager_win32.h"
+#include "shell/settings/settings_sheet_win32.h"
 #include "shell/sharing_manager_win32.h"
 #include "shell/sink_window_win32.h"
 #include "shell/ui_context.h"
 #include "shell/win32/frame_window_win32.h"
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -100,6 +104,14 @@ private:
     void OnSwitchMenu(UINT, UINT, HWND);
     void OnRecentFile(UINT, UINT, HWND);
     void OnTopMost(UINT, UINT, HWND);
+    // The about box and the screen capture.
+    void OnAbout(UINT, UINT, HWND);
+    void OnScreenCapture(UINT, UINT, HWND);
+
+    // The memory viewers (commands 40111 to 40114).
+    void OnMemoryViewer(UINT, UINT, HWND);
+    void CreateMemoryViewers();
+    void OnSetting(UINT, UINT, HWND); // settings sheet
 
     void ReadSettings();
     void WriteSettings();
@@ -117,7 +129,7 @@ private:
     Win32SinkWindow m_sinkWindow;
 
     AspectSizer m_aspect;
-    bool m_placementActive = false;
+    WindowPlacementMixin m_placement;
     std::unique_ptr<engine::SettingsBlock> m_settings;
     std::unique_ptr<ResourceManager> m_resources;
     std::unique_ptr<SharingManager> m_sharing;
@@ -141,6 +153,11 @@ private:
     bool m_menuHidden = false;
     std::vector<std::u16string> m_languageFiles;
     UiContext m_context;
+    CaptureDialogHolder m_capture{m_loop};
+
+    // The memory viewers, made once the context exists; they live as long as the window.
+    std::array<std::unique_ptr<MemoryViewerFrame>, engine::MemoryViewerCount> m_memoryViewers;
+    SettingsSheet m_settingsSheet; // its window exists only while it runs
 };
 
 } // namespace vorlan::shell

@@ -14,9 +14,11 @@ setup_wine() {
     wineboot -i </dev/null || return 1
     wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null
     # The menus and dialogs are Japanese, and Wine's own interface fonts have no Japanese
-    # glyphs: link them to the IPA Gothic font that the install script brings.
+    # glyphs: link them to the IPA Gothic font that the install script brings. A fixed-pitch
+    # Japanese font asked for without a face name (the memory viewer's) becomes Droid Sans
+    # Fallback, which has no Latin glyphs: it borrows them the same way.
     local face
-    for face in Tahoma "MS Shell Dlg" "MS Shell Dlg 2"; do
+    for face in Tahoma "MS Shell Dlg" "MS Shell Dlg 2" "Droid Sans Fallback"; do
         wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
             /v "$face" /t REG_MULTI_SZ /d 'ipag.ttf,IPAGothic' /f </dev/null >/dev/null
     done

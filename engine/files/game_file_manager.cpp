@@ -1,4 +1,5 @@
-// The ROM load road, the recent list, the battery files and the reports.
+// The ROM load road, the recent list, the battery files, the state slots, SPC dumps, the mapper
+// plug-in and the reports.
 #include "engine/files/game_file_manager.h"
 
 #include "core/cartridge/cartridge_image.h"
@@ -6,7 +7,10 @@
 #include "engine/engine_interfaces.h"
 #include "engine/files/engine_text.h"
 #include "engine/files/game_file_system.h"
+#include "engine/files/plugin_mapper.h"
 #include "engine/files/save_paths.h"
+#include "engine/files/spc_dump.h"
+#include "engine/files/whole_file.h"
 #include "engine/settings/settings_block.h"
 
 #include <algorithm>
@@ -29,15 +33,83 @@ std::u16string Text(const SettingsText& text) {
     return std::u16string(text);
 }
 
+// ASCII text (file extensions, numbers, the reasons of a refused state file) as wide text.
+std::u16string Wide(const std::string& text) {
+    return std::u16string(text.begin(), text.end());
+}
+
+std::u16string Number(std::int32_t value) {
+    return Wide(std::to_string(value));
+}
+
+// Moves that are undone together: a move whose target exists first sets the target aside, so
+// that undoing it gives every file back as it was. Commit drops what was set aside.
+class FileMoves {
+public:
+    explicit FileMoves(GameFileSystem& files) : m_files(files) {}
+    FileMoves(const FileMoves&) = delete;
+    FileMoves& operator=(const FileMoves&) = delete;
+    // Undoes whatever was not committed.
+    ~FileMoves() { Undo(); }
+
+    bool Move(const std::u16string& from, const std::u16string& to) {
+        if (m_files.FileExists(to)) {
+            const std::u16string aside = to + u".~old";
+            m_files.RemoveFile(aside); // left by an earlier save that could not finish
+            if (!m_files.MoveReplacing(to, aside))
+                return false;
+            m_done.push_back({to, aside});
+            m_asides.push_back(aside);
+        }
+        if (!m_files.MoveNew(from, to))
+            return false;
+        m_done.push_back({from, to});
+        return true;
+    }
+    void Undo() {
+        for (auto move = m_done.rbegin(); move != m_done.rend(); ++move)
+            m_files.MoveReplacing(move->to, move->from);
+        m_done.clear();
+        m_asides.clear();
+    }
+    void Commit() {
+        for (const std::u16string& aside : m_asides)
+            m_files.RemoveFile(aside);
+        m_done.clear();
+        m_asides.clear();
+    }
+
+private:
+    struct Done {
+        std::u16string from;
+        std::u16string to;
+    };
+    GameFileSystem& m_files;
+    std::vector<Done> m_done;
+    std::vector<std::u16string> m_asides;
+};
+
 } // namespace
 
 GameFileManager::GameFileManager(core::Machine& machine, SettingsBlock& settings, SessionSink* sink,
+                                 GameFileSystem& files, ArchiveSource* archives,
+                                 std::unique_ptr<PluginLibrary> plugin_library)
+    : m_machine(machine), m_sink(sink), m_settings(settings), m_files(files), m_archives(archives),
+      m_plugin_mapper(std::make_unique<PluginMapper>(&machine, std::move(plugin_library))),
+      m_state_header(BuildStateFileHeader()) {}
+
+GameFileManager::GameFileManager(core::Machine& machine, SettingsBlock& settings, SessionSink* sink,
                                  GameFileSystem& files, ArchiveSource* archives)
-    : m_machine(machine), m_sink(sink), m_settings(settings), m_files(files), m_archives(archives) {
-}
+    : GameFileManager(machine, settings, sink, files, archives, nullptr) {}
 
 GameFileManager::~GameFileManager() {
     WriteBatteryFiles();
+    if (m_plugin_loaded) {
+        // The console must not keep a board whose code is about to be freed.
+        m_machine.EjectCartridge();
+        m_plugin_loaded = false;
+    }
+    m_plugin_mapper->Unload();
 }
 
 bool GameFileManager::LoadRom(const std::u16string& path) {
@@ -74,7 +146,7 @@ bool GameFileManager::LoadRom(const std::u16string& path) {
         Log(u"-- Load error\nInvalid image.\n\n");
         return false;
     }
-    // Mapper plug-ins are offered the cartridge here (state-files issue).
+    LoadMapperPlugin();
     if (m_settings.reset_controller_type)
         m_settings.controller_type = 0;
     if (CartridgeFlags() & BsxFlags) {
@@ -83,19 +155,156 @@ bool GameFileManager::LoadRom(const std::u16string& path) {
     }
     LoadRtcFile();
     LogLoadReport();
-    // The newest history state is restored here when save_state_restore_first is set
-    // (state-files issue).
+    // The load stands whether or not the newest history state could be restored; a failure
+    // is in the log.
+    if (m_settings.save_state_restore_first)
+        RestoreState(0, 1);
     return true;
 }
 
-bool GameFileManager::SaveState(std::int32_t, std::int32_t) {
-    return false;
+std::u16string GameFileManager::StateFilePath(std::int32_t slot, bool history) {
+    return SaveFilePath(m_settings, RomPath(), RomFolder(), Wide(StateFileExtension(slot, history)),
+                        StateKind);
 }
-bool GameFileManager::RestoreState(std::int32_t, std::int32_t) {
-    return false;
+
+bool GameFileManager::SaveState(std::int32_t slot, std::int32_t history) {
+    const std::u16string path = StateFilePath(slot, history != 0);
+    if (path.empty()) {
+        Log(u"No save file can be named after \"%s\"; nothing was written.\n", {RomPath()});
+        return false;
+    }
+    // Both new files are written whole before the history moves, so that a full disk costs no
+    // history entry; the moves are undone when any one of them fails.
+    const std::vector<std::uint8_t> file = SaveStateFile(m_machine, m_state_header);
+    const std::u16string temporary = WriteTemporaryFile(m_files, file.data(), file.size(), path);
+    if (temporary.empty()) {
+        Log(u"Could not open state file. :%s\n", {path});
+        return false;
+    }
+    std::vector<std::pair<std::u16string, std::u16string>> placing{{temporary, path}};
+    if (history == 0 && (m_settings.save_state_rotate || m_settings.save_state_save_last)) {
+        const std::u16string last = StateFilePath(0, true);
+        const std::u16string last_temporary =
+            WriteTemporaryFile(m_files, file.data(), file.size(), last);
+        if (last_temporary.empty()) {
+            // The slot file is whole: it is kept, and the history stays as it was.
+            Log(u"Could not open state file. :%s\n", {last});
+            if (!m_files.MoveReplacing(temporary, path)) {
+                m_files.RemoveFile(temporary);
+                Log(u"Could not open state file. :%s\n", {path});
+                return false;
+            }
+            Log(u"Saved state to slot %s.\n", {Number(slot)});
+            return false;
+        }
+        placing.push_back({last_temporary, last});
+    }
+    if (!RotateAndPlace(placing)) {
+        for (const auto& [from, to] : placing)
+            m_files.RemoveFile(from);
+        Log(u"Could not open state file. :%s\n", {path});
+        return false;
+    }
+    Log(u"Saved state to slot %s.\n", {Number(slot)});
+    return true;
 }
+
+bool GameFileManager::RotateAndPlace(
+    const std::vector<std::pair<std::u16string, std::u16string>>& placing) {
+    FileMoves moves(m_files);
+    const std::int32_t newest_kept =
+        m_settings.save_state_rotate ? m_settings.save_state_rotate_num - 1 : 0;
+    for (std::int32_t i = newest_kept; i >= 1; --i) {
+        const std::u16string from = StateFilePath(i - 1, true);
+        if (m_files.FileExists(from) && !moves.Move(from, StateFilePath(i, true)))
+            return false;
+    }
+    for (const auto& [from, to] : placing) {
+        if (!moves.Move(from, to))
+            return false;
+    }
+    moves.Commit();
+    return true;
+}
+
+bool GameFileManager::RestoreState(std::int32_t slot, std::int32_t history) {
+    const std::u16string path = StateFilePath(slot, history != 0);
+    std::vector<std::uint8_t> file;
+    const ReadResult read = path.empty() ? ReadResult::Missing
+                                         : ReadWholeFile(m_files, path, StateFileLimitBytes, file);
+    if (read != ReadResult::Read && read != ReadResult::TooLarge) {
+        Log(u"VORLAN could not open state file. :%s\n", {path});
+        return false;
+    }
+    StateFileCheck check;
+    if (read == ReadResult::Read)
+        check = LoadStateFile(m_machine, file);
+    else
+        check.reason = "larger than any state file";
+    if (!check.accepted) {
+        Log(u"VORLAN refused state file. :%s (%s)\n", {path, Wide(check.reason)});
+        return false;
+    }
+    if (check.version != StateVersion22) {
+        char version[16];
+        std::snprintf(version, sizeof version, "%x.%x", check.version >> 12,
+                      (check.version >> 8) & 0xF);
+        Log(u"Restored state from slot %s. (ver %s)\n", {Number(slot), Wide(version)});
+    } else {
+        Log(u"Restored state from slot %s\n", {Number(slot)});
+    }
+    return true;
+}
+
 bool GameFileManager::DumpSpc() {
-    return false;
+    std::vector<std::uint8_t> dump;
+    if (!MakeSpcDump(m_machine, dump))
+        return false;
+    const auto path_of = [this](std::int32_t number) {
+        return SaveFilePath(m_settings, RomPath(), RomFolder(), Wide(SpcDumpExtension(number)),
+                            SpcKind);
+    };
+    if (path_of(0).empty()) {
+        Log(u"No save file can be named after \"%s\"; nothing was written.\n", {RomPath()});
+        return false;
+    }
+    const auto is_taken = [&](std::int32_t number) { return m_files.FileExists(path_of(number)); };
+    std::int32_t number = FirstFreeSpcNumber(is_taken);
+    const std::u16string temporary =
+        number < 0 ? u"" : WriteTemporaryFile(m_files, dump.data(), dump.size(), path_of(number));
+    if (number >= 0 && temporary.empty())
+        return false;
+    // The rename never replaces: a dump that took the number meanwhile stays, and this one
+    // moves on to the next free number.
+    while (number >= 0 && !m_files.MoveNew(temporary, path_of(number))) {
+        if (!m_files.FileExists(path_of(number))) {
+            m_files.RemoveFile(temporary);
+            return false;
+        }
+        number = FirstFreeSpcNumber(is_taken, number + 1);
+    }
+    if (number < 0) {
+        if (!temporary.empty())
+            m_files.RemoveFile(temporary);
+        Log(u"too many SPC files.\n");
+        return false;
+    }
+    ShowText(SavedToText, PerRomFileName(RomPath(), Wide(SpcDumpExtension(number))));
+    return true;
+}
+
+bool GameFileManager::LoadMapperPlugin() {
+    if (m_plugin_loaded) {
+        m_plugin_loaded = false;
+        m_plugin_mapper->Unload();
+    }
+    const std::u16string folder =
+        ProgramRelativeFolder(m_settings, Text(m_settings.plugin_mapper_dir));
+    std::vector<std::u16string> paths;
+    for (const std::u16string& name : m_files.ListFiles(folder + u"*.dll"))
+        paths.push_back(folder + name);
+    m_plugin_loaded = OfferMapperPlugins(m_machine, *m_plugin_mapper, paths);
+    return m_plugin_loaded;
 }
 
 std::u16string GameFileManager::RomName() {
@@ -194,6 +403,8 @@ void GameFileManager::LogLoadReport() {
                   cartridge->IsChecksumOk() ? "OK" : "BAD",
                   cartridge->IsInterleaved() ? "Interleaved" : "Normal");
     Log(u"%s", {m_files.FromAnsi(report)});
+    if (m_plugin_loaded)
+        Log(u"%s", {m_files.FromAnsi(MapperPluginReport(*m_plugin_mapper))});
 }
 
 GameFileManager::BatteryWrite GameFileManager::WriteBatteryFiles() {
@@ -203,7 +414,9 @@ GameFileManager::BatteryWrite GameFileManager::WriteBatteryFiles() {
     if (CartridgeFlags() & BsxFlags)
         sram_written = SaveBsxBatteryFiles();
     SaveRtcFile();
-    // The last state is saved here when save_state_save_last is set (state-files issue).
+    // The game's last state, as the newest history entry; its failure is in the log.
+    if (m_settings.save_state_save_last)
+        SaveState(0, 1);
     if (sram_written)
         return BatteryWrite::Written;
     const std::uint32_t size = m_machine.Cartridge()->SramSize();

@@ -1,12 +1,14 @@
 // The game files of the emulator session: the ROM load road, the recent-ROM list, the battery
-// files and the reports to the user. The state files, SPC dumps and mapper plug-ins join here
-// with their own steps (the slots below answer false until then).
+// files, the state slots and their history, SPC dumps, the mapper plug-in of the cartridge and
+// the reports to the user.
 #pragma once
 
 #include "engine/files/rom_file.h"
+#include "engine/files/state_file.h"
 #include "engine/game_files.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +20,8 @@ class Machine;
 namespace vorlan::engine {
 
 class GameFileSystem;
+class PluginLibrary;
+class PluginMapper;
 class SessionSink;
 struct SettingsBlock;
 
@@ -32,9 +36,14 @@ enum EngineText : std::int32_t {
 class GameFileManager final : public GameFiles {
 public:
     // archives may be null: archives then fail as an archiver that did not load.
+    // plugin_library opens the mapper plug-ins; without one no plug-in is ever offered a
+    // cartridge.
+    GameFileManager(core::Machine& machine, SettingsBlock& settings, SessionSink* sink,
+                    GameFileSystem& files, ArchiveSource* archives,
+                    std::unique_ptr<PluginLibrary> plugin_library);
     GameFileManager(core::Machine& machine, SettingsBlock& settings, SessionSink* sink,
                     GameFileSystem& files, ArchiveSource* archives);
-    // Writes the battery files once more.
+    // Writes the battery files once more, then unloads the mapper plug-in.
     ~GameFileManager() override;
 
     bool LoadRom(const std::u16string& path) override;
@@ -50,6 +59,10 @@ public:
     // The text FormatEngineText gives: the sink's text for the index with its "%s" filled.
     std::u16string FormatEngineText(std::int32_t index, std::u16string_view argument = {});
     const LoadError& LastError() const { return m_last_error; }
+    // Offers the cartridge to the "*.dll" files of plugin_mapper_dir in listing order; true
+    // when one was installed as the console's board.
+    bool LoadMapperPlugin();
+    bool IsMapperPluginLoaded() const { return m_plugin_loaded; }
 
 private:
     enum class BatteryWrite { NotLoaded, Written, Failed };
@@ -74,6 +87,11 @@ private:
     // Writes the bytes, or logs why not; false when nothing was written.
     bool WriteBatteryFile(const std::vector<std::uint8_t>& bytes, const std::u16string& path);
     std::uint32_t CartridgeFlags();
+    // The path of a slot file or history entry; empty when no name can be built.
+    std::u16string StateFilePath(std::int32_t slot, bool history);
+    // The history moves of a save (r(n-1) to r(n) and down), undone when any one fails, and
+    // the new files moved into place; false when the history is left as it was.
+    bool RotateAndPlace(const std::vector<std::pair<std::u16string, std::u16string>>& placing);
 
     core::Machine& m_machine;
     SessionSink* m_sink;
@@ -81,6 +99,9 @@ private:
     GameFileSystem& m_files;
     ArchiveSource* m_archives;
     LoadError m_last_error;
+    std::unique_ptr<PluginMapper> m_plugin_mapper;
+    bool m_plugin_loaded = false;
+    StateFileHeader m_state_header;
 };
 
 } // namespace vorlan::engine

@@ -43,6 +43,9 @@ public:
     virtual std::vector<std::u16string> ListFiles(const std::u16string& pattern) = 0;
     // Replaces the target, and returns only once the move is on the disk.
     virtual bool MoveReplacing(const std::u16string& from, const std::u16string& to) = 0;
+    // Moves only when the target does not exist (false then), and returns once the move is on
+    // the disk: a file another writer took meanwhile is never replaced.
+    virtual bool MoveNew(const std::u16string& from, const std::u16string& to) = 0;
     virtual bool CopyOver(const std::u16string& from, const std::u16string& to) = 0;
     virtual bool RemoveFile(const std::u16string& path) = 0;
     // A new folder of its own in the system's temporary folder, with its trailing backslash;

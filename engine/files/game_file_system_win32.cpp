@@ -101,6 +101,11 @@ bool GameFileSystemWin32::MoveReplacing(const std::u16string& from, const std::u
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
+bool GameFileSystemWin32::MoveNew(const std::u16string& from, const std::u16string& to) {
+    // Without MOVEFILE_REPLACE_EXISTING the move fails when the target exists.
+    return MoveFileExW(shell::Wide(from), shell::Wide(to), MOVEFILE_WRITE_THROUGH) != 0;
+}
+
 bool GameFileSystemWin32::CopyOver(const std::u16string& from, const std::u16string& to) {
     return CopyFileW(shell::Wide(from), shell::Wide(to), FALSE) != 0;
 }

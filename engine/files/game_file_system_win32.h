@@ -12,6 +12,7 @@ public:
     bool FileExists(const std::u16string& path) override;
     std::vector<std::u16string> ListFiles(const std::u16string& pattern) override;
     bool MoveReplacing(const std::u16string& from, const std::u16string& to) override;
+    bool MoveNew(const std::u16string& from, const std::u16string& to) override;
     bool CopyOver(const std::u16string& from, const std::u16string& to) override;
     bool RemoveFile(const std::u16string& path) override;
     std::u16string MakePrivateFolder() override;

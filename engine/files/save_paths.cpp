@@ -11,18 +11,18 @@ std::u16string Text(const SettingsText& text) {
     return std::u16string(text);
 }
 
-std::u16string AbsoluteFolder(const SettingsBlock& settings, const std::u16string& folder) {
-    std::u16string result = shell::MakeAbsolutePath(folder, Text(settings.program_folder));
-    if (result.size() > 1 && result.back() != u'\\')
-        result.push_back(u'\\');
-    return result;
-}
-
 bool IsSeparator(char16_t c) {
     return c == u'\\' || c == u'/' || c == u':';
 }
 
 } // namespace
+
+std::u16string ProgramRelativeFolder(const SettingsBlock& settings, const std::u16string& folder) {
+    std::u16string result = shell::MakeAbsolutePath(folder, Text(settings.program_folder));
+    if (result.size() > 1 && result.back() != u'\\')
+        result.push_back(u'\\');
+    return result;
+}
 
 std::u16string SaveDirectory(const SettingsBlock& settings, std::u16string_view rom_folder,
                              std::int32_t kind) {
@@ -41,7 +41,7 @@ std::u16string SaveDirectory(const SettingsBlock& settings, std::u16string_view 
         beside_rom = settings.save_sram_to_rom_dir != 0;
         folder = &settings.save_sram_dir;
     }
-    return AbsoluteFolder(settings, beside_rom ? std::u16string(rom_folder) : Text(*folder));
+    return ProgramRelativeFolder(settings, beside_rom ? std::u16string(rom_folder) : Text(*folder));
 }
 
 std::u16string PerRomFileName(std::u16string_view rom_path, std::u16string_view extension) {
@@ -84,8 +84,8 @@ std::u16string BsxDataFilePath(const SettingsBlock& settings) {
     if (name.empty())
         return u"";
     const std::u16string folder = settings.save_rom_dir != 0
-                                      ? AbsoluteFolder(settings, FolderOfPath(rom))
-                                      : AbsoluteFolder(settings, Text(settings.save_dir));
+                                      ? ProgramRelativeFolder(settings, FolderOfPath(rom))
+                                      : ProgramRelativeFolder(settings, Text(settings.save_dir));
     return folder + name;
 }
 

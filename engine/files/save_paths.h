@@ -19,6 +19,10 @@ enum SaveKind : std::int32_t {
     ClockKind = 3,
 };
 
+// A folder of the settings as a full path: a relative one joined to the program's folder, a
+// backslash appended when it has more than one character and lacks one.
+std::u16string ProgramRelativeFolder(const SettingsBlock& settings, const std::u16string& folder);
+
 // The folder the settings choose for a kind, rom_folder standing for the ROM's own folder
 // (last_dir): a relative folder joined to the program's folder, a backslash appended when the
 // folder has more than one character and lacks one.

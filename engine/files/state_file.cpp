@@ -21,8 +21,8 @@ std::string ChunkName(uint32_t id) {
 
 } // namespace
 
-std::array<uint8_t, StateFileHeaderBytes> BuildStateFileHeader() {
-    std::array<uint8_t, StateFileHeaderBytes> header{};
+StateFileHeader BuildStateFileHeader() {
+    StateFileHeader header{};
     uint8_t* at = header.data();
     const auto put_chunk = [&at](const char (&id)[5], uint32_t size) {
         std::memcpy(at, id, 4);
@@ -109,7 +109,7 @@ std::string StateFileExtension(int32_t slot, bool history) {
 StateFileCheck CheckStateFile(const std::vector<uint8_t>& file,
                               const std::vector<uint8_t>& fresh_save) {
     StateFileCheck check;
-    static const std::array<uint8_t, StateFileHeaderBytes> header = BuildStateFileHeader();
+    static const StateFileHeader header = BuildStateFileHeader();
     if (file.size() >= StateFileHeaderBytes &&
         std::equal(header.begin(), header.end(), file.begin())) {
         const std::vector<StateChunkRef> chunks = ParseStateChunks(file.data(), file.size());
@@ -155,7 +155,11 @@ StateFileCheck CheckStateFile(const std::vector<uint8_t>& file,
 }
 
 std::vector<uint8_t> SaveStateFile(core::Machine& machine) {
-    static const std::array<uint8_t, StateFileHeaderBytes> header = BuildStateFileHeader();
+    static const StateFileHeader header = BuildStateFileHeader();
+    return SaveStateFile(machine, header);
+}
+
+std::vector<uint8_t> SaveStateFile(core::Machine& machine, const StateFileHeader& header) {
     core::StateSerializer stream;
     machine.SaveState(stream);
     std::vector<uint8_t> file(StateFileHeaderBytes + stream.Bytes().size());

@@ -37,8 +37,13 @@ constexpr uint16_t StateVersion20 = 0x2000;
 constexpr uint16_t StateVersion21 = 0x2100;
 constexpr uint16_t StateVersion22 = 0x2200;
 constexpr uint32_t StateSlotCount = 100;
+// The largest state file read: far above what any console and board save holds (the save RAM
+// is at most 512 KB), so that a stray huge file is refused before it is allocated.
+constexpr uint64_t StateFileLimitBytes = 16u * 1024 * 1024;
 
-std::array<uint8_t, StateFileHeaderBytes> BuildStateFileHeader();
+using StateFileHeader = std::array<uint8_t, StateFileHeaderBytes>;
+
+StateFileHeader BuildStateFileHeader();
 
 // Appends one whole chunk.
 void AppendStateChunk(std::vector<uint8_t>& out, uint32_t id, const uint8_t* data, uint32_t size);
@@ -85,6 +90,7 @@ class Machine;
 namespace vorlan::engine {
 
 // The file bytes of a save of the machine now: the header, then Machine::SaveState.
+std::vector<uint8_t> SaveStateFile(core::Machine& machine, const StateFileHeader& header);
 std::vector<uint8_t> SaveStateFile(core::Machine& machine);
 // Checks the file against a fresh save of the machine and, when accepted, loads it; a refused
 // file leaves the machine as it was.

@@ -60,8 +60,8 @@ bool ReadFileStart(GameFileSystem& files, const std::u16string& path, std::uint6
     return true;
 }
 
-bool WriteWholeFile(GameFileSystem& files, const std::uint8_t* bytes, std::size_t size,
-                    const std::u16string& path) {
+std::u16string WriteTemporaryFile(GameFileSystem& files, const std::uint8_t* bytes,
+                                  std::size_t size, const std::u16string& path) {
     std::u16string temporary;
     std::unique_ptr<WritableFile> file;
     for (int i = 0; i < TemporaryNameTries && !file; ++i) {
@@ -70,11 +70,22 @@ bool WriteWholeFile(GameFileSystem& files, const std::uint8_t* bytes, std::size_
         file = files.CreateNewFile(temporary);
     }
     if (!file)
-        return false;
+        return u"";
     bool written = WriteAll(*file, bytes, size) && file->Flush();
     written = file->Close() && written;
     file.reset();
-    if (written && files.MoveReplacing(temporary, path))
+    if (written)
+        return temporary;
+    files.RemoveFile(temporary);
+    return u"";
+}
+
+bool WriteWholeFile(GameFileSystem& files, const std::uint8_t* bytes, std::size_t size,
+                    const std::u16string& path) {
+    const std::u16string temporary = WriteTemporaryFile(files, bytes, size, path);
+    if (temporary.empty())
+        return false;
+    if (files.MoveReplacing(temporary, path))
         return true;
     files.RemoveFile(temporary);
     return false;

@@ -37,5 +37,10 @@ bool ReadFileStart(GameFileSystem& files, const std::u16string& path, std::uint6
 // the temporary file is gone and the result is false.
 bool WriteWholeFile(GameFileSystem& files, const std::uint8_t* bytes, std::size_t size,
                     const std::u16string& path);
+// The first half of the safe replace, for callers that move several files into place together:
+// the bytes in a new temporary file beside path, every write, the flush and the close checked.
+// The temporary file's path, or empty (and nothing left behind) on failure.
+std::u16string WriteTemporaryFile(GameFileSystem& files, const std::uint8_t* bytes,
+                                  std::size_t size, const std::u16string& path);
 
 } // namespace vorlan::engine

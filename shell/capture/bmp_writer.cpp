@@ -68,25 +68,28 @@ bool WriteBmp(ByteSink& sink, const std::uint8_t* rows, std::uint32_t width, std
     return true;
 }
 
-bool ReplaceFileWith(const std::u16string& target, const std::function<bool(ByteSink&)>& write) {
-    const std::filesystem::path final_path(target);
-    const std::filesystem::path temporary(target + u".tmp");
-    bool written = false;
-    {
-        FileSink sink(temporary);
-        if (!sink.IsOpen())
-            return false;
-        written = write(sink);
-        written = sink.Close() && written;
-    }
+bool ReplaceFileVia(const std::u16string& target,
+                    const std::function<bool(const std::u16string& temporary)>& write) {
+    const std::u16string temporary = target + u".tmp";
     std::error_code error;
-    if (written) {
-        std::filesystem::rename(temporary, final_path, error);
+    if (write(temporary)) {
+        std::filesystem::rename(std::filesystem::path(temporary), std::filesystem::path(target),
+                                error);
         if (!error)
             return true;
     }
-    std::filesystem::remove(temporary, error);
+    std::filesystem::remove(std::filesystem::path(temporary), error);
     return false;
+}
+
+bool ReplaceFileWith(const std::u16string& target, const std::function<bool(ByteSink&)>& write) {
+    return ReplaceFileVia(target, [&](const std::u16string& temporary) {
+        FileSink sink{std::filesystem::path(temporary)};
+        if (!sink.IsOpen())
+            return false;
+        const bool written = write(sink);
+        return sink.Close() && written;
+    });
 }
 
 bool SaveBmpFile(const std::u16string& path, const std::uint8_t* rows, std::uint32_t width,

@@ -36,6 +36,11 @@ bool WriteBmp(ByteSink& sink, const std::uint8_t* rows, std::uint32_t width, std
 // target stays as it was, and the result is false.
 bool ReplaceFileWith(const std::u16string& target, const std::function<bool(ByteSink&)>& write);
 
+// The same for a writer that makes the file itself: write(temporary) writes the whole file at
+// the temporary path beside the target and says whether it succeeded.
+bool ReplaceFileVia(const std::u16string& target,
+                    const std::function<bool(const std::u16string& temporary)>& write);
+
 // WriteBmp into the file at path through ReplaceFileWith.
 bool SaveBmpFile(const std::u16string& path, const std::uint8_t* rows, std::uint32_t width,
                  std::uint32_t height);

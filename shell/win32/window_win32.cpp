@@ -52,6 +52,21 @@ LRESULT WindowBase::CallDefault(UINT message, WPARAM wparam, LPARAM lparam) {
     return DefaultProcedure(message, wparam, lparam);
 }
 
+LRESULT WindowBase::Route(UINT message, WPARAM wparam, LPARAM lparam) {
+    LRESULT result = 0;
+    bool handled = false;
+    const bool saved_default = m_use_default;
+    m_use_default = false;
+    const bool ran = RunGuarded("window procedure",
+                                [&] { handled = HandleMessage(message, wparam, lparam, result); });
+    if (!ran)
+        result = 0; // a handler that threw has handled its message as well as it could
+    if ((!handled && ran) || m_use_default)
+        result = DefaultProcedure(message, wparam, lparam);
+    m_use_default = saved_default;
+    return result;
+}
+
 LRESULT CALLBACK WindowBase::WindowProcedure(HWND window, UINT message, WPARAM wparam,
                                              LPARAM lparam) {
     auto* self = reinterpret_cast<WindowBase*>(GetWindowLongPtrW(window, GWLP_USERDATA));
@@ -64,21 +79,81 @@ LRESULT CALLBACK WindowBase::WindowProcedure(HWND window, UINT message, WPARAM w
     if (!self)
         return DefWindowProcW(window, message, wparam, lparam);
 
-    LRESULT result = 0;
-    bool handled = false;
-    const bool saved_default = self->m_use_default;
-    self->m_use_default = false;
-    const bool ran = RunGuarded("window procedure", [&] {
-        handled = self->HandleMessage(message, wparam, lparam, result);
-    });
-    if (!ran)
-        result = 0; // a handler that threw has handled its message as well as it could
-    if ((!handled && ran) || self->m_use_default)
-        result = self->DefaultProcedure(message, wparam, lparam);
-    self->m_use_default = saved_default;
-
+    const LRESULT result = self->Route(message, wparam, lparam);
     if (message == WM_NCDESTROY) {
         SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        self->m_window = nullptr;
+        self->OnFinalMessage();
+    }
+    return result;
+}
+
+// --- Subclassing -------------------------------------------------------------------------------
+
+namespace {
+
+// The subclass object travels in a window property: the control's own user data stays its own.
+constexpr wchar_t SubclassProperty[] = L"VorlanSubclass";
+// Where a detached subclass that could not restore the procedure leaves the original one.
+constexpr wchar_t OriginalProperty[] = L"VorlanSubclassOriginal";
+
+} // namespace
+
+SubclassBase::~SubclassBase() {
+    Detach();
+}
+
+bool SubclassBase::Attach(HWND window) {
+    if (m_window || !window || GetPropW(window, SubclassProperty))
+        return false;
+    if (!SetPropW(window, SubclassProperty, this))
+        return false;
+    m_window = window;
+    m_original = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+        window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SubclassBase::SubclassProcedure)));
+    if (!m_original) {
+        RemovePropW(window, SubclassProperty);
+        m_window = nullptr;
+        return false;
+    }
+    return true;
+}
+
+HWND SubclassBase::Detach() {
+    HWND window = m_window;
+    if (!window)
+        return nullptr;
+    // Someone who subclassed the window after us still calls our procedure: it then passes
+    // everything on to the original procedure, which it finds without this object.
+    const auto current = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_WNDPROC));
+    if (current == &SubclassBase::SubclassProcedure)
+        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_original));
+    else
+        SetPropW(window, OriginalProperty, reinterpret_cast<HANDLE>(m_original));
+    RemovePropW(window, SubclassProperty);
+    m_window = nullptr;
+    return window;
+}
+
+LRESULT SubclassBase::DefaultProcedure(UINT message, WPARAM wparam, LPARAM lparam) {
+    return CallWindowProcW(m_original, m_window, message, wparam, lparam);
+}
+
+LRESULT CALLBACK SubclassBase::SubclassProcedure(HWND window, UINT message, WPARAM wparam,
+                                                 LPARAM lparam) {
+    auto* self = static_cast<SubclassBase*>(GetPropW(window, SubclassProperty));
+    if (!self) {
+        const auto original = reinterpret_cast<WNDPROC>(GetPropW(window, OriginalProperty));
+        if (message == WM_NCDESTROY)
+            RemovePropW(window, OriginalProperty);
+        return original ? CallWindowProcW(original, window, message, wparam, lparam)
+                        : DefWindowProcW(window, message, wparam, lparam);
+    }
+
+    const LRESULT result = self->Route(message, wparam, lparam);
+    if (message == WM_NCDESTROY) {
+        RemovePropW(window, SubclassProperty);
+        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(self->m_original));
         self->m_window = nullptr;
         self->OnFinalMessage();
     }

@@ -41,12 +41,45 @@ protected:
 
     static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wparam,
                                             LPARAM lparam);
+    // One message through HandleMessage, then the default procedure when it asks for it.
+    LRESULT Route(UINT message, WPARAM wparam, LPARAM lparam);
 
     HWND m_window = nullptr;
     bool m_use_default = false;
 };
 
 template <class Derived> class Window : public WindowBase {
+protected:
+    bool HandleMessage(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result) override {
+        return DispatchMessageMap<Derived>(static_cast<Derived&>(*this), Derived::MessageMap(),
+                                           message, wparam, lparam, result);
+    }
+};
+
+// A window made by someone else (a dialog's control, a property sheet) whose procedure we
+// replace: `SubclassWindow<Derived>` routes its messages through Derived's MessageMap(), and
+// what the map does not serve (or passes on with UseDefault) goes to the window's own
+// procedure. Attach at any time; Detach, the object's destruction or the window's end restore
+// the procedure. Destroying the object leaves the window alive.
+class SubclassBase : public WindowBase {
+public:
+    ~SubclassBase() override;
+    // False when the window is null, this object is attached, or the window has a subclass of
+    // ours already.
+    bool Attach(HWND window);
+    // Gives the window back its own procedure; the window, or null when none was attached.
+    HWND Detach();
+
+protected:
+    LRESULT DefaultProcedure(UINT message, WPARAM wparam, LPARAM lparam) override;
+
+private:
+    static LRESULT CALLBACK SubclassProcedure(HWND window, UINT message, WPARAM wparam,
+                                              LPARAM lparam);
+    WNDPROC m_original = nullptr;
+};
+
+template <class Derived> class SubclassWindow : public SubclassBase {
 protected:
     bool HandleMessage(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result) override {
         return DispatchMessageMap<Derived>(static_cast<Derived&>(*this), Derived::MessageMap(),

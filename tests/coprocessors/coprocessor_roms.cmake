@@ -29,6 +29,24 @@ endif()
 # The S-RTC clock on its MODE25 board (the title selects it): set, two seconds, read back.
 vorlan_add_rom(NAME srtc_clock SOURCES ${dir}/srtc_clock.s MAP hirom MAP_MODE 0x35 CART_TYPE 0x02
     SRAM_CODE 0x01 EXPECT ${dir}/srtc_clock.expect)
+# Resumed from the clock block srtc_clock's check writes back (--rtc), a known host time later.
+# Both run in UTC, since the S-RTC reads its digits in local time.
+vorlan_add_rom(NAME srtc_resume SOURCES ${dir}/srtc_resume.s MAP hirom MAP_MODE 0x35
+    CART_TYPE 0x02 SRAM_CODE 0x01 EXPECT ${dir}/srtc_resume.expect)
+if(TEST rom_srtc_resume)
+    set_tests_properties(rom_srtc_clock PROPERTIES ENVIRONMENT TZ=UTC
+        FIXTURES_SETUP srtc_clock_block)
+    set_tests_properties(rom_srtc_resume PROPERTIES ENVIRONMENT TZ=UTC
+        FIXTURES_REQUIRED srtc_clock_block)
+endif()
 # The SPC7110 clock from a fresh start: run, set, two seconds, read back by the serial protocol.
 vorlan_add_rom(NAME spc7110_clock SOURCES ${dir}/spc7110_clock.s MAP hirom BANKS 16
     MAP_MODE 0x3A CART_TYPE 0xF9 EXPECT ${dir}/spc7110_clock.expect)
+
+# A memory-pack game on the base-unit board, run as a cartridge, and booted through a stand-in
+# base-unit image of our own (--pack with boot_from_bsrom): both must reach the same game.
+vorlan_add_rom(NAME bsx_base SOURCES ${dir}/bsx_base.s MAP lorom BANKS 2)
+vorlan_add_rom(NAME bsx_game SOURCES ${dir}/bsx_game.s MAP lorom BANKS 2
+    EXPECT ${dir}/bsx_game.expect)
+vorlan_add_rom(NAME bsx_boot SOURCES ${dir}/bsx_game.s MAP lorom BANKS 2
+    EXPECT ${dir}/bsx_boot.expect)

@@ -5,11 +5,11 @@
 #include "engine/settings/settings_block.h"
 #include "engine/windows_engine_environment_win32.h"
 #include "shell/win32/windows_win32.h"
+#include "tests/engine/engine_factory.h"
 #include "tests/support/files_win32.h"
 #include "tests/support/watchdog.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 
@@ -60,16 +60,7 @@ protected:
         tests::RemoveTree(m_folder);
     }
 
-    IEngine* CreateEngine() {
-        shell::ClassFactory* factory = nullptr;
-        EXPECT_EQ(CreateEngineClassFactory(&factory), shell::result::Ok);
-        if (!factory)
-            return nullptr;
-        void* engine = nullptr;
-        EXPECT_EQ(factory->CreateInstance(nullptr, IEngine::Iid, &engine), shell::result::Ok);
-        factory->Release();
-        return static_cast<IEngine*>(engine);
-    }
+    IEngine* CreateEngine() { return tests::CreateEngineByFactory(); }
 
     tests::Watchdog watchdog;
     std::u16string m_folder;

@@ -16,10 +16,8 @@ the console's frame is converted where it lies. The screenshot of the picture is
 test-results/chain_CHECK.png.
 """
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -133,21 +131,9 @@ def main():
     name = "chain_" + check
     display_check.CASES[name] = CASES
     report = display_check.Report(name)
-    if not os.environ.get("DISPLAY"):
-        report.write(report_path, "no DISPLAY: the display tests need an X display")
-        print("skipped: no DISPLAY")
-        return 0
-    folder = tempfile.mkdtemp(prefix="vorlan-chain-")
-    try:
-        run(check, probe_exe, rom, folder, report, report_path)
-    except Exception as error:  # a broken tool is a failed check, never a hang
-        print("error: %r" % (error,))
-    failures = report.write(report_path)
-    if failures:
-        print("probe log:\n" + "\n".join(display_check.read_log(os.path.join(folder, "probe.log"))))
-    else:
-        shutil.rmtree(folder, ignore_errors=True)
-    return 1 if failures else 0
+    return display_check.run_report(
+        report, report_path, "vorlan-chain-",
+        lambda folder: run(check, probe_exe, rom, folder, report, report_path))
 
 
 if __name__ == "__main__":

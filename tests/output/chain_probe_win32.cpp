@@ -18,7 +18,7 @@
 #include "output/video/direct_draw_output_stage.h"
 #include "output/video/video_source_stage.h"
 #include "shell/crash_guard.h"
-#include "shell/win32/frame_window_win32.h"
+#include "tests/output/probe_window_win32.h"
 
 #include <cstdio>
 #include <cstring>
@@ -29,30 +29,9 @@
 namespace vorlan::output {
 namespace {
 
-std::FILE* g_log = nullptr;
-
-void Log(const std::string& line) {
-    std::fprintf(g_log, "%s\n", line.c_str());
-    std::fflush(g_log);
-}
-
-class ProbeWindow : public shell::FrameWindow<ProbeWindow> {
-public:
-    static const wchar_t* ClassName() { return L"VorlanChainProbe"; }
-    static std::span<const shell::MessageEntry<ProbeWindow>> MessageMap() { return {}; }
-};
-
-void Pump(DWORD ms) {
-    const DWORD end = GetTickCount() + ms;
-    do {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-        Sleep(2);
-    } while (static_cast<LONG>(end - GetTickCount()) > 0);
-}
+using tests::Log;
+using tests::ProbeWindow;
+using tests::RectText;
 
 // The machine's host: the frame goes through the chain; sound and input are quiet.
 class ChainHost final : public core::MachineHost {
@@ -128,11 +107,6 @@ private:
     std::int32_t m_width = 0, m_height = 0;
 };
 
-std::string RectText(const Rect& r) {
-    return std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) +
-           " " + std::to_string(r.bottom);
-}
-
 bool ReadFile(const char* path, std::vector<std::uint8_t>& bytes) {
     std::FILE* file = std::fopen(path, "rb");
     if (!file)
@@ -153,14 +127,10 @@ int Run(const char* rom_path, int filter_type, int full_screen_bits, bool show_t
         return 1;
     }
     // A client area of 600 x 500 at (100, 80): a doubled frame fits once, centred.
-    RECT rect = {100, 80, 700, 580};
-    AdjustWindowRect(&rect, WS_OVERLAPPEDWINDOW, FALSE);
     ProbeWindow window;
-    if (!window.CreateFrame(GetModuleHandleW(nullptr), L"VORLAN chain probe", nullptr,
-                            WS_OVERLAPPEDWINDOW, 0, rect))
+    if (!window.Open(L"VORLAN chain probe", {100, 80, 700, 580}))
         return 1;
-    ShowWindow(window.Handle(), SW_SHOWNORMAL);
-    Pump(200);
+    tests::Pump(200, 2);
     DirectDrawRenderer device(window.Handle());
     try {
         device.Create();
@@ -221,17 +191,11 @@ int Run(const char* rom_path, int filter_type, int full_screen_bits, bool show_t
                 Log("NOFRAMEFILE");
                 return 1;
             }
-            RECT client;
-            GetClientRect(window.Handle(), &client);
-            POINT origin = {0, 0};
-            ClientToScreen(window.Handle(), &origin);
-            Log("CLIENT " + std::to_string(origin.x) + " " + std::to_string(origin.y) + " " +
-                std::to_string(origin.x + client.right) + " " +
-                std::to_string(origin.y + client.bottom));
+            Log(tests::ClientLine(window.Handle()));
             Log("FORMAT " + std::to_string(static_cast<int>(device.GetTargetInfo().color_format)));
             Log("READY " + RectText(device.Placement().dest));
         }
-        Pump(15);
+        tests::Pump(15, 2);
     }
     return 0;
 }
@@ -243,13 +207,12 @@ int main(int argc, char** argv) {
     vorlan::shell::InstallCrashGuard();
     if (argc != 7)
         return 2;
-    vorlan::output::g_log = std::fopen(argv[5], "w");
-    if (!vorlan::output::g_log)
+    if (!vorlan::tests::g_probe_log.Open(argv[5]))
         return 2;
     const char* bits = std::strchr(argv[2], '@');
     const int code =
         vorlan::output::Run(argv[1], std::atoi(argv[2]), bits ? std::atoi(bits + 1) : 0,
                             argv[3][0] == '1', argv[4][0] == '1', argv[5], argv[6]);
-    std::fclose(vorlan::output::g_log);
+    vorlan::tests::g_probe_log.Close();
     return code;
 }

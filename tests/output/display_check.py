@@ -39,10 +39,9 @@ class Report:
         self.results[name] = (ok, message)
         print(("ok      " + name) if ok else ("FAILED  " + name + ": " + message))
 
-    def skip(self, name, reason):
-        """A case that cannot run here (a missing tool), reported skipped with the reason."""
-        self.results[name] = ("skipped", reason)
-        print("skipped " + name + ": " + reason)
+    def skip(self, name, message):
+        self.results[name] = ("skip", message)
+        print("skipped " + name + ": " + message)
 
     def write(self, path, skipped_reason=None):
         suite = "Display" + self.check.capitalize()
@@ -50,12 +49,10 @@ class Report:
         failures = 0
         for name, result in self.results.items():
             attrs = 'name="%s" classname="%s" time="0"' % (name, suite)
-            if skipped_reason is None and result is not None and result[0] == "skipped":
+            if skipped_reason is not None or (result is not None and result[0] == "skip"):
+                reason = skipped_reason if skipped_reason is not None else result[1]
                 lines.append('    <testcase %s status="run" result="skipped"><skipped message=%s/>'
-                             '</testcase>' % (attrs, quoteattr(result[1])))
-            elif skipped_reason is not None:
-                lines.append('    <testcase %s status="run" result="skipped"><skipped message=%s/>'
-                             '</testcase>' % (attrs, quoteattr(skipped_reason)))
+                             '</testcase>' % (attrs, quoteattr(reason)))
             elif result is None or not result[0]:
                 failures += 1
                 message = "not run" if result is None else result[1]
@@ -276,12 +273,12 @@ def run_keys(probe_exe, folder, report):
         probe.finish()
 
 
-def main():
-    if len(sys.argv) != 4 or sys.argv[1] not in CASES:
-        print(__doc__)
-        return 2
-    check, probe_exe, report_path = sys.argv[1:]
-    report = Report(check)
+def run_report(report, report_path, prefix, body, logs=("probe.log",)):
+    """Runs body(folder) in a fresh folder and writes the report; 0 when every case passed.
+
+    Without DISPLAY the cases are reported skipped, unless VORLAN_REQUIRE_DISPLAY says the run
+    started a display. A failing run prints the logs (names in the folder) and keeps the
+    folder; an exception in body (a broken tool) is a failed check, never a hang."""
     if not os.environ.get("DISPLAY"):
         if os.environ.get("VORLAN_REQUIRE_DISPLAY", "0") not in ("", "0"):
             print("error: no DISPLAY, although the run started one")
@@ -289,18 +286,29 @@ def main():
         report.write(report_path, "no DISPLAY: the display tests need an X display")
         print("skipped: no DISPLAY")
         return 0
-    folder = tempfile.mkdtemp(prefix="vorlan-display-")
+    folder = tempfile.mkdtemp(prefix=prefix)
     try:
-        {"window": run_window, "fullscreen": run_fullscreen, "keys": run_keys}[check](
-            probe_exe, folder, report)
-    except Exception as error:  # a broken tool is a failed check, never a hang
+        body(folder)
+    except Exception as error:
         print("error: %r" % (error,))
     failures = report.write(report_path)
     if failures:
-        print("probe log:\n" + "\n".join(read_log(os.path.join(folder, "probe.log"))))
+        for log in logs:
+            print(log + ":\n" + "\n".join(read_log(os.path.join(folder, log))))
     else:
         shutil.rmtree(folder, ignore_errors=True)
     return 1 if failures else 0
+
+
+def main():
+    if len(sys.argv) != 4 or sys.argv[1] not in CASES:
+        print(__doc__)
+        return 2
+    check, probe_exe, report_path = sys.argv[1:]
+    report = Report(check)
+    run_check = {"window": run_window, "fullscreen": run_fullscreen, "keys": run_keys}[check]
+    return run_report(report, report_path, "vorlan-display-",
+                      lambda folder: run_check(probe_exe, folder, report))
 
 
 if __name__ == "__main__":

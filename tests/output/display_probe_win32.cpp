@@ -8,8 +8,8 @@
 #include "output/dd_renderer_win32.h"
 #include "output/direct_input_renderer_win32.h"
 #include "output/image_surface.h"
-#include "shell/win32/frame_window_win32.h"
 #include "tests/output/error_box_watcher_win32.h"
+#include "tests/output/probe_window_win32.h"
 
 #include <cstdio>
 #include <cstring>
@@ -18,35 +18,11 @@
 namespace vorlan::output {
 namespace {
 
-std::FILE* g_log = nullptr;
-
-void Log(const std::string& line) {
-    std::fprintf(g_log, "%s\n", line.c_str());
-    std::fflush(g_log);
-}
-
-class ProbeWindow : public shell::FrameWindow<ProbeWindow> {
-public:
-    static const wchar_t* ClassName() { return L"VorlanDisplayProbe"; }
-    static std::span<const shell::MessageEntry<ProbeWindow>> MessageMap() { return {}; }
-};
-
-bool StopRequested(const char* stop_file) {
-    return GetFileAttributesA(stop_file) != INVALID_FILE_ATTRIBUTES;
-}
-
-// Serves the window's messages for a while.
-void Pump(DWORD ms) {
-    const DWORD end = GetTickCount() + ms;
-    do {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-        Sleep(5);
-    } while (static_cast<LONG>(end - GetTickCount()) > 0);
-}
+using tests::Log;
+using tests::ProbeWindow;
+using tests::Pump;
+using tests::RectText;
+using tests::StopRequested;
 
 // 256 x 224 in the console's colours: red, green / blue, white quadrants.
 shell::ComPtr<ImageSurface> KnownPicture() {
@@ -91,11 +67,6 @@ shell::ComPtr<IDataBuffer> ConvertedPicture(const DirectDrawRenderer& renderer) 
     return out;
 }
 
-std::string RectText(const Rect& r) {
-    return std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) +
-           " " + std::to_string(r.bottom);
-}
-
 std::string OneLine(const std::wstring& text) {
     std::string line = shell::NarrowToUtf8(std::u16string(text.begin(), text.end()));
     for (char& c : line) {
@@ -130,13 +101,9 @@ int PresentUntilStopped(DirectDrawRenderer& renderer, const char* stop_file) {
 
 int RunWindow(const char* stop_file) {
     // A client area of 600 x 500 at (100, 80): the picture goes twice its size, centred.
-    RECT rect = {100, 80, 700, 580};
-    AdjustWindowRect(&rect, WS_OVERLAPPEDWINDOW, FALSE);
     ProbeWindow window;
-    if (!window.CreateFrame(GetModuleHandleW(nullptr), L"VORLAN display probe", nullptr,
-                            WS_OVERLAPPEDWINDOW, 0, rect))
+    if (!window.Open(L"VORLAN display probe", {100, 80, 700, 580}))
         return 1;
-    ShowWindow(window.Handle(), SW_SHOWNORMAL);
     Pump(200);
     DirectDrawRenderer renderer(window.Handle());
     tests::ErrorBoxWatcher watcher;
@@ -151,12 +118,7 @@ int RunWindow(const char* stop_file) {
         Log("WINDOWED FAILED");
         return 1;
     }
-    RECT client;
-    GetClientRect(window.Handle(), &client);
-    POINT origin = {0, 0};
-    ClientToScreen(window.Handle(), &origin);
-    Log("CLIENT " + std::to_string(origin.x) + " " + std::to_string(origin.y) + " " +
-        std::to_string(origin.x + client.right) + " " + std::to_string(origin.y + client.bottom));
+    Log(tests::ClientLine(window.Handle()));
     return PresentUntilStopped(renderer, stop_file);
 }
 
@@ -250,8 +212,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: display_probe window|fullscreen|keys LOG_FILE STOP_FILE\n");
         return 2;
     }
-    vorlan::output::g_log = std::fopen(argv[2], "w");
-    if (!vorlan::output::g_log)
+    if (!vorlan::tests::g_probe_log.Open(argv[2]))
         return 2;
     const std::string mode = argv[1];
     int result = 2;
@@ -261,7 +222,7 @@ int main(int argc, char** argv) {
         result = vorlan::output::RunFullScreen(argv[3]);
     else if (mode == "keys")
         result = vorlan::output::RunKeys(argv[3]);
-    vorlan::output::Log("EXIT " + std::to_string(result));
-    std::fclose(vorlan::output::g_log);
+    vorlan::tests::Log("EXIT " + std::to_string(result));
+    vorlan::tests::g_probe_log.Close();
     return result;
 }

@@ -57,6 +57,9 @@ if(WIN32 AND TARGET output_tests)
     list(APPEND test_plugins resource_only)
 
     add_dependencies(output_tests ${test_plugins})
+    # The engine client's stack probe measures the DLLs' calls as well.
+    enable_language(ASM)
+    target_sources(output_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/client/stack_probe.S)
     target_compile_definitions(output_tests PRIVATE
         VORLAN_TEST_PLUGIN_DIR="${VORLAN_HOST_ROOT}${VORLAN_TEST_PLUGIN_DIR}")
 endif()

@@ -3,6 +3,7 @@
 // chain through a stage host that hands it to the composite between frames.
 #include "engine/engine_interfaces.h"
 #include "engine/settings/settings_block.h"
+#include "output/plugins/plugin_abi.h"
 #include "output/plugins/plugin_wrapper_base.h"
 #include "output/plugins/video_plugin_manager.h"
 #include "shell/win32/windows_win32.h"
@@ -58,6 +59,7 @@ private:
 
 struct Counts {
     std::int32_t filter = 0, info = 0, configure = 0, overlaps = 0;
+    std::uint32_t lowest_frame = 0, highest_frame = 0; // of the DLL's picture code
 };
 
 Counts CountsOf(const char* file) {
@@ -194,9 +196,85 @@ TEST_F(PluginFolder, ManyFramesKeepTheCdeclStackBalanced) {
     const std::int32_t before = CountsOf("filter_2x_32.dll").filter;
     for (int i = 0; i < 600; ++i)
         Frame();
-    EXPECT_EQ(CountsOf("filter_2x_32.dll").filter, before + 600);
+    const Counts counts = CountsOf("filter_2x_32.dll");
+    EXPECT_EQ(counts.filter, before + 600);
+    // Every frame reaches the DLL's picture code through the same calls: with each call
+    // leaving the stack as it found it, the DLL runs at one stack depth, frame after frame.
+    EXPECT_NE(counts.highest_frame, 0u);
+    EXPECT_EQ(counts.lowest_frame, counts.highest_frame);
     ExpectMark();
 }
+
+#if defined(__i386__)
+// tests/engine/client/stack_probe.S: calls function with the arguments pushed right to left and
+// answers how far the stack pointer moved across the call: -4 a word when the callee leaves
+// its arguments to the caller (cdecl), 0 when it takes them off itself (stdcall).
+extern "C" std::int32_t vorlan_call_measured(const void* function, std::int32_t count,
+                                             const std::uint32_t* args, std::int32_t* result);
+
+// The stack's movement across a cdecl call of count arguments: 0 when balanced.
+std::int32_t Unbalance(const void* function, const std::uint32_t* args, std::int32_t count) {
+    std::int32_t result = 0;
+    return vorlan_call_measured(function, count, args, &result) + 4 * count;
+}
+
+std::uint32_t Word(const void* pointer) {
+    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(pointer));
+}
+
+// The probe itself tells the two conventions apart.
+extern "C" void __cdecl CdeclTwo(std::int32_t, std::int32_t) {}
+extern "C" void __stdcall StdcallTwo(std::int32_t, std::int32_t) {}
+
+TEST(PluginStack, EveryEntryPointLeavesTheArgumentsToItsCaller) {
+    using namespace plugin_abi;
+    const std::uint32_t two[2] = {1, 2};
+    ASSERT_EQ(Unbalance(reinterpret_cast<const void*>(&CdeclTwo), two, 2), 0);
+    ASSERT_EQ(Unbalance(reinterpret_cast<const void*>(&StdcallTwo), two, 2), 8);
+
+    const HMODULE filter = LoadLibraryW(shell::Wide(PathOf("filter_2x_32.dll")));
+    const HMODULE render = LoadLibraryW(shell::Wide(PathOf("render_2x.rpi")));
+    ASSERT_NE(filter, nullptr);
+    ASSERT_NE(render, nullptr);
+    const auto entry = [](HMODULE module, const char* name) {
+        return reinterpret_cast<const void*>(GetProcAddress(module, name));
+    };
+
+    FilterInfo info{};
+    info.source_width = 256;
+    info.source_height = 224;
+    const std::uint32_t info_args[1] = {Word(&info)};
+    EXPECT_EQ(Unbalance(entry(filter, "GetFilterInfo"), info_args, 1), 0);
+    ASSERT_NE(info.filter, nullptr);
+    std::vector<std::uint32_t> source(256 * 224), output(512 * 448);
+    const std::uint32_t filter_args[7] = {
+        256, 224, Word(source.data()), 256 * 4, Word(output.data()), 512 * 4, 32};
+    EXPECT_EQ(Unbalance(reinterpret_cast<const void*>(info.filter), filter_args, 7), 0);
+    EXPECT_EQ(output[3], 0u) << "the filter ran";
+    const std::uint32_t window_args[1] = {0};
+    EXPECT_EQ(Unbalance(reinterpret_cast<const void*>(info.info), window_args, 1), 0);
+    EXPECT_EQ(Unbalance(reinterpret_cast<const void*>(info.configure), window_args, 1), 0);
+
+    EXPECT_EQ(Unbalance(entry(render, "RenderPluginGetInfo"), nullptr, 0), 0);
+    std::vector<std::uint16_t> source16(256 * 224), output16(512 * 448, 0xFFFF);
+    RenderPluginOutputRecord record{};
+    record.size = sizeof record;
+    record.format = render_flags::Rgb565;
+    record.source = source16.data();
+    record.source_pitch = 512;
+    record.source_width = 256;
+    record.source_height = 224;
+    record.output = output16.data();
+    record.output_pitch = 1024;
+    record.output_width = 512;
+    record.output_height = 448;
+    const std::uint32_t record_args[1] = {Word(&record)};
+    EXPECT_EQ(Unbalance(entry(render, "RenderPluginOutput"), record_args, 1), 0);
+    EXPECT_EQ(record.produced_width, 512);
+    FreeLibrary(render);
+    FreeLibrary(filter);
+}
+#endif
 
 TEST_F(PluginFolder, ConfigureWhileFramesRunNeverMeetsTheFilter) {
     Choose("filter_2x_32.dll");

@@ -262,15 +262,7 @@ SoundImage:
 Voice0 = 0 * DspVoiceStride
 Voice1 = 1 * DspVoiceStride
 Song:
-    SongWrite DspDirectory, >SpcAt(Directory), 0
-    SongWrite DspFlags, $20, 0
-    SongWrite DspMainLeft, 64, 0
-    SongWrite DspMainRight, 64, 0
-    SongWrite DspEchoLeft, 0, 0
-    SongWrite DspEchoRight, 0, 0
-    SongWrite DspEchoOn, 0, 0
-    SongWrite DspNoiseOn, 0, 0
-    SongWrite DspPitchMod, 0, 0
+    SongDryStart Directory
     SongWrite Voice0 + DspVolumeLeft, 48, 0
     SongWrite Voice0 + DspVolumeRight, 40, 0
     SongWrite Voice0 + DspSource, 0, 0
@@ -293,12 +285,7 @@ Tune:
     SongWrite DspKeyOff, $03, 5
     SongWrite DspKeyOff, $00, 0
     SongRepeat Song, Tune
-    .assert SpcAt(*) <= SoundLoad + $100, error, "the program and song overrun the directory"
-    .res SoundLoad + $100 - SpcAt(*), 0
-Directory:
-    .word SpcAt(Sine), SpcAt(Sine)
-Sine:
-    BrrBlock 12, BrrEnd | BrrLoop, 0, 3, 5, 6, 7, 6, 5, 3, 0, -3, -5, -6, -7, -6, -5, -3
+    SineDirectory
 SoundImageEnd:
 
 RomHeader "VORLAN MODE 7 BENCH"

@@ -311,15 +311,7 @@ NoteE5 = 1350                     ; 659.18 Hz
 NoteG5 = 1606                     ; 784.18 Hz
 NoteC6 = 2143                     ; 1046.39 Hz
 Tune:
-    SongWrite DspDirectory, >SpcAt(Directory), 0
-    SongWrite DspFlags, $20, 0    ; sound on, echo writes off
-    SongWrite DspMainLeft, 64, 0
-    SongWrite DspMainRight, 64, 0
-    SongWrite DspEchoLeft, 0, 0
-    SongWrite DspEchoRight, 0, 0
-    SongWrite DspEchoOn, 0, 0
-    SongWrite DspNoiseOn, 0, 0
-    SongWrite DspPitchMod, 0, 0
+    SongDryStart Directory
     SongWrite DspVolumeLeft, 80, 0
     SongWrite DspVolumeRight, 80, 0
     SongWrite DspSource, 0, 0
@@ -338,14 +330,7 @@ TuneLoop:
 TuneEnd:
     .assert TuneEnd - Tune <= 255, error, "the tune is longer than the sequencer's table"
 
-    ; The sample directory starts a page of its own.
-    .assert SpcAt(*) <= SoundLoad + $100, error, "the program and tune overrun the directory"
-    .res SoundLoad + $100 - SpcAt(*), 0
-Directory:
-    .word SpcAt(Sine), SpcAt(Sine) ; entry 0: start and loop
-Sine:
-    ; One period of a sine in 16 samples, looped.
-    BrrBlock 12, BrrEnd | BrrLoop, 0, 3, 5, 6, 7, 6, 5, 3, 0, -3, -5, -6, -7, -6, -5, -3
+    SineDirectory
 SoundImageEnd:
 
 RomHeader "VORLAN DEMO"

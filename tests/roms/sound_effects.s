@@ -21,13 +21,7 @@ EchoPage      = $80
 EchoSteps     = 4
 
 .segment "CODE"
-Reset:
-    ResetPrologue                 ; A 8-bit, X/Y 16-bit
-    SpcUpload SoundImage, SoundImageEnd - SoundImage, SoundLoad, UploadLog
-@watch:
-    lda ApuPort0
-    sta SoundProgress
-    bra @watch
+    SoundCheckMain
 
 .segment "RODATA"
 SoundImage:
@@ -59,21 +53,9 @@ Song:
     ; The host takes no sound in the first video frame: start well after it.
     SongWrite DspKeyOff, 0, 10
 
-    SongWrite Voice0 + DspVolumeLeft, 64, 0
-    SongWrite Voice0 + DspVolumeRight, 64, 0
-    SongWrite Voice0 + DspPitchLow, $00, 0        ; pitch $0800: 1000 Hz
-    SongWrite Voice0 + DspPitchHigh, $08, 0
-    SongWrite Voice0 + DspSource, 0, 0
-    SongWrite Voice0 + DspAdsr1, $00, 0           ; GAIN mode
-    SongWrite Voice0 + DspGain, $7F, 0            ; fixed level $7F00
-
-    SongWrite Voice1 + DspVolumeLeft, 32, 0
-    SongWrite Voice1 + DspVolumeRight, 32, 0
-    SongWrite Voice1 + DspPitchLow, $00, 0        ; a noise voice plays its sample unheard:
-    SongWrite Voice1 + DspPitchHigh, $10, 0       ; the looped sine keeps it from ending
-    SongWrite Voice1 + DspSource, 0, 0
-    SongWrite Voice1 + DspAdsr1, $00, 0
-    SongWrite Voice1 + DspGain, $7F, 0
+    SongGainVoice Voice0, 64, 64, $0800           ; 1000 Hz
+    ; A noise voice plays its sample unheard: the looped sine keeps it from ending.
+    SongGainVoice Voice1, 32, 32, $1000
 
     SongWrite DspKeyOn, $01, 3                    ; voice 0 for 30 ms
     SongWrite DspKeyOff, $01, 70                  ; then its echoes
@@ -82,14 +64,7 @@ Song:
     SongWrite DspKeyOff, $02, 0
     SongStop
 
-    .assert SpcAt(*) <= SoundLoad + $100, error, "the program and song overrun the directory"
-    .res SoundLoad + $100 - SpcAt(*), 0
-Directory:
-    .assert <SpcAt(Directory) = 0, error, "the directory starts a page"
-    .word SpcAt(Sine), SpcAt(Sine)                ; entry 0: start and loop
-Sine:
-    ; One period of a sine in 16 samples, peak 7 << 12 = 28672; looped for ever.
-    BrrBlock 12, BrrEnd | BrrLoop, 0, 3, 5, 6, 7, 6, 5, 3, 0, -3, -5, -6, -7, -6, -5, -3
+    SineDirectory
 SoundImageEnd:
     .assert SpcAt(SoundImageEnd) <= EchoPage * $100, error, "the echo buffer overlaps the image"
 

@@ -8,6 +8,7 @@
 #include "shell/main_frame_win32.h"
 #include "tests/shell/shell_files_win32.h"
 #include "tests/support/recording_engine.h"
+#include "tests/support/recording_engine_factory.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -18,26 +19,13 @@
 
 namespace vorlan::tests {
 
-// The engine the factory hands out; set by the test before the frame is created.
-inline RecordingEngine* g_frame_engine = nullptr;
-inline bool g_frame_factory_fails = false;
-
-class FrameTestFactory final : public shell::ComObject<shell::ClassFactory> {
-public:
-    shell::HResult VORLAN_COMCALL CreateInstance(shell::Unknown*, const shell::Guid& iid,
-                                                 void** out) override {
-        if (g_frame_factory_fails || !g_frame_engine)
-            return shell::result::Fail;
-        return g_frame_engine->QueryInterface(iid, out);
-    }
-    shell::HResult VORLAN_COMCALL LockServer(std::int32_t) override { return shell::result::Ok; }
-};
+// The engine the frame's factory hands out (or none while g_frame_factory_fails is set); set by
+// the test before the frame is created.
+inline RecordingEngine*& g_frame_engine = RecordingEngineFactory::engine;
+inline bool& g_frame_factory_fails = RecordingEngineFactory::fails;
 
 inline shell::HResult MakeFrameTestFactory(shell::ClassFactory** out) {
-    FrameTestFactory* factory = nullptr;
-    const shell::HResult hr = shell::CreateComObject(&factory);
-    *out = factory;
-    return hr;
+    return RecordingEngineFactory::Make(out);
 }
 
 inline bool Called(const std::vector<std::string>& calls, const std::string& call) {

@@ -114,6 +114,51 @@ TEST_F(FrameFixture, StartsRunsCommandsAndTearsDownInOrder) {
     EXPECT_EQ(g_engine->References(), 1u) << "only the test's own reference is left";
 }
 
+// Command 40030 runs the about box owned by the active window; the timer closes it.
+HWND g_about_box = nullptr;
+HWND g_about_owner = nullptr;
+void CALLBACK CloseAboutBox(HWND, UINT, UINT_PTR timer, DWORD) {
+    HWND box = FindWindowW(L"#32770", L"Version Information");
+    if (!box)
+        return;
+    KillTimer(nullptr, timer);
+    g_about_box = box;
+    g_about_owner = GetWindow(box, GW_OWNER);
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+}
+
+TEST_F(FrameFixture, OpensTheCaptureDialogOnceAndTheAboutBox) {
+    MessageLoop loop;
+    MainFrame frame(&MakeFrameTestFactory, loop, CommandLine());
+    HWND window = frame.Create(GetModuleHandleW(nullptr));
+    ASSERT_NE(window, nullptr);
+
+    g_engine->ClearCalls();
+    SendMessageW(window, WM_COMMAND, CommandScreenCapture, 0);
+    EXPECT_EQ(g_engine->Calls(), std::vector<std::string>{"SetVideoStage(stage, 0)"});
+    HWND capture = FindWindowW(L"#32770", L"スクリーンキャプチャ");
+    ASSERT_NE(capture, nullptr);
+    EXPECT_EQ(GetWindow(capture, GW_OWNER), window);
+    // Open already: the command asks for the next frame and opens nothing more.
+    SendMessageW(window, WM_COMMAND, CommandScreenCapture, 0);
+    EXPECT_EQ(g_engine->Calls().size(), 1u);
+
+    g_about_box = g_about_owner = nullptr;
+    SetActiveWindow(window);
+    SetTimer(nullptr, 0, 50, &CloseAboutBox);
+    SendMessageW(window, WM_COMMAND, CommandAbout, 0);
+    EXPECT_NE(g_about_box, nullptr) << "the box ran and was closed";
+    EXPECT_EQ(g_about_owner, window) << "owned by the active window";
+    EXPECT_FALSE(IsWindow(g_about_box));
+
+    g_engine->ClearCalls();
+    PostMessageW(window, WM_COMMAND, CommandExit, 0);
+    for (int i = 0; i < 200 && Pump(); ++i)
+        Sleep(5);
+    EXPECT_FALSE(IsWindow(capture));
+    EXPECT_TRUE(Called(g_engine->Calls(), "SetVideoStage(null, 0)")) << "the stage leaves";
+}
+
 TEST_F(FrameFixture, AFailingFactoryFailsTheWindowCleanly) {
     tests::g_frame_factory_fails = true;
     tests::MessageBoxWatcher boxes(L"Error");

@@ -87,13 +87,16 @@ private:
 
 class NativeWritable final : public engine::WritableFile {
 public:
-    NativeWritable(std::FILE* file, const FileFaults& faults) : m_file(file), m_faults(faults) {}
+    NativeWritable(std::FILE* file, const FileFaults& faults, bool fail_writes)
+        : m_file(file), m_faults(faults), m_fail_writes(fail_writes) {}
     ~NativeWritable() override {
         if (m_file)
             std::fclose(m_file);
     }
     bool Write(const std::uint8_t* bytes, std::size_t size, std::size_t& written) override {
         written = 0;
+        if (m_fail_writes)
+            return false;
         std::size_t allowed = size;
         if (m_faults.short_write_at >= 0) {
             const std::int64_t room = m_faults.short_write_at - m_position;
@@ -116,6 +119,7 @@ public:
 private:
     std::FILE* m_file;
     FileFaults m_faults;
+    bool m_fail_writes;
     std::int64_t m_position = 0;
 };
 
@@ -183,10 +187,17 @@ NativeGameFileSystem::CreateNewFile(const std::u16string& path) {
     std::FILE* file = OpenFile(native, "wb");
     if (!file)
         return nullptr;
-    return std::make_unique<NativeWritable>(file, faults);
+    const bool fail_writes = !faults.fail_writes_containing.empty() &&
+                             path.find(faults.fail_writes_containing) != std::u16string::npos;
+    return std::make_unique<NativeWritable>(file, faults, fail_writes);
 }
 
 bool NativeGameFileSystem::FileExists(const std::u16string& path) {
+    if (!faults.unseen_containing.empty() &&
+        path.find(faults.unseen_containing) != std::u16string::npos) {
+        faults.unseen_containing.clear();
+        return false;
+    }
     std::error_code error;
     return fs::exists(Native(path), error);
 }
@@ -206,10 +217,25 @@ std::vector<std::u16string> NativeGameFileSystem::ListFiles(const std::u16string
     return names;
 }
 
+bool NativeGameFileSystem::IsRenameFailing(const std::u16string& from) const {
+    const std::u16string& suffix = faults.fail_rename_from;
+    return faults.fail_rename ||
+           (!suffix.empty() && from.size() >= suffix.size() &&
+            from.compare(from.size() - suffix.size(), suffix.size(), suffix) == 0);
+}
+
 bool NativeGameFileSystem::MoveReplacing(const std::u16string& from, const std::u16string& to) {
-    if (faults.fail_rename)
+    if (IsRenameFailing(from))
         return false;
     std::error_code error;
+    fs::rename(Native(from), Native(to), error);
+    return !error;
+}
+
+bool NativeGameFileSystem::MoveNew(const std::u16string& from, const std::u16string& to) {
+    std::error_code error;
+    if (IsRenameFailing(from) || fs::exists(Native(to), error))
+        return false;
     fs::rename(Native(from), Native(to), error);
     return !error;
 }

@@ -19,6 +19,14 @@ struct FileFaults {
     bool fail_flush = false;
     bool fail_close = false;
     bool fail_rename = false;
+    // The writes to a file whose path (a temporary name beside its target) holds this text
+    // fail, and so does a move whose source path ends with fail_rename_from: one step of a
+    // save that writes and moves several files.
+    std::u16string fail_writes_containing = {};
+    std::u16string fail_rename_from = {};
+    // The next FileExists of a path holding this text misses the file (once), as if another
+    // writer made it just after the check.
+    std::u16string unseen_containing = {};
 };
 
 class NativeGameFileSystem final : public engine::GameFileSystem {
@@ -32,6 +40,7 @@ public:
     bool FileExists(const std::u16string& path) override;
     std::vector<std::u16string> ListFiles(const std::u16string& pattern) override;
     bool MoveReplacing(const std::u16string& from, const std::u16string& to) override;
+    bool MoveNew(const std::u16string& from, const std::u16string& to) override;
     bool CopyOver(const std::u16string& from, const std::u16string& to) override;
     bool RemoveFile(const std::u16string& path) override;
     std::u16string MakePrivateFolder() override;
@@ -53,6 +62,8 @@ public:
     static constexpr char16_t TemporaryFolder[] = u"C:\\temp\\";
 
 private:
+    bool IsRenameFailing(const std::u16string& from) const;
+
     std::filesystem::path m_root;
     int m_private_folders = 0;
 };

@@ -67,6 +67,10 @@ HResult RecordingEngine::QueryInterface(const shell::Guid& iid, void** out) {
         AddRef();
         return result::Ok;
     }
+    if (out && iid == engine::IEngineMemory::Iid && m_script.refuse_memory) {
+        *out = nullptr;
+        return result::NoInterface;
+    }
     return ComObject::QueryInterface(iid, out);
 }
 
@@ -212,12 +216,22 @@ HResult RecordingEngine::TransferSettings(engine::SettingsBlock* block, std::int
     return result::Ok;
 }
 
+void RecordingEngine::SetPressedKeys(std::vector<output::KeyCode> keys, output::KeyCode key) {
+    std::lock_guard lock(m_lock);
+    m_script.pressed_keys = std::move(keys);
+    m_script.pressed_key = key;
+}
+
 HResult RecordingEngine::GetPressedKeys(output::KeyCode* codes, std::int32_t* count,
                                         std::uint32_t kind_mask) {
     std::lock_guard lock(m_lock);
     Record("GetPressedKeys(" + std::to_string(count ? *count : -1) + ", " + Hex(kind_mask) + ")");
     if (!codes || !count || *count < 0)
         return result::Pointer;
+    if (m_script.pressed_keys_fail) {
+        *count = -1;
+        return result::OutOfMemory;
+    }
     const std::int32_t held = static_cast<std::int32_t>(m_script.pressed_keys.size());
     const std::int32_t taken = std::min(held, *count);
     std::copy_n(m_script.pressed_keys.begin(), taken, codes);

@@ -24,9 +24,11 @@ struct EngineScript {
     bool running = false;
     bool load_fails = false;     // LoadRom gives E_FAIL (and loads nothing)
     bool save_fails = false;     // SaveState, RestoreState and SaveSram give E_FAIL
+    bool refuse_memory = false;  // QueryInterface refuses IEngineMemory
     std::u16string rom_name;     // GetRomName copies it when shorter than the buffer
     std::u16string battery_path; // GetBatteryFilePath
     std::vector<output::KeyCode> pressed_keys;
+    bool pressed_keys_fail = false; // GetPressedKeys reports a failed poll: count -1
     output::KeyCode pressed_key = 0;
     std::vector<output::DisplayMode> display_modes;
     std::map<std::uint32_t, std::uint8_t> memory;        // bytes not listed read as 0
@@ -49,6 +51,8 @@ public:
     void ClearCalls();
     // The script is read under the engine's lock; change it only while no other thread calls.
     EngineScript& Script() { return m_script; }
+    // Changes the held keys under the engine's lock, while another thread may be polling.
+    void SetPressedKeys(std::vector<output::KeyCode> keys, output::KeyCode key = 0);
     // The engine's own settings block, which TransferSettings copies in and out.
     engine::SettingsBlock& Settings() { return *m_settings; }
     engine::IEngineSink* Sink() const { return m_sink; }

@@ -138,17 +138,25 @@ TEST(BsxMapper, EveryPsramLocationStaysInsidePsram) {
             rig.Mmc(6, (location & 1) ? 0x80 : 0);
             rig.Mmc(14, 0x01);
             const uintptr_t psram = reinterpret_cast<uintptr_t>(rig.board().Psram());
+            const uintptr_t psram_end = psram + BsxPsramBytes;
             uint32_t mapped = 0;
             for (uint32_t page = 0; page < core::PageCount; ++page) {
-                const uint8_t* w = MemoryMap::write_base[page];
-                if (w == nullptr)
-                    continue;
-                const uintptr_t start = reinterpret_cast<uintptr_t>(w) + (page & 0xF) * 0x1000u;
-                if (start < psram || start >= psram + BsxPsramBytes)
-                    continue; // WRAM or save RAM
-                ASSERT_LE(start + 0x1000, psram + BsxPsramBytes) << hi << int(location) << page;
-                mapped += reinterpret_cast<const uint8_t*>(start)[0x0FFF];
-                ++mapped;
+                for (const uint8_t* base :
+                     {MemoryMap::write_base[page], MemoryMap::read_base[page]}) {
+                    if (base == nullptr)
+                        continue;
+                    const uintptr_t start =
+                        reinterpret_cast<uintptr_t>(base) + (page & 0xF) * 0x1000u;
+                    const uintptr_t end = start + 0x1000;
+                    if (end <= psram || start >= psram_end)
+                        continue; // WRAM, save RAM or a ROM copy
+                    // A page that touches PSRAM lies wholly inside it: one that starts below
+                    // it or runs past its end would reach another buffer.
+                    ASSERT_GE(start, psram) << hi << int(location) << " page " << page;
+                    ASSERT_LE(end, psram_end) << hi << int(location) << " page " << page;
+                    mapped += reinterpret_cast<const uint8_t*>(start)[0x0FFF];
+                    ++mapped;
+                }
             }
             EXPECT_GT(mapped, 0u) << hi << int(location);
         }

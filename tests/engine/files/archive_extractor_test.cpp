@@ -2,8 +2,10 @@
 // command line they receive.
 #include "engine/files/archive_extractor.h"
 #include "tests/support/native_game_file_system.h"
+#include "zip_reader.h"
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -225,6 +227,88 @@ TEST(ArchiveExtractor, RemovesTheFolderAndAllInItButNeverFollowsALink) {
         EXPECT_TRUE(rig.TemporaryNames().empty());
         EXPECT_EQ(rig.files.FileText(u"C:\\outside\\keep.txt"), "keep");
     }
+}
+
+// The stand-in's own zip reader as the first zip row: it extracts the members of the real
+// archive that end in the extension (folders dropped), read-only, and leaves a read-only file two
+// folders down and a folder link to `outside`.
+class ZipArchiver final : public Archiver {
+public:
+    ZipArchiver(tests::NativeGameFileSystem& files, fs::path outside)
+        : m_files(files), m_outside(std::move(outside)) {}
+    void Run(const std::string& command) override {
+        const ParsedCommand parsed = Parse(command);
+        const std::string archive = m_files.FileText(m_files.FromAnsi(parsed.quoted.at(0)));
+        m_folder = m_files.FromAnsi(parsed.quoted.at(1));
+        m_extension = "." + parsed.extension;
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(archive.data());
+        ZipForEachMember(bytes, archive.size(), 1u << 20, &ZipArchiver::Member, this);
+        m_files.PutFile(m_folder + u"sub\\deeper\\locked.txt", "x");
+        fs::permissions(m_files.Native(m_folder + u"sub\\deeper\\locked.txt"),
+                        fs::perms::owner_read);
+        std::error_code ignored;
+        fs::create_directory_symlink(m_outside, m_files.Native(m_folder + u"link"), ignored);
+    }
+
+private:
+    static int Member(void* context, const char* name, size_t length, const std::uint8_t* data,
+                      size_t size) {
+        auto* self = static_cast<ZipArchiver*>(context);
+        std::string member(name, length);
+        if (!ZipIsSafeName(name, length) || member.size() <= self->m_extension.size() ||
+            member.substr(member.size() - self->m_extension.size()) != self->m_extension)
+            return 0;
+        member = member.substr(member.find_last_of('/') + 1);
+        const std::u16string path = self->m_folder + self->m_files.FromAnsi(member);
+        self->m_files.PutFile(path, std::string(reinterpret_cast<const char*>(data), size));
+        fs::permissions(self->m_files.Native(path), fs::perms::owner_read);
+        return 0;
+    }
+
+    tests::NativeGameFileSystem& m_files;
+    fs::path m_outside;
+    std::u16string m_folder;
+    std::string m_extension;
+};
+
+class ZipLoader final : public ArchiverLoader {
+public:
+    ZipLoader(tests::NativeGameFileSystem& files, fs::path outside)
+        : m_files(files), m_outside(std::move(outside)) {}
+    std::unique_ptr<Archiver> Load(const ArchiverRow& row) override {
+        if (std::u16string(row.dll) != u"7-zip32.dll")
+            return nullptr;
+        return std::make_unique<ZipArchiver>(m_files, m_outside);
+    }
+
+private:
+    tests::NativeGameFileSystem& m_files;
+    fs::path m_outside;
+};
+
+TEST(ArchiveExtractor, RemovesWhatTheZipReaderLeftButNeverFollowsALink) {
+    tests::NativeGameFileSystem files;
+    files.PutFile(u"C:\\outside\\keep.txt", "keep");
+    ZipLoader loader(files, files.Native(u"C:\\outside"));
+    ArchiveExtractor extractor(files, loader);
+    const std::string fixtures = VORLAN_ARCHIVER_FIXTURES;
+    auto fixture = [&](const char* name) {
+        std::ifstream in(fixtures + name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string rom = fixture("game.sfc");
+    ASSERT_EQ(rom.size(), 65536u);
+    files.PutFile(u"C:\\roms\\game.7z", fixture("game.zip"));
+    files.PutFile(u"C:\\roms\\none.7z", fixture("no_rom.zip"));
+    LoadError error;
+    std::vector<std::uint8_t> bytes;
+    ASSERT_EQ(extractor.Extract(u"C:\\roms\\game.7z", error, bytes), ReadResult::Read);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), rom);
+    EXPECT_TRUE(files.FolderNames(tests::NativeGameFileSystem::TemporaryFolder).empty());
+    EXPECT_EQ(extractor.Extract(u"C:\\roms\\none.7z", error, bytes), ReadResult::Missing);
+    EXPECT_EQ(error.code, LoadError::NoImage);
+    EXPECT_TRUE(files.FolderNames(tests::NativeGameFileSystem::TemporaryFolder).empty());
+    EXPECT_EQ(files.FileText(u"C:\\outside\\keep.txt"), "keep");
 }
 
 TEST(ArchiveExtractor, NamesAPathWithoutAnAnsiFormInsteadOfFindingNoImage) {

@@ -129,6 +129,40 @@ TEST_F(ArchiveWin32, HostileMembersWriteNothingOutsideTheFolder) {
         EXPECT_EQ(GetFileAttributesW(shell::Wide(path)), INVALID_FILE_ATTRIBUTES) << Narrow(path);
 }
 
+// What a real archiver can leave in the extraction folder: read-only files, a read-only file two
+// folders down and a folder link to an outside folder. The whole folder goes, after success and
+// after a failure, and the outside folder's file stays.
+TEST_F(ArchiveWin32, RemovesAReadOnlyTreeButNeverFollowsAFolderLink) {
+    Install(u"leaves_tree", u"7-zip32.dll");
+    const std::u16string outside = program + u"outside";
+    ASSERT_TRUE(CreateDirectoryW(shell::Wide(outside), nullptr));
+    const std::u16string keep = outside + u"\\keep.txt";
+    const HANDLE file = CreateFileW(shell::Wide(keep), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(file, "keep", 4, &written, nullptr);
+    CloseHandle(file);
+    // Whether this system makes folder links at all (Wine 8 answers success and makes none):
+    // where it cannot, the stand-in leaves none and only the native case sees a link.
+    const std::u16string probe = program + u"probe";
+    CreateSymbolicLinkW(shell::Wide(probe), shell::Wide(outside), SYMBOLIC_LINK_FLAG_DIRECTORY);
+    const DWORD probe_attributes = GetFileAttributesW(shell::Wide(probe));
+    const bool links = probe_attributes != INVALID_FILE_ATTRIBUTES &&
+                       (probe_attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    if (probe_attributes != INVALID_FILE_ATTRIBUTES)
+        RemoveDirectoryW(shell::Wide(probe));
+    RecordProperty("folder_links", links ? "made" : "not supported here");
+    SetEnvironmentVariableW(L"VORLAN_ARCHIVER_LINK_TARGET", shell::Wide(outside));
+    ASSERT_EQ(Extract(Archive(u"game.zip", u"game.zip")), ReadResult::Read);
+    EXPECT_EQ(bytes, rom);
+    EXPECT_EQ(tests::FileBytes(keep), "keep");
+    EXPECT_EQ(Extract(Archive(u"no_rom.zip", u"none.7z")), ReadResult::Missing);
+    EXPECT_EQ(error.code, LoadError::NoImage) << "only the first zip row reads .7z";
+    EXPECT_EQ(tests::FileBytes(keep), "keep");
+    SetEnvironmentVariableW(L"VORLAN_ARCHIVER_LINK_TARGET", nullptr);
+}
+
 TEST_F(ArchiveWin32, ADllWithoutTheExportCountsAsMissing) {
     Install(u"no_export", u"7-zip32.dll");
     EXPECT_EQ(Extract(Archive(u"game.zip", u"game.7z")), ReadResult::Missing);

@@ -6,10 +6,13 @@
 #include "engine/engine_interfaces.h"
 #include "engine/files/game_file_manager.h"
 #include "engine/settings/settings_block.h"
+#include "tests/engine/files/game_file_rig.h"
 #include "tests/support/native_game_file_system.h"
 #include "tests/support/quiet_host.h"
+#include "tests/support/synthetic_image.h"
 #include "tests/support/synthetic_rom.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
@@ -19,82 +22,42 @@
 namespace vorlan::engine {
 namespace {
 
-// The report of MakeRom ({.size = 0x20000, .sram_code = 3}): its header fields, in the log
-// line's format.
-const std::u16string golden_report =
-    u"-- Load ROM Image\nName \t:  \"VORLAN TEST          \"\nCountry \t:  $01 : USA (NTSC)\n"
-    u"Licence \t:  $33 : NINTENDO & OTHERS\nROM Size \t:  1 Mbit (128 KB)\nSRAM Size \t:  8 KB\n"
-    u"Mode/Type \t:  $20/$00\nMemory Map \t:  LoRom\nCheck Sum \t:  $E57C (OK)\n"
-    u"Image Format \t:  Normal\n\n";
+using namespace game_file_test;
 
-class RecordingSink final : public SessionSink {
-public:
-    void Log(const char16_t* line) override { logs.push_back(line); }
-    void RunShortcut(std::int32_t) override {}
-    void GetText(std::int32_t index, char16_t* buffer, std::int32_t size_chars) override {
-        if (index < 0 || index >= 12 || texts[index].empty())
-            return;
-        const std::u16string& text = texts[index];
-        const std::size_t length = std::min<std::size_t>(text.size(), size_chars - 1);
-        text.copy(buffer, length);
-        buffer[length] = 0;
-    }
-    void ShowText(const char16_t* text) override { shown.push_back(text); }
-    void ShowMessage(const char16_t* text) override { messages.push_back(text); }
-
-    std::u16string texts[12] = {
-        {}, {}, {}, {}, {}, {}, {}, {}, u"saved %s", u"'%s' missing", u"no image", u"open failed"};
-    std::vector<std::u16string> logs;
-    std::vector<std::u16string> messages;
-    std::vector<std::u16string> shown;
+// The texts of the report that come from tables rather than from header numbers.
+struct ReportTexts {
+    const char* country;
+    const char* maker;
+    const char* memory_map;
+    bool interleaved = false;
 };
 
-class FakeArchives final : public ArchiveSource {
-public:
-    ReadResult Extract(const std::u16string&, LoadError& error,
-                       std::vector<std::uint8_t>&) override {
-        error = result;
-        return ReadResult::Missing;
-    }
-    LoadError result;
-};
-
-class CountingMachine final : public core::Machine {
-public:
-    using Machine::Machine;
-    void Reset(bool hard) override {
-        hard_resets += hard ? 1 : 0;
-        Machine::Reset(hard);
-    }
-    int hard_resets = 0;
-};
-
-std::string Bytes(const std::vector<std::uint8_t>& bytes) {
-    return std::string(bytes.begin(), bytes.end());
+// The load report of an image in console order, built from its header bytes by our own reading:
+// the header declares 2^code KB of ROM (128 KB a megabit) and 2^code KB of save RAM (none for
+// code 0), and the checksum is good when it matches the image's own byte sum.
+std::u16string ExpectedReport(const std::vector<std::uint8_t>& image, std::uint32_t header,
+                              const ReportTexts& texts) {
+    auto hex = [](unsigned value, int digits, bool upper) {
+        char text[8];
+        std::snprintf(text, sizeof text, upper ? "%0*X" : "%0*x", digits, value);
+        return std::string(text);
+    };
+    const std::string title(image.begin() + header, image.begin() + header + 21);
+    const unsigned rom_kilobytes = 1u << image[header + 0x17];
+    const unsigned sram_code = image[header + 0x18];
+    const unsigned sram_kilobytes = sram_code == 0 ? 0 : 1u << sram_code;
+    const unsigned checksum = tests::Get16(image, header + 0x1E);
+    const std::string report =
+        "-- Load ROM Image\nName \t:  \"" + title + "\"\nCountry \t:  " + texts.country +
+        "\nLicence \t:  " + texts.maker + "\nROM Size \t:  " + std::to_string(rom_kilobytes / 128) +
+        " Mbit (" + std::to_string(rom_kilobytes) +
+        " KB)\nSRAM Size \t:  " + std::to_string(sram_kilobytes) + " KB\nMode/Type \t:  $" +
+        hex(image[header + 0x15], 2, false) + "/$" + hex(image[header + 0x16], 2, false) +
+        "\nMemory Map \t:  " + texts.memory_map + "\nCheck Sum \t:  $" + hex(checksum, 4, true) +
+        (checksum == tests::MirroredByteSum(image) ? " (OK)" : " (BAD)") +
+        "\nImage Format \t:  " + (texts.interleaved ? "Interleaved" : "Normal") + "\n\n";
+    return std::u16string(report.begin(), report.end());
 }
-
-struct Rig {
-    Rig() : settings(std::make_unique<SettingsBlock>()) {
-        ApplyDefaults(*settings, u"C:\\vorlan\\");
-        files.PutFile(u"C:\\vorlan\\save\\.keep", "");
-        Open();
-    }
-    void Open() {
-        manager = std::make_unique<GameFileManager>(machine, *settings, &sink, files, &archives);
-    }
-    void Put(const std::u16string& path, const std::vector<std::uint8_t>& bytes) {
-        files.PutFile(path, Bytes(bytes));
-    }
-    std::u16string Recent(int i) const { return settings->load_rom[i]; }
-
-    tests::QuietHost host;
-    CountingMachine machine{&host};
-    std::unique_ptr<SettingsBlock> settings;
-    RecordingSink sink;
-    tests::NativeGameFileSystem files;
-    FakeArchives archives;
-    std::unique_ptr<GameFileManager> manager;
-};
 
 TEST(GameFileManager, MovesTheRecentList) {
     struct Case {
@@ -174,9 +137,84 @@ TEST(GameFileManager, LoadsPlainAndHeaderedImagesAlikeAndReportsThem) {
         EXPECT_EQ(std::u16string(rig.settings->last_dir), u"C:\\roms\\");
         EXPECT_EQ(rig.manager->RomName(), u"VORLAN TEST          ");
         ASSERT_FALSE(rig.sink.logs.empty());
-        EXPECT_EQ(rig.sink.logs.back(), golden_report);
+        EXPECT_EQ(
+            rig.sink.logs.back(),
+            ExpectedReport(rom, 0x7FC0, {"$01 : USA (NTSC)", "$33 : NINTENDO & OTHERS", "LoRom"}));
     }
     EXPECT_EQ(memories[0], memories[1]);
+}
+
+// Header fields the report shows through its tables, against texts written out by hand.
+TEST(GameFileManager, ReportsTheHeaderFieldsOfAnyImage) {
+    struct Case {
+        const char* why;
+        bool hirom;
+        tests::HeaderFields fields;
+        bool bad_checksum;
+        ReportTexts texts;
+    };
+    auto fields = [](const char* title, std::uint8_t map_mode, std::uint8_t type,
+                     std::uint8_t size_code, std::uint8_t sram_code, std::uint8_t region,
+                     std::uint8_t licensee, const char maker[2]) {
+        tests::HeaderFields f;
+        f.title = title;
+        f.map_mode = map_mode;
+        f.cartridge_type = type;
+        f.rom_size_code = size_code;
+        f.sram_size_code = sram_code;
+        f.region = region;
+        f.licensee = licensee;
+        f.maker_code[0] = maker[0];
+        f.maker_code[1] = maker[1];
+        return f;
+    };
+    const Case cases[] = {
+        {"a plain LoROM image from Japan",
+         false,
+         fields("LOW GAME", 0x20, 0x00, 8, 0, 0x00, 0x01, "00"),
+         false,
+         {"$00 : JAPAN (NTSC)", "$01 : NINTENDO", "LoRom"}},
+        {"a HiROM image with save RAM, a PAL region and a bad sum",
+         true,
+         fields("HIGH GAME WITH RAM", 0x21, 0x02, 9, 3, 0x02, 0xB4, "00"),
+         true,
+         {"$02 : ASIA, EUROPE and OCEANIA (PAL)", "$B4 : ENIX", "HiRom"}},
+        {"the extended maker code behind licensee $33",
+         false,
+         fields("MAKER CODE", 0x20, 0x02, 8, 5, 0x01, 0x33, "18"),
+         false,
+         {"$01 : USA (NTSC)", "$33 : NINTENDO & OTHERS / $18 : HUDSON", "LoRom"}},
+        {"a region past the table and a full 21-character title",
+         false,
+         fields("TWENTY ONE CHARACTERS", 0x30, 0x00, 9, 1, 0x0E, 0xC3, "00"),
+         false,
+         {"unknown", "$C3 : SQUARE", "LoRom"}},
+        {"a DSP-1 board named behind the layout",
+         false,
+         fields("WITH A DSP", 0x20, 0x03, 9, 0, 0x01, 0x01, "00"),
+         false,
+         {"$01 : USA (NTSC)", "$01 : NINTENDO", "LoRom/DSP1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const std::uint32_t header = c.hirom ? 0xFFC0 : 0x7FC0;
+        std::vector<std::uint8_t> image = tests::PatternImage(1024u << c.fields.rom_size_code, 7);
+        tests::WriteHeader(image, header, c.fields);
+        tests::FixChecksum(image, header);
+        if (c.bad_checksum) {
+            const std::uint16_t wrong =
+                static_cast<std::uint16_t>(tests::Get16(image, header + 0x1E) + 1);
+            tests::Put16(image, header + 0x1E, wrong);
+            tests::Put16(image, header + 0x1C, static_cast<std::uint16_t>(~wrong));
+        }
+        Rig rig;
+        rig.Put(u"C:\\roms\\game.sfc", image);
+        ASSERT_TRUE(rig.manager->LoadRom(u"C:\\roms\\game.sfc"));
+        ASSERT_FALSE(rig.sink.logs.empty());
+        const std::u16string& report = rig.sink.logs.back();
+        EXPECT_EQ(report, ExpectedReport(image, header, c.texts))
+            << std::string(report.begin(), report.end());
+    }
 }
 
 // An image under 1 Mbit: the header's code 5 declares 32 KB, which a shift by code - 7 turns
@@ -422,6 +460,8 @@ TEST(GameFileManager, FormatsEngineTextsLiterally) {
 
 namespace vorlan::engine {
 namespace {
+
+using namespace game_file_test;
 
 // A memory-pack game (32 KB of save RAM) played with the base unit: each of the two files keeps
 // from its old contents the half that belongs to the other.

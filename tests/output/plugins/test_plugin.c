@@ -15,19 +15,34 @@ static volatile LONG g_overlaps;
 static volatile LONG g_filter_calls;
 static volatile LONG g_info_calls;
 static volatile LONG g_configure_calls;
+/* The lowest and highest stack frame the picture code ran in: a caller that leaves arguments
+ * on the stack, or takes more off it, makes them drift apart from one frame to the next. */
+static uintptr_t g_lowest_frame = UINTPTR_MAX;
+static uintptr_t g_highest_frame;
 
-/* Calls so far: filter, information, configure, and filter calls made while a dialog ran. */
+/* Calls so far: filter, information, configure, filter calls made while a dialog ran; then the
+ * lowest and the highest stack frame of the picture code. */
 EXPORT void __cdecl TestPluginCounts(int32_t* counts) {
     counts[0] = g_filter_calls;
     counts[1] = g_info_calls;
     counts[2] = g_configure_calls;
     counts[3] = g_overlaps;
+    counts[4] = (int32_t)g_lowest_frame;
+    counts[5] = (int32_t)g_highest_frame;
+}
+
+static void KeepFrame(uintptr_t frame) {
+    if (frame < g_lowest_frame)
+        g_lowest_frame = frame;
+    if (frame > g_highest_frame)
+        g_highest_frame = frame;
 }
 
 /* Doubles the picture and blacks every fourth output column, so the result is told from the
  * built-in doubling. */
 static void Double(int32_t width, int32_t height, const void* source, int32_t source_pitch,
-                   void* output, int32_t output_pitch, int bytes) {
+                   void* output, int32_t output_pitch, int bytes, uintptr_t frame) {
+    KeepFrame(frame);
     InterlockedIncrement(&g_filter_calls);
     if (g_in_dialog)
         InterlockedIncrement(&g_overlaps);
@@ -75,7 +90,8 @@ static int32_t __cdecl Configure(void* window) {
 }
 static void __cdecl Filter(int32_t width, int32_t height, const void* source, int32_t source_pitch,
                            void* output, int32_t output_pitch, int32_t bits) {
-    Double(width, height, source, source_pitch, output, output_pitch, bits == 32 ? 4 : 2);
+    Double(width, height, source, source_pitch, output, output_pitch, bits == 32 ? 4 : 2,
+           (uintptr_t)__builtin_frame_address(0));
 }
 
 static int g_queries;
@@ -143,7 +159,8 @@ EXPORT RenderPluginInfo* __cdecl RenderPluginGetInfo(void) {
 #if !defined(NO_OUTPUT)
 EXPORT void __cdecl RenderPluginOutput(RenderPluginOutputRecord* record) {
     Double(record->source_width, record->source_height, record->source, record->source_pitch,
-           record->output, record->output_pitch, record->format == 0x1000 ? 4 : 2);
+           record->output, record->output_pitch, record->format == 0x1000 ? 4 : 2,
+           (uintptr_t)__builtin_frame_address(0));
     record->produced_width = record->output_width;
     record->produced_height = record->output_height;
 #if defined(WRONG_SIZE)

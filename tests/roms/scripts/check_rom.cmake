@@ -4,11 +4,16 @@
 # The expectation file has one item per line; '#' starts a comment; numbers are hex:
 #   frames N              run N frames (decimal; default 60)
 #   input FILE            give vorlan-headless --input FILE (relative to the expectation's folder)
-#   option ARG...         give vorlan-headless these arguments as well
+#   option ARG...         give vorlan-headless these arguments as well; "@ROMS@" in them names
+#                         the folder of the built test ROMs
+#   rtc-from FILE         run with --rtc on a copy of FILE ("@ROMS@" as above), the clock block
+#                         another check left
 #   OFFSET BYTE...        WRAM from OFFSET (0-1FFFF) holds these bytes after the last frame
 #   vram OFFSET BYTE...   so does VRAM (0-FFFF)
 #   sram OFFSET BYTE...   so does the cartridge's save RAM (as large as its header declares;
 #                         a coprocessor's work RAM)
+#   rtc OFFSET BYTE...    so does the clock block the run writes back (--rtc, 20 bytes); the
+#                         block is left in WORK/clock.rtc for a later check's rtc-from
 
 file(STRINGS ${EXPECT} lines)
 get_filename_component(expect_dir ${EXPECT} DIRECTORY)
@@ -24,6 +29,11 @@ set(sram_limit 524288) # the save-RAM buffer; the dump's own size is checked bel
 set(wram_title "WRAM (128 KiB)")
 set(vram_title "VRAM (64 KiB)")
 set(sram_title "save RAM")
+set(rtc_limit 20)
+set(rtc_title "the clock block (20 bytes)")
+set(rtc_from "")
+set(with_rtc FALSE)
+get_filename_component(roms_dir ${ROM} DIRECTORY)
 foreach(line IN LISTS lines)
     math(EXPR line_number "${line_number} + 1")
     string(REGEX REPLACE "#.*" "" line "${line}")
@@ -38,8 +48,12 @@ foreach(line IN LISTS lines)
     elseif(line MATCHES "^option(([ \t]+[^ \t]+)+)$")
         string(STRIP "${CMAKE_MATCH_1}" words)
         string(REGEX REPLACE "[ \t]+" ";" words "${words}")
+        string(REPLACE "@ROMS@" "${roms_dir}" words "${words}")
         list(APPEND extra_args ${words})
-    elseif(line MATCHES "^((vram|sram)[ \t]+)?([0-9A-Fa-f]+)(([ \t]+[0-9A-Fa-f][0-9A-Fa-f])+)$")
+    elseif(line MATCHES "^rtc-from[ \t]+([^ \t]+)$")
+        string(REPLACE "@ROMS@" "${roms_dir}" rtc_from "${CMAKE_MATCH_1}")
+        set(with_rtc TRUE)
+    elseif(line MATCHES "^((vram|sram|rtc)[ \t]+)?([0-9A-Fa-f]+)(([ \t]+[0-9A-Fa-f][0-9A-Fa-f])+)$")
         set(memory wram)
         if(CMAKE_MATCH_2)
             set(memory ${CMAKE_MATCH_2})
@@ -55,9 +69,13 @@ foreach(line IN LISTS lines)
             message(FATAL_ERROR "${expect_name}:${line_number}: past the end of ${${memory}_title}")
         endif()
         list(APPEND checks "${memory}|${offset}|${bytes}|${line_number}")
+        if(memory STREQUAL rtc)
+            set(with_rtc TRUE)
+        endif()
     else()
         message(FATAL_ERROR "${expect_name}:${line_number}: expected `frames N`, `input FILE`, "
-            "`option ARG...`, `OFFSET BYTE...`, `vram OFFSET BYTE...` or `sram OFFSET BYTE...`, "
+            "`option ARG...`, `rtc-from FILE`, `OFFSET BYTE...`, `vram OFFSET BYTE...`, "
+            "`sram OFFSET BYTE...` or `rtc OFFSET BYTE...`, "
             "got `${line}`")
     endif()
 endforeach()
@@ -72,6 +90,16 @@ foreach(memory wram vram sram)
     set(${memory}_dump ${WORK}/${memory}.bin)
     list(APPEND dump_args --dump-${memory} ${${memory}_dump})
 endforeach()
+set(rtc_dump ${WORK}/clock.rtc)
+if(rtc_from)
+    if(NOT EXISTS ${rtc_from})
+        message(FATAL_ERROR "no clock block ${rtc_from}: run the check that leaves it first")
+    endif()
+    file(COPY_FILE ${rtc_from} ${rtc_dump})
+endif()
+if(with_rtc)
+    list(APPEND dump_args --rtc ${rtc_dump})
+endif()
 execute_process(COMMAND ${HEADLESS} ${ROM} --frames ${frames} ${input_args} ${extra_args}
     ${dump_args} --quiet RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
 if(NOT result EQUAL 0 OR NOT EXISTS ${wram_dump} OR NOT EXISTS ${vram_dump}
@@ -100,6 +128,11 @@ foreach(check IN LISTS checks)
     math(EXPR last "${offset} + ${count}")
     if(memory STREQUAL sram AND last GREATER sram_bytes)
         string(APPEND mismatches "  SRAM ${shown}: past the ${sram_bytes} bytes of save RAM "
+            "(${expect_name}:${line_number})\n")
+        continue()
+    endif()
+    if(memory STREQUAL rtc AND NOT EXISTS ${rtc_dump})
+        string(APPEND mismatches "  RTC: no clock block was written back "
             "(${expect_name}:${line_number})\n")
         continue()
     endif()

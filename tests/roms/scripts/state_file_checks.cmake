@@ -1,7 +1,8 @@
 # The state files and SPC dumps of vorlan-headless: --save-state writes the 60-byte header of the
 # current format, --load-state refuses a cut file with exit code 1 and its reason, and
 # --dump-spc writes the sound state as an SPC file whose RAM is the sound RAM of --dump-aram
-# (apart from the register bytes $F2, $F4-$F7 and $FA-$FC).
+# (apart from the register bytes $F2, $F4-$F7 and $FA-$FC), whose title at 0x30 is the ROM's and
+# whose KON at 0x10100 + $4C holds the voices sounding at that moment.
 # Usage: cmake -DHEADLESS=exe -DROM=sound_tone.sfc -DWORK=dir -P state_file_checks.cmake
 
 file(REMOVE_RECURSE ${WORK})
@@ -34,6 +35,25 @@ file(READ ${WORK}/dump.spc marks HEX OFFSET 33 LIMIT 4)
 if(NOT marks STREQUAL "1a1a1a1e")
     message(FATAL_ERROR "the SPC dump's marks and version are ${marks}")
 endif()
+
+file(READ ${WORK}/dump.spc title HEX OFFSET 48 LIMIT 15)
+file(READ ${ROM} rom_title HEX OFFSET 32704 LIMIT 15) # the LoROM header at 0x7FC0
+if(NOT title STREQUAL rom_title)
+    message(FATAL_ERROR "the SPC dump's title is ${title}, the ROM's ${rom_title}")
+endif()
+
+# The tone ROM sounds voice 0 first, then after a silence voice 1 (sound_tone.sound): KON names
+# the voices that sound, not what the program last keyed.
+foreach(moment "10;01" "30;00" "50;02")
+    list(GET moment 0 frames)
+    list(GET moment 1 expected_kon)
+    execute_process(COMMAND ${HEADLESS} ${ROM} --quiet --frames ${frames}
+        --dump-spc ${WORK}/kon${frames}.spc RESULT_VARIABLE result OUTPUT_QUIET)
+    file(READ ${WORK}/kon${frames}.spc kon HEX OFFSET 65868 LIMIT 1) # 0x10100 + $4C
+    if(NOT result EQUAL 0 OR NOT kon STREQUAL expected_kon)
+        message(FATAL_ERROR "after ${frames} frames KON is '${kon}', not ${expected_kon}")
+    endif()
+endforeach()
 
 # The 64 KiB at 0x100 against the sound RAM, the register bytes blanked in both.
 function(read_ram file offset out)

@@ -2,7 +2,9 @@
    function, taking that row's command line (archive, extraction folder, "*.ext"). Variants:
    STAND_IN_EXTRACTS_NOTHING answers without extracting; STAND_IN_RECORDING first appends the
    command line to the file VORLAN_ARCHIVER_LOG names; STAND_IN_PLANTED writes the marker file
-   VORLAN_PLANTED_MARKER names as soon as it is loaded. The .def file gives the export's name.
+   VORLAN_PLANTED_MARKER names as soon as it is loaded; STAND_IN_LEAVES_TREE leaves what a real
+   archiver can leave: every file read-only, a read-only file two folders down, and a folder link
+   to the folder VORLAN_ARCHIVER_LINK_TARGET names. The .def file gives the export's name.
    The build defines WIN32_LEAN_AND_MEAN. */
 #include "zip_reader.h"
 
@@ -83,8 +85,41 @@ static int WriteMember(void* context, const char* name, size_t length, const uin
         return 0;
     WriteFile(file, data, (DWORD)size, &written, NULL);
     CloseHandle(file);
+#ifdef STAND_IN_LEAVES_TREE
+    SetFileAttributesA(path, FILE_ATTRIBUTE_READONLY);
+#endif
     return 0;
 }
+
+#ifdef STAND_IN_LEAVES_TREE
+typedef BOOLEAN(WINAPI* MakeLink)(LPCSTR, LPCSTR, DWORD);
+
+static void LeaveTree(const char* folder) {
+    char path[MaxPath], target[MaxPath];
+    HANDLE file;
+    DWORD length;
+    MakeLink make_link;
+    if (strlen(folder) + 32 >= sizeof path)
+        return;
+    strcpy(path, folder);
+    strcat(path, "sub");
+    CreateDirectoryA(path, NULL);
+    strcat(path, "\\deeper");
+    CreateDirectoryA(path, NULL);
+    strcat(path, "\\locked.txt");
+    file = CreateFileA(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_READONLY, NULL);
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
+    length = GetEnvironmentVariableA("VORLAN_ARCHIVER_LINK_TARGET", target, sizeof target);
+    make_link =
+        (MakeLink)(void*)GetProcAddress(GetModuleHandleA("kernel32.dll"), "CreateSymbolicLinkA");
+    if (length == 0 || length >= sizeof target || make_link == NULL)
+        return;
+    strcpy(path, folder);
+    strcat(path, "link");
+    make_link(path, target, 1 /* a folder link */);
+}
+#endif
 
 #ifdef STAND_IN_RECORDING
 static void Record(const char* command) {
@@ -177,5 +212,8 @@ int WINAPI Archiver(HWND window, LPCSTR command, LPSTR output, DWORD output_size
         return 2;
     result = ZipForEachMember(bytes, size, MaxMemberBytes, WriteMember, &extraction);
     HeapFree(GetProcessHeap(), 0, bytes);
+#ifdef STAND_IN_LEAVES_TREE
+    LeaveTree(extraction.folder);
+#endif
     return result;
 }

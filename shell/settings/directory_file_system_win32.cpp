@@ -1,0 +1,20 @@
+#include "shell/settings/directory_file_system_win32.h"
+
+#include "shell/win32/windows_win32.h"
+
+#include <string>
+
+namespace vorlan::shell {
+
+bool WindowsDirectoryFileSystem::IsDirectory(std::u16string_view path) {
+    const std::u16string text(path);
+    const DWORD attributes = GetFileAttributesW(Wide(text));
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool WindowsDirectoryFileSystem::CreateFolder(std::u16string_view path) {
+    const std::u16string text(path);
+    return CreateDirectoryW(Wide(text), nullptr) != 0;
+}
+
+} // namespace vorlan::shell

@@ -1,0 +1,297 @@
+// The about box under each compositor set-up of dialogs.cmake: the plain texts with the
+// separator (no dwmapi), the glass path over the stand-in compositor, Wine's own choice, and
+// dragging the box by its body.
+#include "resources/resource_ids.h"
+#include "shell/about_dialog_win32.h"
+#include "tests/support/display.h"
+
+#include <cstdio>
+#include <functional>
+#include <gtest/gtest.h>
+#include <set>
+#include <string>
+#include <uxtheme.h>
+
+namespace vorlan::shell {
+namespace {
+
+// The statics and their places in dialog units, as the template lays them out.
+struct StaticPlace {
+    int id;
+    int x, y, width, height;
+};
+constexpr StaticPlace Statics[] = {
+    {ControlAboutIcon, 10, 7, 20, 20},    {ControlAboutVersion, 30, 4, 116, 9},
+    {ControlAboutDate, 36, 13, 110, 8},   {ControlAboutRights, 24, 22, 122, 9},
+    {ControlAboutCredit1, 8, 35, 138, 8}, {ControlAboutCredit2, 8, 44, 138, 8},
+    {ControlAboutCredit3, 8, 54, 138, 8},
+};
+constexpr int TextIds[] = {ControlAboutVersion, ControlAboutDate,    ControlAboutRights,
+                           ControlAboutCredit1, ControlAboutCredit2, ControlAboutCredit3};
+
+// Runs the box owned by a plain window; inspect runs once it is on screen, and the box is
+// closed with OK afterwards. A box that never shows ends after five seconds.
+struct AboutRun {
+    AboutDialog dialog;
+    std::function<void(HWND)> inspect;
+    bool inspected = false;
+    int ticks = 0;
+    INT_PTR result = -2;
+};
+AboutRun* g_run = nullptr;
+
+void CALLBACK OnAboutTimer(HWND, UINT, UINT_PTR timer, DWORD) {
+    HWND box = g_run->dialog.Handle();
+    if (++g_run->ticks > 100 && box) {
+        KillTimer(nullptr, timer);
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+        return;
+    }
+    if (!box || !IsWindowVisible(box) || g_run->inspected)
+        return;
+    KillTimer(nullptr, timer);
+    g_run->inspected = true;
+    UpdateWindow(box);
+    g_run->inspect(box);
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+}
+
+HWND MakeOwner() {
+    HWND owner = CreateWindowExW(0, L"STATIC", L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100,
+                                 600, 400, nullptr, nullptr, nullptr, nullptr);
+    return owner;
+}
+
+void RunAbout(AboutRun& run) {
+    g_run = &run;
+    HWND owner = MakeOwner();
+    SetTimer(nullptr, 0, 50, &OnAboutTimer);
+    run.result = run.dialog.Run(owner);
+    DestroyWindow(owner);
+    g_run = nullptr;
+}
+
+RECT ClientRect(HWND box, int id) {
+    RECT rect{};
+    GetWindowRect(GetDlgItem(box, id), &rect);
+    MapWindowPoints(nullptr, box, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+// Where the dialog manager puts a control: each of the four values is converted on its own.
+RECT Mapped(HWND box, const StaticPlace& place) {
+    RECT units{place.x, place.y, place.width, place.height};
+    MapDialogRect(box, &units);
+    return {units.left, units.top, units.left + units.right, units.top + units.bottom};
+}
+
+// The icon control takes the icon's own size, so only its corner is the template's.
+bool SamePlace(const StaticPlace& place, RECT actual, RECT expected) {
+    if (place.id == ControlAboutIcon)
+        return actual.left == expected.left && actual.top == expected.top;
+    return EqualRect(&actual, &expected) != FALSE;
+}
+
+std::u16string Text(HWND box, int id) {
+    wchar_t text[256] = {};
+    GetDlgItemTextW(box, id, text, 256);
+    return FromWide(text);
+}
+
+bool IsOwnerDrawn(HWND control) {
+    return (GetWindowLongPtrW(control, GWL_STYLE) & SS_TYPEMASK) == SS_OWNERDRAW;
+}
+
+HWND Separator(HWND box) {
+    for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (GetDlgCtrlID(child) == 0xFFFF || GetDlgCtrlID(child) == -1)
+            return child;
+    }
+    return nullptr;
+}
+
+// How many colours the box shows inside a control: text needs more than one.
+std::size_t ColoursIn(HWND box, int id) {
+    const RECT rect = ClientRect(box, id);
+    HDC dc = GetDC(box);
+    std::set<COLORREF> colours;
+    for (int y = rect.top; y < rect.bottom; ++y) {
+        for (int x = rect.left; x < rect.right; ++x)
+            colours.insert(GetPixel(dc, x, y));
+    }
+    ReleaseDC(box, dc);
+    return colours.size();
+}
+
+void ExpectProgramTexts(HWND box) {
+    EXPECT_EQ(Text(box, ControlAboutVersion), AboutDialog::VersionLine());
+    EXPECT_EQ(Text(box, ControlAboutVersion).rfind(u"VORLAN Ver", 0), 0u);
+    EXPECT_EQ(Text(box, ControlAboutDate), AboutDialog::BuildDate());
+    EXPECT_NE(Text(box, ControlAboutRights).find(u"VORLAN"), std::u16string::npos);
+    for (int id : {ControlAboutCredit1, ControlAboutCredit2, ControlAboutCredit3}) {
+        const std::u16string credit = Text(box, id);
+        EXPECT_NE(credit.find(u" : "), std::u16string::npos) << id << ": work : contributor";
+        EXPECT_EQ(credit.find(u"Credit"), std::u16string::npos) << id << ": placeholder left";
+    }
+    wchar_t title[64] = {};
+    GetWindowTextW(box, title, 64);
+    EXPECT_STREQ(title, L"Version Information") << "the program's own dialog 100";
+}
+
+void ExpectReadable(HWND box) {
+    for (int id : TextIds)
+        EXPECT_GT(ColoursIn(box, id), 1u) << id << " shows its text";
+}
+
+TEST(AboutPlain, ShowsPlainTextsAndTheSeparator) {
+    VORLAN_NEEDS_DISPLAY("about box");
+    AboutRun run;
+    run.inspect = [&](HWND box) {
+        EXPECT_FALSE(run.dialog.IsGlass());
+        ExpectProgramTexts(box);
+        for (const StaticPlace& place : Statics) {
+            HWND control = GetDlgItem(box, place.id);
+            EXPECT_FALSE(IsOwnerDrawn(control)) << place.id;
+            EXPECT_TRUE(SamePlace(place, ClientRect(box, place.id), Mapped(box, place)))
+                << place.id << " keeps the template's place";
+        }
+        EXPECT_EQ(GetWindowLongPtrW(GetDlgItem(box, ControlAboutVersion), GWL_STYLE) & SS_TYPEMASK,
+                  SS_RIGHT);
+        HWND separator = Separator(box);
+        ASSERT_NE(separator, nullptr);
+        EXPECT_TRUE(IsWindowVisible(separator));
+        EXPECT_EQ(GetWindowLongPtrW(separator, GWL_STYLE) & SS_TYPEMASK, SS_ETCHEDHORZ);
+        ExpectReadable(box);
+    };
+    RunAbout(run);
+    EXPECT_TRUE(run.inspected);
+    EXPECT_EQ(run.result, IDOK);
+}
+
+typedef LONG(WINAPI* MarginsReader)(MARGINS*);
+
+TEST(AboutGlass, ExtendsTheFrameToNinePixelsAboveOkAndOwnerDrawsTheStatics) {
+    VORLAN_NEEDS_DISPLAY("about box");
+    AboutRun run;
+    run.inspect = [&](HWND box) {
+        ASSERT_TRUE(run.dialog.IsGlass()) << "the stand-in reports composition on";
+        HMODULE stand_in = GetModuleHandleW(L"dwmapi.dll");
+        ASSERT_NE(stand_in, nullptr);
+        auto read = reinterpret_cast<MarginsReader>(
+            reinterpret_cast<void*>(GetProcAddress(stand_in, "StandInLastMargins")));
+        ASSERT_NE(read, nullptr) << "the stand-in, not the system's library, is loaded";
+        MARGINS margins{};
+        EXPECT_EQ(read(&margins), 1);
+        const RECT ok = ClientRect(box, IDOK);
+        EXPECT_EQ(margins.cyTopHeight, ok.top - 9);
+        EXPECT_EQ(run.dialog.GlassTop(), ok.top - 9);
+        EXPECT_EQ(margins.cxLeftWidth, 0);
+        EXPECT_EQ(margins.cxRightWidth, 0);
+        EXPECT_EQ(margins.cyBottomHeight, 0);
+
+        ExpectProgramTexts(box);
+        for (const StaticPlace& place : Statics) {
+            EXPECT_TRUE(IsOwnerDrawn(GetDlgItem(box, place.id))) << place.id;
+            RECT expected = Mapped(box, place);
+            if (place.id != ControlAboutIcon)
+                InflateRect(&expected, 10, 10);
+            EXPECT_TRUE(SamePlace(place, ClientRect(box, place.id), expected))
+                << place.id << (place.id == ControlAboutIcon ? " keeps its place" : " grows by 10");
+        }
+        HWND separator = Separator(box);
+        ASSERT_NE(separator, nullptr);
+        EXPECT_TRUE(IsOwnerDrawn(separator)) << "not drawn on glass";
+
+        HDC dc = GetDC(box);
+        EXPECT_EQ(GetPixel(dc, 1, 1), RGB(0x10, 0x10, 0x10)) << "the band's fill";
+        EXPECT_NE(GetPixel(dc, 1, ok.top + 2), RGB(0x10, 0x10, 0x10)) << "below the band";
+        ReleaseDC(box, dc);
+        ExpectReadable(box);
+    };
+    RunAbout(run);
+    EXPECT_TRUE(run.inspected);
+}
+
+// Wine may report composition on or off, by the Windows version its prefix claims; the box
+// must be readable either way. The path is recorded in the test report.
+TEST(AboutWine, IsReadableOnThePathWineTakes) {
+    VORLAN_NEEDS_DISPLAY("about box");
+    AboutRun run;
+    run.inspect = [&](HWND box) {
+        const bool glass = run.dialog.IsGlass();
+        ::testing::Test::RecordProperty("about_path", glass ? "glass" : "plain");
+        std::printf("Wine's about box path: %s\n", glass ? "glass" : "plain");
+        ExpectProgramTexts(box);
+        ExpectReadable(box);
+    };
+    RunAbout(run);
+    EXPECT_TRUE(run.inspected);
+}
+
+// The pointer through the input queue, as a person would move it.
+void MouseAt(POINT p, DWORD flags) {
+    const int screen_width = GetSystemMetrics(SM_CXSCREEN);
+    const int screen_height = GetSystemMetrics(SM_CYSCREEN);
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = (p.x * 65535) / (screen_width - 1);
+    input.mi.dy = (p.y * 65535) / (screen_height - 1);
+    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | flags;
+    SendInput(1, &input, sizeof(input));
+}
+
+void PumpFor(int milliseconds) {
+    MSG message;
+    for (int waited = 0; waited < milliseconds; waited += 10) {
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        Sleep(10);
+    }
+}
+
+POINT g_drag_end;
+
+// The move loop runs inside the dispatch of the press; the rest of the drag comes from a
+// timer that the loop dispatches.
+void CALLBACK FinishDrag(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    MouseAt({g_drag_end.x - 20, g_drag_end.y - 15}, 0);
+    MouseAt(g_drag_end, 0);
+    MouseAt(g_drag_end, MOUSEEVENTF_LEFTUP);
+}
+
+// Presses the left button on the box's body, moves the pointer by (40, 30) and lets go.
+void DragBody(HWND box) {
+    RECT ok{};
+    GetWindowRect(GetDlgItem(box, IDOK), &ok);
+    // Left of the OK button, below the separator: nothing but the dialog's own client area.
+    const POINT start{ok.left - 20, (ok.top + ok.bottom) / 2};
+    ASSERT_EQ(WindowFromPoint(start), box);
+    g_drag_end = {start.x + 40, start.y + 30};
+    MouseAt(start, 0);
+    PumpFor(200);
+    SetTimer(nullptr, 0, 100, &FinishDrag);
+    MouseAt(start, MOUSEEVENTF_LEFTDOWN);
+    PumpFor(600);
+}
+
+TEST(AboutPlain, PressOnTheBodyDragsTheBox) {
+    VORLAN_NEEDS_DISPLAY("about box");
+    AboutRun run;
+    RECT before{};
+    RECT after{};
+    run.inspect = [&](HWND box) {
+        GetWindowRect(box, &before);
+        DragBody(box);
+        GetWindowRect(box, &after);
+    };
+    RunAbout(run);
+    ASSERT_TRUE(run.inspected);
+    EXPECT_EQ(after.left - before.left, 40);
+    EXPECT_EQ(after.top - before.top, 30);
+}
+
+} // namespace
+} // namespace vorlan::shell

@@ -1,0 +1,344 @@
+// The settings sheet over the recording engine, driven from a watcher thread with the messages
+// a user's input sends: the frame it builds (tree, caption, frame, widened sheet), the start
+// page, applies of visited pages only and in page order, Cancel, a page's refusal, and the
+// caption drawn with and without visual styles.
+#include "engine/settings/settings_block.h"
+#include "resources/resource_ids.h"
+#include "shell/resource_manager_win32.h"
+#include "shell/settings/settings_sheet_win32.h"
+#include "shell/win32/visual_styles_win32.h"
+#include "tests/shell/settings/sheet_runner_win32.h"
+#include "tests/support/display.h"
+#include "tests/support/recording_engine.h"
+#include "tests/support/watchdog.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vorlan::shell {
+namespace {
+
+constexpr const char* NeedsWindows = "the settings sheet cannot be created";
+
+std::mutex g_lock;
+std::vector<std::string> g_journal; // what the test pages did, in order
+int g_refusals = 0;                 // applies page 5 refuses before it accepts
+
+void Note(std::string line) {
+    std::lock_guard guard(g_lock);
+    g_journal.push_back(std::move(line));
+}
+std::vector<std::string> TakeJournal() {
+    std::lock_guard guard(g_lock);
+    return std::exchange(g_journal, {});
+}
+
+// A page that notes its first view and its applies; page 5 refuses while g_refusals > 0.
+template <int Index, UINT Template>
+class NotingPage final : public SettingsPage<NotingPage<Index, Template>> {
+public:
+    NotingPage() : SettingsPage<NotingPage>(Template) {}
+    static std::span<const MessageEntry<NotingPage>> MessageMap() {
+        static constexpr MessageEntry<NotingPage> map[] = {
+            OnMessage(WM_INITDIALOG, &NotingPage::OnInitDialog),
+            OnNotify(PSN_APPLY, 0, &NotingPage::OnApply),
+        };
+        return map;
+    }
+
+private:
+    LRESULT OnInitDialog(WPARAM, LPARAM) {
+        Note("init " + std::to_string(Index));
+        return TRUE;
+    }
+    LRESULT OnApply(NMHDR*) {
+        if (Index == 5 && g_refusals > 0) {
+            --g_refusals;
+            Note("refuse 5");
+            return this->RefuseApply();
+        }
+        Note("apply " + std::to_string(Index));
+        this->Settings().memory_viewer_last_address[0] = Index; // the block says who wrote last
+        return this->ApplyToEngine();
+    }
+};
+
+template <class Page> std::unique_ptr<SettingsPageBase> Make() {
+    return std::make_unique<Page>();
+}
+
+const SettingsPageEntry TestPages[] = {
+    {131, IconPageScreen, &Make<NotingPage<0, DialogScreen>>},
+    {150, IconPageSound, &Make<NotingPage<1, DialogSound>>},
+    {136, IconPageSpeed, &Make<NotingPage<2, DialogSpeed>>},
+    {159, IconPageController, &Make<NotingPage<3, DialogController>>},
+    {148, IconPageShortcut, &Make<NotingPage<4, DialogShortcut>>},
+    {132, IconPageDirectory, &Make<NotingPage<5, DialogDirectory>>},
+    {133, IconPageBsx, &Make<NotingPage<6, DialogBsx>>},
+    {134, IconPageOptions, &Make<NotingPage<7, DialogOptions>>},
+};
+
+int CurrentPageIndex(HWND sheet) {
+    HWND page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+    return static_cast<int>(
+        SendMessageW(sheet, PSM_HWNDTOINDEX, reinterpret_cast<WPARAM>(page), 0));
+}
+
+// The tree item whose lParam is index.
+HTREEITEM TreeItemFor(HWND tree, int index) {
+    for (HTREEITEM item = TreeView_GetRoot(tree); item;
+         item = TreeView_GetNextSibling(tree, item)) {
+        TVITEMW data = {};
+        data.mask = TVIF_PARAM;
+        data.hItem = item;
+        TreeView_GetItem(tree, &data);
+        if (data.lParam == index)
+            return item;
+    }
+    return nullptr;
+}
+
+struct SheetFixture : ::testing::Test {
+    void SetUp() override {
+        INITCOMMONCONTROLSEX classes{sizeof classes, ICC_WIN95_CLASSES | ICC_DATE_CLASSES};
+        InitCommonControlsEx(&classes);
+        CreateComObject(&engine);
+        working = std::make_unique<engine::SettingsBlock>();
+        resources = std::make_unique<ResourceManager>(u"", 129, false);
+        context.settings = working.get();
+        context.engine = engine;
+        context.resources = resources.get();
+        TakeJournal();
+        g_refusals = 0;
+    }
+    void TearDown() override { engine->Release(); }
+
+    void RunSheet(SettingsSheet& sheet, const std::function<void(HWND)>& script) {
+        tests::RunSheet(sheet, context, script);
+    }
+
+    tests::RecordingEngine* engine = nullptr;
+    std::unique_ptr<engine::SettingsBlock> working;
+    std::unique_ptr<ResourceManager> resources;
+    UiContext context;
+};
+
+TEST_F(SheetFixture, BuildsTheTreeCaptionAndFrameBesideTheMovedPageArea) {
+    VORLAN_NEEDS_DISPLAY(NeedsWindows);
+    tests::Watchdog watchdog;
+    SettingsSheet sheet(TestPages);
+    std::vector<std::wstring> items;
+    std::wstring title, caption_class, frame_text, caption_text;
+    RECT tree = {}, tab = {}, frame = {}, caption = {};
+    bool tab_hidden = false, has_help = true;
+    int tree_id = 0;
+    RunSheet(sheet, [&](HWND window) {
+        wchar_t text[128] = {};
+        GetWindowTextW(window, text, 127);
+        title = text;
+        for (HTREEITEM item = TreeView_GetRoot(sheet.CategoryTree()); item;
+             item = TreeView_GetNextSibling(sheet.CategoryTree(), item)) {
+            TVITEMW data = {};
+            data.mask = TVIF_TEXT;
+            data.hItem = item;
+            data.pszText = text;
+            data.cchTextMax = 128;
+            TreeView_GetItem(sheet.CategoryTree(), &data);
+            items.push_back(text);
+        }
+        tree_id = GetDlgCtrlID(sheet.CategoryTree());
+        HWND tabs = PropSheet_GetTabControl(window);
+        tab_hidden = !IsWindowVisible(tabs);
+        tree = tests::RectIn(sheet.CategoryTree(), window);
+        tab = tests::RectIn(tabs, window);
+        frame = tests::RectIn(sheet.FrameWindow(), window);
+        caption = tests::RectIn(sheet.CaptionWindow(), window);
+        GetWindowTextW(sheet.FrameWindow(), text, 127);
+        frame_text = text;
+        GetWindowTextW(sheet.CaptionWindow(), text, 127);
+        caption_text = text;
+        has_help = (GetWindowLongPtrW(window, GWL_STYLE) & DS_CONTEXTHELP) != 0;
+    });
+    EXPECT_EQ(title, L"設定");
+    EXPECT_EQ(items, (std::vector<std::wstring>{L"画面", L"サウンド", L"速度", L"コントローラー",
+                                                L"ショートカットキー", L"ディレクトリ",
+                                                L"BS-X 設定", L"詳細"}));
+    EXPECT_EQ(tree_id, PageFrame::CategoryTreeId);
+    EXPECT_TRUE(tab_hidden);
+    EXPECT_FALSE(has_help);
+    EXPECT_EQ(frame_text, L"PageFrame");
+    EXPECT_EQ(caption_text, L"PageCaption");
+    EXPECT_EQ(tree.right - tree.left, 140) << "the settings sheet's tree width";
+    EXPECT_EQ(tree.top, tab.top);
+    EXPECT_EQ(frame.left, tab.left) << "the frame lies over the moved tab control";
+    EXPECT_EQ(frame.right, tab.right);
+    const int margin = frame.left - tree.right;
+    EXPECT_GE(margin, 0);
+    EXPECT_LE(margin, 16) << "half the sheet's border around the tab control";
+    EXPECT_GE(caption.top, tab.top) << "at the tab row, or inside the themed pane's edge";
+    EXPECT_LE(caption.top, tab.top + 4);
+    EXPECT_GE(caption.left, tab.left);
+    EXPECT_LE(caption.right, tab.right);
+    EXPECT_EQ(sheet.Handle(), nullptr);
+}
+
+TEST_F(SheetFixture, StartsOnTheStoredPageClampedIntoTheEight) {
+    VORLAN_NEEDS_DISPLAY(NeedsWindows);
+    tests::Watchdog watchdog(std::chrono::seconds(60));
+    struct Case {
+        std::int32_t stored;
+        int page;
+    };
+    const Case cases[] = {{6, 6}, {99, 7}, {-4, 0}};
+    for (const Case& c : cases) {
+        engine->Settings().settings_last_page = c.stored;
+        SettingsSheet sheet(TestPages);
+        int shown = -1, selected = -1;
+        RunSheet(sheet, [&](HWND window) {
+            shown = CurrentPageIndex(window);
+            HTREEITEM item = TreeView_GetSelection(sheet.CategoryTree());
+            TVITEMW data = {};
+            data.mask = TVIF_PARAM;
+            data.hItem = item;
+            TreeView_GetItem(sheet.CategoryTree(), &data);
+            selected = static_cast<int>(data.lParam);
+        });
+        EXPECT_EQ(shown, c.page) << c.stored;
+        EXPECT_EQ(selected, c.page) << c.stored << ": the tree shows the page";
+        EXPECT_EQ(working->settings_last_page, c.page) << "the working copy keeps the page";
+    }
+}
+
+TEST_F(SheetFixture, OkAppliesOnlyVisitedPagesInPageOrderAndCancelWritesNothing) {
+    VORLAN_NEEDS_DISPLAY(NeedsWindows);
+    tests::Watchdog watchdog;
+    engine->Settings().settings_last_page = 6;
+    {
+        SettingsSheet sheet(TestPages);
+        RunSheet(sheet, [&](HWND window) {
+            TreeView_SelectItem(sheet.CategoryTree(), TreeItemFor(sheet.CategoryTree(), 2));
+            SendMessageW(window, PSM_PRESSBUTTON, PSBTN_OK, 0);
+        });
+    }
+    EXPECT_EQ(TakeJournal(), (std::vector<std::string>{"init 6", "init 2", "apply 2", "apply 6"}));
+    EXPECT_EQ(engine->Calls(),
+              (std::vector<std::string>{"TransferSettings(0)", "TransferSettings(1)",
+                                        "TransferSettings(1)"}));
+    EXPECT_EQ(engine->Settings().memory_viewer_last_address[0], 6) << "page 6 wrote last";
+    EXPECT_EQ(engine->Settings().settings_last_page, 2) << "the page chosen in the tree";
+
+    engine->ClearCalls();
+    {
+        SettingsSheet sheet(TestPages);
+        RunSheet(sheet, [&](HWND window) {
+            TreeView_SelectItem(sheet.CategoryTree(), TreeItemFor(sheet.CategoryTree(), 4));
+            SendMessageW(window, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+        });
+    }
+    EXPECT_EQ(TakeJournal(), (std::vector<std::string>{"init 2", "init 4"}));
+    EXPECT_EQ(engine->Calls(), std::vector<std::string>{"TransferSettings(0)"}) << "Cancel";
+    EXPECT_EQ(working->settings_last_page, 4) << "for the main window's final transfer";
+}
+
+TEST_F(SheetFixture, ARefusalKeepsTheSheetOpenOnThatPage) {
+    VORLAN_NEEDS_DISPLAY(NeedsWindows);
+    tests::Watchdog watchdog;
+    engine->Settings().settings_last_page = 5;
+    g_refusals = 1;
+    bool open = false;
+    int page = -1;
+    SettingsSheet sheet(TestPages);
+    RunSheet(sheet, [&](HWND window) {
+        TreeView_SelectItem(sheet.CategoryTree(), TreeItemFor(sheet.CategoryTree(), 7));
+        SendMessageW(window, PSM_PRESSBUTTON, PSBTN_OK, 0);
+        open = IsWindow(window) && IsWindowVisible(window);
+        page = CurrentPageIndex(window);
+        SendMessageW(window, PSM_PRESSBUTTON, PSBTN_OK, 0);
+    });
+    EXPECT_TRUE(open);
+    EXPECT_EQ(page, 5);
+    EXPECT_EQ(TakeJournal(),
+              (std::vector<std::string>{"init 5", "init 7", "refuse 5", "apply 5", "apply 7"}));
+    EXPECT_EQ(engine->Calls(),
+              (std::vector<std::string>{"TransferSettings(0)", "TransferSettings(0)",
+                                        "TransferSettings(1)", "TransferSettings(1)"}));
+}
+
+// The plain run (shell_tests_plain_theme) switches the prefix's theme off and says so here.
+bool PlainThemeRun() {
+    const char* value = std::getenv("VORLAN_PLAIN_THEME");
+    return value && *value == '1';
+}
+
+struct Colour {
+    int r, g, b;
+};
+Colour ColourOf(COLORREF c) {
+    return {GetRValue(c), GetGValue(c), GetBValue(c)};
+}
+// The horizontal gradient's colour at x of width.
+Colour GradientAt(int x, int width) {
+    const Colour left = ColourOf(GetSysColor(COLOR_ACTIVECAPTION));
+    const Colour right = ColourOf(GetSysColor(COLOR_BTNFACE));
+    auto mix = [&](int a, int b) { return a + (b - a) * x / width; };
+    return {mix(left.r, right.r), mix(left.g, right.g), mix(left.b, right.b)};
+}
+bool Near(Colour a, Colour b) {
+    return std::abs(a.r - b.r) <= 12 && std::abs(a.g - b.g) <= 12 && std::abs(a.b - b.b) <= 12;
+}
+
+TEST_F(SheetFixture, CaptionIsAFullGradientPlainAndATabBodyWithAGradientLineThemed) {
+    VORLAN_NEEDS_DISPLAY(NeedsWindows);
+    tests::Watchdog watchdog;
+    EXPECT_EQ(UxTheme::IsActive(), !PlainThemeRun()) << "Wine's light theme is on by default";
+    SettingsSheet sheet(TestPages);
+    Colour top = {}, bottom = {}, bottom_left = {};
+    int width = 0;
+    HWND caption_before = nullptr, caption_after = nullptr;
+    RECT before = {}, after = {};
+    RunSheet(sheet, [&](HWND window) {
+        HWND caption = sheet.CaptionWindow();
+        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        RECT r = {};
+        GetClientRect(caption, &r);
+        width = r.right;
+        HDC dc = GetDC(caption);
+        // Three quarters along, clear of the icon and the title.
+        top = ColourOf(GetPixel(dc, r.right * 3 / 4, 0));
+        bottom = ColourOf(GetPixel(dc, r.right * 3 / 4, r.bottom - 1));
+        bottom_left = ColourOf(GetPixel(dc, 0, r.bottom - 1));
+        ReleaseDC(caption, dc);
+
+        caption_before = caption;
+        before = tests::RectIn(caption, window);
+        SendMessageW(window, WM_THEMECHANGED, 0, 0);
+        caption_after = sheet.CaptionWindow();
+        after = tests::RectIn(caption_after, window);
+    });
+    ASSERT_GT(width, 40);
+    const Colour expected = GradientAt(width * 3 / 4, width);
+    EXPECT_TRUE(Near(bottom, expected))
+        << "the gradient line: " << bottom.r << "," << bottom.g << "," << bottom.b;
+    EXPECT_TRUE(Near(bottom_left, ColourOf(GetSysColor(COLOR_ACTIVECAPTION))));
+    if (PlainThemeRun()) {
+        EXPECT_TRUE(Near(top, expected))
+            << "a full gradient: " << top.r << "," << top.g << "," << top.b;
+    } else {
+        EXPECT_FALSE(Near(top, expected)) << "the tab body above the line";
+    }
+    EXPECT_NE(caption_after, caption_before) << "the caption is made anew on a theme change";
+    EXPECT_FALSE(IsWindow(caption_before));
+    EXPECT_EQ(after.top, before.top);
+    EXPECT_EQ(after.right - after.left, before.right - before.left);
+}
+
+} // namespace
+} // namespace vorlan::shell
