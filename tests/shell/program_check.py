@@ -479,7 +479,9 @@ def run_full_screen(program, report):
                 "renderer": {"screen_mode": "0", "windowing": "1"}}
     folder = program.make_folder("full", settings)
     rom = display_check.windows_path(program.rom)
-    desktop = "vorlanfull,800x600"
+    # The size the other virtual-desktop tests use: Wine keeps the last desktop size as the
+    # display mode for the programs that follow in the same session.
+    desktop = "vorlanfull,1024x768"
 
     def start(args):
         process = program.start(folder, args, desktop)
