@@ -7,8 +7,9 @@ Each scenario runs in fresh folders with the real engine and the demo ROM:
 - main: start-up with "-l" (the log's lines in order, the title, the log window showing the
   same lines), hostile hand-over payloads from the client ignored and a good one loaded, a
   second instance started from another folder with a relative path that hands the file over and
-  ends, one without a file that ends unseen, the test extension tool seeing the pause and the
-  released ROM, and a close through the menu that ends with exit code 1 and writes "VORLAN.ini";
+  ends, one without a file that ends unseen, slot 0 saved and restored by command, the test
+  extension tool seeing the pause and the released ROM, and a close by WM_CLOSE that ends with
+  exit code 1 and writes "VORLAN.ini";
 - run_one_only 0: two instances run, and the latest receives the next hand-over;
 - picture: with "screen_mode" 1 and the doubling filter the client area shows the headless
   host's frame (HEADLESS, the native build's; skipped without it), doubled and centred;
@@ -31,7 +32,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import display_check  # noqa: E402
 
 CHECKS = ["StartupLog", "Title", "LogWindowShowsTheLog", "HostilePayloadsIgnored",
-          "SecondInstanceHandsOver", "SecondInstanceWithoutFileEnds", "ToolSeesThePause",
+          "SecondInstanceHandsOver", "SecondInstanceWithoutFileEnds", "SlotSaveAndRestore",
+          "ToolSeesThePause",
           "ReleaseGivesTheUntitledTitle", "CloseEndsWithOne", "LatestInstanceReceives",
           "PictureMatchesTheHeadlessFrame", "FullScreenFillsTheDesktop", "FullScreenBackToWindow",
           "TogglesNeverHang", "FullScreenRestoredOnce", "FullScreenWithArgument"]
@@ -210,6 +212,17 @@ def wait_tool_line(folder, count, seconds):
     return ""
 
 
+def wait_for_file(folder, names, seconds):
+    """The first of the names that appears in the folder within the time, or None."""
+    end = time.time() + seconds
+    while time.time() < end:
+        for name in names:
+            if os.path.exists(os.path.join(folder, name)):
+                return name
+        time.sleep(0.3)
+    return None
+
+
 def tool_value(line, key):
     for word in line.split():
         if word.startswith(key + "="):
@@ -309,6 +322,16 @@ def run_main(program, report):
                    c_status is not None and program.count() == 1 and
                    display_check.read_log(log_path).count(LOAD_REPORT) == before,
                    "C ended with %r, %d windows" % (c_status, program.count()))
+
+        # Slot 0 by command: the state file appears, and the restore reads it back.
+        save = os.path.join(first, "save")
+        program.ask("post", 40043)
+        saved = wait_for_file(save, ("demo.s00.svx", "demo.sv0"), 20)
+        program.ask("post", 40053)
+        restored = display_check.wait_for(log_path, "Restored state from slot 0", 20)
+        report.set("SlotSaveAndRestore", saved is not None and restored is not None,
+                   "state file %r, restore %r, log %r" %
+                   (saved, restored, display_check.read_log(log_path)[-4:]))
 
         # The tool sees the game paused (40093), then running again; IsRunning is S_OK (0)
         # while it runs.
