@@ -1,14 +1,26 @@
 #!/usr/bin/env python3
 """Runs copies of vorlan.exe under Wine on the X display of DISPLAY and checks them end to end.
 
-    program_check.py VORLAN_EXE DEMO_ROM REPORT_XML
+    program_check.py VORLAN_EXE DEMO_ROM REPORT_XML CLIENT_EXE FIXTURES_DIR [HEADLESS]
 
-Each check runs in a fresh folder with the real engine: start-up with "-l" (the log's lines in
-order, the title), a second instance started from another folder with a relative path that
-hands the file over and ends, and a close through the menu that ends with exit code 1 and
-writes "VORLAN.ini". Writes a GoogleTest-style report like the display tests (whose report and
-helpers it reuses); every wait has a time limit.
+Each scenario runs in fresh folders with the real engine and the demo ROM:
+- main: start-up with "-l" (the log's lines in order, the title, the log window showing the
+  same lines), hostile hand-over payloads from the client ignored and a good one loaded, a
+  second instance started from another folder with a relative path that hands the file over and
+  ends, one without a file that ends unseen, slot 0 saved and restored by command, the test
+  extension tool seeing the pause and the released ROM, and a close by WM_CLOSE that ends with
+  exit code 1 and writes "VORLAN.ini";
+- run_one_only 0: two instances run, and the latest receives the next hand-over;
+- picture: with "screen_mode" 1 and the doubling filter the client area shows the headless
+  host's frame (HEADLESS, the native build's; skipped without it), doubled and centred;
+- full screen in a Wine virtual desktop: the picture fills the desktop, the window comes back,
+  twenty toggles and size commands never hang, and a close in full screen under
+  "save_screen_mode" starts in full screen again, also with "-f".
+CLIENT_EXE (program_client) posts commands, reads the window's state and sends payloads. Writes
+a GoogleTest-style report like the display tests (whose report and helpers it reuses); every
+wait has a time limit.
 """
+import glob
 import os
 import shutil
 import subprocess
@@ -16,10 +28,15 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "output"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "output"))
 import display_check  # noqa: E402
 
-CHECKS = ["StartupLog", "Title", "SecondInstanceHandsOver", "CloseEndsWithOne"]
+CHECKS = ["StartupLog", "Title", "LogWindowShowsTheLog", "HostilePayloadsIgnored",
+          "SecondInstanceHandsOver", "SecondInstanceWithoutFileEnds", "SlotSaveAndRestore",
+          "ToolSeesThePause",
+          "ReleaseGivesTheUntitledTitle", "CloseEndsWithOne", "LatestInstanceReceives",
+          "PictureMatchesTheHeadlessFrame", "FullScreenFillsTheDesktop", "FullScreenBackToWindow",
+          "TogglesNeverHang", "FullScreenRestoredOnce", "FullScreenWithArgument"]
 display_check.CASES["program"] = CHECKS
 
 WINMAIN = ["Initializing ATL/WTL.", "CoInitialize(NULL) ... OK",
@@ -28,6 +45,109 @@ PHASES = ["Initializing MainFrame.", "Parsing command line ... OK",
           "Initializing VORLAN-COM ... ", "OK", "Initializing sharing manager ... OK",
           "Initializing resource manager ... OK", "Initializing remaining section ... ",
           "All initialization phases are completed."]
+LOAD_REPORT = "-- Load ROM Image"
+TOOL_XML = ('<?xml version="1.0"?>\n<repository>\n  <comclass file="test_tools.dll" '
+            'clsid="{a1b2c3d4-0001-4000-8000-000000000001}"/>\n</repository>\n')
+
+
+class Program:
+    """The paths every scenario needs and the client's commands."""
+
+    def __init__(self, exe, rom, client, fixtures, folder):
+        self.exe, self.rom, self.client, self.fixtures = exe, rom, client, fixtures
+        self.folder = folder
+        self.desktop = None  # the Wine virtual desktop's name the program runs in
+
+    def make_folder(self, name, ini=None, tool=False):
+        path = os.path.join(self.folder, name)
+        os.makedirs(path)
+        shutil.copy(self.exe, path)
+        if ini:
+            text = "".join("[%s]\r\n" % section +
+                           "".join("%s=%s\r\n" % item for item in keys.items())
+                           for section, keys in ini.items())
+            with open(os.path.join(path, "VORLAN.ini"), "wb") as out:
+                out.write(b"\xff\xfe" + text.encode("utf-16-le"))
+        if tool:
+            os.makedirs(os.path.join(path, "plugin", "vrcom", "bin"))
+            os.makedirs(os.path.join(path, "plugin", "vrcom", "rps"))
+            shutil.copy(os.path.join(self.fixtures, "test_tools.dll"),
+                        os.path.join(path, "plugin", "vrcom", "bin"))
+            with open(os.path.join(path, "plugin", "vrcom", "rps", "tools.xml"), "w") as out:
+                out.write(TOOL_XML)
+        return path
+
+    def start(self, folder, args, desktop=None):
+        command = ["wine"]
+        if desktop:
+            command += ["explorer", "/desktop=%s" % desktop]
+            self.desktop = desktop.split(",")[0]
+        command += ["vorlan.exe"] + args
+        # Into a file: Wine's helper processes may inherit the output and keep a pipe open.
+        output = open(os.path.join(folder, "wine.out"), "ab")
+        try:
+            return subprocess.Popen(command, cwd=folder, stdout=output,
+                                    stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+        finally:
+            output.close()
+
+    def ask(self, *args):
+        """The client's output; in a virtual desktop (self.desktop) it looks there."""
+        command = ["wine", self.client]
+        if self.desktop:
+            command += ["--desktop", self.desktop]
+        try:
+            done = subprocess.run(command + [str(a) for a in args], capture_output=True,
+                                  timeout=60)
+        except subprocess.TimeoutExpired:
+            return ""
+        return done.stdout.decode("utf-8", "replace")
+
+    def count(self):
+        """The number of main windows; 0 also when the virtual desktop has ended with them."""
+        words = self.ask("count").split()
+        if words == ["NODESKTOP"]:
+            return 0
+        return int(words[1]) if len(words) == 2 and words[0] == "COUNT" else -1
+
+    def wait_count(self, wanted, seconds):
+        end = time.time() + seconds
+        while time.time() < end:
+            if self.count() == wanted:
+                return True
+            time.sleep(0.5)
+        return False
+
+    def state(self):
+        """The main window's state as a dict: caption, menu, topmost, zoomed, window, client,
+        title."""
+        line = self.ask("state").strip()
+        if not line.startswith("STATE "):
+            return None
+        head, _, title = line.partition(" title=")
+        values = dict(item.split("=", 1) for item in head.split()[1:])
+        state = {key: int(values[key]) for key in ("caption", "menu", "topmost", "zoomed")}
+        for key in ("window", "client"):
+            state[key] = tuple(int(v) for v in values[key].split(","))
+        state["title"] = title
+        return state
+
+    def wait_state(self, test, seconds):
+        end = time.time() + seconds
+        state = None
+        while time.time() < end:
+            state = self.state()
+            if state and test(state):
+                return state, True
+            time.sleep(0.5)
+        return state, False
+
+    def close_all(self, seconds=60):
+        end = time.time() + seconds
+        while time.time() < end and self.count() > 0:
+            self.ask("post", 40004)
+            time.sleep(2)
+        return self.count() == 0
 
 
 def xdotool(*args):
@@ -75,33 +195,56 @@ def in_order(lines, expected):
     return at == len(expected)
 
 
-def main():
-    exe, rom, report_path = sys.argv[1:4]
-    report = display_check.Report("program")
-    if not os.environ.get("DISPLAY"):
-        if os.environ.get("VORLAN_REQUIRE_DISPLAY"):
-            print("no DISPLAY although one was started for this run")
-            return 1
-        report.write(report_path, "no X display")
-        return 0
-    folder = tempfile.mkdtemp(prefix="vorlan_program_")
-    first = os.path.join(folder, "a")
-    second = os.path.join(folder, "b")
-    os.makedirs(first)
+def text_lines(text):
+    return [line.rstrip() for line in text.replace("\r\n", "\n").replace("\r", "\n").split("\n")
+            if line.strip()]
+
+
+def wait_tool_line(folder, count, seconds):
+    """The tool's report lines once there are count "well:execute" lines."""
+    end = time.time() + seconds
+    while time.time() < end:
+        lines = display_check.read_log(os.path.join(folder, "extension_tool_report.txt"))
+        executed = [line for line in lines if line.startswith("well:execute")]
+        if len(executed) >= count:
+            return executed[count - 1]
+        time.sleep(0.3)
+    return ""
+
+
+def wait_for_file(folder, names, seconds):
+    """The first of the names that appears in the folder within the time, or None."""
+    end = time.time() + seconds
+    while time.time() < end:
+        for name in names:
+            if os.path.exists(os.path.join(folder, name)):
+                return name
+        time.sleep(0.3)
+    return None
+
+
+def tool_value(line, key):
+    for word in line.split():
+        if word.startswith(key + "="):
+            return word[len(key) + 1:]
+    return None
+
+
+def run_main(program, report):
+    # The window may be inactive without a window manager: the game still runs.
+    first = program.make_folder("a", {"renderer": {"run_background": "1"}}, tool=True)
+    second = program.make_folder("b")
+    third = program.make_folder("c")
     os.makedirs(os.path.join(second, "roms"))
-    shutil.copy(exe, first)
-    shutil.copy(exe, second)
-    shutil.copy(rom, os.path.join(second, "roms", "demo.sfc"))
-    env = dict(os.environ)
-    program = None
+    shutil.copy(program.rom, os.path.join(second, "roms", "demo.sfc"))
+    log_path = os.path.join(first, "vorlan_log.txt")
+    rom = display_check.windows_path(program.rom)
+    process = program.start(first, ["-l", rom])
     try:
-        program = subprocess.Popen(["wine", "vorlan.exe", "-l", display_check.windows_path(rom)],
-                                   cwd=first, env=env, stdout=subprocess.PIPE,
-                                   stderr=subprocess.STDOUT)
         main_window = find_window("^VORLAN - ", 60)
         if not main_window:
             report.set("StartupLog", False, "no main window within 60 s")
-            return report.write(report_path)
+            return
         time.sleep(2)
         boxes = answer_boxes()
         time.sleep(1)
@@ -111,9 +254,42 @@ def main():
         report.set("Title", title.startswith(wanted) and len(title) > len("VORLAN - "),
                    "title %r after %d boxes" % (title, boxes))
 
+        # 40009: the log window shows the frame's lines as the file has them, from its banner
+        # on (WinMain's own lines come before the frame exists and go to the file only).
+        program.ask("post", 40009)
+        time.sleep(2)
+        shown = text_lines(program.ask("logtext"))
+        written = text_lines("\n".join(display_check.read_log(log_path)))
+        for log_window in xdotool("search", "--name", "^VORLAN Log$"):
+            xdotool("windowfocus", "--sync", log_window)
+            xdotool("key", "Escape")  # closed: the menu keys below are the main window's
+        report.set("LogWindowShowsTheLog",
+                   len(shown) > 10 and shown[0].startswith("VORLAN Ver") and
+                   "All initialization phases are completed." in shown and
+                   written[-len(shown):] == shown,
+                   "window %r, file %r" % (shown[-6:], written[-6:]))
+
+        # Hostile payloads load nothing; then a good one loads, so the channel works.
+        before = display_check.read_log(log_path).count(LOAD_REPORT)
+        hostile = [("1", "auto", rom), ("0", "16", "@none"), ("0", "auto", "@1024"),
+                   ("0", "0", rom), ("0", "auto", "")]
+        sent = [program.ask("copydata", *payload).strip() for payload in hostile]
+        time.sleep(1)
+        refused_boxes = answer_boxes()
+        after_hostile = display_check.read_log(log_path).count(LOAD_REPORT)
+        program.ask("copydata", "0", "auto", rom)
+        time.sleep(2)
+        after_good = display_check.read_log(log_path).count(LOAD_REPORT)
+        report.set("HostilePayloadsIgnored",
+                   all(s == "COPYDATA 1" for s in sent) and refused_boxes == 0 and
+                   after_hostile == before and after_good == before + 1 and
+                   "ALIVE 1" in program.ask("ping"),
+                   "sent %r, boxes %d, loads %d -> %d -> %d" %
+                   (sent, refused_boxes, before, after_hostile, after_good))
+
         # B from another folder with a relative path: it hands the file over and ends.
-        before = len(display_check.read_log(os.path.join(first, "vorlan_log.txt")))
-        b = subprocess.Popen(["wine", "vorlan.exe", "roms\\demo.sfc"], cwd=second, env=env,
+        before = len(display_check.read_log(log_path))
+        b = subprocess.Popen(["wine", "vorlan.exe", "roms\\demo.sfc"], cwd=second,
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         # A answers the hand-over inside B's send: its load's box holds B until answered.
         answered = 0
@@ -126,7 +302,7 @@ def main():
             b.kill()
         time.sleep(1)
         answered += answer_boxes()
-        after = display_check.read_log(os.path.join(first, "vorlan_log.txt"))
+        after = display_check.read_log(log_path)
         b_window_left = [w for w in xdotool("search", "--name", "^VORLAN - ") if w != main_window]
         report.set("SecondInstanceHandsOver",
                    b_status is not None and not b_window_left and
@@ -134,19 +310,58 @@ def main():
                    "B ended with %r, windows left %r, A answered %d boxes" %
                    (b_status, b_window_left, answered))
 
-        xdotool("windowfocus", "--sync", main_window)
-        xdotool("key", "alt+f")
-        time.sleep(0.5)
-        xdotool("key", "x")
+        # C without a file ends without a window, and A loads nothing.
+        before = display_check.read_log(log_path).count(LOAD_REPORT)
+        c = program.start(third, [])
         try:
-            output, _ = program.communicate(timeout=60)
-            status = program.returncode
+            c_status = c.wait(timeout=60)
         except subprocess.TimeoutExpired:
-            program.kill()
-            output, status = b"", None
-        program = None
-        text = output.decode("utf-8", "replace")
-        lines = display_check.read_log(os.path.join(first, "vorlan_log.txt"))
+            c.kill()
+            c_status = None
+        report.set("SecondInstanceWithoutFileEnds",
+                   c_status is not None and program.count() == 1 and
+                   display_check.read_log(log_path).count(LOAD_REPORT) == before,
+                   "C ended with %r, %d windows" % (c_status, program.count()))
+
+        # Slot 0 by command: the state file appears, and the restore reads it back.
+        save = os.path.join(first, "save")
+        program.ask("post", 40043)
+        saved = wait_for_file(save, ("demo.s00.svx", "demo.sv0"), 20)
+        program.ask("post", 40053)
+        restored = display_check.wait_for(log_path, "Restored state from slot 0", 20)
+        report.set("SlotSaveAndRestore", saved is not None and restored is not None,
+                   "state file %r, restore %r, log %r" %
+                   (saved, restored, display_check.read_log(log_path)[-4:]))
+
+        # The tool sees the game paused (40093), then running again; IsRunning is S_OK (0)
+        # while it runs.
+        program.ask("post", 40093, 40097)
+        paused = wait_tool_line(first, 1, 20)
+        program.ask("post", 40093, 40097)
+        running = wait_tool_line(first, 2, 20)
+        report.set("ToolSeesThePause",
+                   tool_value(paused, "running") not in (None, "0") and
+                   tool_value(running, "running") == "0" and tool_value(paused, "loaded") == "0",
+                   "paused %r, running %r" % (paused, running))
+
+        program.ask("post", 40003, 40097)
+        released = wait_tool_line(first, 3, 20)
+        state, _ = program.wait_state(lambda s: s["title"] == "VORLAN - 無題", 10)
+        report.set("ReleaseGivesTheUntitledTitle",
+                   state is not None and state["title"] == "VORLAN - 無題" and
+                   tool_value(released, "loaded") not in (None, "0"),
+                   "state %r, tool %r" % (state, released))
+
+        program.ask("post", 40004)  # WM_CLOSE
+        try:
+            status = process.wait(timeout=60)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            status = None
+        process = None
+        with open(os.path.join(first, "wine.out"), "rb") as f:
+            text = f.read().decode("utf-8", "replace")
+        lines = display_check.read_log(log_path)
         banner_ok = len(lines) > 3 and lines[2].startswith("VORLAN Ver")
         report.set("StartupLog", banner_ok and in_order(lines, WINMAIN + PHASES),
                    "log: %r" % lines[-12:])
@@ -157,8 +372,227 @@ def main():
                    "[window_positon_main_frame]" in ini_text,
                    "exit %r, ini %d characters, output %r" % (status, len(ini_text), text[-300:]))
     finally:
-        if program:
-            program.kill()
+        if process:
+            process.kill()
+        program.close_all(20)
+
+
+def run_latest_receives(program, report):
+    alone = {"user_interface": {"run_one_only": "0"}}
+    first = program.make_folder("one", alone)
+    second = program.make_folder("two", alone)
+    third = program.make_folder("three")
+    processes = []
+    try:
+        processes.append(program.start(first, ["-l"]))
+        one = program.wait_count(1, 60)
+        processes.append(program.start(second, ["-l"]))
+        ok = one and program.wait_count(2, 60)
+        time.sleep(2)
+        handing = program.start(third, [display_check.windows_path(program.rom)])
+        try:
+            status = handing.wait(timeout=60)
+        except subprocess.TimeoutExpired:
+            handing.kill()
+            status = None
+        time.sleep(2)
+        loads = [display_check.read_log(os.path.join(f, "vorlan_log.txt")).count(LOAD_REPORT)
+                 for f in (first, second)]
+        report.set("LatestInstanceReceives",
+                   ok and status is not None and program.count() == 2 and loads == [0, 1],
+                   "first up %r, both up %r, hand-over ended %r, loads %r" %
+                   (one, ok, status, loads))
+    finally:
+        program.close_all()
+        for process in processes:
+            if process.poll() is None:
+                process.kill()
+
+
+def top5(rgb):
+    return tuple(c >> 3 for c in rgb)
+
+
+def headless_frames(headless, rom, folder):
+    """The headless host's frames 300 to 600 as PPM readers, and the pixels they share."""
+    frames_dir = os.path.join(folder, "frames")
+    os.makedirs(frames_dir)
+    subprocess.run([headless, rom, "--frames", "600", "--png-every", "100", "--png-dir",
+                    frames_dir, "--quiet"], check=True, timeout=120)
+    frames = []
+    for png in sorted(glob.glob(os.path.join(frames_dir, "frame_*.png")))[2:]:
+        ppm = png[:-4] + ".ppm"
+        subprocess.run(["convert", png, ppm], check=True, timeout=60)
+        frames.append(display_check.read_ppm(ppm))
+    return frames
+
+
+def run_picture(program, report, headless):
+    if not headless or not os.path.exists(headless):
+        report.skip("PictureMatchesTheHeadlessFrame",
+                    "no headless host at %r (the native build makes it)" % headless)
+        return
+    # The built-in doubling filter (1): with no filter (0) the device's stretch blends the last
+    # column into the border under Wine.
+    folder = program.make_folder("picture", {"renderer": {"screen_mode": "1",
+                                                          "filter_type": "1"}})
+    frames = headless_frames(headless, program.rom, program.folder)
+    frame, width, height = frames[-1]
+    process = program.start(folder, [display_check.windows_path(program.rom)])
+    try:
+        program.wait_state(lambda s: s["title"].startswith("VORLAN - V"), 60)
+        time.sleep(2)
+        program.ask("post", 40013)  # x2: a doubled frame fits once, centred
+        state, up = program.wait_state(
+            lambda s: (s["client"][2] - s["client"][0], s["client"][3] - s["client"][1]) ==
+            (2 * width + 128, 2 * height + 32), 20)
+        time.sleep(1)
+        subprocess.run(["xdotool", "mousemove", "1270", "1010"], timeout=20)
+        screen, _, _ = display_check.screenshot(program.folder)
+        if not up:
+            report.set("PictureMatchesTheHeadlessFrame", False, "state %r" % (state,))
+            return
+        left, top, right, bottom = state["client"]
+        x0 = left + (right - left - 2 * width) // 2
+        y0 = top + (bottom - top - 2 * height) // 2
+        wrong = []
+        for y in range(2 * height):
+            for x in range(2 * width):
+                want = [f(x // 2, y // 2) for f, _, _ in frames]
+                if len(set(want)) != 1:
+                    continue  # a pixel the game changes between frames
+                got = screen(x0 + x, y0 + y)
+                if top5(got) != top5(want[0]):
+                    wrong.append("%d,%d is %s, console %s" % (x, y, got, want[0]))
+                if len(wrong) >= 5:
+                    break
+            if len(wrong) >= 5:
+                break
+        border = [screen(left + 2, top + 2), screen(right - 3, bottom - 3)]
+        report.set("PictureMatchesTheHeadlessFrame",
+                   not wrong and all(top5(c) == (0, 0, 0) for c in border),
+                   "state %r; %s; border %r" % (state, "; ".join(wrong), border))
+    finally:
+        program.close_all()
+        if process.poll() is None:
+            process.kill()
+
+
+def desktop_geometry():
+    """The Wine desktop's X window as (x, y, width, height), or None."""
+    for window in xdotool("search", "--onlyvisible", "--name", "Wine desktop"):
+        shell = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window],
+                               capture_output=True, text=True, timeout=20).stdout
+        values = dict(line.split("=", 1) for line in shell.splitlines() if "=" in line)
+        if all(k in values for k in ("X", "Y", "WIDTH", "HEIGHT")):
+            return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+    return None
+
+
+def full_screen(state):
+    return state["caption"] == 0 and state["menu"] == 0 and state["window"][:2] == (0, 0)
+
+
+def window_mode(state):
+    return state["caption"] == 1 and state["menu"] == 1
+
+
+def run_full_screen(program, report):
+    settings = {"user_interface": {"save_screen_mode": "1"},
+                "renderer": {"screen_mode": "0", "windowing": "1"}}
+    folder = program.make_folder("full", settings)
+    rom = display_check.windows_path(program.rom)
+    # The size the other virtual-desktop tests use: Wine keeps the last desktop size as the
+    # display mode for the programs that follow in the same session.
+    desktop = "vorlanfull,1024x768"
+
+    def start(args):
+        process = program.start(folder, args, desktop)
+        program.wait_state(lambda s: s["title"].startswith("VORLAN - V"), 60)
+        time.sleep(3)  # a start-up toggle is posted, then runs
+        return process
+
+    def stop(process):
+        closed = program.close_all()
+        try:
+            process.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            process.kill()
+        return closed
+
+    process = start([rom])
+    try:
+        program.ask("post", 40006)
+        state, ok = program.wait_state(full_screen, 20)
+        time.sleep(1)
+        geometry = desktop_geometry()
+        filled = False
+        if ok and geometry:
+            screen, _, _ = display_check.screenshot(program.folder)
+            x, y, width, height = geometry
+            # The stretched picture reaches every edge: no black row or column at the borders.
+            edges = [screen(x + width // 2, y + 1), screen(x + width // 2, y + height - 2),
+                     screen(x + 1, y + height // 2), screen(x + width - 2, y + height // 2)]
+            filled = all(top5(c) != (0, 0, 0) for c in edges)
+            size = (state["window"][2], state["window"][3])
+            filled = filled and size == (width, height)
+        report.set("FullScreenFillsTheDesktop", ok and filled,
+                   "state %r, desktop %r" % (state, geometry))
+
+        program.ask("post", 40006)
+        state, ok = program.wait_state(window_mode, 20)
+        report.set("FullScreenBackToWindow", ok, "state %r" % (state,))
+
+        # Twenty toggles, each back in a window with a size command (those are grayed in full
+        # screen), while the game runs: every step answers within its limit.
+        slow = []
+        for step in range(20):
+            begun = time.time()
+            program.ask("post", 40006, 40006, 40012 + step % 3)
+            alive = "ALIVE 1" in program.ask("ping")
+            if not alive or time.time() - begun > 15:
+                slow.append((step, alive, round(time.time() - begun, 1)))
+        state, settled = program.wait_state(window_mode, 20)
+        report.set("TogglesNeverHang", not slow and settled,
+                   "slow or hung steps %r, state %r" % (slow, state))
+
+        # Closed in full screen: the next start is in full screen, switched once.
+        program.ask("post", 40006)
+        program.wait_state(full_screen, 20)
+        stop(process)
+        process = start([rom])
+        state = program.state()
+        report.set("FullScreenRestoredOnce", state is not None and full_screen(state),
+                   "state %r" % (state,))
+        stop(process)
+        process = start(["-f", rom])
+        state = program.state()
+        report.set("FullScreenWithArgument", state is not None and full_screen(state),
+                   "state %r" % (state,))
+    finally:
+        stop(process)
+        program.desktop = None
+
+
+def main():
+    exe, rom, report_path, client, fixtures = sys.argv[1:6]
+    headless = sys.argv[6] if len(sys.argv) > 6 else None
+    report = display_check.Report("program")
+    if not os.environ.get("DISPLAY"):
+        if os.environ.get("VORLAN_REQUIRE_DISPLAY"):
+            print("no DISPLAY although one was started for this run")
+            return 1
+        report.write(report_path, "no X display")
+        return 0
+    folder = tempfile.mkdtemp(prefix="vorlan_program_")
+    program = Program(exe, rom, client, fixtures, folder)
+    try:
+        for scenario in (lambda: run_main(program, report),
+                         lambda: run_latest_receives(program, report),
+                         lambda: run_picture(program, report, headless),
+                         lambda: run_full_screen(program, report)):
+            scenario()
+    finally:
         shutil.rmtree(folder, ignore_errors=True)
     return report.write(report_path)
 
