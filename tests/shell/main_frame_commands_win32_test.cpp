@@ -19,11 +19,13 @@ namespace {
 using tests::Called;
 using tests::FrameRig;
 
-// Commands that other parts of the program add to the map; until then the frame ignores them.
-const std::set<UINT> NotYetHandled = {CommandSetting,           CommandAbout,
-                                      CommandScreenCapture,     CommandMemoryViewer1,
-                                      CommandMemoryViewer1 + 1, CommandMemoryViewer1 + 2,
-                                      CommandMemoryViewer1 + 3};
+// Commands that open windows of their own, tested with those windows: the settings sheet
+// (settings_command_win32_test.cpp), the about box and the capture dialog
+// (main_frame_win32_test.cpp) and the memory viewers (memory_viewer_win32_test.cpp).
+const std::set<UINT> TestedWithTheirWindows = {CommandSetting,           CommandAbout,
+                                               CommandScreenCapture,     CommandMemoryViewer1,
+                                               CommandMemoryViewer1 + 1, CommandMemoryViewer1 + 2,
+                                               CommandMemoryViewer1 + 3};
 
 std::string Number(int n) {
     return std::to_string(n);
@@ -68,7 +70,7 @@ protected:
 };
 
 // Every id of menu 128 and of the shortcut-only commands, each with what it must do. Ids served
-// by the tests below are listed where they are covered; NotYetHandled holds the rest.
+// by the tests below are listed where they are covered; TestedWithTheirWindows holds the rest.
 TEST_F(FrameCommands, EveryCommandCallsTheEngineAndShowsItsText) {
     m_engine->Script().rom_name = u"demo";
     for (int i = 0; i < 30; ++i)
@@ -166,7 +168,7 @@ TEST_F(FrameCommands, EveryCommandCallsTheEngineAndShowsItsText) {
         // item stands for the range.
         const bool placeholder = (id > CommandLanguageFirst && id <= CommandLanguageLast) ||
                                  (id > CommandToolFirst && id <= CommandToolFirst + 9);
-        EXPECT_TRUE(placeholder || covered.count(id) || NotYetHandled.count(id))
+        EXPECT_TRUE(placeholder || covered.count(id) || TestedWithTheirWindows.count(id))
             << "menu item " << id << " has no case";
     }
 }
