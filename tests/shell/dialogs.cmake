@@ -33,7 +33,7 @@ if(WIN32 AND TARGET vorlan_win32)
     function(vorlan_dialog_test name filter overrides)
         add_test(NAME ${name} COMMAND dialog_tests --gtest_filter=${filter}
             --gtest_output=xml:${VORLAN_HOST_ROOT}${VORLAN_TEST_RESULTS}/${name}.xml)
-        set_tests_properties(${name} PROPERTIES RUN_SERIAL ON
+        set_tests_properties(${name} PROPERTIES RUN_SERIAL ON TIMEOUT 240
             FAIL_REGULAR_EXPRESSION "${VORLAN_TEST_FAIL_REGEX}"
             ENVIRONMENT "WINEDLLOVERRIDES=${overrides}")
     endfunction()

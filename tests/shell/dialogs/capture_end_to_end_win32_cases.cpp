@@ -95,16 +95,37 @@ BOOL CALLBACK FindNameBox(HWND child, LPARAM out) {
     return TRUE;
 }
 
-void CALLBACK AnswerSaveDialog(HWND, UINT, UINT_PTR timer, DWORD) {
-    HWND box = GetActiveWindow();
+// The thread's visible dialog other than the capture dialog: the save dialog once it is up.
+// Looked for among the thread's windows rather than as the active one, which on a busy display
+// without a window manager need not be it.
+HWND g_capture_dialog = nullptr;
+BOOL CALLBACK FindSaveDialog(HWND window, LPARAM out) {
     wchar_t name[16] = {};
-    if (box)
-        GetClassNameW(box, name, 16);
+    GetClassNameW(window, name, 16);
+    if (window != g_capture_dialog && IsWindowVisible(window) && lstrcmpW(name, L"#32770") == 0) {
+        *reinterpret_cast<HWND*>(out) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+int g_save_ticks = 0;
+void CALLBACK AnswerSaveDialog(HWND, UINT, UINT_PTR timer, DWORD) {
+    HWND box = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), &FindSaveDialog, reinterpret_cast<LPARAM>(&box));
     HWND name_box = nullptr;
-    if (box && lstrcmpW(name, L"#32770") == 0)
+    if (box)
         EnumChildWindows(box, &FindNameBox, reinterpret_cast<LPARAM>(&name_box));
-    if (!name_box)
+    if (!name_box) {
+        // Never wait for ever: a dialog that shows no name box within 20 s is cancelled, and
+        // the test fails on g_save_answered.
+        if (++g_save_ticks == 200) {
+            KillTimer(nullptr, timer);
+            if (box)
+                PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
+        }
         return;
+    }
     KillTimer(nullptr, timer);
     SetWindowTextW(name_box, Wide(g_save_name));
     g_save_answered = true;
@@ -198,6 +219,8 @@ TEST(CaptureEndToEnd, SavesTheDemosFrameAsBmpAndPng) {
         for (const char16_t* name : {u"demo.bmp", u"demo.png"}) {
             g_save_name = folder + name;
             g_save_answered = false;
+            g_save_ticks = 0;
+            g_capture_dialog = capture;
             SetTimer(nullptr, 0, 100, &AnswerSaveDialog);
             SendMessageW(capture, WM_COMMAND, MAKEWPARAM(ControlCaptureSave, BN_CLICKED),
                          reinterpret_cast<LPARAM>(GetDlgItem(capture, ControlCaptureSave)));
