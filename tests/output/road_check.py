@@ -102,9 +102,20 @@ class RoadProbe:
     def reference(self, frames):
         """The headless host's frame after that many frames: (pixel, width, height)."""
         path = os.path.join(self.work, "reference.ppm")
-        subprocess.run(["wine", self.exe, "--reference", display_check.windows_path(self.rom),
-                        str(frames), display_check.windows_path(path)], stdin=subprocess.DEVNULL,
-                       capture_output=True, timeout=60, check=True)
+        command = ["wine", self.exe, "--reference", display_check.windows_path(self.rom),
+                   str(frames), display_check.windows_path(path)]
+        # The run takes a second or two. On a loaded machine, while a virtual desktop is up, a
+        # run has once not ended within a minute (it passed alone): the frame is
+        # only the reference the screen is compared with, so a hung run is tried once more.
+        for attempt, timeout in enumerate((60, 120)):
+            try:
+                subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True,
+                               timeout=timeout, check=True)
+                break
+            except subprocess.TimeoutExpired:
+                print("the reference run hung (attempt %d)" % (attempt + 1))
+                if attempt == 1:
+                    raise
         return display_check.read_ppm(path)
 
     def paused_screenshot(self):
@@ -225,6 +236,16 @@ def paced_cases(report, probe, seconds, cases, tries=3):
         return
     for case, ok in held.items():
         report.set(case, ok, text)
+
+
+def measure_fast_forward(probe, seconds):
+    """measure() while left Shift (the fast_forward function's key) is held."""
+    xdotool("keydown", "Shift_L")
+    try:
+        time.sleep(0.5)
+        return measure(probe, seconds)
+    finally:
+        xdotool("keyup", "Shift_L")
 
 
 def wait_until_running(probe):
@@ -364,12 +385,7 @@ def check_fast(probe, report):
     probe.set("filter_type", 1)
     probe.focus()
     time.sleep(0.5)
-    xdotool("keydown", "Shift_L")
-    try:
-        time.sleep(0.5)
-        emulated, presented, _ = measure(probe, 2)
-    finally:
-        xdotool("keyup", "Shift_L")
+    emulated, presented, _ = measure_fast_forward(probe, 2)
     text = "emulated %.1f, presented %.1f fps" % (emulated, presented)
     print("shift: " + text)
     report.set("ShiftFastForwards", emulated > 120, text)
@@ -559,12 +575,7 @@ def check_figures(probe_exe, rom, work):
         wait_until_running(probe)
         probe.set("fast_skip", 0)
         probe.focus()
-        xdotool("keydown", "Shift_L")
-        try:
-            time.sleep(0.5)
-            emulated, presented, cpu = measure(probe, 5)
-        finally:
-            xdotool("keyup", "Shift_L")
+        emulated, presented, cpu = measure_fast_forward(probe, 5)
         print("unpaced, every frame presented: emulated %.1f presented %.1f fps, %.3f CPU s/s"
               % (emulated, presented, cpu))
     finally:
