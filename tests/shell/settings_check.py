@@ -20,11 +20,15 @@ sys.path.insert(0, os.path.dirname(__file__))
 import program_check  # noqa: E402
 from program_check import display_check, xdotool  # noqa: E402
 
-CHECKS = ["SheetOpens", "ControlsDriven", "EngineHoldsApplied", "IniHoldsApplied"]
+CHECKS = ["SheetOpens", "ControlsDriven", "KeyPairCaptured", "EngineHoldsApplied",
+          "ShortcutSavesState", "IniHoldsApplied"]
 display_check.CASES["settings"] = CHECKS
 
 VOLUME = -350  # hundredths of a decibel, on the track bar's grid of 50
 PARAM = 0x22   # linear interpolation with echo feedback across the channels
+SAVE_CURRENT_SLOT = 14  # the shortcut row, also its list item's data
+F1, SHIFT = 0x3B, 0x2A  # keyboard key codes: the scan codes
+CAPTURE_TITLE = "^ショートカットキーの設定$"
 
 
 def ini_values(path):
@@ -43,9 +47,45 @@ def ini_values(path):
 
 
 def drive(driver, folder, *action):
+    """(done, what it printed or why it failed)."""
     done = subprocess.run(["wine", driver, *action], cwd=folder, capture_output=True,
                           timeout=30)
-    return done.returncode == 0, done.stderr.decode("utf-8", "replace")[-300:]
+    if done.returncode == 0:
+        return True, done.stdout.decode("utf-8", "replace").strip()
+    return False, done.stderr.decode("utf-8", "replace")[-300:]
+
+
+def capture_shift_f1(driver, folder):
+    """Double-clicks the save_current_slot row, presses Shift, then F1 in the capture dialog
+    and assigns; (done, the dialog's text of the pair, or why not)."""
+    ok, point = drive(driver, folder, "row", str(SAVE_CURRENT_SLOT))
+    if not ok:
+        return False, point
+    x, y = point.split()
+    xdotool("mousemove", "--sync", x, y)
+    xdotool("click", "--repeat", "2", "--delay", "80", "1")
+    dialog = program_check.find_window(CAPTURE_TITLE, 10)
+    if not dialog:
+        return False, "no capture dialog after a double click at %s, %s" % (x, y)
+    xdotool("windowactivate", "--sync", dialog)
+    time.sleep(0.3)
+    xdotool("keydown", "Shift_L")
+    time.sleep(0.3)
+    xdotool("keydown", "F1")
+    time.sleep(0.3)
+    xdotool("keyup", "F1")
+    xdotool("keyup", "Shift_L")
+    time.sleep(0.2)
+    return drive(driver, folder, "assign")
+
+
+def new_files(folder, before):
+    return sorted(set(all_files(folder)) - before)
+
+
+def all_files(folder):
+    return [os.path.relpath(os.path.join(top, name), folder)
+            for top, _, names in os.walk(folder) for name in names]
 
 
 def main():
@@ -84,12 +124,18 @@ def main():
         report.set("SheetOpens", opened, why)
         if not opened:
             return report.write(report_path)
-        steps = [("volume", str(VOLUME)), ("ch3",), ("ok",)]
         failed = []
-        for step in steps:
+        for step in [("volume", str(VOLUME)), ("ch3",)]:
             ok, why = drive(driver_name, folder, *step)
             if not ok:
                 failed.append("%s: %s" % (step[0], why))
+        captured, text = capture_shift_f1(driver_name, folder)
+        # The engine's key names: "L-Shft" for the left Shift.
+        report.set("KeyPairCaptured", captured and text.endswith(" + F1") and "Shft" in text,
+                   "the capture dialog showed %r" % text)
+        ok, why = drive(driver_name, folder, "ok")
+        if not ok:
+            failed.append("ok: " + why)
         report.set("ControlsDriven", not failed, "; ".join(failed))
 
         settings_file = os.path.join(folder, "extension_tool_settings.txt")
@@ -99,8 +145,29 @@ def main():
             time.sleep(0.2)
         time.sleep(0.3)
         read = open(settings_file).read().strip() if os.path.exists(settings_file) else ""
-        wanted = "sound_volume=%d ch3_enabled=0 param=0x%02x" % (VOLUME, PARAM)
+        wanted = "sound_volume=%d ch3_enabled=0 param=0x%02x save_current_slot=0x%x,0x%x" % (
+            VOLUME, PARAM, F1, SHIFT)
         report.set("EngineHoldsApplied", read == wanted, "tool read %r, wanted %r" % (read, wanted))
+
+        # In the main window Shift alone writes nothing; Shift held, then F1, writes the
+        # current slot's state file.
+        before = set(all_files(folder))
+        xdotool("windowactivate", "--sync", main_window)
+        time.sleep(0.3)
+        xdotool("key", "Shift_L")
+        time.sleep(1)
+        early = new_files(folder, before)
+        xdotool("keydown", "Shift_L")
+        time.sleep(0.3)
+        xdotool("key", "F1")
+        xdotool("keyup", "Shift_L")
+        end = time.time() + 10
+        written = []
+        while not written and time.time() < end:
+            time.sleep(0.2)
+            written = [f for f in new_files(folder, before) if f.startswith("save")]
+        report.set("ShortcutSavesState", not early and bool(written),
+                   "after Shift alone %r, after Shift+F1 %r" % (early, new_files(folder, before)))
 
         xdotool("windowfocus", "--sync", main_window)
         xdotool("key", "alt+f")

@@ -3,6 +3,9 @@
 //   settings_driver open         the settings command to the main window, then the sheet is up
 //   settings_driver volume N     the sound page's track bar to N hundredths of a decibel
 //   settings_driver ch3          the options page's tree: sound, channel mask, ch3 clicked
+//   settings_driver row N        the shortcut page shown; prints the screen point of the list row
+//                                whose item data is N, for a real double click there
+//   settings_driver assign       prints the capture dialog's new key text, then its "assign"
 //   settings_driver ok           the sheet's OK, then the sheet is gone
 //   settings_driver tool         the first extension tool's menu command
 // The tree's items live in the program's memory: their texts and rectangles are read through a
@@ -21,6 +24,7 @@
 namespace {
 
 constexpr int SoundPage = 1;
+constexpr int ShortcutPage = 4;
 constexpr int OptionsPage = 7;
 
 struct Found {
@@ -115,6 +119,25 @@ public:
         return r;
     }
 
+    // The list row whose item data is `data`, and its label's rectangle; -1 when none.
+    int FindRow(HWND list, LPARAM data) {
+        LVFINDINFOW find = {};
+        find.flags = LVFI_PARAM;
+        find.lParam = data;
+        Write(&find, sizeof find);
+        return static_cast<int>(SendMessageW(list, LVM_FINDITEMW, static_cast<WPARAM>(-1),
+                                             reinterpret_cast<LPARAM>(m_block)));
+    }
+    RECT RowRect(HWND list, int row) {
+        RECT r = {};
+        r.left = LVIR_LABEL;
+        Write(&r, sizeof r);
+        SendMessageW(list, LVM_GETITEMRECT, static_cast<WPARAM>(row),
+                     reinterpret_cast<LPARAM>(m_block));
+        ReadProcessMemory(m_process, m_block, &r, sizeof r, nullptr);
+        return r;
+    }
+
 private:
     void Write(const void* data, std::size_t size) {
         WriteProcessMemory(m_process, m_block, data, size, nullptr);
@@ -180,6 +203,47 @@ int UncheckPath(HWND sheet, const std::wstring& path) {
     return 0;
 }
 
+int ShowRow(HWND sheet, int data) {
+    const HWND list = GetDlgItem(ShowPage(sheet, ShortcutPage), ControlShortcutList);
+    if (!list)
+        return Fail("no shortcut list");
+    Remote remote(list);
+    if (!remote.Ready())
+        return Fail("no block in the program's memory");
+    const int row = remote.FindRow(list, data);
+    if (row < 0)
+        return Fail("no such row");
+    SendMessageW(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
+    const RECT r = remote.RowRect(list, row);
+    POINT at = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ClientToScreen(list, &at);
+    std::printf("%ld %ld\n", static_cast<long>(at.x), static_cast<long>(at.y));
+    return 0;
+}
+
+// The capture dialog: a dialog owned by the sheet with the capture's edit.
+HWND CaptureDialog(HWND sheet) {
+    for (HWND window = GetWindow(GetDesktopWindow(), GW_CHILD); window;
+         window = GetWindow(window, GW_HWNDNEXT)) {
+        if (GetWindow(window, GW_OWNER) == sheet && GetDlgItem(window, ControlCaptureNew))
+            return window;
+    }
+    return nullptr;
+}
+
+int Assign(HWND sheet) {
+    const HWND dialog = CaptureDialog(sheet);
+    if (!dialog)
+        return Fail("no capture dialog");
+    wchar_t text[128] = {};
+    GetDlgItemTextW(dialog, ControlCaptureNew, text, 128);
+    char narrow[256] = {};
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, narrow, sizeof narrow, nullptr, nullptr);
+    std::printf("%s\n", narrow);
+    PostMessageW(GetDlgItem(dialog, ControlCaptureAssign), BM_CLICK, 0, 0);
+    return WaitFor([&] { return !IsWindow(dialog); }) ? 0 : Fail("the capture dialog stayed");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -210,6 +274,10 @@ int main(int argc, char** argv) {
     }
     if (action == "ch3")
         return UncheckPath(found.sheet, L"サウンド/チャンネルマスク/ch3");
+    if (action == "row" && argc > 2)
+        return ShowRow(found.sheet, std::atoi(argv[2]));
+    if (action == "assign")
+        return Assign(found.sheet);
     if (action == "ok") {
         PostMessageW(found.sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
         return WaitFor([] { return Look().sheet == nullptr; }) ? 0 : Fail("the sheet stayed");
