@@ -17,6 +17,12 @@ bool KeyCapture::Poll(engine::IEngine& engine) {
         m_first_key = m_second_key = 0;
         return false;
     }
+    // The first key alone again (the second was let go): the pair stays on display, as a
+    // user releases the key before the modifier.
+    if (count == 1 && held[0] == m_first_key) {
+        m_second_key = 0;
+        return false;
+    }
     TakeHeld(held, count);
     if (!m_allow_combination)
         m_second_key = 0;

@@ -136,6 +136,10 @@ TEST_F(ComponentHostTest, ExecuteReachesTheEngineInItsSlotsAndTerminateComesFirs
     m_engine->Script().running = false;
     m_engine->Script().rom_name = u"TEST ROM";
     m_engine->Script().memory = {{0x7E0000, 0xAB}, {0x7E0001, 0xCD}, {0x7E0002, 0xEF}};
+    m_engine->Settings().renderer.sound_volume = -350;
+    m_engine->Settings().sound.ch_enabled[3] = false;
+    m_engine->Settings().sound.param = 0x22;
+    m_engine->Settings().renderer.shortcuts[14] = {0x3B, 0x2A}; // save_current_slot: Shift+F1
     const std::uint32_t references = m_engine->References();
     ASSERT_TRUE(Init());
     EXPECT_EQ(m_engine->References(), references + 1) << "the tool took its own reference";
@@ -145,9 +149,12 @@ TEST_F(ComponentHostTest, ExecuteReachesTheEngineInItsSlotsAndTerminateComesFirs
     EXPECT_FALSE(m_host->Execute(2));
     EXPECT_EQ(m_engine->CallNames(),
               (std::vector<std::string>{"IsRomLoaded", "IsRunning", "GetRomName", "ReadByte",
-                                        "ReadBlock"}));
+                                        "ReadBlock", "TransferSettings"}));
     EXPECT_EQ(m_engine->Calls()[3], "ReadByte(0x7e0000)");
     EXPECT_EQ(m_engine->Calls()[4], "ReadBlock(0x7e0001, 2)");
+    EXPECT_EQ(m_engine->Calls()[5], "TransferSettings(0)") << "read, never written";
+    EXPECT_EQ(tests::ReadWholeFile(m_temp / L"extension_tool_settings.txt"),
+              "sound_volume=-350 ch3_enabled=0 param=0x22 save_current_slot=0x3b,0x2a\n");
     std::vector<std::string> report = Report();
     ASSERT_EQ(report.size(), 3u);
     EXPECT_EQ(report[2], "well:execute window=00001234 loaded=0 running=-2147467259 "

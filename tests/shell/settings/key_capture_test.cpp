@@ -45,6 +45,8 @@ TEST(KeyCapture, FollowsTheHeldKeysPollByPoll) {
         {{{}}, true, Start, "nothing pressed keeps the current assignment"},
         {{{Ctrl}, {Ctrl, F1}}, false, {Ctrl, 0}, "combinations off: the second key is ignored"},
         {{{Shift}, {Shift, F1}, {Shift}, {Shift, A}}, true, {A, Shift}, "a new second key"},
+        {{{Shift}, {Shift, F1}, {Shift}}, true, {F1, Shift}, "the key let go before the modifier"},
+        {{{F1}, {F1}}, true, {F1, 0}, "a key held on stays captured"},
         {{{F1}, {A, Shift}}, true, {A, 0}, "two keys both new: the first listed starts over"},
         {{{Ctrl}, {}, {F1}}, true, {F1, 0}, "a release ends the combination"},
         {{{MouseLeft}}, true, Start, "a mouse button is no input here"},
