@@ -273,19 +273,28 @@ def run_keys(probe_exe, folder, report):
         probe.finish()
 
 
+def display_missing(report, report_path):
+    """None when there is an X display. Without one the cases are reported skipped and the exit
+    code is 0, or 1 when VORLAN_REQUIRE_DISPLAY says the run started a display."""
+    if os.environ.get("DISPLAY"):
+        return None
+    if os.environ.get("VORLAN_REQUIRE_DISPLAY", "0") not in ("", "0"):
+        print("error: no DISPLAY, although the run started one")
+        return 1
+    report.write(report_path, "no DISPLAY: the display tests need an X display")
+    print("skipped: no DISPLAY")
+    return 0
+
+
 def run_report(report, report_path, prefix, body, logs=("probe.log",)):
     """Runs body(folder) in a fresh folder and writes the report; 0 when every case passed.
 
     Without DISPLAY the cases are reported skipped, unless VORLAN_REQUIRE_DISPLAY says the run
     started a display. A failing run prints the logs (names in the folder) and keeps the
     folder; an exception in body (a broken tool) is a failed check, never a hang."""
-    if not os.environ.get("DISPLAY"):
-        if os.environ.get("VORLAN_REQUIRE_DISPLAY", "0") not in ("", "0"):
-            print("error: no DISPLAY, although the run started one")
-            return 1
-        report.write(report_path, "no DISPLAY: the display tests need an X display")
-        print("skipped: no DISPLAY")
-        return 0
+    missing = display_missing(report, report_path)
+    if missing is not None:
+        return missing
     folder = tempfile.mkdtemp(prefix=prefix)
     try:
         body(folder)

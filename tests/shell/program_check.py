@@ -578,12 +578,9 @@ def main():
     exe, rom, report_path, client, fixtures = sys.argv[1:6]
     headless = sys.argv[6] if len(sys.argv) > 6 else None
     report = display_check.Report("program")
-    if not os.environ.get("DISPLAY"):
-        if os.environ.get("VORLAN_REQUIRE_DISPLAY"):
-            print("no DISPLAY although one was started for this run")
-            return 1
-        report.write(report_path, "no X display")
-        return 0
+    missing = display_check.display_missing(report, report_path)
+    if missing is not None:
+        return missing
     folder = tempfile.mkdtemp(prefix="vorlan_program_")
     program = Program(exe, rom, client, fixtures, folder)
     try:

@@ -61,12 +61,9 @@ def wait_for_line(log, text, seen, seconds):
 def main():
     exe, rom, report_path = sys.argv[1:4]
     report = display_check.Report("states")
-    if not os.environ.get("DISPLAY"):
-        if os.environ.get("VORLAN_REQUIRE_DISPLAY"):
-            print("no DISPLAY although one was started for this run")
-            return 1
-        report.write(report_path, "no X display")
-        return 0
+    missing = display_check.display_missing(report, report_path)
+    if missing is not None:
+        return missing
     folder = tempfile.mkdtemp(prefix="vorlan_states_")
     shutil.copy(exe, folder)
     os.makedirs(os.path.join(folder, "roms"))

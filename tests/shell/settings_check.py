@@ -91,12 +91,9 @@ def all_files(folder):
 def main():
     exe, driver, fixtures, rom, report_path = sys.argv[1:6]
     report = display_check.Report("settings")
-    if not os.environ.get("DISPLAY"):
-        if os.environ.get("VORLAN_REQUIRE_DISPLAY"):
-            print("no DISPLAY although one was started for this run")
-            return 1
-        report.write(report_path, "no X display")
-        return 0
+    missing = display_check.display_missing(report, report_path)
+    if missing is not None:
+        return missing
     folder = tempfile.mkdtemp(prefix="vorlan_settings_")
     shutil.copy(exe, folder)
     shutil.copy(driver, folder)
