@@ -10,9 +10,10 @@ common=(cmake ninja-build g++ googletest libgtest-dev libgmock-dev libpng-dev zl
     nlohmann-json3-dev cc65 python3)
 # mingw-w64's posix-thread compilers, its zlib (the stand-in archiver's deflate), the 32-bit Wine
 # to run what they build, and for the display and sound tests Xvfb, xdotool, ImageMagick, a
-# PulseAudio null sink and parecord; a Japanese font for the menus and dialogs.
+# PulseAudio null sink and parecord; a Japanese font for the menus and dialogs; xmessage as
+# another program's window for the focus checks.
 windows=(g++-mingw-w64-i686-posix libz-mingw-w64-dev wine wine32:i386 xvfb xdotool imagemagick
-    pulseaudio pulseaudio-utils fonts-ipafont-gothic)
+    pulseaudio pulseaudio-utils fonts-ipafont-gothic x11-utils)
 fuzz=(clang libclang-rt-14-dev)
 
 [ $# -gt 0 ] || set -- native asan windows fuzz

@@ -6,17 +6,21 @@
 Each scenario runs in fresh folders with the real engine and the demo ROM:
 - main: start-up with "-l" (the log's lines in order, the title, the log window showing the
   same lines), hostile hand-over payloads from the client ignored and a good one loaded, a
-  second instance started from another folder with a relative path that hands the file over and
-  ends, one without a file that ends unseen, slot 0 saved and restored by command, the test
-  extension tool seeing the pause and the released ROM, and a close by WM_CLOSE that ends with
-  exit code 1 and writes "VORLAN.ini";
+  second instance started from another folder with a relative path that hands the file over,
+  brings the first to the front and ends, one without a file that ends unseen and leaves it in
+  the back, slot 0 saved and restored by command, Ctrl+3 then F5 through the keyboard saving
+  slot 30 and F5 ignored while another program's window has the focus, the test extension tool
+  seeing the pause and the released ROM, and a close by WM_CLOSE that ends with exit code 1 and
+  writes "VORLAN.ini";
 - run_one_only 0: two instances run, and the latest receives the next hand-over;
 - picture: with "screen_mode" 1 and the doubling filter the client area shows the headless
   host's frame (HEADLESS, the native build's; skipped without it), doubled and centred;
 - full screen in a Wine virtual desktop: the picture fills the desktop, the window comes back,
   twenty toggles and size commands never hang, and a close in full screen under
   "save_screen_mode" starts in full screen again, also with "-f".
-CLIENT_EXE (program_client) posts commands, reads the window's state and sends payloads. Writes
+CLIENT_EXE (program_client) posts commands, reads the window's state, tells whether the window
+is in front, brings it there (as a click would: with no window manager nothing else does) and
+sends payloads. Another program's window is an xmessage of its own. Writes
 a GoogleTest-style report like the display tests (whose report and helpers it reuses); every
 wait has a time limit.
 """
@@ -33,7 +37,7 @@ import display_check  # noqa: E402
 
 CHECKS = ["StartupLog", "Title", "LogWindowShowsTheLog", "HostilePayloadsIgnored",
           "SecondInstanceHandsOver", "SecondInstanceWithoutFileEnds", "SlotSaveAndRestore",
-          "ToolSeesThePause",
+          "ShortcutKeysSaveSlot30", "ShortcutIgnoredInBackground", "ToolSeesThePause",
           "ReleaseGivesTheUntitledTitle", "CloseEndsWithOne", "LatestInstanceReceives",
           "PictureMatchesTheHeadlessFrame", "FullScreenFillsTheDesktop", "FullScreenBackToWindow",
           "TogglesNeverHang", "FullScreenRestoredOnce", "FullScreenWithArgument"]
@@ -103,6 +107,25 @@ class Program:
             return ""
         return done.stdout.decode("utf-8", "replace")
 
+    def front(self):
+        """True when the main window is the foreground window, None when the client failed."""
+        words = self.ask("front").split()
+        return words[1] == "1" if len(words) == 2 and words[0] == "FRONT" else None
+
+    def wait_front(self, wanted, seconds):
+        end = time.time() + seconds
+        while time.time() < end:
+            if self.front() == wanted:
+                return True
+            time.sleep(0.3)
+        return False
+
+    def bring_to_front(self, window):
+        """The main window in front with the keyboard's focus, as a click on it gives."""
+        self.ask("activate")
+        xdotool("windowfocus", "--sync", window)
+        return self.wait_front(True, 10)
+
     def count(self):
         """The number of main windows; 0 also when the virtual desktop has ended with them."""
         words = self.ask("count").split()
@@ -169,6 +192,56 @@ def window_name(window):
     done = subprocess.run(["xdotool", "getwindowname", window], capture_output=True,
                           timeout=20)
     return done.stdout.decode("utf-8", "replace").strip()
+
+
+def hold(keys, seconds=0.2):
+    """Holds the keys, pressed in order, for longer than a frame: the engine polls the keyboard
+    once a frame and would miss a press as short as xdotool's own."""
+    for key in keys:
+        xdotool("keydown", key)
+        time.sleep(0.1)
+    time.sleep(seconds)
+    for key in reversed(keys):
+        xdotool("keyup", key)
+        time.sleep(0.05)
+
+
+class OtherProgram:
+    """Another program's window (an xmessage) to take the focus from the main window."""
+
+    TITLE = "VORLAN other program"
+
+    def __init__(self):
+        self.process = subprocess.Popen(["xmessage", "-title", self.TITLE, "other program"],
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.window = find_window("^%s$" % self.TITLE, 20)
+
+    def focus(self, program, main_window):
+        """True once the main window has left the front. Wine lets its foreground window go
+        when that window loses the X focus, so the focus passes through it on the way."""
+        if not self.window:
+            return False
+        xdotool("windowfocus", "--sync", main_window)
+        xdotool("windowfocus", "--sync", self.window)
+        return program.wait_front(False, 10)
+
+    def close(self):
+        self.process.kill()
+        self.process.wait()
+
+
+def saved_count(log_path, slot):
+    return display_check.read_log(log_path).count("Saved state to slot %d." % slot)
+
+
+def wait_saved(log_path, slot, count, seconds):
+    """True once the log reports the slot saved count times."""
+    end = time.time() + seconds
+    while time.time() < end:
+        if saved_count(log_path, slot) >= count:
+            return True
+        time.sleep(0.3)
+    return False
 
 
 def answer_boxes():
@@ -240,6 +313,7 @@ def run_main(program, report):
     log_path = os.path.join(first, "vorlan_log.txt")
     rom = display_check.windows_path(program.rom)
     process = program.start(first, ["-l", rom])
+    other = OtherProgram()
     try:
         main_window = find_window("^VORLAN - ", 60)
         if not main_window:
@@ -287,7 +361,9 @@ def run_main(program, report):
                    "sent %r, boxes %d, loads %d -> %d -> %d" %
                    (sent, refused_boxes, before, after_hostile, after_good))
 
-        # B from another folder with a relative path: it hands the file over and ends.
+        # B from another folder with a relative path: it hands the file over, brings A to the
+        # front and ends.
+        behind = other.focus(program, main_window)
         before = len(display_check.read_log(log_path))
         b = subprocess.Popen(["wine", "vorlan.exe", "roms\\demo.sfc"], cwd=second,
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -304,13 +380,15 @@ def run_main(program, report):
         answered += answer_boxes()
         after = display_check.read_log(log_path)
         b_window_left = [w for w in xdotool("search", "--name", "^VORLAN - ") if w != main_window]
+        raised = program.wait_front(True, 10)
         report.set("SecondInstanceHandsOver",
                    b_status is not None and not b_window_left and
-                   (answered > 0 or len(after) > before),
-                   "B ended with %r, windows left %r, A answered %d boxes" %
-                   (b_status, b_window_left, answered))
+                   (answered > 0 or len(after) > before) and behind and raised,
+                   "B ended with %r, windows left %r, A answered %d boxes, A behind %r, "
+                   "in front after %r" % (b_status, b_window_left, answered, behind, raised))
 
-        # C without a file ends without a window, and A loads nothing.
+        # C without a file ends without a window; A loads nothing and stays behind.
+        behind = other.focus(program, main_window)
         before = display_check.read_log(log_path).count(LOAD_REPORT)
         c = program.start(third, [])
         try:
@@ -318,10 +396,14 @@ def run_main(program, report):
         except subprocess.TimeoutExpired:
             c.kill()
             c_status = None
+        time.sleep(1)
+        front = program.front()
         report.set("SecondInstanceWithoutFileEnds",
                    c_status is not None and program.count() == 1 and
-                   display_check.read_log(log_path).count(LOAD_REPORT) == before,
-                   "C ended with %r, %d windows" % (c_status, program.count()))
+                   display_check.read_log(log_path).count(LOAD_REPORT) == before and
+                   behind and front is False,
+                   "C ended with %r, %d windows, A behind %r, in front after %r" %
+                   (c_status, program.count(), behind, front))
 
         # Slot 0 by command: the state file appears, and the restore reads it back.
         save = os.path.join(first, "save")
@@ -332,6 +414,32 @@ def run_main(program, report):
         report.set("SlotSaveAndRestore", saved is not None and restored is not None,
                    "state file %r, restore %r, log %r" %
                    (saved, restored, display_check.read_log(log_path)[-4:]))
+
+        # The keyboard: Ctrl+3 selects the slots 30 to 39 with the current index 0 kept, F5
+        # saves the current slot.
+        front = program.bring_to_front(main_window)
+        hold(["Control_L", "3"])
+        time.sleep(0.3)
+        hold(["F5"])
+        by_key = wait_for_file(save, ("demo.s30.svx",), 20)
+        report.set("ShortcutKeysSaveSlot30", front and by_key is not None,
+                   "in front %r, state file %r, log %r" %
+                   (front, by_key, display_check.read_log(log_path)[-3:]))
+
+        # F5 while another program has the focus saves nothing; back in front it saves again,
+        # so the keys themselves still arrive.
+        saves = saved_count(log_path, 30)
+        behind = other.focus(program, main_window)
+        hold(["F5"])
+        time.sleep(3)
+        in_background = saved_count(log_path, 30)
+        front = program.bring_to_front(main_window)
+        hold(["F5"])
+        again = wait_saved(log_path, 30, saves + 1, 20)
+        report.set("ShortcutIgnoredInBackground",
+                   behind and in_background == saves and front and again,
+                   "behind %r, saves %d -> %d in the back, in front %r, saved again %r" %
+                   (behind, saves, in_background, front, again))
 
         # The tool sees the game paused (40093), then running again; IsRunning is S_OK (0)
         # while it runs.
@@ -372,6 +480,7 @@ def run_main(program, report):
                    "[window_positon_main_frame]" in ini_text,
                    "exit %r, ini %d characters, output %r" % (status, len(ini_text), text[-300:]))
     finally:
+        other.close()
         if process:
             process.kill()
         program.close_all(20)

@@ -11,6 +11,8 @@
 //   program_client logtext              the text of the log window's control
 //   program_client copydata KIND BYTES TEXT   BYTES "auto" is (length + 1) * 2; TEXT "@N"
 //                                        is a path of N characters, "@none" no data at all
+//   program_client front                "FRONT 1" when the main window is the foreground one
+//   program_client activate             makes it the foreground window, as a click would
 // "--desktop NAME" first: the program runs in that Wine virtual desktop, and windows are found
 // per desktop.
 #include "shell/crash_guard.h"
@@ -162,6 +164,14 @@ int main(int argc, char** argv) {
     }
     if (command == "state")
         return State(window);
+    if (command == "front") {
+        std::printf("FRONT %d\n", GetForegroundWindow() == window);
+        return 0;
+    }
+    if (command == "activate") {
+        std::printf("ACTIVATED %d\n", SetForegroundWindow(window) != FALSE);
+        return 0;
+    }
     if (command == "copydata" && argc == 5)
         return CopyData(window, argv[2], argv[3], argv[4]);
     return 2;
