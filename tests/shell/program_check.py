@@ -230,6 +230,28 @@ class OtherProgram:
         self.process.wait()
 
 
+def file_menu(window, *keys):
+    """Opens the File menu of window and presses keys in turn."""
+    xdotool("windowfocus", "--sync", window)
+    xdotool("key", "alt+f")
+    for key in keys:
+        time.sleep(0.4)
+        xdotool("key", key)
+
+
+def exit_through_menu(process, window, seconds=60):
+    """Chooses File > Exit and waits for the program: its exit status and output, or None and
+    b"" when it did not end in time (it is killed then)."""
+    file_menu(window, "x")
+    try:
+        output, _ = process.communicate(timeout=seconds)
+        return process.returncode, output or b""
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.communicate()
+        return None, b""
+
+
 def saved_count(log_path, slot):
     return display_check.read_log(log_path).count("Saved state to slot %d." % slot)
 

@@ -38,15 +38,6 @@ def state_files(folder):
     return found
 
 
-def menu(window, *keys):
-    """Opens the File menu of window and presses keys in turn."""
-    program_check.xdotool("windowfocus", "--sync", window)
-    program_check.xdotool("key", "alt+f")
-    for key in keys:
-        time.sleep(0.4)
-        program_check.xdotool("key", key)
-
-
 def wait_for_line(log, text, seen, seconds):
     """The first line after the first `seen` lines of log that starts with text, or None."""
     end = time.time() + seconds
@@ -83,7 +74,7 @@ def main():
         time.sleep(1)
 
         seen = len(display_check.read_log(log))
-        menu(window, "s", "Return")  # 状態保存(&S), its first item: slot 0
+        program_check.file_menu(window, "s", "Return")  # 状態保存(&S), its first item: slot 0
         saved = wait_for_line(log, "Saved state to slot 0.", seen, 20)
         files = state_files(folder)
         report.set("SaveSlotWritesTheStateFile",
@@ -91,7 +82,7 @@ def main():
                    "log %r, files %r" % (saved, sorted(files)))
 
         seen = len(display_check.read_log(log))
-        menu(window, "l", "Return")  # 状態復元(&L): slot 0
+        program_check.file_menu(window, "l", "Return")  # 状態復元(&L): slot 0
         restored = wait_for_line(log, "Restored state from slot 0", seen, 20)
         report.set("RestoreSlotIsLogged", restored == "Restored state from slot 0",
                    "log %r" % display_check.read_log(log)[seen:])
@@ -101,7 +92,7 @@ def main():
         seen = len(display_check.read_log(log))
         has_history = "demo.r00.svx" in state_files(folder)
         if has_history:
-            menu(window, "b", "Return")  # 保存履歴から復元(&B): entry 0
+            program_check.file_menu(window, "b", "Return")  # 保存履歴から復元(&B): entry 0
             restored = wait_for_line(log, "Restored state from slot 0", seen, 20)
             report.set("RestoreHistoryIsLogged", restored == "Restored state from slot 0",
                        "log %r" % display_check.read_log(log)[seen:])
@@ -111,7 +102,7 @@ def main():
         # Slot 1, a few frames later: the history moves down with the platform's file moves.
         seen = len(display_check.read_log(log))
         first = state_files(folder)
-        menu(window, "s", "Down", "Return")
+        program_check.file_menu(window, "s", "Down", "Return")
         saved = wait_for_line(log, "Saved state to slot 1.", seen, 20)
         files = state_files(folder)
         report.set("SecondSaveMovesTheHistory",
@@ -123,13 +114,7 @@ def main():
                    "log %r, files %r" % (saved, sorted(files)))
 
         before = state_files(folder)
-        menu(window, "x")
-        try:
-            output, _ = program.communicate(timeout=60)
-            status = program.returncode
-        except subprocess.TimeoutExpired:
-            program.kill()
-            output, status = b"", None
+        status, output = program_check.exit_through_menu(program, window)
         program = None
         after = state_files(folder)
         text = output.decode("utf-8", "replace")

@@ -166,16 +166,7 @@ def main():
         report.set("ShortcutSavesState", not early and bool(written),
                    "after Shift alone %r, after Shift+F1 %r" % (early, new_files(folder, before)))
 
-        xdotool("windowfocus", "--sync", main_window)
-        xdotool("key", "alt+f")
-        time.sleep(0.5)
-        xdotool("key", "x")
-        try:
-            program.communicate(timeout=30)
-            status = program.returncode
-        except subprocess.TimeoutExpired:
-            program.kill()
-            status = None
+        status, _ = program_check.exit_through_menu(program, main_window, 30)
         program = None
         values = ini_values(ini)
         held = (values.get(("renderer", "sound_volume")), values.get(("spc", "ch3_enabled")),
