@@ -145,6 +145,20 @@ def check_quadrants(pixel, dest, report, case):
     report.set(case, not wrong, "; ".join(wrong))
 
 
+def end_probe(process, output, seconds):
+    """Waits for a probe that was told to end, killing it after the limit, and closes the file
+    its output went to: its exit code, and whether Wine reported a crash in that output."""
+    try:
+        process.wait(timeout=seconds)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+    output.close()
+    with open(output.name, errors="replace") as f:
+        crashed = "wine: Unhandled" in f.read()
+    return process.returncode, crashed
+
+
 class Probe:
     def __init__(self, folder, args):
         self.log = os.path.join(folder, "probe.log")
@@ -156,12 +170,7 @@ class Probe:
 
     def finish(self):
         open(self.stop, "w").close()
-        try:
-            self.process.wait(timeout=20)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
-        self.output.close()
+        end_probe(self.process, self.output, 20)
 
     def lines(self):
         return read_log(self.log)

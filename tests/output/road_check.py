@@ -171,17 +171,10 @@ class RoadProbe:
 
     def finish(self):
         """Quits; True when the probe ended by itself with exit code 0 and no crash."""
-        try:
-            with open(self.log + ".cmd", "a") as f:
-                f.write("quit\n")
-            self.process.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
-        self.output.close()
-        with open(self.output.name, errors="replace") as f:
-            crashed = "wine: Unhandled" in f.read()
-        return self.process.returncode == 0 and not crashed and "EXIT 0" in self.lines()
+        with open(self.log + ".cmd", "a") as f:
+            f.write("quit\n")
+        status, crashed = display_check.end_probe(self.process, self.output, 30)
+        return status == 0 and not crashed and "EXIT 0" in self.lines()
 
 
 def wait_after(log, prefix, start, seconds):

@@ -24,11 +24,9 @@ import sys
 import time
 import wave
 
+from display_check import end_probe, windows_path
+
 SKIP = 77
-
-
-def windows_path(path):
-    return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
 def read_log(path):
@@ -65,15 +63,8 @@ class Player:
 
     def finish(self):
         open(self.stop, "w").close()
-        try:
-            self.process.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
-        self.output.close()
-        with open(self.output.name, errors="replace") as f:
-            unhandled = "wine: Unhandled" in f.read()
-        return self.process.returncode == 0 and not unhandled
+        status, crashed = end_probe(self.process, self.output, 30)
+        return status == 0 and not crashed
 
 
 def record(wav, seconds):
