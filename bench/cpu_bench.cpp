@@ -1,10 +1,10 @@
 // cpu-bench: the main CPU's interpreter on its own over a ROM (instructions per second, master
 // clocks per instruction and the emulated speed they give), then the whole machine's frame loop
 // on the same ROM (frames per second). Each figure is the median of several runs.
+#include "bench/frame_runs.h"
 #include "core/cpu/main_cpu.h"
 #include "core/machine/machine.h"
 #include "tools/headless/headless_host.h"
-#include "tools/headless/media_files.h"
 
 #include <algorithm>
 #include <chrono>
@@ -64,38 +64,25 @@ double RunFrames(const std::vector<uint8_t>& rom, long frames) {
     return static_cast<double>(frames) / seconds;
 }
 
-template <class T> T Median(std::vector<T> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
+    using vorlan::bench::Median;
     long instructions = 50'000'000;
-    long frames = 1800;
-    long runs = 5;
-    std::string path;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--instructions") == 0 && i + 1 < argc)
-            instructions = std::strtol(argv[++i], nullptr, 10);
-        else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc)
-            frames = std::strtol(argv[++i], nullptr, 10);
-        else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
-            runs = std::strtol(argv[++i], nullptr, 10);
-        else
-            path = argv[i];
-    }
+    vorlan::bench::FrameRunArgs args;
+    vorlan::bench::ReadFrameRunArgs(argc, argv, args, [&](int& i) {
+        return vorlan::bench::ReadCountOption("--instructions", argc, argv, i, instructions);
+    });
+    const long frames = args.frames;
+    const long runs = args.runs;
+    const std::string path = args.paths.empty() ? std::string() : args.paths.back();
     if (path.empty() || instructions <= 0 || frames <= 0 || runs <= 0) {
         std::fprintf(stderr, "usage: cpu-bench [--instructions N] [--frames N] [--runs R] ROM\n");
         return 2;
     }
     std::vector<uint8_t> rom;
-    std::string error;
-    if (!vorlan::tools::ReadWholeFile(path, rom, error)) {
-        std::fprintf(stderr, "cpu-bench: %s\n", error.c_str());
+    if (!vorlan::bench::ReadRom("cpu-bench", path, rom))
         return 1;
-    }
     std::vector<double> rates;
     std::vector<double> clocks;
     std::vector<double> fps;
