@@ -254,7 +254,8 @@ void ConverterFigures() {
     constexpr std::int32_t Width = 256;
     constexpr std::int32_t Height = 224;
     alignas(16) static std::uint16_t source[Width * Height];
-    alignas(16) static std::uint8_t output[(Width + 1) * Height * 4];
+    // Output rows a 16-byte step apart beyond their pixels, so every row keeps the alignment.
+    alignas(16) static std::uint8_t output[(Width * 4 + 16) * Height];
     for (std::int32_t i = 0; i < Width * Height; ++i)
         source[i] = static_cast<std::uint16_t>(i * 0x2F1B);
     ConverterRegistry* registry = nullptr;
@@ -270,8 +271,8 @@ void ConverterFigures() {
             const DataDesc in{DataKind::Bgr555, source, Width, Height, Width * 2, 2};
             double times[2];
             for (const std::int32_t offset : {0, 1}) {
-                const DataDesc out{target, output + offset * bytes, Width,
-                                   Height, (Width + 1) * bytes,     bytes};
+                const std::int32_t pitch = Width * bytes + 16;
+                const DataDesc out{target, output + offset * bytes, Width, Height, pitch, bytes};
                 times[offset] = MedianMicroseconds([&] { converter->ConvertLines(out, in); });
             }
             std::printf(" %s %.1f / %.1f;", converter->Name(), times[0], times[1]);
