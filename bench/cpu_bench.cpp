@@ -26,19 +26,10 @@ struct InterpreterRun {
     double clocks_per_instruction;
 };
 
-std::unique_ptr<vorlan::core::Machine> Boot(vorlan::tools::HeadlessHost& host,
-                                            const std::vector<uint8_t>& rom) {
-    std::unique_ptr<vorlan::core::Machine> machine = vorlan::core::Machine::Create(&host);
-    if (machine == nullptr ||
-        !machine->LoadCartridge(rom.data(), static_cast<int32_t>(rom.size()), nullptr, 0))
-        return nullptr;
-    return machine;
-}
-
 // Steps the CPU alone, without the scheduler's events: the interpreter's own rate.
 InterpreterRun RunInterpreter(const std::vector<uint8_t>& rom, long instructions) {
     vorlan::tools::HeadlessHost host(false);
-    std::unique_ptr<vorlan::core::Machine> machine = Boot(host, rom);
+    std::unique_ptr<vorlan::core::Machine> machine = vorlan::bench::BootRom(host, rom);
     if (machine == nullptr)
         return {-1, 0};
     uint64_t clocks = 0;
@@ -54,14 +45,10 @@ InterpreterRun RunInterpreter(const std::vector<uint8_t>& rom, long instructions
 
 double RunFrames(const std::vector<uint8_t>& rom, long frames) {
     vorlan::tools::HeadlessHost host(false);
-    std::unique_ptr<vorlan::core::Machine> machine = Boot(host, rom);
+    std::unique_ptr<vorlan::core::Machine> machine = vorlan::bench::BootRom(host, rom);
     if (machine == nullptr)
         return -1;
-    const auto start = Clock::now();
-    for (long i = 0; i < frames; ++i)
-        machine->RunFrame();
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    return static_cast<double>(frames) / seconds;
+    return static_cast<double>(frames) / vorlan::bench::SecondsForFrames(*machine, frames);
 }
 
 } // namespace

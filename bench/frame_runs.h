@@ -1,14 +1,18 @@
 // What the frame-loop benchmarks share: their command line ("--frames N", "--runs R" and ROM
-// paths), reading a ROM with the benchmark's name before an error, and the median of the runs.
+// paths), reading a ROM with the benchmark's name before an error, a machine booted on it, the
+// time of a run of frames, and the median of the runs.
 #pragma once
 
+#include "core/machine/machine.h"
 #include "tools/headless/media_files.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,6 +54,31 @@ inline bool ReadRom(const char* bench, const std::string& path, std::vector<std:
         return true;
     std::fprintf(stderr, "%s: %s\n", bench, error.c_str());
     return false;
+}
+
+// A machine on the host with the ROM loaded; null when the ROM is no cartridge image.
+inline std::unique_ptr<core::Machine> BootRom(core::MachineHost& host,
+                                              const std::vector<std::uint8_t>& rom) {
+    std::unique_ptr<core::Machine> machine = core::Machine::Create(&host);
+    if (machine == nullptr ||
+        !machine->LoadCartridge(rom.data(), static_cast<std::int32_t>(rom.size()), nullptr, 0))
+        return nullptr;
+    return machine;
+}
+
+// Seconds by the wall clock for the frames, with after_frame() called after each.
+template <class AfterFrame>
+double SecondsForFrames(core::Machine& machine, long frames, AfterFrame after_frame) {
+    const auto start = std::chrono::steady_clock::now();
+    for (long i = 0; i < frames; ++i) {
+        machine.RunFrame();
+        after_frame();
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+inline double SecondsForFrames(core::Machine& machine, long frames) {
+    return SecondsForFrames(machine, frames, [] {});
 }
 
 template <class T> T Median(std::vector<T> values) {

@@ -8,7 +8,6 @@
 #include "tools/headless/headless_host.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,7 +17,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 // The SA-1 loop of sa1_bench.s: 11 instructions an iteration, counted at I-RAM 0.
 constexpr double InstructionsPerIteration = 11.0;
 
@@ -29,9 +27,8 @@ struct Run {
 
 Run RunFrames(const std::vector<uint8_t>& rom, long frames, bool count_sa1) {
     vorlan::tools::HeadlessHost host(false);
-    std::unique_ptr<vorlan::core::Machine> machine = vorlan::core::Machine::Create(&host);
-    if (machine == nullptr ||
-        !machine->LoadCartridge(rom.data(), static_cast<int32_t>(rom.size()), nullptr, 0))
+    std::unique_ptr<vorlan::core::Machine> machine = vorlan::bench::BootRom(host, rom);
+    if (machine == nullptr)
         return {};
     auto* board = dynamic_cast<vorlan::coprocessors::Sa1Mapper*>(machine->GetScheduler());
     auto count = [&] {
@@ -40,16 +37,13 @@ Run RunFrames(const std::vector<uint8_t>& rom, long frames, bool count_sa1) {
     };
     uint64_t iterations = 0;
     uint16_t last = count();
-    const auto start = Clock::now();
-    for (long i = 0; i < frames; ++i) {
-        machine->RunFrame();
+    const double seconds = vorlan::bench::SecondsForFrames(*machine, frames, [&] {
         if (count_sa1) {
             const uint16_t now = count();
             iterations += static_cast<uint16_t>(now - last);
             last = now;
         }
-    }
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    });
     return {static_cast<double>(frames) / seconds,
             static_cast<double>(iterations) * InstructionsPerIteration / seconds};
 }

@@ -5,7 +5,6 @@
 #include "tools/headless/headless_host.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,15 +17,10 @@ namespace {
 double RunOnce(const std::vector<uint8_t>& rom, long frames, bool draw) {
     vorlan::tools::HeadlessHost host(false);
     host.SetDrawing(draw);
-    std::unique_ptr<vorlan::core::Machine> machine = vorlan::core::Machine::Create(&host);
-    if (!machine->LoadCartridge(rom.data(), static_cast<int32_t>(rom.size()), nullptr, 0))
+    std::unique_ptr<vorlan::core::Machine> machine = vorlan::bench::BootRom(host, rom);
+    if (machine == nullptr)
         return -1;
-    const auto start = std::chrono::steady_clock::now();
-    for (long i = 0; i < frames; ++i)
-        machine->RunFrame();
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return static_cast<double>(frames) / seconds;
+    return static_cast<double>(frames) / vorlan::bench::SecondsForFrames(*machine, frames);
 }
 
 } // namespace
