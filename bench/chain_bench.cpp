@@ -1,9 +1,10 @@
 // chain-bench: the video chain's cost per frame (source stage, composite, output stage into a
 // display that copies the picture into memory) for each built-in filter and display format, the
-// message's extra cost, pixel doubling on each code path, and the plug-in wrappers' cost over an
-// in-process doubling "DLL" against the built-in doubling. Prints microseconds per frame;
-// the console's own frame time is vorlan-bench's 1/fps.
+// message's extra cost, pixel doubling on each code path, each pixel-format converter alone, and
+// the plug-in wrappers' cost over an in-process doubling "DLL" against the built-in doubling.
+// Prints microseconds per frame; the console's own frame time is vorlan-bench's 1/fps.
 #include "engine/settings/settings_block.h"
+#include "output/converters/converter_registry.h"
 #include "output/plugins/filter_plugin_wrapper.h"
 #include "output/plugins/module_loader.h"
 #include "output/plugins/render_plugin_wrapper.h"
@@ -246,6 +247,41 @@ void PixelDoubleFigures() {
     std::printf("\n");
 }
 
+// Every converter of this processor over a 256x224 BGR555 picture: rows on a 16-byte boundary,
+// then output rows one pixel off it (the fast paths' unaligned case).
+void ConverterFigures() {
+    std::printf("converters from BGR555 256x224, microseconds (rows aligned / offset):");
+    constexpr std::int32_t Width = 256;
+    constexpr std::int32_t Height = 224;
+    alignas(16) static std::uint16_t source[Width * Height];
+    // Output rows a 16-byte step apart beyond their pixels, so every row keeps the alignment.
+    alignas(16) static std::uint8_t output[(Width * 4 + 16) * Height];
+    for (std::int32_t i = 0; i < Width * Height; ++i)
+        source[i] = static_cast<std::uint16_t>(i * 0x2F1B);
+    ConverterRegistry* registry = nullptr;
+    if (vorlan::shell::Failed(ConverterRegistry::Create(&registry)))
+        return;
+    for (const ComPtr<PixelFormatConverter>& converter : registry->Converters()) {
+        const DataKind targets[] = {DataKind::Xrgb8888, DataKind::Rgb888, DataKind::Rgb565,
+                                    DataKind::Rgb555};
+        for (const DataKind target : targets) {
+            if (!converter->CanConvert(target, DataKind::Bgr555))
+                continue;
+            const std::int32_t bytes = converter->TargetBytesPerPixel();
+            const DataDesc in{DataKind::Bgr555, source, Width, Height, Width * 2, 2};
+            double times[2];
+            for (const std::int32_t offset : {0, 1}) {
+                const std::int32_t pitch = Width * bytes + 16;
+                const DataDesc out{target, output + offset * bytes, Width, Height, pitch, bytes};
+                times[offset] = MedianMicroseconds([&] { converter->ConvertLines(out, in); });
+            }
+            std::printf(" %s %.1f / %.1f;", converter->Name(), times[0], times[1]);
+        }
+    }
+    registry->Release();
+    std::printf("\n");
+}
+
 // A doubling filter and render plug-in served from this process, so the figures are the
 // wrappers' own work (format conversions, the call, the conversion back) beside the doubling.
 void DoubleRows(std::int32_t width, std::int32_t height, const void* source, std::int32_t pitch,
@@ -359,6 +395,7 @@ int main() {
     ChainFigures();
     MessageFigures();
     PixelDoubleFigures();
+    ConverterFigures();
     PluginFigures();
     return 0;
 }

@@ -1,10 +1,10 @@
 // cpu-bench: the main CPU's interpreter on its own over a ROM (instructions per second, master
 // clocks per instruction and the emulated speed they give), then the whole machine's frame loop
 // on the same ROM (frames per second). Each figure is the median of several runs.
+#include "bench/frame_runs.h"
 #include "core/cpu/main_cpu.h"
 #include "core/machine/machine.h"
 #include "tools/headless/headless_host.h"
-#include "tools/headless/media_files.h"
 
 #include <algorithm>
 #include <chrono>
@@ -26,19 +26,10 @@ struct InterpreterRun {
     double clocks_per_instruction;
 };
 
-std::unique_ptr<vorlan::core::Machine> Boot(vorlan::tools::HeadlessHost& host,
-                                            const std::vector<uint8_t>& rom) {
-    std::unique_ptr<vorlan::core::Machine> machine = vorlan::core::Machine::Create(&host);
-    if (machine == nullptr ||
-        !machine->LoadCartridge(rom.data(), static_cast<int32_t>(rom.size()), nullptr, 0))
-        return nullptr;
-    return machine;
-}
-
 // Steps the CPU alone, without the scheduler's events: the interpreter's own rate.
 InterpreterRun RunInterpreter(const std::vector<uint8_t>& rom, long instructions) {
     vorlan::tools::HeadlessHost host(false);
-    std::unique_ptr<vorlan::core::Machine> machine = Boot(host, rom);
+    std::unique_ptr<vorlan::core::Machine> machine = vorlan::bench::BootRom(host, rom);
     if (machine == nullptr)
         return {-1, 0};
     uint64_t clocks = 0;
@@ -54,48 +45,31 @@ InterpreterRun RunInterpreter(const std::vector<uint8_t>& rom, long instructions
 
 double RunFrames(const std::vector<uint8_t>& rom, long frames) {
     vorlan::tools::HeadlessHost host(false);
-    std::unique_ptr<vorlan::core::Machine> machine = Boot(host, rom);
+    std::unique_ptr<vorlan::core::Machine> machine = vorlan::bench::BootRom(host, rom);
     if (machine == nullptr)
         return -1;
-    const auto start = Clock::now();
-    for (long i = 0; i < frames; ++i)
-        machine->RunFrame();
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    return static_cast<double>(frames) / seconds;
-}
-
-template <class T> T Median(std::vector<T> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    return static_cast<double>(frames) / vorlan::bench::SecondsForFrames(*machine, frames);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    using vorlan::bench::Median;
     long instructions = 50'000'000;
-    long frames = 1800;
-    long runs = 5;
-    std::string path;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--instructions") == 0 && i + 1 < argc)
-            instructions = std::strtol(argv[++i], nullptr, 10);
-        else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc)
-            frames = std::strtol(argv[++i], nullptr, 10);
-        else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
-            runs = std::strtol(argv[++i], nullptr, 10);
-        else
-            path = argv[i];
-    }
+    vorlan::bench::FrameRunArgs args;
+    vorlan::bench::ReadFrameRunArgs(argc, argv, args, [&](int& i) {
+        return vorlan::bench::ReadCountOption("--instructions", argc, argv, i, instructions);
+    });
+    const long frames = args.frames;
+    const long runs = args.runs;
+    const std::string path = args.paths.empty() ? std::string() : args.paths.back();
     if (path.empty() || instructions <= 0 || frames <= 0 || runs <= 0) {
         std::fprintf(stderr, "usage: cpu-bench [--instructions N] [--frames N] [--runs R] ROM\n");
         return 2;
     }
     std::vector<uint8_t> rom;
-    std::string error;
-    if (!vorlan::tools::ReadWholeFile(path, rom, error)) {
-        std::fprintf(stderr, "cpu-bench: %s\n", error.c_str());
+    if (!vorlan::bench::ReadRom("cpu-bench", path, rom))
         return 1;
-    }
     std::vector<double> rates;
     std::vector<double> clocks;
     std::vector<double> fps;

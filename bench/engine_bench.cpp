@@ -2,6 +2,7 @@
 // renderer that draws nothing) and, in the same process, through a bare frame loop over the
 // same host, and prints both rates with the engine loop's overhead. It also times the round
 // trip of one sent command (IsRunning) while the game runs and while it is paused.
+#include "bench/frame_runs.h"
 #include "core/machine/machine.h"
 #include "engine/engine.h"
 #include "engine/engine_environment.h"
@@ -182,11 +183,6 @@ private:
     engine::StandardThreadLauncher m_threads;
 };
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 Rates DirectRun(const std::vector<uint8_t>& rom, long frames) {
     BenchRenderer host({});
     const auto machine = core::Machine::Create(&host);
@@ -231,28 +227,19 @@ RoundTrip TimeIsRunning(engine::IEngine* engine, int calls,
 } // namespace
 
 int main(int argc, char** argv) {
-    long frames = 1800;
-    long runs = 5;
-    std::vector<std::string> roms;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc)
-            frames = std::strtol(argv[++i], nullptr, 10);
-        else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
-            runs = std::strtol(argv[++i], nullptr, 10);
-        else
-            roms.emplace_back(argv[i]);
-    }
+    bench::FrameRunArgs args;
+    bench::ReadFrameRunArgs(argc, argv, args);
+    const long frames = args.frames;
+    const long runs = args.runs;
+    const std::vector<std::string>& roms = args.paths;
     if (roms.empty() || frames <= 0 || runs <= 0) {
         std::fprintf(stderr, "usage: engine-bench [--frames N] [--runs R] ROM...\n");
         return 2;
     }
     for (const std::string& path : roms) {
         std::vector<uint8_t> rom;
-        std::string error;
-        if (!tools::ReadWholeFile(path, rom, error)) {
-            std::fprintf(stderr, "engine-bench: %s\n", error.c_str());
+        if (!bench::ReadRom("engine-bench", path, rom))
             return 1;
-        }
         // The machine's memory map and register file are process-wide, so the bare loop and
         // the engine take turns, each with a machine of its own; a busy host slows both alike.
         std::vector<Rates> engine_rates, direct_rates;
@@ -287,7 +274,7 @@ int main(int argc, char** argv) {
             std::vector<double> values;
             for (const Rates& r : rates)
                 values.push_back(r.*field);
-            return Median(values);
+            return bench::Median(values);
         };
         for (const auto& [clock, field] :
              {std::pair{"wall clock", &Rates::wall}, std::pair{"thread time", &Rates::cpu}}) {

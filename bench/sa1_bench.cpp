@@ -2,13 +2,12 @@
 // loops: frames per second and the SA-1's instructions per second, from the iterations its loop
 // counts in I-RAM), and over a ROM given a second time with an SA-1 header, the SA-1 held in
 // reset, against the plain scheduler on the same ROM. The figures are medians of several runs.
+#include "bench/frame_runs.h"
 #include "coprocessors/sa1/sa1_mapper.h"
 #include "core/machine/machine.h"
 #include "tools/headless/headless_host.h"
-#include "tools/headless/media_files.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,7 +17,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 // The SA-1 loop of sa1_bench.s: 11 instructions an iteration, counted at I-RAM 0.
 constexpr double InstructionsPerIteration = 11.0;
 
@@ -29,9 +27,8 @@ struct Run {
 
 Run RunFrames(const std::vector<uint8_t>& rom, long frames, bool count_sa1) {
     vorlan::tools::HeadlessHost host(false);
-    std::unique_ptr<vorlan::core::Machine> machine = vorlan::core::Machine::Create(&host);
-    if (machine == nullptr ||
-        !machine->LoadCartridge(rom.data(), static_cast<int32_t>(rom.size()), nullptr, 0))
+    std::unique_ptr<vorlan::core::Machine> machine = vorlan::bench::BootRom(host, rom);
+    if (machine == nullptr)
         return {};
     auto* board = dynamic_cast<vorlan::coprocessors::Sa1Mapper*>(machine->GetScheduler());
     auto count = [&] {
@@ -40,16 +37,13 @@ Run RunFrames(const std::vector<uint8_t>& rom, long frames, bool count_sa1) {
     };
     uint64_t iterations = 0;
     uint16_t last = count();
-    const auto start = Clock::now();
-    for (long i = 0; i < frames; ++i) {
-        machine->RunFrame();
+    const double seconds = vorlan::bench::SecondsForFrames(*machine, frames, [&] {
         if (count_sa1) {
             const uint16_t now = count();
             iterations += static_cast<uint16_t>(now - last);
             last = now;
         }
-    }
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    });
     return {static_cast<double>(frames) / seconds,
             static_cast<double>(iterations) * InstructionsPerIteration / seconds};
 }
@@ -64,36 +58,24 @@ std::vector<uint8_t> WithSa1Header(std::vector<uint8_t> rom) {
     return rom;
 }
 
-template <class T> T Median(std::vector<T> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    long frames = 1200;
-    long runs = 5;
-    std::vector<std::string> paths;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc)
-            frames = std::strtol(argv[++i], nullptr, 10);
-        else if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
-            runs = std::strtol(argv[++i], nullptr, 10);
-        else
-            paths.push_back(argv[i]);
-    }
+    using vorlan::bench::Median;
+    vorlan::bench::FrameRunArgs args;
+    args.frames = 1200;
+    vorlan::bench::ReadFrameRunArgs(argc, argv, args);
+    const long frames = args.frames;
+    const long runs = args.runs;
+    const std::vector<std::string>& paths = args.paths;
     if (paths.size() != 2 || frames <= 0 || runs <= 0) {
         std::fprintf(stderr, "usage: sa1-bench [--frames N] [--runs R] SA1-ROM PLAIN-ROM\n");
         return 2;
     }
     std::vector<uint8_t> images[2];
     for (int k = 0; k < 2; ++k) {
-        std::string error;
-        if (!vorlan::tools::ReadWholeFile(paths[k], images[k], error)) {
-            std::fprintf(stderr, "sa1-bench: %s\n", error.c_str());
+        if (!vorlan::bench::ReadRom("sa1-bench", paths[k], images[k]))
             return 1;
-        }
     }
     const std::vector<uint8_t> held = WithSa1Header(images[1]);
     std::vector<double> fps;

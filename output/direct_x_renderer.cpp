@@ -116,15 +116,9 @@ std::int32_t DirectXRenderer::AudioSpeed() const {
 }
 
 void DirectXRenderer::GetInput(core::InputQuery* query) {
-    if (!query)
-        return;
     // The records hold 0 or 1 in 32-bit words, read by the console as signed.
-    if (query->kind == core::InputKindJoypads)
-        query->records = reinterpret_cast<const std::int32_t*>(m_pad_state->Buttons());
-    else if (query->kind == core::InputKindMouse)
-        query->records = reinterpret_cast<const std::int32_t*>(m_pad_state->Mouse());
-    else
-        query->records = nullptr;
+    core::AnswerInput(query, reinterpret_cast<const std::int32_t*>(m_pad_state->Buttons()),
+                      reinterpret_cast<const std::int32_t*>(m_pad_state->Mouse()));
 }
 
 void DirectXRenderer::PresentVideo(ppu::VideoFrame* frame) {

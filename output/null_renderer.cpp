@@ -33,14 +33,7 @@ void NullRenderer::GetAudioBuffer(apu::AudioBlock* block) {
 }
 
 void NullRenderer::GetInput(core::InputQuery* query) {
-    if (!query)
-        return;
-    if (query->kind == core::InputKindJoypads)
-        query->records = m_pads;
-    else if (query->kind == core::InputKindMouse)
-        query->records = m_mouse;
-    else
-        query->records = nullptr;
+    core::AnswerInput(query, m_pads, m_mouse);
 }
 
 void NullRenderer::Log(const char* format, ...) {

@@ -20,6 +20,18 @@ struct InputQuery {
 constexpr int32_t InputKindJoypads = 1;
 constexpr int32_t InputKindMouse = 2;
 
+// Answers a query with the host's records of its kind, and with none for any other kind.
+inline void AnswerInput(InputQuery* query, const int32_t* pads, const int32_t* mouse) {
+    if (query == nullptr)
+        return;
+    if (query->kind == InputKindJoypads)
+        query->records = pads;
+    else if (query->kind == InputKindMouse)
+        query->records = mouse;
+    else
+        query->records = nullptr;
+}
+
 // Joypad record order: five records of twelve 0/1 states.
 enum PadButton : uint32_t {
     PadRight = 0, PadLeft, PadDown, PadUp, PadStart, PadSelect, PadY, PadB, PadR, PadL, PadX, PadA,

@@ -34,8 +34,10 @@ public:
     std::int32_t TargetBytesPerPixel() const override { return Bytes; }
 };
 
-// 8: BGR555 to RGB565, 8 pixels a step.
-class MmxBgr555ToRgb565 final : public FastConverter<DataKind::Rgb565, 2, true, 2> {
+// BGR555 to a 16-bit RGB form, 8 pixels a step: red moves up by RedShift, green by
+// GreenShift, blue comes down to the low bits; Plain finishes the row.
+template <DataKind Target, int RedShift, int GreenShift, std::uint16_t (*Plain)(std::uint16_t)>
+class MmxBgr555To16 : public FastConverter<Target, 2, true, 2> {
 public:
     void ConvertLines(const DataDesc& output, const DataDesc& source) override {
         const __m64 low5 = _mm_set1_pi16(0x001F);
@@ -50,51 +52,32 @@ public:
                 for (int half = 0; half < 2; ++half) {
                     const int i = g * 8 + half * 4;
                     const __m64 p = Load64(in + i);
-                    const __m64 r = _mm_slli_pi16(_mm_and_si64(p, low5), 11);
-                    const __m64 gr = _mm_slli_pi16(_mm_and_si64(p, green), 1);
+                    const __m64 r = _mm_slli_pi16(_mm_and_si64(p, low5), RedShift);
+                    __m64 gr = _mm_and_si64(p, green);
+                    if constexpr (GreenShift != 0)
+                        gr = _mm_slli_pi16(gr, GreenShift);
                     const __m64 b = _mm_and_si64(_mm_srli_pi16(p, 10), low5);
                     Store64(out + i, _mm_or_si64(_mm_or_si64(r, gr), b));
                 }
             }
             for (std::int32_t x = groups * 8; x < output.width; ++x)
-                out[x] = Bgr555ToRgb565(in[x]);
+                out[x] = Plain(in[x]);
             out_row += output.pitch;
             in_row += source.pitch;
         }
         _mm_empty();
     }
+};
+
+// 8: BGR555 to RGB565.
+class MmxBgr555ToRgb565 final : public MmxBgr555To16<DataKind::Rgb565, 11, 1, &Bgr555ToRgb565> {
+public:
     const char* Name() const override { return "MMX BGR555>RGB565"; }
 };
 
-// 9: BGR555 to RGB555, 8 pixels a step.
-class MmxBgr555ToRgb555 final : public FastConverter<DataKind::Rgb555, 2, true, 2> {
+// 9: BGR555 to RGB555.
+class MmxBgr555ToRgb555 final : public MmxBgr555To16<DataKind::Rgb555, 10, 0, &Bgr555ToRgb555> {
 public:
-    void ConvertLines(const DataDesc& output, const DataDesc& source) override {
-        const __m64 low5 = _mm_set1_pi16(0x001F);
-        const __m64 green = _mm_set1_pi16(0x03E0);
-        auto* out_row = static_cast<std::uint8_t*>(output.data);
-        const auto* in_row = static_cast<const std::uint8_t*>(source.data);
-        const std::int32_t groups = output.width / 8;
-        for (std::int32_t y = 0; y < output.height; ++y) {
-            auto* out = reinterpret_cast<std::uint16_t*>(out_row);
-            const auto* in = reinterpret_cast<const std::uint16_t*>(in_row);
-            for (std::int32_t g = 0; g < groups; ++g) {
-                for (int half = 0; half < 2; ++half) {
-                    const int i = g * 8 + half * 4;
-                    const __m64 p = Load64(in + i);
-                    const __m64 r = _mm_slli_pi16(_mm_and_si64(p, low5), 10);
-                    const __m64 gr = _mm_and_si64(p, green);
-                    const __m64 b = _mm_and_si64(_mm_srli_pi16(p, 10), low5);
-                    Store64(out + i, _mm_or_si64(_mm_or_si64(r, gr), b));
-                }
-            }
-            for (std::int32_t x = groups * 8; x < output.width; ++x)
-                out[x] = Bgr555ToRgb555(in[x]);
-            out_row += output.pitch;
-            in_row += source.pitch;
-        }
-        _mm_empty();
-    }
     const char* Name() const override { return "MMX BGR555>RGB555"; }
 };
 
@@ -149,11 +132,30 @@ __m128i SpreadQuad(__m128i p) {
     return _mm_or_si128(_mm_or_si128(r, g), b);
 }
 
+// Groups of 8 pixels of one row; Aligned where both rows start on a 16-byte boundary.
+template <bool Aligned>
+void SpreadRow(std::uint32_t* out, const std::uint16_t* in, std::int32_t groups) {
+    const __m128i zero = _mm_setzero_si128();
+    for (std::int32_t g = 0; g < groups; ++g) {
+        const auto* from = reinterpret_cast<const __m128i*>(in + g * 8);
+        const __m128i p = Aligned ? _mm_load_si128(from) : _mm_loadu_si128(from);
+        auto* to = reinterpret_cast<__m128i*>(out + g * 8);
+        const __m128i lo = SpreadQuad(_mm_unpacklo_epi16(p, zero));
+        const __m128i hi = SpreadQuad(_mm_unpackhi_epi16(p, zero));
+        if constexpr (Aligned) {
+            _mm_store_si128(to, lo);
+            _mm_store_si128(to + 1, hi);
+        } else {
+            _mm_storeu_si128(to, lo);
+            _mm_storeu_si128(to + 1, hi);
+        }
+    }
+}
+
 // 11: BGR555 to XRGB8888, 8 pixels a step.
 class Sse2Bgr555ToXrgb8888 final : public FastConverter<DataKind::Xrgb8888, 4, false, 4> {
 public:
     void ConvertLines(const DataDesc& output, const DataDesc& source) override {
-        const __m128i zero = _mm_setzero_si128();
         auto* out_row = static_cast<std::uint8_t*>(output.data);
         const auto* in_row = static_cast<const std::uint8_t*>(source.data);
         const std::int32_t groups = output.width / 8;
@@ -163,21 +165,10 @@ public:
             const bool aligned =
                 ((reinterpret_cast<std::uintptr_t>(out) | reinterpret_cast<std::uintptr_t>(in)) &
                  15) == 0;
-            if (aligned) {
-                for (std::int32_t g = 0; g < groups; ++g) {
-                    const __m128i p = _mm_load_si128(reinterpret_cast<const __m128i*>(in + g * 8));
-                    auto* to = reinterpret_cast<__m128i*>(out + g * 8);
-                    _mm_store_si128(to, SpreadQuad(_mm_unpacklo_epi16(p, zero)));
-                    _mm_store_si128(to + 1, SpreadQuad(_mm_unpackhi_epi16(p, zero)));
-                }
-            } else {
-                for (std::int32_t g = 0; g < groups; ++g) {
-                    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + g * 8));
-                    auto* to = reinterpret_cast<__m128i*>(out + g * 8);
-                    _mm_storeu_si128(to, SpreadQuad(_mm_unpacklo_epi16(p, zero)));
-                    _mm_storeu_si128(to + 1, SpreadQuad(_mm_unpackhi_epi16(p, zero)));
-                }
-            }
+            if (aligned)
+                SpreadRow<true>(out, in, groups);
+            else
+                SpreadRow<false>(out, in, groups);
             for (std::int32_t x = groups * 8; x < output.width; ++x)
                 out[x] = Bgr555ToXrgbTimes8(in[x]);
             out_row += output.pitch;

@@ -49,10 +49,7 @@ public:
         block->frames = 533;
         block->speed = 65536;
     }
-    void GetInput(core::InputQuery* query) override {
-        if (query)
-            query->records = query->kind == core::InputKindJoypads ? m_pads : m_mouse;
-    }
+    void GetInput(core::InputQuery* query) override { core::AnswerInput(query, m_pads, m_mouse); }
     void PresentVideo(ppu::VideoFrame* frame) override {
         m_source.SetFrameInfo(*frame);
         KeepConsoleFrame(*frame);

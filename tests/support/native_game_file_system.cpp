@@ -1,6 +1,8 @@
 // The native game-file system of the tests.
 #include "tests/support/native_game_file_system.h"
 
+#include "shell/utf8.h"
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -11,33 +13,6 @@
 namespace vorlan::tests {
 namespace fs = std::filesystem;
 namespace {
-
-std::string Utf8(const std::u16string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        std::uint32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size()) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        }
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
-}
 
 std::FILE* OpenFile(const fs::path& path, const char* mode) {
 #ifdef _WIN32
@@ -148,7 +123,7 @@ fs::path NativeGameFileSystem::Native(const std::u16string& path) const {
     fs::path native = m_root;
     std::u16string rest = path;
     if (rest.size() >= 2 && rest[1] == u':') {
-        native /= Utf8(rest.substr(0, 1));
+        native /= shell::EncodeUtf8(rest.substr(0, 1));
         rest.erase(0, 2);
     } else {
         native /= "C";
@@ -157,7 +132,7 @@ fs::path NativeGameFileSystem::Native(const std::u16string& path) const {
     for (char16_t c : rest + u'\\') {
         if (c == u'\\' || c == u'/') {
             if (!part.empty())
-                native /= Utf8(part);
+                native /= shell::EncodeUtf8(part);
             part.clear();
         } else {
             part.push_back(c);

@@ -10,14 +10,7 @@ class QuietHost final : public core::MachineHost {
 public:
     void GetVideoBuffer(ppu::VideoFrame* frame) override { frame->pixels = nullptr; }
     void GetAudioBuffer(apu::AudioBlock* block) override { block->buffer = nullptr; }
-    void GetInput(core::InputQuery* query) override {
-        if (query->kind == core::InputKindJoypads)
-            query->records = m_pads;
-        else if (query->kind == core::InputKindMouse)
-            query->records = m_mouse;
-        else
-            query->records = nullptr;
-    }
+    void GetInput(core::InputQuery* query) override { core::AnswerInput(query, m_pads, m_mouse); }
     void PresentVideo(ppu::VideoFrame*) override {}
     void SubmitAudio(apu::AudioBlock*) override {}
     void Log(const char*, ...) override {}

@@ -41,14 +41,7 @@ void HeadlessHost::GetAudioBuffer(apu::AudioBlock* block) {
 }
 
 void HeadlessHost::GetInput(core::InputQuery* query) {
-    if (query == nullptr)
-        return;
-    if (query->kind == core::InputKindJoypads)
-        query->records = m_pads;
-    else if (query->kind == core::InputKindMouse)
-        query->records = m_mouse;
-    else
-        query->records = nullptr;
+    core::AnswerInput(query, m_pads, m_mouse);
 }
 
 void HeadlessHost::PresentVideo(ppu::VideoFrame* frame) {

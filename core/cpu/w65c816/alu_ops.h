@@ -46,6 +46,30 @@ constexpr DecimalByte DecimalSubtractByte(uint8_t a, uint8_t b, uint8_t borrow_i
     return {d, borrow_out, low_adjusted};
 }
 
+// A whole operand of decimal arithmetic, byte by byte from the low byte: the result, the carry
+// or borrow out of the top byte, and that byte's inputs and low-adjusted result.
+struct DecimalWord {
+    uint32_t value;
+    uint8_t carry;
+    uint8_t top_a;
+    uint8_t top_b;
+    uint8_t top_mid;
+};
+
+template <class W, DecimalByte (*Step)(uint8_t, uint8_t, uint8_t)>
+constexpr DecimalWord DecimalBytes(uint32_t a, uint32_t b, uint8_t carry) {
+    DecimalWord word{0, carry, 0, 0, 0};
+    for (uint32_t k = 0; k < sizeof(W); ++k) {
+        word.top_a = static_cast<uint8_t>(a >> (8 * k));
+        word.top_b = static_cast<uint8_t>(b >> (8 * k));
+        const DecimalByte out = Step(word.top_a, word.top_b, word.carry);
+        word.value |= static_cast<uint32_t>(out.value) << (8 * k);
+        word.carry = out.carry;
+        word.top_mid = out.low_adjusted;
+    }
+    return word;
+}
+
 struct Ora {
     template <class W, class Bus> static void Apply(W value) {
         const W result = static_cast<W>(GetA<W, Bus>() | value);
@@ -86,26 +110,14 @@ struct Adc {
         SetNZ<W, Bus>(result);
     }
 
-    // Byte by byte, low byte first; V from the top byte before its high-digit adjustment.
+    // V from the top byte before its high-digit adjustment.
     template <class W, class Bus> static void ApplyDecimal(uint32_t a, uint32_t value) {
         CpuRegisters& r = Bus::Regs();
-        uint32_t result = 0;
-        uint8_t carry = r.c;
-        uint8_t top_a = 0;
-        uint8_t top_b = 0;
-        uint8_t top_mid = 0;
-        for (uint32_t k = 0; k < sizeof(W); ++k) {
-            top_a = static_cast<uint8_t>(a >> (8 * k));
-            top_b = static_cast<uint8_t>(value >> (8 * k));
-            const DecimalByte out = DecimalAddByte(top_a, top_b, carry);
-            result |= static_cast<uint32_t>(out.value) << (8 * k);
-            carry = out.carry;
-            top_mid = out.low_adjusted;
-        }
-        r.c = carry;
-        r.v = (~(top_a ^ top_b) & (top_a ^ top_mid) & 0x80) != 0;
-        SetA<W, Bus>(static_cast<W>(result));
-        SetNZ<W, Bus>(static_cast<W>(result));
+        const DecimalWord out = DecimalBytes<W, DecimalAddByte>(a, value, r.c);
+        r.c = out.carry;
+        r.v = (~(out.top_a ^ out.top_b) & (out.top_a ^ out.top_mid) & 0x80) != 0;
+        SetA<W, Bus>(static_cast<W>(out.value));
+        SetNZ<W, Bus>(static_cast<W>(out.value));
     }
 };
 
@@ -127,23 +139,12 @@ struct Sbc {
 
     template <class W, class Bus> static void ApplyDecimal(uint32_t a, uint32_t value) {
         CpuRegisters& r = Bus::Regs();
-        uint32_t result = 0;
-        uint8_t borrow = static_cast<uint8_t>(1u - r.c);
-        uint8_t top_a = 0;
-        uint8_t top_b = 0;
-        uint8_t top_mid = 0;
-        for (uint32_t k = 0; k < sizeof(W); ++k) {
-            top_a = static_cast<uint8_t>(a >> (8 * k));
-            top_b = static_cast<uint8_t>(value >> (8 * k));
-            const DecimalByte out = DecimalSubtractByte(top_a, top_b, borrow);
-            result |= static_cast<uint32_t>(out.value) << (8 * k);
-            borrow = out.carry;
-            top_mid = out.low_adjusted;
-        }
-        r.c = static_cast<uint8_t>(1u - borrow);
-        r.v = ((top_a ^ top_b) & (top_a ^ top_mid) & 0x80) != 0;
-        SetA<W, Bus>(static_cast<W>(result));
-        SetNZ<W, Bus>(static_cast<W>(result));
+        const DecimalWord out =
+            DecimalBytes<W, DecimalSubtractByte>(a, value, static_cast<uint8_t>(1u - r.c));
+        r.c = static_cast<uint8_t>(1u - out.carry);
+        r.v = ((out.top_a ^ out.top_b) & (out.top_a ^ out.top_mid) & 0x80) != 0;
+        SetA<W, Bus>(static_cast<W>(out.value));
+        SetNZ<W, Bus>(static_cast<W>(out.value));
     }
 };
 

@@ -34,14 +34,7 @@ public:
         block->bits = 16;
         block->frames = 533;
     }
-    void GetInput(InputQuery* query) override {
-        if (query->kind == InputKindJoypads)
-            query->records = pads;
-        else if (query->kind == InputKindMouse)
-            query->records = mouse;
-        else
-            query->records = nullptr;
-    }
+    void GetInput(InputQuery* query) override { AnswerInput(query, pads, mouse); }
     void PresentVideo(ppu::VideoFrame* frame) override {
         ++presented;
         width = frame->width;

@@ -30,9 +30,7 @@ public:
         frame->pixel_size = 2;
     }
     void GetAudioBuffer(apu::AudioBlock* block) override { block->buffer = nullptr; }
-    void GetInput(InputQuery* query) override {
-        query->records = query->kind == InputKindJoypads ? m_pads : nullptr;
-    }
+    void GetInput(InputQuery* query) override { AnswerInput(query, m_pads, nullptr); }
     void PresentVideo(ppu::VideoFrame* frame) override {
         std::vector<uint16_t> shown(static_cast<size_t>(frame->width) * frame->height);
         for (int32_t y = 0; y < frame->height; ++y)

@@ -5,6 +5,7 @@
 #include "resources/resource_ids.h"
 #include "shell/capture/capture_dialog_win32.h"
 #include "shell/com/com_object.h"
+#include "tests/shell/dialogs/decoded_image_win32.h"
 #include "tests/shell/dialogs/drag_win32.h"
 #include "tests/support/display.h"
 #include "tests/support/files_win32.h"
@@ -22,6 +23,7 @@ namespace {
 using output::DataKind;
 using output::IDataBuffer;
 using output::ImageSurface;
+using tests::DecodedImage;
 using tests::RecordingEngine;
 
 bool Exists(const std::u16string& path) {
@@ -232,50 +234,6 @@ TEST_F(CaptureFixture, ProposesTheFirstFreeNumberInTheLastRomsFolder) {
     EXPECT_EQ(offer.default_extension, u"PNG");
 }
 
-// The pixels of an image file, decoded by GDI+ (bound here, as the program binds it).
-struct DecodedImage {
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    std::vector<std::uint32_t> argb; // top row first
-};
-
-DecodedImage Decode(const std::u16string& path) {
-    DecodedImage image;
-    HMODULE module = GetModuleHandleW(L"gdiplus.dll");
-    if (!module)
-        return image;
-    using Status = int;
-    auto bind = [&](const char* name) {
-        return reinterpret_cast<void*>(GetProcAddress(module, name));
-    };
-    auto from_file =
-        reinterpret_cast<Status(WINAPI*)(const WCHAR*, void**)>(bind("GdipCreateBitmapFromFile"));
-    auto width = reinterpret_cast<Status(WINAPI*)(void*, UINT*)>(bind("GdipGetImageWidth"));
-    auto height = reinterpret_cast<Status(WINAPI*)(void*, UINT*)>(bind("GdipGetImageHeight"));
-    auto pixel =
-        reinterpret_cast<Status(WINAPI*)(void*, INT, INT, DWORD*)>(bind("GdipBitmapGetPixel"));
-    auto dispose = reinterpret_cast<Status(WINAPI*)(void*)>(bind("GdipDisposeImage"));
-    void* bitmap = nullptr;
-    if (!from_file || !width || !height || !pixel || !dispose ||
-        from_file(Wide(path), &bitmap) != 0 || !bitmap)
-        return image;
-    UINT w = 0;
-    UINT h = 0;
-    width(bitmap, &w);
-    height(bitmap, &h);
-    image.width = std::int32_t(w);
-    image.height = std::int32_t(h);
-    for (UINT y = 0; y < h; ++y) {
-        for (UINT x = 0; x < w; ++x) {
-            DWORD argb = 0;
-            pixel(bitmap, INT(x), INT(y), &argb);
-            image.argb.push_back(argb);
-        }
-    }
-    dispose(bitmap);
-    return image;
-}
-
 int WrongPixels(const DecodedImage& image) {
     int wrong = 0;
     for (std::int32_t y = 0; y < image.height; ++y) {
@@ -306,7 +264,7 @@ TEST_F(CaptureFixture, SavesFilesThatDecodeToTheFrameAndRemembersTheFolder) {
         const std::string bytes = tests::FileBytes(path);
         EXPECT_EQ(bytes.rfind(c.magic, 0), 0u) << NarrowToUtf8(c.name);
         EXPECT_FALSE(Exists(path + u".tmp")) << "the temporary file is gone";
-        const DecodedImage image = Decode(path);
+        const DecodedImage image = tests::DecodeImageFile(path);
         EXPECT_EQ(image.width, 256) << NarrowToUtf8(c.name);
         EXPECT_EQ(image.height, 224) << NarrowToUtf8(c.name);
         EXPECT_EQ(WrongPixels(image), 0) << NarrowToUtf8(c.name);

@@ -7,6 +7,7 @@
 #include "engine/windows_engine_environment_win32.h"
 #include "resources/resource_ids.h"
 #include "shell/main_frame_win32.h"
+#include "tests/shell/dialogs/decoded_image_win32.h"
 #include "tests/support/display.h"
 #include "tests/support/files_win32.h"
 #include "tests/support/message_box_watcher_win32.h"
@@ -18,6 +19,8 @@
 
 namespace vorlan::shell {
 namespace {
+
+using tests::DecodedImage;
 
 // The console's frames as the headless host keeps them: five-bit channels, red lowest.
 class FrameKeeper final : public core::MachineHost {
@@ -34,10 +37,7 @@ public:
         block->frames = 533;
         block->speed = 65536;
     }
-    void GetInput(core::InputQuery* query) override {
-        if (query)
-            query->records = query->kind == core::InputKindJoypads ? m_pads : m_mouse;
-    }
+    void GetInput(core::InputQuery* query) override { core::AnswerInput(query, m_pads, m_mouse); }
     void PresentVideo(ppu::VideoFrame* frame) override {
         width = frame->width;
         height = frame->height;
@@ -132,53 +132,9 @@ void CALLBACK AnswerSaveDialog(HWND, UINT, UINT_PTR timer, DWORD) {
     PostMessageW(box, WM_COMMAND, IDOK, 0);
 }
 
-struct Decoded {
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    std::vector<std::uint32_t> argb;
-};
-
-// GDI+ reads both formats; bound here as the program binds it.
-Decoded Decode(const std::u16string& path) {
-    Decoded image;
-    HMODULE module = GetModuleHandleW(L"gdiplus.dll");
-    if (!module)
-        return image;
-    using Status = int;
-    auto bind = [&](const char* name) {
-        return reinterpret_cast<void*>(GetProcAddress(module, name));
-    };
-    auto from_file =
-        reinterpret_cast<Status(WINAPI*)(const WCHAR*, void**)>(bind("GdipCreateBitmapFromFile"));
-    auto size = reinterpret_cast<Status(WINAPI*)(void*, UINT*)>(bind("GdipGetImageWidth"));
-    auto rows = reinterpret_cast<Status(WINAPI*)(void*, UINT*)>(bind("GdipGetImageHeight"));
-    auto pixel =
-        reinterpret_cast<Status(WINAPI*)(void*, INT, INT, DWORD*)>(bind("GdipBitmapGetPixel"));
-    auto dispose = reinterpret_cast<Status(WINAPI*)(void*)>(bind("GdipDisposeImage"));
-    void* bitmap = nullptr;
-    if (!from_file || !size || !rows || !pixel || !dispose || from_file(Wide(path), &bitmap) != 0 ||
-        !bitmap)
-        return image;
-    UINT w = 0;
-    UINT h = 0;
-    size(bitmap, &w);
-    rows(bitmap, &h);
-    image.width = std::int32_t(w);
-    image.height = std::int32_t(h);
-    for (UINT y = 0; y < h; ++y) {
-        for (UINT x = 0; x < w; ++x) {
-            DWORD argb = 0;
-            pixel(bitmap, INT(x), INT(y), &argb);
-            image.argb.push_back(argb);
-        }
-    }
-    dispose(bitmap);
-    return image;
-}
-
 // Pixels whose five-bit channels differ from the console's frame (rows doubled when the
 // capture doubled them).
-int WrongPixels(const Decoded& image, const FrameKeeper& frame) {
+int WrongPixels(const DecodedImage& image, const FrameKeeper& frame) {
     const int step = image.height / frame.height;
     int wrong = 0;
     for (std::int32_t y = 0; y < image.height; ++y) {
@@ -202,7 +158,7 @@ TEST(CaptureEndToEnd, SavesTheDemosFrameAsBmpAndPng) {
     engine::WindowsEngineEnvironment environment;
     engine::InstallEngineEnvironment(&environment);
     MessageLoop loop;
-    std::vector<Decoded> saved;
+    std::vector<DecodedImage> saved;
     {
         MainFrame frame(&engine::CreateEngineClassFactory, loop,
                         CommandLine({u"vorlan.exe", DemoRom()}, folder));
@@ -225,7 +181,7 @@ TEST(CaptureEndToEnd, SavesTheDemosFrameAsBmpAndPng) {
             SendMessageW(capture, WM_COMMAND, MAKEWPARAM(ControlCaptureSave, BN_CLICKED),
                          reinterpret_cast<LPARAM>(GetDlgItem(capture, ControlCaptureSave)));
             EXPECT_TRUE(g_save_answered) << NarrowToUtf8(name);
-            saved.push_back(Decode(g_save_name));
+            saved.push_back(tests::DecodeImageFile(g_save_name));
         }
         EXPECT_EQ(tests::FileBytes(folder + u"demo.bmp").substr(0, 2), "BM");
         EXPECT_EQ(tests::FileBytes(folder + u"demo.png").substr(1, 3), "PNG");
@@ -250,7 +206,7 @@ TEST(CaptureEndToEnd, SavesTheDemosFrameAsBmpAndPng) {
     ASSERT_GT(reference.width, 0);
 
     ASSERT_EQ(saved.size(), 2u);
-    for (const Decoded& image : saved) {
+    for (const DecodedImage& image : saved) {
         ASSERT_EQ(image.width, reference.width);
         ASSERT_EQ(image.height, reference.height);
         EXPECT_EQ(WrongPixels(image, reference), 0);
