@@ -264,7 +264,8 @@ TEST_F(FrameTeardown, AReferenceKeptPastTheToolsEndFindsTheEngineShutDown) {
     static_cast<tests::RecordingEngine*>(kept)->RecordReleases(true);
 
     Close();
-    EXPECT_EQ(m_calls.Take(),
+    // Asserted: had the frame released past its own reference, the kept one would be dangling.
+    ASSERT_EQ(m_calls.Take(),
               (std::vector<std::string>{"Release(3)", "Release(2)", "TransferSettings(1)",
                                         "Shutdown()", "Release(2)", "Release(1)"}))
         << "shut down, and released once: the kept reference stays valid";
