@@ -198,8 +198,12 @@ protected:
             sink->Log(u"session ended\n");
         };
     }
-    void RecordTeardown() {
+    // From here the engine's releases are logged, and the rig's own reference is gone.
+    void LetTheRigsReferenceGo() {
         m_engine->RecordReleases(true);
+        m_engine->Release();
+        m_engine = nullptr;
+        tests::g_frame_engine = nullptr;
         m_calls.Take();
     }
 
@@ -212,12 +216,7 @@ TEST_F(FrameTeardown, TerminatesToolsWritesSettingsShutsDownAndLetsTheLastRefere
     engine::IEngineSink* sink = m_engine->Sink();
     ASSERT_NE(sink, nullptr);
     sink->AddRef(); // as a late callback from the engine's side would hold it
-    RecordTeardown();
-    // Only the frame and the tool hold the engine now.
-    m_engine->Release();
-    m_engine = nullptr;
-    tests::g_frame_engine = nullptr;
-    m_calls.Take();
+    LetTheRigsReferenceGo(); // the frame, its video plug-ins and the tool hold the engine now
 
     Close();
     // The video plug-ins' stage host and the tool let go first; the frame's reference is the
@@ -257,11 +256,7 @@ TEST_F(FrameTeardown, AReferenceKeptPastTheToolsEndFindsTheEngineShutDown) {
     engine::IEngine* kept = nullptr;
     ASSERT_EQ(m_engine->QueryInterface(engine::IEngine::Iid, reinterpret_cast<void**>(&kept)),
               result::Ok);
-    m_engine->Release(); // the rig's own reference: the kept one stands for it
-    m_engine = nullptr;
-    tests::g_frame_engine = nullptr;
-    m_calls.Take();
-    static_cast<tests::RecordingEngine*>(kept)->RecordReleases(true);
+    LetTheRigsReferenceGo();
 
     Close();
     // Asserted: had the frame released past its own reference, the kept one would be dangling.
