@@ -59,7 +59,7 @@ inline bool Checked(HMENU menu, UINT id) {
 class FrameRig : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(shell::CreateComObject(&m_engine), shell::result::Ok);
+        ASSERT_EQ(shell::CreateComObject(&m_engine, &m_calls), shell::result::Ok);
         g_frame_engine = m_engine;
         g_frame_factory_fails = false;
         engine::SettingsBlock& settings = m_engine->Settings();
@@ -79,7 +79,8 @@ protected:
     void TearDown() override {
         Close();
         g_frame_engine = nullptr;
-        m_engine->Release();
+        if (m_engine)
+            m_engine->Release();
     }
 
     // The folder below the test's own, with the trailing separator the settings keep.
@@ -113,6 +114,8 @@ protected:
 
     // Creates the main window with the engine's settings as the test left them.
     HWND Open(shell::CommandLine command_line = shell::CommandLine()) {
+        if (m_engine)
+            m_engine->Restart(); // the last window shut it down
         m_frame = std::make_unique<shell::MainFrame>(&MakeFrameTestFactory, m_loop,
                                                      std::move(command_line));
         m_window = m_frame->Create(GetModuleHandleW(nullptr));
@@ -162,7 +165,8 @@ protected:
     }
 
     TempFolder m_temp; // also the current folder, where the test tool writes its report
-    RecordingEngine* m_engine = nullptr;
+    CallLog m_calls;   // the engine's calls; it outlives the engine
+    RecordingEngine* m_engine = nullptr; // the test's own reference, or null once let go
     shell::MessageLoop m_loop;
     std::unique_ptr<shell::MainFrame> m_frame;
     HWND m_window = nullptr;

@@ -44,6 +44,7 @@ RecordingEngine::RecordingEngine(CallLog* log)
 RecordingEngine::~RecordingEngine() {
     if (m_sink)
         m_sink->Release();
+    Record("~RecordingEngine()");
 }
 
 std::vector<std::string> RecordingEngine::Calls() const {
@@ -74,9 +75,20 @@ HResult RecordingEngine::QueryInterface(const shell::Guid& iid, void** out) {
     return ComObject::QueryInterface(iid, out);
 }
 
+std::uint32_t RecordingEngine::Release() {
+    // Read before the count drops: the last Release destroys the engine and its own log.
+    CallLog* const log = m_log == &m_own_log ? nullptr : m_log;
+    const bool record = m_record_releases.load();
+    const std::uint32_t left = ComObject::Release();
+    if (record && log && left > 0)
+        log->Add("Release(" + std::to_string(left) + ")");
+    return left;
+}
+
 HResult RecordingEngine::LoadRom(const char16_t* path) {
     std::lock_guard lock(m_lock);
-    Record("LoadRom(" + Text(path) + ")");
+    if (!Answers("LoadRom(" + Text(path) + ")"))
+        return result::Fail;
     if (m_script.load_fails)
         return result::Fail;
     m_script.rom_loaded = true;
@@ -86,13 +98,15 @@ HResult RecordingEngine::LoadRom(const char16_t* path) {
 
 HResult RecordingEngine::Reset(std::int32_t kind) {
     std::lock_guard lock(m_lock);
-    Record("Reset(" + std::to_string(kind) + ")");
+    if (!Answers("Reset(" + std::to_string(kind) + ")"))
+        return result::Fail;
     return result::Ok;
 }
 
 HResult RecordingEngine::Resume() {
     std::lock_guard lock(m_lock);
-    Record("Resume()");
+    if (!Answers("Resume()"))
+        return result::Fail;
     if (m_script.rom_loaded)
         m_script.running = true;
     return result::Ok;
@@ -100,14 +114,16 @@ HResult RecordingEngine::Resume() {
 
 HResult RecordingEngine::Pause() {
     std::lock_guard lock(m_lock);
-    Record("Pause()");
+    if (!Answers("Pause()"))
+        return result::Fail;
     m_script.running = false;
     return result::Ok;
 }
 
 HResult RecordingEngine::ReleaseRom() {
     std::lock_guard lock(m_lock);
-    Record("ReleaseRom()");
+    if (!Answers("ReleaseRom()"))
+        return result::Fail;
     m_script.rom_loaded = false;
     m_script.running = false;
     return result::Ok;
@@ -115,69 +131,81 @@ HResult RecordingEngine::ReleaseRom() {
 
 HResult RecordingEngine::IsRunning() {
     std::lock_guard lock(m_lock);
-    Record("IsRunning()");
+    if (!Answers("IsRunning()"))
+        return result::Fail;
     return m_script.running ? result::Ok : result::Fail;
 }
 
 HResult RecordingEngine::IsRomLoaded() {
     std::lock_guard lock(m_lock);
-    Record("IsRomLoaded()");
+    if (!Answers("IsRomLoaded()"))
+        return result::Fail;
     return m_script.rom_loaded ? result::Ok : result::Fail;
 }
 
 HResult RecordingEngine::SaveState(std::int32_t slot) {
     std::lock_guard lock(m_lock);
-    Record("SaveState(" + std::to_string(slot) + ")");
+    if (!Answers("SaveState(" + std::to_string(slot) + ")"))
+        return result::Fail;
     return m_script.save_fails ? result::Fail : result::Ok;
 }
 
 HResult RecordingEngine::RestoreState(std::int32_t n, std::int32_t from_history) {
     std::lock_guard lock(m_lock);
-    Record("RestoreState(" + std::to_string(n) + ", " + std::to_string(from_history) + ")");
+    if (!Answers("RestoreState(" + std::to_string(n) + ", " + std::to_string(from_history) + ")"))
+        return result::Fail;
     return m_script.save_fails ? result::Fail : result::Ok;
 }
 
 HResult RecordingEngine::DumpSpc() {
     std::lock_guard lock(m_lock);
-    Record("DumpSpc()");
+    if (!Answers("DumpSpc()"))
+        return result::Fail;
     return result::Ok;
 }
 
 HResult RecordingEngine::GetRomName(char16_t* buffer, std::uint32_t size_chars) {
     std::lock_guard lock(m_lock);
-    Record("GetRomName(" + std::to_string(size_chars) + ")");
+    if (!Answers("GetRomName(" + std::to_string(size_chars) + ")"))
+        return result::Fail;
     return CopyOut(m_script.rom_name, buffer, size_chars) ? result::Ok : result::Fail;
 }
 
 HResult RecordingEngine::GetBatteryFilePath(char16_t* buffer, std::uint32_t size_chars,
                                             std::int32_t kind) {
     std::lock_guard lock(m_lock);
-    Record("GetBatteryFilePath(" + std::to_string(size_chars) + ", " + std::to_string(kind) + ")");
+    if (!Answers("GetBatteryFilePath(" + std::to_string(size_chars) + ", " + std::to_string(kind) +
+                 ")"))
+        return result::Fail;
     return CopyOut(m_script.battery_path, buffer, size_chars) ? result::Ok : result::Fail;
 }
 
 HResult RecordingEngine::ShowText(const char16_t* text) {
     std::lock_guard lock(m_lock);
-    Record("ShowText(" + Text(text) + ")");
+    if (!Answers("ShowText(" + Text(text) + ")"))
+        return result::Fail;
     return result::Ok;
 }
 
 HResult RecordingEngine::SaveSram() {
     std::lock_guard lock(m_lock);
-    Record("SaveSram()");
+    if (!Answers("SaveSram()"))
+        return result::Fail;
     return m_script.save_fails ? result::Fail : result::Ok;
 }
 
 HResult RecordingEngine::Initialize(const engine::EngineInit* init) {
     std::lock_guard lock(m_lock);
-    Record(std::string("Initialize(") + (init ? "init" : "null") + ")");
+    if (!Answers(std::string("Initialize(") + (init ? "init" : "null") + ")"))
+        return result::Fail;
     m_script.initialized = true;
     return result::Ok;
 }
 
 HResult RecordingEngine::IsInitialized() {
     std::lock_guard lock(m_lock);
-    Record("IsInitialized()");
+    if (!Answers("IsInitialized()"))
+        return result::Fail;
     return m_script.initialized ? result::Ok : result::Fail;
 }
 
@@ -194,19 +222,22 @@ HResult RecordingEngine::SetEventSink(engine::IEngineSink* sink) {
 
 HResult RecordingEngine::SetActive(std::int32_t active) {
     std::lock_guard lock(m_lock);
-    Record("SetActive(" + std::to_string(active) + ")");
+    if (!Answers("SetActive(" + std::to_string(active) + ")"))
+        return result::Fail;
     return m_script.initialized ? result::Ok : result::Fail;
 }
 
 HResult RecordingEngine::UpdateWindow() {
     std::lock_guard lock(m_lock);
-    Record("UpdateWindow()");
+    if (!Answers("UpdateWindow()"))
+        return result::Fail;
     return m_script.initialized ? result::Ok : result::Fail;
 }
 
 HResult RecordingEngine::TransferSettings(engine::SettingsBlock* block, std::int32_t direction) {
     std::lock_guard lock(m_lock);
-    Record("TransferSettings(" + std::to_string(direction) + ")");
+    if (!Answers("TransferSettings(" + std::to_string(direction) + ")"))
+        return result::Fail;
     if (!block)
         return result::Ok;
     if (direction == 1)
@@ -225,7 +256,9 @@ void RecordingEngine::SetPressedKeys(std::vector<output::KeyCode> keys, output::
 HResult RecordingEngine::GetPressedKeys(output::KeyCode* codes, std::int32_t* count,
                                         std::uint32_t kind_mask) {
     std::lock_guard lock(m_lock);
-    Record("GetPressedKeys(" + std::to_string(count ? *count : -1) + ", " + Hex(kind_mask) + ")");
+    if (!Answers("GetPressedKeys(" + std::to_string(count ? *count : -1) + ", " + Hex(kind_mask) +
+                 ")"))
+        return result::Fail;
     if (!codes || !count || *count < 0)
         return result::Pointer;
     if (m_script.pressed_keys_fail) {
@@ -241,7 +274,8 @@ HResult RecordingEngine::GetPressedKeys(output::KeyCode* codes, std::int32_t* co
 
 HResult RecordingEngine::GetPressedKey(output::KeyCode* out) {
     std::lock_guard lock(m_lock);
-    Record("GetPressedKey()");
+    if (!Answers("GetPressedKey()"))
+        return result::Fail;
     if (!out)
         return result::Fail;
     *out = m_script.pressed_key;
@@ -272,8 +306,9 @@ HResult RecordingEngine::GetKeyName(char16_t* buffer, std::uint32_t size_chars,
 
 HResult RecordingEngine::GetDisplayModes(output::DisplayMode* buffer, std::uint32_t* count) {
     std::lock_guard lock(m_lock);
-    Record(std::string("GetDisplayModes(") + (buffer ? "buffer" : "null") + ", " +
-           (count ? "count" : "null") + ")");
+    if (!Answers(std::string("GetDisplayModes(") + (buffer ? "buffer" : "null") + ", " +
+                 (count ? "count" : "null") + ")"))
+        return result::Fail;
     if (count)
         *count = static_cast<std::uint32_t>(m_script.display_modes.size());
     if (buffer)
@@ -286,7 +321,8 @@ HResult RecordingEngine::SwitchScreen(std::int32_t unused) {
     bool windowing = false;
     {
         std::lock_guard lock(m_lock);
-        Record("SwitchScreen(" + std::to_string(unused) + ")");
+        if (!Answers("SwitchScreen(" + std::to_string(unused) + ")"))
+            return result::Fail;
         m_settings->renderer.windowing = !m_settings->renderer.windowing;
         windowing = m_settings->renderer.windowing;
         hook = m_script.switch_screen;
@@ -298,19 +334,22 @@ HResult RecordingEngine::SwitchScreen(std::int32_t unused) {
 
 HResult RecordingEngine::Repaint() {
     std::lock_guard lock(m_lock);
-    Record("Repaint()");
+    if (!Answers("Repaint()"))
+        return result::Fail;
     return result::Ok;
 }
 
 HResult RecordingEngine::NotifyMachine() {
     std::lock_guard lock(m_lock);
-    Record("NotifyMachine()");
+    if (!Answers("NotifyMachine()"))
+        return result::Fail;
     return result::Ok;
 }
 
 HResult RecordingEngine::ReadByte(std::uint8_t* out, std::uint32_t address) {
     std::lock_guard lock(m_lock);
-    Record("ReadByte(" + Hex(address) + ")");
+    if (!Answers("ReadByte(" + Hex(address) + ")"))
+        return result::Fail;
     if (!out)
         return result::Pointer;
     const auto found = m_script.memory.find(address);
@@ -321,7 +360,8 @@ HResult RecordingEngine::ReadByte(std::uint8_t* out, std::uint32_t address) {
 HResult RecordingEngine::ReadBlock(std::uint8_t* destination, std::uint32_t address,
                                    std::uint32_t count) {
     std::lock_guard lock(m_lock);
-    Record("ReadBlock(" + Hex(address) + ", " + std::to_string(count) + ")");
+    if (!Answers("ReadBlock(" + Hex(address) + ", " + std::to_string(count) + ")"))
+        return result::Fail;
     if (!destination)
         return result::Pointer;
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -333,7 +373,8 @@ HResult RecordingEngine::ReadBlock(std::uint8_t* destination, std::uint32_t addr
 
 HResult RecordingEngine::WriteByte(std::uint32_t address, std::uint8_t value) {
     std::lock_guard lock(m_lock);
-    Record("WriteByte(" + Hex(address) + ", " + Hex(value) + ")");
+    if (!Answers("WriteByte(" + Hex(address) + ", " + Hex(value) + ")"))
+        return result::Fail;
     if (m_script.rom_loaded)
         m_script.memory[address] = value;
     return result::Ok;
@@ -341,15 +382,38 @@ HResult RecordingEngine::WriteByte(std::uint32_t address, std::uint8_t value) {
 
 HResult RecordingEngine::SetVideoStage(output::IStage* stage, std::int32_t priority) {
     std::lock_guard lock(m_lock);
-    Record(std::string("SetVideoStage(") + (stage ? "stage" : "null") + ", " +
-           std::to_string(priority) + ")");
+    if (!Answers(std::string("SetVideoStage(") + (stage ? "stage" : "null") + ", " +
+                 std::to_string(priority) + ")"))
+        return result::Fail;
     return result::Ok;
 }
 
 HResult RecordingEngine::SetInputStage(output::IStage* stage, std::int32_t key) {
     std::lock_guard lock(m_lock);
-    Record(std::string("SetInputStage(") + (stage ? "stage" : "null") + ", " + std::to_string(key) +
-           ")");
+    if (!Answers(std::string("SetInputStage(") + (stage ? "stage" : "null") + ", " +
+                 std::to_string(key) + ")"))
+        return result::Fail;
+    return result::Ok;
+}
+
+HResult RecordingEngine::Shutdown() {
+    std::function<void(engine::IEngineSink*)> hook;
+    engine::IEngineSink* sink = nullptr;
+    {
+        std::lock_guard lock(m_lock);
+        if (!Answers("Shutdown()"))
+            return result::Fail;
+        hook = m_script.shutdown;
+        sink = m_sink;
+        if (sink)
+            sink->AddRef();
+    }
+    if (hook)
+        hook(sink);
+    if (sink)
+        sink->Release();
+    std::lock_guard lock(m_lock);
+    m_shut_down = true;
     return result::Ok;
 }
 

@@ -1,13 +1,15 @@
-// An engine for the front end's tests: it answers IEngine, IEngineMemory and IStageHost with
-// scripted results and logs every call with its arguments, in order. Calls may come from any
-// thread (the UI thread, extension tools, a test's second thread).
+// An engine for the front end's tests: it answers IEngine, IEngineMemory, IStageHost and
+// IEngineControl with scripted results and logs every call with its arguments, in order. Calls
+// may come from any thread (the UI thread, extension tools, a test's second thread).
 #pragma once
 
+#include "engine/engine_control.h"
 #include "engine/engine_interfaces.h"
 #include "engine/settings/settings_block.h"
 #include "shell/com/com_object.h"
 #include "tests/support/call_log.h"
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -36,12 +38,16 @@ struct EngineScript {
     // Runs after SwitchScreen has flipped "windowing" (as the engine does), outside the lock,
     // with the new value: a test resizes the window there as the renderer would.
     std::function<void(bool windowing)> switch_screen;
+    // Runs inside Shutdown, outside the lock, while the engine still answers, with its sink (or
+    // null): a test makes the callbacks a session's end makes and looks at what has happened.
+    std::function<void(engine::IEngineSink* sink)> shutdown;
 };
 
-class RecordingEngine final
-    : public shell::ComObject<engine::IEngine, engine::IEngineMemory, engine::IStageHost> {
+class RecordingEngine final : public shell::ComObject<engine::IEngine, engine::IEngineMemory,
+                                                      engine::IStageHost, engine::IEngineControl> {
 public:
-    // Calls go to the given log (shared with other recording doubles) or to one of its own.
+    // Calls go to the given log (shared with other recording doubles) or to one of its own. A
+    // shared log outlives the engine and gets "~RecordingEngine()" as its last line.
     explicit RecordingEngine(CallLog* log = nullptr);
 
     // The log's calls as "Name(arg, ...)" lines, e.g. "LoadRom(C:\a.sfc)", "ReadByte(0x7e0000)".
@@ -58,10 +64,20 @@ public:
     engine::IEngineSink* Sink() const { return m_sink; }
     std::uint32_t References() {
         AddRef();
-        return Release();
+        return ComObject::Release();
+    }
+    // While on, every Release that leaves references is logged as "Release(left)"; the last one
+    // shows as "~RecordingEngine()". Only into a shared log, which outlives the engine.
+    void RecordReleases(bool on) { m_record_releases = on; }
+    // Undoes Shutdown, for a test that opens another main window over the same engine as the
+    // next run of the program would: the settings the last window wrote back stay.
+    void Restart() {
+        std::lock_guard lock(m_lock);
+        m_shut_down = false;
     }
 
     shell::HResult VORLAN_COMCALL QueryInterface(const shell::Guid& iid, void** out) override;
+    std::uint32_t VORLAN_COMCALL Release() override;
 
     // IEngine
     shell::HResult VORLAN_COMCALL LoadRom(const char16_t* path) override;
@@ -111,9 +127,18 @@ public:
                                                 std::int32_t priority) override;
     shell::HResult VORLAN_COMCALL SetInputStage(output::IStage* stage, std::int32_t key) override;
 
+    // IEngineControl: as the real engine, afterwards every method that needs the emulation
+    // thread answers E_FAIL (still logged), a second Shutdown and Initialize included.
+    shell::HResult VORLAN_COMCALL Shutdown() override;
+
 private:
     ~RecordingEngine() override;
     void Record(std::string call) { m_log->Add(std::move(call)); }
+    // Logs the call; false once the engine is shut down, when the call answers E_FAIL.
+    bool Answers(std::string call) {
+        Record(std::move(call));
+        return !m_shut_down;
+    }
 
     mutable std::mutex m_lock; // guards the script, the settings and the sink
     CallLog m_own_log;
@@ -121,6 +146,8 @@ private:
     EngineScript m_script;
     std::unique_ptr<engine::SettingsBlock> m_settings;
     engine::IEngineSink* m_sink = nullptr; // one reference held
+    bool m_shut_down = false;
+    std::atomic<bool> m_record_releases{false};
 };
 
 } // namespace vorlan::tests
