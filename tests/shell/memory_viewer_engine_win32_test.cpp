@@ -7,8 +7,10 @@
 #include "resources/resource_ids.h"
 #include "shell/main_frame_win32.h"
 #include "shell/memory_viewer_frame_win32.h"
+#include "shell/utf8.h"
 #include "tests/support/display.h"
 #include "tests/support/files_win32.h"
+#include "tests/support/message_box_watcher_win32.h"
 #include "tests/support/watchdog.h"
 
 #include <commctrl.h>
@@ -45,12 +47,23 @@ std::uint8_t ReadThroughEngine(engine::IEngine* engine, std::uint32_t address) {
     return value;
 }
 
+// What the error boxes said, for a failure's message.
+std::string BoxTexts(tests::MessageBoxWatcher& boxes) {
+    std::string out = std::to_string(boxes.Count()) + " error boxes";
+    for (const std::wstring& text : boxes.Texts())
+        out += ": " + EncodeUtf8(std::u16string(text.begin(), text.end()));
+    return out;
+}
+
 TEST(MemoryViewerEndToEnd, TypingInTheViewerChangesTheRunningConsolesMemory) {
     VORLAN_NEEDS_DISPLAY("the main window needs a display");
 #ifndef VORLAN_TEST_ROMS_DIR
     GTEST_SKIP() << "the test ROMs were not built (no cc65)";
 #else
     tests::Watchdog watchdog;
+    // An error box (a failed load, a sound or picture device refused) would hold the test
+    // until the watchdog ends it; the watcher answers it and the failure names its text.
+    tests::MessageBoxWatcher boxes(L"Error");
     const std::u16string original = tests::CurrentFolder();
     const std::u16string folder = tests::FreshTempFolder("vorlan_viewer_", "end_to_end");
     ASSERT_FALSE(folder.empty());
@@ -68,11 +81,11 @@ TEST(MemoryViewerEndToEnd, TypingInTheViewerChangesTheRunningConsolesMemory) {
         HWND window = frame.Create(GetModuleHandleW(nullptr));
         ASSERT_NE(window, nullptr);
         ShowWindow(window, SW_SHOWNORMAL);
-        ASSERT_EQ(frame.Engine()->IsRomLoaded(), 0) << "the demo ROM runs";
+        ASSERT_EQ(frame.Engine()->IsRomLoaded(), 0) << "the demo ROM runs; " << BoxTexts(boxes);
         // Until the demo has set its picture up and left its marker at 7E0010.
         for (int i = 0; i < 100 && ReadThroughEngine(frame.Engine(), 0x7E0010) != 0xA5; ++i)
             PumpFor(loop, 50);
-        ASSERT_EQ(ReadThroughEngine(frame.Engine(), 0x7E0010), 0xA5);
+        ASSERT_EQ(ReadThroughEngine(frame.Engine(), 0x7E0010), 0xA5) << BoxTexts(boxes);
 
         SendMessageW(window, WM_COMMAND, CommandMemoryViewer1, 0);
         PumpFor(loop, 100);
@@ -92,7 +105,7 @@ TEST(MemoryViewerEndToEnd, TypingInTheViewerChangesTheRunningConsolesMemory) {
         PostMessageW(view, WM_CHAR, L'A', 0);
         PumpFor(loop, 200);
 
-        EXPECT_EQ(ReadThroughEngine(frame.Engine(), 0x7E0010), 0x5A);
+        EXPECT_EQ(ReadThroughEngine(frame.Engine(), 0x7E0010), 0x5A) << BoxTexts(boxes);
         DestroyWindow(window);
         PumpFor(loop, 50);
     }
