@@ -235,21 +235,27 @@ def file_menu(window, *keys):
     xdotool("windowfocus", "--sync", window)
     xdotool("key", "alt+f")
     for key in keys:
-        time.sleep(0.4)
+        time.sleep(0.5)
         xdotool("key", key)
 
 
 def exit_through_menu(process, window, seconds=60):
     """Chooses File > Exit and waits for the program: its exit status and output, or None and
-    b"" when it did not end in time (it is killed then)."""
-    file_menu(window, "x")
-    try:
-        output, _ = process.communicate(timeout=seconds)
-        return process.returncode, output or b""
-    except subprocess.TimeoutExpired:
-        process.kill()
-        process.communicate()
-        return None, b""
+    b"" when it did not end in time (it is killed then). A busy machine may open the menu
+    after its key has gone by, so the choice is made again every 10 s (a menu left open
+    closes at the next Alt+F, and the round after opens it again)."""
+    end = time.time() + seconds
+    while True:
+        file_menu(window, "x")
+        try:
+            output, _ = process.communicate(timeout=max(1, min(10, end - time.time())))
+            return process.returncode, output or b""
+        except subprocess.TimeoutExpired:
+            if time.time() >= end:
+                break
+    process.kill()
+    process.communicate()
+    return None, b""
 
 
 def saved_count(log_path, slot):

@@ -67,7 +67,9 @@ def capture_shift_f1(driver, folder):
     dialog = program_check.find_window(CAPTURE_TITLE, 10)
     if not dialog:
         return False, "no capture dialog after a double click at %s, %s" % (x, y)
-    xdotool("windowactivate", "--sync", dialog)
+    # The keys go to the X focus, which may rest on any window another program left it on
+    # (no window manager moves it): it is put on the dialog, which Wine has made active.
+    xdotool("windowfocus", "--sync", dialog)
     time.sleep(0.3)
     xdotool("keydown", "Shift_L")
     time.sleep(0.3)
@@ -149,7 +151,7 @@ def main():
         # In the main window Shift alone writes nothing; Shift held, then F1, writes the
         # current slot's state file.
         before = set(all_files(folder))
-        xdotool("windowactivate", "--sync", main_window)
+        xdotool("windowfocus", "--sync", main_window)
         time.sleep(0.3)
         xdotool("key", "Shift_L")
         time.sleep(1)
