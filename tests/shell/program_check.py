@@ -26,6 +26,7 @@ wait has a time limit.
 """
 import glob
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -488,6 +489,8 @@ def run_main(program, report):
                    tool_value(released, "loaded") not in (None, "0"),
                    "state %r, tool %r" % (state, released))
 
+        # A setting changed through the menu (always on top) must reach "VORLAN.ini" at the end.
+        program.ask("post", 40181)
         program.ask("post", 40004)  # WM_CLOSE
         try:
             status = process.wait(timeout=60)
@@ -503,10 +506,13 @@ def run_main(program, report):
                    "log: %r" % lines[-12:])
         ini = os.path.join(first, "VORLAN.ini")
         ini_text = open(ini, "rb").read().decode("utf-16", "replace") if os.path.exists(ini) else ""
+        top_most = re.search(r"^window_top_most=(\S*)", ini_text, re.MULTILINE)
         report.set("CloseEndsWithOne",
                    status == 1 and "wine: Unhandled" not in text and
-                   "[window_positon_main_frame]" in ini_text,
-                   "exit %r, ini %d characters, output %r" % (status, len(ini_text), text[-300:]))
+                   "[window_positon_main_frame]" in ini_text and
+                   top_most is not None and top_most.group(1) == "1",
+                   "exit %r, ini %d characters, window_top_most %r, output %r" %
+                   (status, len(ini_text), top_most and top_most.group(1), text[-300:]))
     finally:
         other.close()
         if process:
