@@ -51,16 +51,32 @@ void Sa1Cpu::RaiseIrqLine() {
 }
 
 void Sa1Cpu::RaiseNmiLine() {
-    if ((Sa1Bus::interrupts & Sa1NmiLine) == 0) {
-        Wake();
-        TakeInterrupt(Sa1NmiLine);
-    }
+    if (Sa1Bus::interrupts & Sa1NmiLine)
+        return;
+    // The line is up before the entry, so a request its pushes repeat is no new edge.
     Sa1Bus::interrupts |= Sa1NmiLine;
+    Wake();
+    TakeInterrupt(Sa1NmiLine);
 }
 
+// With S in the register window an entry's own pushes write registers, and a register write can
+// raise a line again. An entry is never cut into: an IRQ raised meanwhile stays on its line
+// (the entry sets I, so it waits for CLI or RTI), an NMI is entered as soon as the entry that
+// raised it is complete. Each deferred entry pushes below the last, so the chain ends once S has
+// left the window.
 void Sa1Cpu::TakeInterrupt(uint32_t line) {
     static_assert(core::w65c816::PageOf(0x00F000) == VectorPage);
+    if (m_entering) {
+        m_nmi_deferred |= line == Sa1NmiLine;
+        return;
+    }
+    m_entering = true;
     core::w65c816::EnterInterrupt<Sa1Bus>(line == Sa1NmiLine ? m_vectors->cnv : m_vectors->civ);
+    while (m_nmi_deferred) {
+        m_nmi_deferred = false;
+        core::w65c816::EnterInterrupt<Sa1Bus>(m_vectors->cnv);
+    }
+    m_entering = false;
 }
 
 void Sa1Cpu::RegisterState() {

@@ -60,7 +60,9 @@ public:
     void ReleaseLine(uint32_t line) { Sa1Bus::interrupts &= ~line; }
     // A waiting SA-1 goes on after its WAI or STP: PC + 1 and two internal operations.
     void Wake();
-    // Pushes the interrupt frame and enters CNV (Sa1NmiLine) or CIV (Sa1IrqLine).
+    // Pushes the interrupt frame and enters CNV (Sa1NmiLine) or CIV (Sa1IrqLine). Called again
+    // by the pushes themselves (a stack in the register window), it enters nothing before the
+    // frame is complete.
     void TakeInterrupt(uint32_t line);
 
     // The "SA1R" chunk: SaveState packs P and appends it; AfterLoad takes it back when present
@@ -79,6 +81,8 @@ private:
     void RederiveAfterLoad();
 
     const Sa1Vectors* m_vectors;
+    bool m_entering = false;     // inside TakeInterrupt's pushes
+    bool m_nmi_deferred = false; // an NMI raised by those pushes
     core::StateBlock m_block;
     core::w65c816::RegisterChunk m_chunk{};
 };

@@ -156,13 +156,11 @@ void Sa1Mapper::SetInterruptSource(uint32_t bits, bool asserted) {
         return;
     }
     if (asserted) {
-        if (m_sa1_pending == 0) {
-            m_cpu->Wake();
-            Sa1Bus::interrupts |= Sa1IrqLine;
-            if (Sa1Bus::regs.i == 0)
-                m_cpu->TakeInterrupt(Sa1IrqLine);
-        }
+        // Recorded before the entry, whose pushes may acknowledge the source again.
+        const bool first = m_sa1_pending == 0;
         m_sa1_pending |= bits;
+        if (first)
+            m_cpu->RaiseIrqLine();
         return;
     }
     m_sa1_pending &= ~bits;

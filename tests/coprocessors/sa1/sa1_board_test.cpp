@@ -649,6 +649,47 @@ TEST_F(Sa1Board, AnEntryCostsOnlyTheInstructionThatRaisedIt) {
     EXPECT_EQ(board().RunSa1Instruction(), 2 + 2); // the NOP at CIV alone
 }
 
+// A native-mode frame pushed from S lands on S (PBR), S-1 and S-2 (PC) and S-3 (P); with S in
+// the register window the pushes are register writes, and those can raise a line again.
+struct WindowEntryCase {
+    const char* what;
+    uint8_t cie;
+    uint8_t ccnt;       // the main CPU's request
+    uint16_t s;         // S before the entry
+    uint16_t pc;        // PC after it
+    uint16_t s_after;   // S after it: four bytes a frame
+    uint32_t lines;     // the interrupt word's lines after it
+};
+
+TEST_F(Sa1Board, AnEntryWhosePushesRaiseALineCompletesFirst) {
+    const WindowEntryCase cases[] = {
+        // PC's high byte ($90) lands on CIE: bit 7 with the main CPU's IRQ request standing
+        // raises that IRQ again while its own entry pushes. One entry, the line stays up.
+        {"IRQ raised again by its push", 0x80, 0xA0, 0x220B, 0x9100, 0x2207, Sa1IrqLine},
+        // P ($30) lands on CCNT: bit 4 with the NMI enabled asks for the NMI once more while its
+        // entry runs; the line is already up, so it is no new edge.
+        {"NMI asked again by its push", 0x10, 0x30, 0x2203, 0x9200, 0x21FF, Sa1NmiLine},
+        // The IRQ's P lands on CCNT and asks for the NMI: entered once the IRQ's frame is
+        // complete, so the NMI's frame lies below it and its handler runs first.
+        {"NMI asked by an IRQ's push", 0x90, 0xA0, 0x2203, 0x9200, 0x21FB,
+         Sa1IrqLine | Sa1NmiLine},
+    };
+    for (const WindowEntryCase& c : cases) {
+        Load();
+        Main(0x2205, 0x00); // CNV $9200
+        Main(0x2206, 0x92);
+        Main(0x2207, 0x00); // CIV $9100
+        Main(0x2208, 0x91);
+        board().Write(0x220A, c.cie);
+        board().Cpu().SetRegisters({.s = c.s, .pc = 0x9000, .p = 0x30, .e = 0});
+        Main(0x2200, c.ccnt);
+        EXPECT_EQ(Sa1Bus::regs.pc, c.pc) << c.what;
+        EXPECT_EQ(Sa1Bus::regs.s, c.s_after) << c.what;
+        EXPECT_EQ(Sa1Bus::regs.i, 1) << c.what;
+        EXPECT_EQ(Sa1Cpu::InterruptWord() & (Sa1IrqLine | Sa1NmiLine), c.lines) << c.what;
+    }
+}
+
 } // namespace
 } // namespace vorlan::coprocessors
 
