@@ -31,6 +31,14 @@ bool IsWramOnTheABus(uint32_t address) {
     const uint32_t bank = (address >> 16) & 0xFF;
     return (bank & 0xFE) == 0x7E || ((bank & 0x40) == 0 && (address & 0xFFFF) < 0x2000);
 }
+
+// The B-bus and DMA registers, which the A-bus side of a transfer cannot reach on an I/O page.
+bool IsBusRegister(uint32_t page, uint32_t address, const PageKind* kinds) {
+    const uint32_t low = address & 0xFFFF;
+    return kinds[page] == PageKind::Io &&
+           ((low >= 0x2100 && low <= 0x21FF) || (low >= 0x4300 && low <= 0x43FF) ||
+            low == 0x420B || low == 0x420C);
+}
 } // namespace
 
 uint8_t Console::ReadDmaSource(uint32_t address) {
@@ -38,10 +46,7 @@ uint8_t Console::ReadDmaSource(uint32_t address) {
     const uint32_t page = MemoryMap::PageOf(address);
     if (const uint8_t* base = MemoryMap::read_base[page])
         return base[address & 0xFFFF];
-    const uint32_t low = address & 0xFFFF;
-    const bool bus_register = (low >= 0x2100 && low <= 0x21FF) ||
-                              (low >= 0x4300 && low <= 0x43FF) || low == 0x420B || low == 0x420C;
-    if (MemoryMap::read_kind[page] == PageKind::Io && bus_register)
+    if (IsBusRegister(page, address, MemoryMap::read_kind))
         return OpenBus();
     return ReadIo(address);
 }
@@ -136,7 +141,9 @@ void Console::RunDma(uint32_t channel) {
                 host[a] = byte;
             else if (uint8_t* base = MemoryMap::write_base[MemoryMap::PageOf(a_address)])
                 base[a] = byte;
-            else
+            // Out of reach as for reads: a write to $420B would start a DMA inside this one.
+            else if (!IsBusRegister(MemoryMap::PageOf(a_address), a_address,
+                                    MemoryMap::write_kind))
                 WriteIo(a_address, byte);
         } else {
             const uint8_t byte = host != nullptr ? host[a] : ReadDmaSource(a_address);

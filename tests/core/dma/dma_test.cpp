@@ -165,6 +165,40 @@ TEST_F(Dma, SourceReadsOfBusAndDmaRegistersAnswerOpenBusOthersAreServed) {
     EXPECT_TRUE(rig.machine().InstallMapper(nullptr)); // the board goes before the rig
 }
 
+// B to A, the same registers are out of reach: the byte from the WRAM port is dropped there,
+// and a $420B target does not start a transfer inside the transfer.
+TEST_F(Dma, DestinationWritesToBusAndDmaRegistersAreDroppedOthersAreServed) {
+    struct Case {
+        uint32_t target;
+        bool dropped;
+        const char* why;
+    } cases[] = {
+        {0x00420B, true, "MDMAEN"},
+        {0x802118, true, "the VRAM port through bank $80"},
+        {0x004300, true, "the channel's own DMAP"},
+        {0x004202, false, "the multiplier is a CPU register DMA can write"},
+    };
+    for (const Case& c : cases) {
+        rig.Write(0x2115, 0x80);
+        rig.Write(0x2116, 0x00);
+        rig.Write(0x2117, 0x00);
+        console.Vram()[0] = 0x00;
+        rig.Write(0x4202, 0xFF);
+        WramPortTo(0x5000);
+        console.Wram()[0x5000] = 0x01;
+        console.Wram()[0x5001] = 0x42;
+        SetChannel(0x80, 0x80, c.target, 1);
+        rig.Write(0x420B, 0x01);
+        EXPECT_EQ(rig.Read(0x2180), 0x42) << c.why << ": one byte taken from the port";
+        EXPECT_EQ(Das(), 0) << c.why;
+        EXPECT_EQ(A1t(), static_cast<uint16_t>(c.target + 1)) << c.why;
+        EXPECT_EQ(rig.Read(0x4300), 0x80) << c.why;
+        EXPECT_EQ(console.Vram()[0], 0x00) << c.why;
+        rig.Write(0x4203, 5);
+        EXPECT_EQ(rig.Read(0x4216), c.dropped ? 0xFF * 5 & 0xFF : 5) << c.why;
+    }
+}
+
 TEST_F(Dma, CostIs21Plus8Plus8PerByte) {
     rig.RunToLine(20);
     rig.RunToClock(600);
