@@ -126,7 +126,7 @@ void Sa1Mapper::RunFrame() {
     for (;;) {
         ComputeNextEvent();
         m_inside_instruction = true;
-        while (m_time < m_next_time) {
+        while (m_time < m_next_time && !m_frame_done) {
             core::MainCpu::Step();
             const int32_t clocks = static_cast<int32_t>(core::MainCpu::TakeRunningClocks());
             // Cleared before the catch-ups, so that a time query during them is right.
@@ -141,6 +141,12 @@ void Sa1Mapper::RunFrame() {
             }
         }
         m_inside_instruction = false;
+        // A frame's end handled inside an instruction (a long DMA) ends the frame once that
+        // instruction is complete, so that one call never runs into the next frame's end.
+        if (m_frame_done) {
+            ComputeNextEvent();
+            return;
+        }
         if (HandleEvent() == 1) {
             ComputeNextEvent();
             return;

@@ -217,7 +217,7 @@ void Scheduler::RunFrame() {
         ComputeNextEvent();
         m_inside_instruction = true;
         m_repeats_halts = true;
-        while (m_time < m_next_time) {
+        while (m_time < m_next_time && !m_frame_done) {
             MainCpu::Step();
             const int32_t clocks = static_cast<int32_t>(MainCpu::TakeRunningClocks());
             m_time += clocks;
@@ -227,6 +227,12 @@ void Scheduler::RunFrame() {
         }
         m_repeats_halts = false;
         m_inside_instruction = false;
+        // A frame's end handled inside an instruction (a long DMA) ends the frame once that
+        // instruction is complete, so that one call never runs into the next frame's end.
+        if (m_frame_done) {
+            ComputeNextEvent();
+            return;
+        }
         if (HandleEvent() == 1) {
             // Register accesses between frames (state saves, tests) catch up from here.
             ComputeNextEvent();

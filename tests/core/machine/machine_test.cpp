@@ -10,10 +10,13 @@
 #include "core/scheduler/scheduler.h"
 #include "core/state/state_block.h"
 #include "tests/support/console_rig.h"
+#include "tests/support/synthetic_image.h"
 #include "tests/support/synthetic_rom.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace vorlan::core {
@@ -290,6 +293,38 @@ TEST_F(MachineTest, ResetLeavesNoRegisterOrSpriteOfTheProgramBefore) {
     fresh->GetConsole()->WriteIo(0x2100, 0x0F);
     fresh->RunFrame();
     EXPECT_EQ(fresh_host.width, 256) << "the state saved after the reset has SETINI 0";
+}
+
+// A frame's end inside a long DMA ends the frame once that instruction completes, even when the
+// next instruction starts another transfer: one call never runs into a second frame.
+TEST_F(MachineTest, AFrameEndInsideADmaEndsTheFrameAfterTheTransfer) {
+    std::vector<uint8_t> rom = tests::MakeRom({});
+    const uint8_t program[] = {
+        0xA9, 0x80, 0x8D, 0x00, 0x21, // forced blank
+        0xA9, 0x80, 0x8D, 0x15, 0x21, // VRAM steps after the high byte
+        0xAD, 0x12, 0x42, 0x10, 0xFB, // until V-blank
+        0xA9, 0x01, 0x8D, 0x00, 0x43, // channel 0: two registers, A to B
+        0xA9, 0x18, 0x8D, 0x01, 0x43, // the VRAM port
+        0x9C, 0x02, 0x43, 0x9C, 0x03, 0x43, 0x9C, 0x04, 0x43, // from $00:0000
+        0xA2, 0x80,                   // X = $80: 32 KB a transfer, about 190 lines
+        0x9C, 0x05, 0x43, 0x8E, 0x06, 0x43, 0xA9, 0x01, 0x8D, 0x0B, 0x42, // the first
+        0x9C, 0x05, 0x43, 0x8E, 0x06, 0x43, 0x8D, 0x0B, 0x42,             // and the next
+        0x80, 0xFE,                   // then stay
+    };
+    std::copy(std::begin(program), std::end(program), rom.begin());
+    tests::FixChecksum(rom, 0x7FC0);
+    ASSERT_TRUE(machine->LoadCartridge(rom.data(), static_cast<int32_t>(rom.size()), nullptr, 0));
+    machine->RunFrame();
+    const uint16_t v = machine->GetConsole()->VCounter();
+    EXPECT_GT(v, 100) << "the first transfer began at V-blank and ran past the frame's end";
+    EXPECT_LT(v, 225) << "the call ended after it, before the second one";
+    EXPECT_EQ(host.presented, 1);
+    machine->RunFrame();
+    EXPECT_LT(machine->GetConsole()->VCounter(), 100) << "the second holds the next frame's end";
+    EXPECT_EQ(host.presented, 2);
+    machine->RunFrame();
+    EXPECT_EQ(machine->GetConsole()->VCounter(), 0) << "then frames run to their ends again";
+    EXPECT_EQ(host.presented, 3);
 }
 
 TEST_F(MachineTest, FramesAdvanceTheLineCounterThroughWholeFrames) {
