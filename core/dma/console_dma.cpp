@@ -33,9 +33,9 @@ bool IsWramOnTheABus(uint32_t address) {
 }
 
 // The B-bus and DMA registers, which the A-bus side of a transfer cannot reach on an I/O page.
-bool IsBusRegister(uint32_t page, uint32_t address, const PageKind* kinds) {
+bool IsBusRegister(PageKind kind, uint32_t address) {
     const uint32_t low = address & 0xFFFF;
-    return kinds[page] == PageKind::Io &&
+    return kind == PageKind::Io &&
            ((low >= 0x2100 && low <= 0x21FF) || (low >= 0x4300 && low <= 0x43FF) ||
             low == 0x420B || low == 0x420C);
 }
@@ -46,7 +46,7 @@ uint8_t Console::ReadDmaSource(uint32_t address) {
     const uint32_t page = MemoryMap::PageOf(address);
     if (const uint8_t* base = MemoryMap::read_base[page])
         return base[address & 0xFFFF];
-    if (IsBusRegister(page, address, MemoryMap::read_kind))
+    if (IsBusRegister(MemoryMap::read_kind[page], address))
         return OpenBus();
     return ReadIo(address);
 }
@@ -137,13 +137,13 @@ void Console::RunDma(uint32_t channel) {
             // WRAM port keeps its address.
         } else if (b_to_a) {
             const uint8_t byte = ReadIo(b_address);
+            const uint32_t page = MemoryMap::PageOf(a_address);
             if (host != nullptr)
                 host[a] = byte;
-            else if (uint8_t* base = MemoryMap::write_base[MemoryMap::PageOf(a_address)])
+            else if (uint8_t* base = MemoryMap::write_base[page])
                 base[a] = byte;
             // Out of reach as for reads: a write to $420B would start a DMA inside this one.
-            else if (!IsBusRegister(MemoryMap::PageOf(a_address), a_address,
-                                    MemoryMap::write_kind))
+            else if (!IsBusRegister(MemoryMap::write_kind[page], a_address))
                 WriteIo(a_address, byte);
         } else {
             const uint8_t byte = host != nullptr ? host[a] : ReadDmaSource(a_address);

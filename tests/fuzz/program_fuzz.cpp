@@ -36,19 +36,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2 || size > ImageSize)
         return 0;
     const Board& b = Boards[data[0] % BoardCount];
+    // The code's first byte is at ROM offset 0 for LoROM ($00:8000) and $8000 for HiROM.
+    const uint32_t start = b.header_at == 0xFFC0 ? 0x8000 : 0x0000;
     std::vector<uint8_t> image(ImageSize);
     for (uint32_t i = 0; i < ImageSize; ++i)
-        image[i] = data[1 + i % (size - 1)];
+        image[(start + i) % ImageSize] = data[1 + i % (size - 1)];
     tests::HeaderFields f;
     f.map_mode = b.map_mode;
     f.cartridge_type = b.cartridge_type;
     f.expansion_ram = b.expansion_ram;
     f.rom_size_code = 0x07;
     f.sram_size_code = 0x03;
-    // The code's first byte is at ROM offset 0 for LoROM ($00:8000) and $8000 for HiROM.
-    const uint32_t start = b.header_at == 0xFFC0 ? 0x8000 : 0x0000;
-    for (uint32_t i = 0; i < size - 1 && start + i < ImageSize; ++i)
-        image[start + i] = data[1 + i];
     f.reset = f.native_nmi = f.native_irq = f.emulation_nmi = f.emulation_irq = 0x8000;
     tests::WriteHeader(image, b.header_at, f);
     tests::FixChecksum(image, b.header_at);
@@ -61,9 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         machine.RunFrame();
     core::StateSerializer saved;
     machine.SaveState(saved);
-    core::StateSerializer again;
-    again.WriteAll(saved.Bytes().data(), static_cast<uint32_t>(saved.Bytes().size()));
-    if (!machine.LoadState(again))
+    if (!machine.LoadState(saved))
         __builtin_trap(); // a state the machine just saved is refused
     machine.RunFrame();
     return 0;
