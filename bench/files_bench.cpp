@@ -10,7 +10,7 @@
 #include "engine/files/game_file_system_win32.h"
 #include "engine/files/whole_file.h"
 #include "engine/settings/settings_block.h"
-#include "shell/win32/windows_win32.h"
+#include "platform/win32/windows_win32.h"
 
 #include <cstdio>
 #include <memory>

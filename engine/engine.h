@@ -10,8 +10,8 @@
 
 #include "engine/engine_control.h"
 #include "engine/engine_interfaces.h"
-#include "shell/com/class_factory.h"
-#include "shell/com/com_object.h"
+#include "platform/com/class_factory.h"
+#include "platform/com/com_object.h"
 
 #include <atomic>
 #include <cstdint>

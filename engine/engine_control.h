@@ -2,7 +2,7 @@
 // handed to extension tools (whose IEngine slot order stays as it is).
 #pragma once
 
-#include "shell/com/com.h"
+#include "platform/com/com.h"
 
 namespace vorlan::engine {
 

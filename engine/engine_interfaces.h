@@ -4,7 +4,7 @@
 #pragma once
 
 #include "output/key_code.h"
-#include "shell/com/com.h"
+#include "platform/com/com.h"
 
 #include <cstdint>
 

@@ -6,7 +6,7 @@
 #include "output/null_renderer.h"
 #include "output/renderer_platform_win32.h"
 #include "output/video/stage_video_road_win32.h"
-#include "shell/win32/windows_win32.h"
+#include "platform/win32/windows_win32.h"
 
 namespace vorlan::engine {
 namespace {

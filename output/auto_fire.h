@@ -4,7 +4,7 @@
 
 #include "output/function_toggles.h"
 #include "output/value_list.h"
-#include "shell/com/com_ptr.h"
+#include "platform/com/com_ptr.h"
 
 namespace vorlan::output {
 

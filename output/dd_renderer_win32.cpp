@@ -1,7 +1,7 @@
 // DirectDraw set-up, presentation and failure reporting of the main window's picture.
 #include "output/dd_renderer_win32.h"
 
-#include "shell/win32/hresult_win32.h"
+#include "platform/win32/hresult_win32.h"
 
 #include <cstring>
 

@@ -6,8 +6,8 @@
 #pragma once
 
 #include "output/display_placement.h"
-#include "shell/com/com_ptr.h"
-#include "shell/win32/windows_win32.h"
+#include "platform/com/com_ptr.h"
+#include "platform/win32/windows_win32.h"
 
 #include <ddraw.h>
 #include <stdexcept>

@@ -1,7 +1,7 @@
 // DirectInput devices: opening, polling with re-acquisition after lost input, and the list.
 #include "output/direct_input_renderer_win32.h"
 
-#include "shell/win32/hresult_win32.h"
+#include "platform/win32/hresult_win32.h"
 
 #include <cstddef>
 #include <cstring>

@@ -4,8 +4,8 @@
 
 #include "output/key_list.h"
 #include "output/renderer_parts.h"
-#include "shell/com/com_ptr.h"
-#include "shell/win32/windows_win32.h"
+#include "platform/com/com_ptr.h"
+#include "platform/win32/windows_win32.h"
 
 #ifndef DIRECTINPUT_VERSION
 #define DIRECTINPUT_VERSION 0x0500

@@ -1,8 +1,8 @@
 // DirectSound behind the sound stream's device interface.
 #include "output/direct_sound_device_win32.h"
 
-#include "shell/com/com_ptr.h"
-#include "shell/win32/hresult_win32.h"
+#include "platform/com/com_ptr.h"
+#include "platform/win32/hresult_win32.h"
 
 #include <cstring>
 #include <dsound.h>

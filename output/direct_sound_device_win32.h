@@ -3,7 +3,7 @@
 #pragma once
 
 #include "output/sound_device.h"
-#include "shell/win32/windows_win32.h"
+#include "platform/win32/windows_win32.h"
 
 #include <mmsystem.h> // the wave format, which the lean windows.h leaves out
 

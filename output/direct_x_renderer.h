@@ -14,7 +14,7 @@
 #include "output/pad_state.h"
 #include "output/renderer.h"
 #include "output/renderer_parts.h"
-#include "shell/com/com_ptr.h"
+#include "platform/com/com_ptr.h"
 
 #include <memory>
 #include <string>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "output/stage.h"
-#include "shell/com/com_object.h"
+#include "platform/com/com_object.h"
 
 namespace vorlan::output {
 

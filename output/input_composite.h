@@ -7,7 +7,7 @@
 #include "output/function_toggles.h"
 #include "output/key_to_pad.h"
 #include "output/shortcut_keys.h"
-#include "shell/com/com_ptr.h"
+#include "platform/com/com_ptr.h"
 
 #include <map>
 

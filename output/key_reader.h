@@ -5,7 +5,7 @@
 #include "output/key_code.h"
 #include "output/key_source.h"
 #include "output/value_list.h"
-#include "shell/com/com_ptr.h"
+#include "platform/com/com_ptr.h"
 
 #include <vector>
 

@@ -5,7 +5,7 @@
 #include "engine/settings/settings_block.h"
 #include "output/key_code.h"
 #include "output/value_list.h"
-#include "shell/com/com_ptr.h"
+#include "platform/com/com_ptr.h"
 
 namespace vorlan::output {
 

@@ -1,7 +1,7 @@
 // timeGetTime and Sleep behind the pacer's clock.
 #include "output/pacing_clock_win32.h"
 
-#include "shell/win32/windows_win32.h"
+#include "platform/win32/windows_win32.h"
 
 #include <mmsystem.h>
 

@@ -6,7 +6,7 @@
 #include "output/pacing_clock_win32.h"
 #include "output/renderer.h"
 #include "output/renderer_parts.h"
-#include "shell/win32/windows_win32.h"
+#include "platform/win32/windows_win32.h"
 
 #include <functional>
 #include <memory>

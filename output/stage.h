@@ -2,7 +2,7 @@
 // (`IDataBuffer`) into another; a data object describes its contents by a `DataDesc`.
 #pragma once
 
-#include "shell/com/com.h"
+#include "platform/com/com.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "output/stage.h"
-#include "shell/com/com_ptr.h"
+#include "platform/com/com_ptr.h"
 
 namespace vorlan::output {
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "output/image_surface.h"
-#include "shell/com/com_ptr.h"
+#include "platform/com/com_ptr.h"
 
 namespace vorlan::output {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "output/stage.h"
-#include "shell/com/com_object.h"
+#include "platform/com/com_object.h"
 
 #include <cstdint>
 #include <span>

@@ -2,11 +2,11 @@
 // user-interface threads until the last main window has closed.
 #include "engine/engine.h"
 #include "engine/windows_engine_environment_win32.h"
+#include "platform/win32/windows_win32.h"
 #include "shell/crash_guard.h"
 #include "shell/log_file.h"
 #include "shell/thread_manager_win32.h"
 #include "shell/version.h"
-#include "shell/win32/windows_win32.h"
 
 #include <commctrl.h>
 #include <shellapi.h>

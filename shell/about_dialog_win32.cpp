@@ -1,10 +1,10 @@
 #include "shell/about_dialog_win32.h"
 
+#include "platform/win32/client_drag_win32.h"
+#include "platform/win32/visual_styles_win32.h"
 #include "resources/resource_ids.h"
 #include "shell/resource_manager_win32.h"
 #include "shell/version.h"
-#include "shell/win32/client_drag_win32.h"
-#include "shell/win32/visual_styles_win32.h"
 
 #include <cstdint>
 

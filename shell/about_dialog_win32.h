@@ -3,7 +3,7 @@
 // the upper part turns into glass and the texts are drawn with a glow.
 #pragma once
 
-#include "shell/win32/dialog_win32.h"
+#include "platform/win32/dialog_win32.h"
 
 #include <string>
 

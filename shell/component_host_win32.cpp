@@ -1,8 +1,8 @@
 #include "shell/component_host_win32.h"
 
 #include "engine/settings/settings_block.h"
-#include "shell/win32/program_files_win32.h"
-#include "shell/win32/window_win32.h"
+#include "platform/win32/window_win32.h"
+#include "shell/program_files_win32.h"
 
 #include <memory>
 #include <msxml.h>

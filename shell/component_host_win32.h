@@ -4,10 +4,10 @@
 // COM initialised on it.
 #pragma once
 
-#include "shell/com/com_ptr.h"
+#include "platform/com/com_ptr.h"
+#include "platform/win32/windows_win32.h"
 #include "shell/component_repository.h"
 #include "shell/extension_tool.h"
-#include "shell/win32/windows_win32.h"
 
 #include <optional>
 #include <string>

@@ -3,7 +3,7 @@
 // text, the file-name rule and the menu text of a tool's info block.
 #pragma once
 
-#include "shell/com/com.h"
+#include "platform/com/com.h"
 
 #include <memory>
 #include <optional>

@@ -1,7 +1,7 @@
 // The windows build's crash guard: an unhandled-exception filter that ends the process with a
 // code of its own, so a crash is never mistaken for success.
+#include "platform/win32/windows_win32.h"
 #include "shell/crash_guard.h"
-#include "shell/win32/windows_win32.h"
 
 #include <csignal>
 #include <cstdio>

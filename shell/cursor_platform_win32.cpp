@@ -1,6 +1,6 @@
 #include "shell/cursor_platform_win32.h"
 
-#include "shell/win32/windows_win32.h"
+#include "platform/win32/windows_win32.h"
 
 namespace vorlan::shell {
 

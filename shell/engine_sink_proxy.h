@@ -4,7 +4,7 @@
 #pragma once
 
 #include "engine/engine_interfaces.h"
-#include "shell/com/com_object.h"
+#include "platform/com/com_object.h"
 
 #include <atomic>
 

@@ -3,7 +3,7 @@
 // working.
 #pragma once
 
-#include "shell/com/com.h"
+#include "platform/com/com.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "shell/log_console_win32.h"
 
+#include "platform/win32/frame_window_win32.h"
 #include "resources/resource_ids.h"
-#include "shell/win32/frame_window_win32.h"
 
 #include <richedit.h>
 

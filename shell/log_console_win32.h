@@ -3,9 +3,9 @@
 // the control is filled on the user-interface thread when the posted message arrives.
 #pragma once
 
+#include "platform/win32/dialog_win32.h"
 #include "shell/log_queue.h"
 #include "shell/main_frame_sink.h"
-#include "shell/win32/dialog_win32.h"
 
 #include <atomic>
 

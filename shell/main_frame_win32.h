@@ -6,6 +6,7 @@
 #include "engine/engine_interfaces.h"
 #include "engine/settings/settings_block.h"
 #include "output/plugins/video_plugin_manager.h"
+#include "platform/win32/frame_window_win32.h"
 #include "shell/capture/capture_dialog_win32.h"
 #include "shell/component_host_win32.h"
 #include "shell/cursor_auto_hide.h"
@@ -22,7 +23,6 @@
 #include "shell/sharing_manager_win32.h"
 #include "shell/sink_window_win32.h"
 #include "shell/ui_context.h"
-#include "shell/win32/frame_window_win32.h"
 
 #include <array>
 #include <memory>

@@ -4,9 +4,9 @@
 // in the settings section "memory_viewer<n + 1>".
 #pragma once
 
+#include "platform/win32/frame_window_win32.h"
 #include "shell/memory_viewer_view_win32.h"
 #include "shell/ui_context.h"
-#include "shell/win32/frame_window_win32.h"
 #include "shell/window_placement_win32.h"
 
 #include <cstdint>

@@ -3,9 +3,9 @@
 // console memory only through the engine's IEngineMemory.
 #pragma once
 
+#include "platform/win32/window_win32.h"
 #include "shell/memory_viewer_model.h"
 #include "shell/ui_context.h"
-#include "shell/win32/window_win32.h"
 
 namespace vorlan::shell {
 

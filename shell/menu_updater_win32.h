@@ -4,11 +4,11 @@
 // known at its next opening.
 #pragma once
 
+#include "platform/win32/windows_win32.h"
 #include "shell/component_host_win32.h"
 #include "shell/main_frame_rules.h"
 #include "shell/pause_arbiter.h"
 #include "shell/ui_context.h"
-#include "shell/win32/windows_win32.h"
 
 #include <map>
 #include <string>

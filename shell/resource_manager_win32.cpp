@@ -3,8 +3,8 @@
 #include "engine/settings/settings_block.h"
 #include "resources/resource_ids.h"
 #include "shell/path_utils.h"
+#include "shell/program_files_win32.h"
 #include "shell/text_format.h"
-#include "shell/win32/program_files_win32.h"
 
 #include <memory>
 

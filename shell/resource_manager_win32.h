@@ -4,9 +4,9 @@
 // Language DLLs are mapped as image resources, never as code: no DllMain of theirs runs.
 #pragma once
 
+#include "platform/win32/scoped_lock_win32.h"
+#include "platform/win32/windows_win32.h"
 #include "shell/string_source.h"
-#include "shell/win32/scoped_lock_win32.h"
-#include "shell/win32/windows_win32.h"
 
 #include <cstdint>
 #include <memory>

@@ -2,7 +2,7 @@
 // receives hand-overs; a later start with "run_one_only" sends its file there and ends.
 #pragma once
 
-#include "shell/win32/windows_win32.h"
+#include "platform/win32/windows_win32.h"
 
 #include <string>
 

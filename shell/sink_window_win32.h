@@ -3,8 +3,8 @@
 // ShowWaitingMessages, which shows the queued user messages on the user-interface thread.
 #pragma once
 
+#include "platform/win32/windows_win32.h"
 #include "shell/main_frame_sink.h"
-#include "shell/win32/windows_win32.h"
 
 #include <atomic>
 

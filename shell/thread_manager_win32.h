@@ -2,9 +2,9 @@
 // MainFrame. The start-up thread only waits for them and manages their handles.
 #pragma once
 
+#include "platform/win32/windows_win32.h"
 #include "shell/main_frame_win32.h"
 #include "shell/thread_slots.h"
-#include "shell/win32/windows_win32.h"
 
 #include <map>
 #include <mutex>

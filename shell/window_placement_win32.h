@@ -2,7 +2,7 @@
 // when the window is made, saved when it goes. The main window and the memory viewers use it.
 #pragma once
 
-#include "shell/win32/windows_win32.h"
+#include "platform/win32/windows_win32.h"
 
 namespace vorlan::engine {
 struct WindowPosition;

@@ -1,7 +1,7 @@
 // Loading an archiver DLL and calling its function.
 #include "engine/files/archiver_loader_win32.h"
 
-#include "shell/win32/windows_win32.h"
+#include "platform/win32/windows_win32.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
 // The game files' file system over the platform's W functions.
 #include "engine/files/game_file_system_win32.h"
 
+#include "platform/win32/windows_win32.h"
 #include "shell/path_utils.h"
-#include "shell/win32/windows_win32.h"
 
 namespace vorlan::engine {
 namespace {

@@ -1,6 +1,6 @@
 #include "engine/files/plugin_library_win32.h"
 
-#include "shell/win32/windows_win32.h"
+#include "platform/win32/windows_win32.h"
 
 namespace vorlan::engine {
 

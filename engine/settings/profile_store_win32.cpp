@@ -1,7 +1,7 @@
 // The settings file through GetPrivateProfileStringW and WritePrivateProfileStringW.
 #include "engine/settings/profile_store_win32.h"
 
-#include "shell/win32/windows_win32.h"
+#include "platform/win32/windows_win32.h"
 
 namespace vorlan::engine {
 namespace {

@@ -1,9 +1,9 @@
 // The Windows path helpers of the settings store.
 #include "engine/settings/settings_paths_win32.h"
 
+#include "platform/win32/windows_win32.h"
 #include "shell/path_utils.h"
-#include "shell/win32/program_files_win32.h"
-#include "shell/win32/windows_win32.h"
+#include "shell/program_files_win32.h"
 
 #include <stdlib.h>
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "output/converters/pixel_format_converter.h"
-#include "shell/com/com_ptr.h"
+#include "platform/com/com_ptr.h"
 #include "shell/cpu_features.h"
 
 #include <vector>

@@ -3,7 +3,7 @@
 
 #include "output/image_surface.h"
 #include "output/surface_views.h"
-#include "shell/com/com_ptr.h"
+#include "platform/com/com_ptr.h"
 
 namespace vorlan::output {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "output/plugins/video_plugin.h"
-#include "shell/com/com_object.h"
+#include "platform/com/com_object.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 // The Windows loader: LoadLibraryW, GetProcAddress and FreeLibrary, with the system's error
 // boxes off while a file from the plug-in folder loads.
 #include "output/plugins/module_loader.h"
-#include "shell/win32/program_files_win32.h"
-#include "shell/win32/windows_win32.h"
+#include "platform/win32/windows_win32.h"
+#include "shell/program_files_win32.h"
 
 namespace vorlan::output {
 namespace {

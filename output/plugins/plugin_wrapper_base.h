@@ -6,8 +6,8 @@
 #include "output/image_surface.h"
 #include "output/plugins/module_loader.h"
 #include "output/plugins/video_plugin.h"
-#include "shell/com/com_object.h"
-#include "shell/com/com_ptr.h"
+#include "platform/com/com_object.h"
+#include "platform/com/com_ptr.h"
 
 #include <mutex>
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "output/plugins/video_plugin.h"
-#include "shell/com/com_ptr.h"
+#include "platform/com/com_ptr.h"
 
 #include <cstdint>
 #include <vector>

@@ -3,7 +3,7 @@
 
 #include "output/image_surface.h"
 #include "output/stages/picture_checks.h"
-#include "shell/com/com_ptr.h"
+#include "platform/com/com_ptr.h"
 
 #include <cstring>
 

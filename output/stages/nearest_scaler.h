@@ -2,7 +2,7 @@
 #pragma once
 
 #include "output/stage.h"
-#include "shell/com/com_object.h"
+#include "platform/com/com_object.h"
 
 namespace vorlan::output {
 

@@ -2,7 +2,7 @@
 // a drawing, and probed once per process), and the outlined path.
 #include "output/text/gdi_text_renderer_win32.h"
 
-#include "shell/win32/windows_win32.h"
+#include "platform/win32/windows_win32.h"
 
 #include <cstring>
 #include <mmsystem.h>

@@ -7,7 +7,7 @@
 #include "output/image_surface.h"
 #include "output/stages/blend_stage.h"
 #include "output/text/text_renderer.h"
-#include "shell/com/com_ptr.h"
+#include "platform/com/com_ptr.h"
 
 #include <memory>
 #include <string>

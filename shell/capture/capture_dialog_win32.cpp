@@ -2,13 +2,13 @@
 
 #include "engine/engine_interfaces.h"
 #include "engine/settings/settings_block.h"
+#include "platform/win32/client_drag_win32.h"
+#include "platform/win32/hresult_win32.h"
 #include "resources/resource_ids.h"
 #include "shell/capture/bmp_writer.h"
 #include "shell/path_utils.h"
+#include "shell/program_files_win32.h"
 #include "shell/resource_manager_win32.h"
-#include "shell/win32/client_drag_win32.h"
-#include "shell/win32/hresult_win32.h"
-#include "shell/win32/program_files_win32.h"
 
 #include <algorithm>
 #include <commdlg.h>

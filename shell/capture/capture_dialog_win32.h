@@ -4,13 +4,13 @@
 // open, and only then is the object a stage of the video chain.
 #pragma once
 
+#include "platform/win32/dialog_resizer_win32.h"
+#include "platform/win32/dialog_win32.h"
+#include "platform/win32/frame_window_win32.h"
+#include "platform/win32/window_win32.h"
 #include "shell/capture/capture_stage.h"
 #include "shell/capture/gdi_plus_win32.h"
 #include "shell/ui_context.h"
-#include "shell/win32/dialog_resizer_win32.h"
-#include "shell/win32/dialog_win32.h"
-#include "shell/win32/frame_window_win32.h"
-#include "shell/win32/window_win32.h"
 
 #include <atomic>
 #include <string>

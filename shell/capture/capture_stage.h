@@ -8,8 +8,8 @@
 #include "output/image_surface.h"
 #include "output/stage.h"
 #include "output/stages/nearest_scaler.h"
-#include "shell/com/com_object.h"
-#include "shell/com/com_ptr.h"
+#include "platform/com/com_object.h"
+#include "platform/com/com_ptr.h"
 
 #include <mutex>
 

@@ -4,8 +4,8 @@
 // still runs and saves BMP files of its own.
 #pragma once
 
+#include "platform/win32/windows_win32.h"
 #include "shell/capture/capture_rules.h"
-#include "shell/win32/windows_win32.h"
 
 #include <vector>
 

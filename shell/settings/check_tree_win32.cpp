@@ -1,7 +1,7 @@
 // The check tree's messages and images; its rules are the portable check_tree_model.
 #include "shell/settings/check_tree_win32.h"
 
-#include "shell/win32/visual_styles_win32.h"
+#include "platform/win32/visual_styles_win32.h"
 
 #include <vector>
 #include <vsstyle.h>

@@ -4,8 +4,8 @@
 // and toggled by a click anywhere on its row. The tree's own procedure handles the rest.
 #pragma once
 
+#include "platform/win32/window_win32.h"
 #include "shell/settings/check_tree_model.h"
-#include "shell/win32/window_win32.h"
 
 #include <commctrl.h>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "shell/settings/directory_file_system_win32.h"
 
-#include "shell/win32/windows_win32.h"
+#include "platform/win32/windows_win32.h"
 
 #include <string>
 

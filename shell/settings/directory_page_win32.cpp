@@ -1,10 +1,10 @@
 #include "shell/settings/directory_page_win32.h"
 
 #include "engine/engine_interfaces.h"
+#include "platform/win32/data_exchange_win32.h"
 #include "resources/resource_ids.h"
 #include "shell/resource_manager_win32.h"
 #include "shell/settings/directory_file_system_win32.h"
-#include "shell/win32/data_exchange_win32.h"
 
 #include <array>
 #include <cwchar>

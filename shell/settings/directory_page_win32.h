@@ -2,9 +2,9 @@
 // than the page, so the page scrolls a child dialog, the panel, that holds them.
 #pragma once
 
+#include "platform/win32/scrolling_window_win32.h"
 #include "shell/settings/directory_checks.h"
 #include "shell/settings/settings_page_win32.h"
-#include "shell/win32/scrolling_window_win32.h"
 
 #include <span>
 

@@ -3,8 +3,8 @@
 // controller page's function keys use it.
 #pragma once
 
+#include "platform/win32/dialog_win32.h"
 #include "shell/settings/key_capture.h"
-#include "shell/win32/dialog_win32.h"
 
 #include <optional>
 #include <span>

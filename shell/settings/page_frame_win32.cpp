@@ -2,7 +2,7 @@
 // kept in step with the current page, and drawn themed or plain.
 #include "shell/settings/page_frame_win32.h"
 
-#include "shell/win32/visual_styles_win32.h"
+#include "platform/win32/visual_styles_win32.h"
 
 #include <vsstyle.h>
 

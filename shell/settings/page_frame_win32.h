@@ -4,9 +4,9 @@
 // control has placed its pages, the frame widens it, builds the three windows and shows it.
 #pragma once
 
+#include "platform/win32/property_sheet_win32.h"
+#include "platform/win32/window_win32.h"
 #include "shell/settings/page_frame_layout.h"
-#include "shell/win32/property_sheet_win32.h"
-#include "shell/win32/window_win32.h"
 
 #include <cstdint>
 #include <vector>

@@ -3,9 +3,9 @@
 #include "engine/engine_interfaces.h"
 #include "engine/settings/settings_block.h"
 #include "output/plugins/video_plugin_manager.h"
+#include "platform/win32/data_exchange_win32.h"
 #include "resources/resource_ids.h"
 #include "shell/settings/screen_page_model.h"
-#include "shell/win32/data_exchange_win32.h"
 
 namespace vorlan::shell {
 namespace {} // namespace

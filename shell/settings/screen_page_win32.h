@@ -4,7 +4,7 @@
 
 #include "output/key_code.h"
 #include "output/plugins/video_plugin.h"
-#include "shell/com/com_ptr.h"
+#include "platform/com/com_ptr.h"
 #include "shell/settings/settings_page_win32.h"
 
 #include <span>

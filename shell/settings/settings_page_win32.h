@@ -17,8 +17,8 @@
 // notifications the controls send meanwhile do not mark the sheet as changed.
 #pragma once
 
+#include "platform/win32/property_sheet_win32.h"
 #include "shell/ui_context.h"
-#include "shell/win32/property_sheet_win32.h"
 
 #include <cstdint>
 #include <string>

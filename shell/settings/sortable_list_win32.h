@@ -3,7 +3,7 @@
 // its header is clicked.
 #pragma once
 
-#include "shell/win32/windows_win32.h"
+#include "platform/win32/windows_win32.h"
 
 #include <string>
 

@@ -3,8 +3,8 @@
 #include "engine/engine_interfaces.h"
 #include "engine/settings/settings_block.h"
 #include "engine/settings/settings_paths.h"
+#include "platform/win32/data_exchange_win32.h"
 #include "resources/resource_ids.h"
-#include "shell/win32/data_exchange_win32.h"
 
 namespace vorlan::shell {
 namespace {

@@ -4,7 +4,7 @@
 #include "engine/engine.h"
 #include "engine/windows_engine_environment_win32.h"
 #include "output/null_renderer.h"
-#include "shell/win32/windows_win32.h"
+#include "platform/win32/windows_win32.h"
 #include "tests/support/counter_rom.h"
 #include "tests/support/files_win32.h"
 #include "tests/support/watchdog.h"

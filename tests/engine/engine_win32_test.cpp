@@ -4,7 +4,7 @@
 #include "engine/engine.h"
 #include "engine/settings/settings_block.h"
 #include "engine/windows_engine_environment_win32.h"
-#include "shell/win32/windows_win32.h"
+#include "platform/win32/windows_win32.h"
 #include "tests/engine/engine_factory.h"
 #include "tests/support/files_win32.h"
 #include "tests/support/watchdog.h"

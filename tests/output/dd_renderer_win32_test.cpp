@@ -1,7 +1,7 @@
 // The DirectDraw device under Wine: error names, set-up, growth of the frame surface, and that
 // a failed set-up or growth is reported and leaves nothing working on released surfaces.
 #include "output/dd_renderer_win32.h"
-#include "shell/win32/frame_window_win32.h"
+#include "platform/win32/frame_window_win32.h"
 #include "tests/output/error_box_watcher_win32.h"
 #include "tests/support/display.h"
 

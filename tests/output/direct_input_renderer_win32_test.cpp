@@ -1,7 +1,7 @@
 // The DirectInput device under Wine without anyone at the keyboard: it opens, polls to an
 // empty list, captures nothing, and a released or unopened device reports no input.
 #include "output/direct_input_renderer_win32.h"
-#include "shell/win32/frame_window_win32.h"
+#include "platform/win32/frame_window_win32.h"
 #include "tests/support/display.h"
 
 #include <gtest/gtest.h>

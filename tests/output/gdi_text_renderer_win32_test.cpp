@@ -2,8 +2,8 @@
 // and either look leaves every pixel either transparent or covered.
 #include "output/image_surface.h"
 #include "output/text/gdi_text_renderer_win32.h"
-#include "shell/com/com_ptr.h"
-#include "shell/win32/windows_win32.h"
+#include "platform/com/com_ptr.h"
+#include "platform/win32/windows_win32.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

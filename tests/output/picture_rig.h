@@ -4,7 +4,7 @@
 #pragma once
 
 #include "output/surface_views.h"
-#include "shell/com/com_ptr.h"
+#include "platform/com/com_ptr.h"
 
 #include <cstdint>
 #include <cstring>

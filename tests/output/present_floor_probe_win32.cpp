@@ -17,7 +17,7 @@
 //               then waited
 //         SCALE 2: a 512 x 448 frame shown 1:1 (filter_type 0's doubled picture), else 256 x 224
 //                  stretched to the window
-#include "shell/win32/windows_win32.h"
+#include "platform/win32/windows_win32.h"
 
 #include <cstdint>
 #include <cstdio>

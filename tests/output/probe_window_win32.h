@@ -3,8 +3,8 @@
 #pragma once
 
 #include "output/display_placement.h"
-#include "shell/win32/frame_window_win32.h"
-#include "shell/win32/windows_win32.h"
+#include "platform/win32/frame_window_win32.h"
+#include "platform/win32/windows_win32.h"
 
 #include <cstdio>
 #include <functional>

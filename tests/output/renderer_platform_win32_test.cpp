@@ -4,7 +4,7 @@
 #include "engine/engine_interfaces.h"
 #include "engine/settings/settings_block.h"
 #include "output/renderer_platform_win32.h"
-#include "shell/win32/frame_window_win32.h"
+#include "platform/win32/frame_window_win32.h"
 #include "tests/output/renderer_fakes.h"
 #include "tests/support/display.h"
 

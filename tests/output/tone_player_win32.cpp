@@ -8,9 +8,9 @@
 #include "engine/engine_interfaces.h"
 #include "engine/settings/settings_block.h"
 #include "output/renderer_platform_win32.h"
+#include "platform/win32/frame_window_win32.h"
+#include "platform/win32/windows_win32.h"
 #include "shell/crash_guard.h"
-#include "shell/win32/frame_window_win32.h"
-#include "shell/win32/windows_win32.h"
 
 #include <cstdio>
 #include <fstream>

@@ -6,7 +6,7 @@
 #include "output/plugins/plugin_abi.h"
 #include "output/plugins/plugin_wrapper_base.h"
 #include "output/plugins/video_plugin_manager.h"
-#include "shell/win32/windows_win32.h"
+#include "platform/win32/windows_win32.h"
 #include "tests/output/chain_rig.h"
 
 #include <algorithm>

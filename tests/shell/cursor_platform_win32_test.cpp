@@ -2,8 +2,8 @@
 // coordinates packed into the message), the foreground query and the display count, and the
 // rules hiding the real cursor over the client area.
 #include "engine/settings/settings_block.h"
+#include "platform/win32/frame_window_win32.h"
 #include "shell/cursor_platform_win32.h"
-#include "shell/win32/frame_window_win32.h"
 #include "tests/shell/shell_files_win32.h"
 #include "tests/support/display.h"
 #include "tests/support/recording_engine.h"

@@ -1,9 +1,9 @@
 // The log window over the real rich edit control: history logged before it opens, reopening,
 // lines without a newline, read-only text, its colours, and closing through the message loop.
+#include "platform/win32/frame_window_win32.h"
 #include "resources/resource_ids.h"
 #include "shell/log_console_win32.h"
 #include "shell/resource_manager_win32.h"
-#include "shell/win32/frame_window_win32.h"
 #include "tests/shell/shell_files_win32.h"
 #include "tests/support/display.h"
 

@@ -3,8 +3,8 @@
 // the frame's settings point to, and helpers that send commands and open drop-downs.
 #pragma once
 
+#include "platform/com/com_object.h"
 #include "resources/resource_ids.h"
-#include "shell/com/com_object.h"
 #include "shell/main_frame_win32.h"
 #include "tests/shell/shell_files_win32.h"
 #include "tests/support/recording_engine.h"

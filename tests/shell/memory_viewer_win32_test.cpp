@@ -2,8 +2,8 @@
 // from the main window's commands, typing through IEngineMemory, Tab routing, the address box,
 // the settings written on close and read on the next opening, and stored values out of range.
 #include "engine/settings/settings_block.h"
+#include "platform/com/com_object.h"
 #include "resources/resource_ids.h"
-#include "shell/com/com_object.h"
 #include "shell/main_frame_win32.h"
 #include "shell/memory_viewer_frame_win32.h"
 #include "tests/support/display.h"

@@ -15,8 +15,8 @@
 //   program_client activate             makes it the foreground window, as a click would
 // "--desktop NAME" first: the program runs in that Wine virtual desktop, and windows are found
 // per desktop.
+#include "platform/win32/windows_win32.h"
 #include "shell/crash_guard.h"
-#include "shell/win32/windows_win32.h"
 
 #include <cstdio>
 #include <cstdlib>

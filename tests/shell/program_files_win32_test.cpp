@@ -1,8 +1,8 @@
 // The path helpers against the platform's shell path functions (the behaviour they keep), the
 // program folder and directory listings.
+#include "platform/win32/windows_win32.h"
 #include "shell/path_utils.h"
-#include "shell/win32/program_files_win32.h"
-#include "shell/win32/windows_win32.h"
+#include "shell/program_files_win32.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

@@ -10,8 +10,8 @@
 //   settings_driver tool         the first extension tool's menu command
 // The tree's items live in the program's memory: their texts and rectangles are read through a
 // block allocated there.
+#include "platform/win32/windows_win32.h"
 #include "resources/resource_ids.h"
-#include "shell/win32/windows_win32.h"
 
 #include <commctrl.h>
 #include <cstdio>

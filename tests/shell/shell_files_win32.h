@@ -3,7 +3,7 @@
 // helpers.
 #pragma once
 
-#include "shell/win32/windows_win32.h"
+#include "platform/win32/windows_win32.h"
 
 #include <fstream>
 #include <sstream>

@@ -1,9 +1,9 @@
 // The engine sink into a real window: shortcuts post their command only while the window is
 // in front and enabled, and user messages from another thread become message boxes, one at
 // a time, without the sender waiting.
+#include "platform/win32/frame_window_win32.h"
 #include "shell/main_frame_sink.h"
 #include "shell/sink_window_win32.h"
-#include "shell/win32/frame_window_win32.h"
 #include "tests/shell/shell_files_win32.h"
 #include "tests/support/display.h"
 #include "tests/support/message_box_watcher_win32.h"

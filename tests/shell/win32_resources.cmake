@@ -1,6 +1,6 @@
 # The windows build's shell tests carry the program's own resources (resources/vorlan.rc, the
-# string table and the dialogs, included by win32_test_resources.rc) beside the layer tests'
-# dialog, and check the path helpers against the platform's own shell path functions.
+# string table and the dialogs, included by win32_test_resources.rc), and check the path
+# helpers against the platform's own shell path functions.
 if(WIN32 AND TARGET shell_tests)
     enable_language(RC)
     set(script ${CMAKE_CURRENT_LIST_DIR}/win32_test_resources.rc)

@@ -2,7 +2,7 @@
 #include "tests/support/display.h"
 
 #ifdef _WIN32
-#include "shell/win32/windows_win32.h"
+#include "platform/win32/windows_win32.h"
 #else
 #include <cstdlib>
 #endif

@@ -1,7 +1,7 @@
 // File helpers of the Windows tests: a whole file's bytes and removing a folder tree.
 #pragma once
 
-#include "shell/win32/windows_win32.h"
+#include "platform/win32/windows_win32.h"
 
 #include <string>
 

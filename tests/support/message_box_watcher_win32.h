@@ -3,7 +3,7 @@
 // send more work from another thread), then presses OK (or the button given).
 #pragma once
 
-#include "shell/win32/windows_win32.h"
+#include "platform/win32/windows_win32.h"
 
 #include <atomic>
 #include <functional>

@@ -6,7 +6,7 @@
 #include "engine/engine_control.h"
 #include "engine/engine_interfaces.h"
 #include "engine/settings/settings_block.h"
-#include "shell/com/com_object.h"
+#include "platform/com/com_object.h"
 #include "tests/support/call_log.h"
 
 #include <atomic>

@@ -3,7 +3,7 @@
 // plain function, so the engine lives in the factory's static members.
 #pragma once
 
-#include "shell/com/com_object.h"
+#include "platform/com/com_object.h"
 #include "tests/support/recording_engine.h"
 
 namespace vorlan::tests {

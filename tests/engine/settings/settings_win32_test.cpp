@@ -1,7 +1,7 @@
 // The settings store on the platform's own INI calls: the real "VORLAN.ini" written, read back
 // and extended, in Unicode, and the path helpers of start-up.
 #include "engine/settings/program_settings_win32.h"
-#include "shell/win32/windows_win32.h"
+#include "platform/win32/windows_win32.h"
 #include "tests/support/files_win32.h"
 
 #include <fstream>

@@ -2,9 +2,9 @@
 // open, sizes itself to the frames fed through Process, proposes names, saves files that
 // decode to the frame (through GDI+, or as our own BMP where gdiplus is disabled), and reports
 // a failed save without touching the settings.
+#include "platform/com/com_object.h"
 #include "resources/resource_ids.h"
 #include "shell/capture/capture_dialog_win32.h"
-#include "shell/com/com_object.h"
 #include "tests/shell/dialogs/decoded_image_win32.h"
 #include "tests/shell/dialogs/drag_win32.h"
 #include "tests/support/display.h"

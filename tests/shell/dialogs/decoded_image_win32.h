@@ -2,7 +2,7 @@
 // program binds it. The capture tests check with it that a saved BMP or PNG holds the frame.
 #pragma once
 
-#include "shell/win32/windows_win32.h"
+#include "platform/win32/windows_win32.h"
 
 #include <cstdint>
 #include <string>

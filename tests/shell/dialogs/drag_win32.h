@@ -2,7 +2,7 @@
 // move the pointer and let go. The dialog tests drag windows by their bodies with it.
 #pragma once
 
-#include "shell/win32/windows_win32.h"
+#include "platform/win32/windows_win32.h"
 
 #include <gtest/gtest.h>
 

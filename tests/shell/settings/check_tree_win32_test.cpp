@@ -2,8 +2,8 @@
 // only with visual styles, the state images (the owner's from 9 up survive a rebuild, and a
 // theme change rebuilds them), and the plain images drawn from the masks. These cases run once
 // more without visual styles (shell_tests_plain_theme).
+#include "platform/win32/visual_styles_win32.h"
 #include "shell/settings/check_tree_win32.h"
-#include "shell/win32/visual_styles_win32.h"
 #include "tests/support/display.h"
 
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // The directory page's folder checks over a fake file system: which folders an apply checks,
 // the separator, the offer to create a folder, and the creation of its parents.
-#include "shell/com/com_ptr.h"
+#include "platform/com/com_ptr.h"
 #include "shell/settings/directory_checks.h"
 #include "tests/support/recording_engine.h"
 

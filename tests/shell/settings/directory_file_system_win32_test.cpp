@@ -1,6 +1,6 @@
 // The folder creation of the directory page on the real file system under Wine.
+#include "platform/win32/windows_win32.h"
 #include "shell/settings/directory_file_system_win32.h"
-#include "shell/win32/windows_win32.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The key-capture dialog over the recording engine: a watcher thread holds keys and presses the
 // dialog's buttons, the test reads the pair it assigned.
-#include "shell/com/com_ptr.h"
+#include "platform/com/com_ptr.h"
 #include "shell/resource_manager_win32.h"
 #include "shell/settings/key_capture_dialog_win32.h"
 #include "tests/support/display.h"

@@ -1,6 +1,6 @@
 // The key-capture dialog's polls: sequences of held inputs, as the engine reports them, against
 // the pair the dialog would assign.
-#include "shell/com/com_ptr.h"
+#include "platform/com/com_ptr.h"
 #include "shell/settings/key_capture.h"
 #include "tests/support/recording_engine.h"
 

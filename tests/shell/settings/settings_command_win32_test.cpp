@@ -1,8 +1,8 @@
 // Command 40010 in the main window over the recording engine: the settings pause, the sheet
 // over the main window's copy, a second 40010 while it is open, and the final transfer that
 // carries the page shown last after Cancel.
+#include "platform/com/com_object.h"
 #include "resources/resource_ids.h"
-#include "shell/com/com_object.h"
 #include "shell/main_frame_win32.h"
 #include "tests/shell/settings/sheet_runner_win32.h"
 #include "tests/support/display.h"

@@ -1,10 +1,10 @@
 // The settings sheet's dialog resources as the pages use them: every control with its class
 // and text, the radio groups' extents (through the data exchange), the key-capture dialog's
 // single tab stop, the directory panel's order, the templates' font and style, the icons.
+#include "platform/win32/data_exchange_win32.h"
+#include "platform/win32/property_sheet_win32.h"
 #include "resources/resource_ids.h"
 #include "shell/resource_manager_win32.h"
-#include "shell/win32/data_exchange_win32.h"
-#include "shell/win32/property_sheet_win32.h"
 #include "tests/support/display.h"
 
 #include <commctrl.h>

@@ -3,10 +3,10 @@
 // page, applies of visited pages only and in page order, Cancel, a page's refusal, and the
 // caption drawn with and without visual styles.
 #include "engine/settings/settings_block.h"
+#include "platform/win32/visual_styles_win32.h"
 #include "resources/resource_ids.h"
 #include "shell/resource_manager_win32.h"
 #include "shell/settings/settings_sheet_win32.h"
-#include "shell/win32/visual_styles_win32.h"
 #include "tests/shell/settings/sheet_runner_win32.h"
 #include "tests/support/display.h"
 #include "tests/support/recording_engine.h"
