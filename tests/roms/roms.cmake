@@ -186,6 +186,8 @@ vorlan_add_rom(NAME sound_effects SOURCES sound_effects.s MAP lorom)
 
 # The main CPU: addressing modes, wraps, branches, jumps, calls, block moves, BRK, COP, WAI.
 vorlan_add_rom(NAME cpu_modes SOURCES cpu_modes.s MAP lorom)
+# Decimal ADC and SBC at 8 and 16 bits, digits above 9 and V included.
+vorlan_add_rom(NAME cpu_decimal SOURCES cpu_decimal.s MAP lorom)
 # Code off the ends of ROM and WRAM, through I/O and open bus: it must come back (and, in the
 # sanitizer build, never fetch outside a host buffer).
 vorlan_add_rom(NAME cpu_wild SOURCES cpu_wild.s MAP lorom BANKS 2)
