@@ -428,10 +428,12 @@ void CartridgeImage::DetectPackLayout(const Layout& layout, std::vector<uint8_t>
     if (StartsWith(m_title, "DERBY STALLION 96") || StartsWith(m_title, "SOUND NOVEL-TCOOL"))
         m_flags |= cartridge_flag::BsxPack;
 
+    // Test and homebrew images pad their titles with zeros too, but a pack header has no
+    // cartridge type that names a chip: a chip board found above is no pack.
     const uint8_t* area = layout.area;
     const bool looks_like_pack = area[AtTitleLast] == 0 &&
                                  (m_licensee == 0x33 || m_licensee == 0xFF) &&
-                                 m_rom_size <= 0x100000;
+                                 m_rom_size <= 0x100000 && (m_flags & cartridge_flag::AnyChip) == 0;
     if (!looks_like_pack && !StartsWith(m_title, "Satellaview BS-X"))
         return;
     m_sram_size_code = 5;

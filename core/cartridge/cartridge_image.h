@@ -34,6 +34,9 @@ constexpr uint32_t Spc7110Rtc = 1u << 17;
 // Any of the satellite layouts, and any cartridge clock: the engine's battery-file tests.
 constexpr uint32_t AnySatellite = BsxLo | BsxHi | BsxPack;
 constexpr uint32_t AnyClock = Srtc | Spc7110Rtc;
+// The boards with a chip that the header analysis finds from the map byte, the cartridge type
+// or the title.
+constexpr uint32_t AnyChip = Dsp1 | Srtc | Sdd1 | Cx4 | SuperFx | Sa1 | Dsp2 | Spc7110 | Spc7110Rtc;
 } // namespace cartridge_flag
 
 // The five CPU vectors taken from the header; boards may rewrite them.
