@@ -193,6 +193,7 @@ void CartridgeImage::ClearImage() {
     std::memset(m_extended_maker, 0, sizeof m_extended_maker);
     m_checksum = 0;
     m_vectors = {};
+    m_header_vectors = {};
     m_flags = 0;
     m_hirom = m_interleaved = m_fastrom = m_loaded = m_checksum_ok = false;
     m_info = {};
@@ -319,6 +320,7 @@ void CartridgeImage::ReadHeader(const Layout& layout) {
     m_vectors.emulation_nmi = LoadLe16(area + AtEmulationNmi);
     m_vectors.emulation_irq = LoadLe16(area + AtEmulationIrq);
     m_vectors.reset = LoadLe16(area + AtReset);
+    m_header_vectors = m_vectors;
     m_fastrom = (m_map_mode & 0x10) != 0;
     m_rom_size = layout.rom_size;
     m_interleaved = layout.interleaved;

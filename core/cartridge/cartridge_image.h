@@ -133,6 +133,9 @@ public:
 
     CpuVectors& Vectors() { return m_vectors; }
     const CpuVectors& Vectors() const { return m_vectors; }
+    // The vectors as the header gives them: a board whose registers replace vectors puts these
+    // back at its reset.
+    const CpuVectors& HeaderVectors() const { return m_header_vectors; }
     uint16_t Vector(VectorKind kind) const;
     void SetVector(VectorKind kind, uint16_t value);
 
@@ -167,6 +170,7 @@ private:
     uint32_t m_version = 0;
     uint16_t m_checksum = 0;
     CpuVectors m_vectors;
+    CpuVectors m_header_vectors;
     uint32_t m_flags = 0;
     bool m_hirom = false;
     bool m_interleaved = false;
