@@ -183,9 +183,10 @@ void Cx4Processor::RunCommand(uint8_t command) {
     }
 }
 
+// X0, XC and W are unsigned words: only the tangents' products and y can go below 0.
 void Cx4Processor::Trapezoid() {
-    const int64_t x0 = RegSignedWord(R0), xc = RegSignedWord(R2);
-    const int64_t width = RegSignedWord(0x7F93);
+    const int64_t x0 = RegWord(R0), xc = RegWord(R2);
+    const int64_t width = RegWord(0x7F93);
     const double ta = Cx4TanTable[static_cast<uint32_t>(RegWord(0x7F8C)) & AngleMask];
     const double tb = Cx4TanTable[static_cast<uint32_t>(RegWord(0x7F8F)) & AngleMask];
     int32_t y = RegWord(R1) - RegWord(R3);

@@ -26,6 +26,16 @@ void GsuCore::Init() {
     m_ram_banks.fill(nullptr);
 }
 
+void GsuCore::ClearStatus() {
+    m_regs.sfr = 0;
+    m_regs.alt = 0;
+    m_regs.go = 0;
+    m_regs.zero_result = 1;
+    m_regs.sign_result = 0;
+    m_regs.to = 0;
+    m_regs.from = 0;
+}
+
 uint32_t GsuCore::Fetch32(uint32_t address) const {
     const uint8_t* p = RomAt(address);
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |

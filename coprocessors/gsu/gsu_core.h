@@ -43,7 +43,7 @@ struct GsuRegisters {
     uint16_t sfr = 0;         // CY, OV, B, IRQ and the main CPU's other bits, as last stored
     uint16_t alt = 0;         // 0, $100, $200 or $300: the ALT mode in its SFR bits
     uint16_t go = 0;          // 0 or $20: the GSU runs while set
-    uint32_t zero_result = 0; // Z is set when its low 16 bits are 0
+    uint32_t zero_result = 1; // Z is set when its low 16 bits are 0 (clear at power-on)
     uint32_t sign_result = 0; // S is its bit 15
     uint8_t bramr = 0;
     uint8_t pbr = 0;          // program bank, 7 bits
@@ -84,6 +84,9 @@ public:
     // Clears the owner, every register and field up to the ROM buffer, the page table and the
     // RAM bank pointers; the pipeline holds NOP. The cache RAM is left as it is.
     void Init();
+    // SFR reads 0, as after power-on: no flag, no ALT mode or prefix, stopped (the console's
+    // reset). The IRQ line is the host's.
+    void ClearStatus();
     // One burst: 227 instructions (682 at high speed), or fewer when one clears GO. Returns 0.
     int Run();
 

@@ -31,10 +31,10 @@ SuperFxMapper::SuperFxMapper(core::Console* console) : Mapper(console) {
     console->SetMapper(this);
 }
 
+// The console's reset reaches the GSU too: it stops, and its SFR reads 0 as at power-on. The
+// other registers, the RAM and the cache stay.
 void SuperFxMapper::Reset() {
-    GsuRegisters& r = m_host.Core().Regs();
-    r.go = 0;
-    r.sfr &= static_cast<uint16_t>(~gsu_sfr::Irq);
+    m_host.Core().ClearStatus();
 }
 
 void SuperFxMapper::Write(uint32_t address, uint8_t value) {

@@ -101,6 +101,9 @@ void Sa1Mapper::Reset() {
     m_auto_increment = false;
     m_overflow = false;
     core::CartridgeImage& cart = m_console->Cartridge();
+    // SNV and SIV are deselected: the main CPU's native NMI and IRQ go to the header's handlers
+    // again, not to the addresses the game last gave.
+    cart.Vectors() = cart.HeaderVectors();
     m_bwram = cart.Sram();
     m_bwram_size = m_bwram != nullptr ? cart.SramSize() : 0;
     m_regs[0x00] = 0x20;
@@ -566,6 +569,9 @@ void Sa1Mapper::MapWindow(bool sa1_side, uint32_t block) {
 
 void Sa1Mapper::BuildMemoryMap() {
     core::CartridgeImage& cart = m_console->Cartridge();
+    // SNV and SIV are deselected: the main CPU's native NMI and IRQ go to the header's handlers
+    // again, not to the addresses the game last gave.
+    cart.Vectors() = cart.HeaderVectors();
     m_bwram = cart.Sram();
     m_bwram_size = m_bwram != nullptr ? cart.SramSize() : 0;
     for (uint32_t page = 0; page < Sa1PageCount; ++page)

@@ -193,6 +193,7 @@ void CartridgeImage::ClearImage() {
     std::memset(m_extended_maker, 0, sizeof m_extended_maker);
     m_checksum = 0;
     m_vectors = {};
+    m_header_vectors = {};
     m_flags = 0;
     m_hirom = m_interleaved = m_fastrom = m_loaded = m_checksum_ok = false;
     m_info = {};
@@ -319,6 +320,7 @@ void CartridgeImage::ReadHeader(const Layout& layout) {
     m_vectors.emulation_nmi = LoadLe16(area + AtEmulationNmi);
     m_vectors.emulation_irq = LoadLe16(area + AtEmulationIrq);
     m_vectors.reset = LoadLe16(area + AtReset);
+    m_header_vectors = m_vectors;
     m_fastrom = (m_map_mode & 0x10) != 0;
     m_rom_size = layout.rom_size;
     m_interleaved = layout.interleaved;
@@ -428,10 +430,12 @@ void CartridgeImage::DetectPackLayout(const Layout& layout, std::vector<uint8_t>
     if (StartsWith(m_title, "DERBY STALLION 96") || StartsWith(m_title, "SOUND NOVEL-TCOOL"))
         m_flags |= cartridge_flag::BsxPack;
 
+    // Test and homebrew images pad their titles with zeros too, but a pack header has no
+    // cartridge type that names a chip: a chip board found above is no pack.
     const uint8_t* area = layout.area;
     const bool looks_like_pack = area[AtTitleLast] == 0 &&
                                  (m_licensee == 0x33 || m_licensee == 0xFF) &&
-                                 m_rom_size <= 0x100000;
+                                 m_rom_size <= 0x100000 && (m_flags & cartridge_flag::AnyChip) == 0;
     if (!looks_like_pack && !StartsWith(m_title, "Satellaview BS-X"))
         return;
     m_sram_size_code = 5;

@@ -34,6 +34,9 @@ constexpr uint32_t Spc7110Rtc = 1u << 17;
 // Any of the satellite layouts, and any cartridge clock: the engine's battery-file tests.
 constexpr uint32_t AnySatellite = BsxLo | BsxHi | BsxPack;
 constexpr uint32_t AnyClock = Srtc | Spc7110Rtc;
+// The boards with a chip that the header analysis finds from the map byte, the cartridge type
+// or the title.
+constexpr uint32_t AnyChip = Dsp1 | Srtc | Sdd1 | Cx4 | SuperFx | Sa1 | Dsp2 | Spc7110 | Spc7110Rtc;
 } // namespace cartridge_flag
 
 // The five CPU vectors taken from the header; boards may rewrite them.
@@ -130,6 +133,9 @@ public:
 
     CpuVectors& Vectors() { return m_vectors; }
     const CpuVectors& Vectors() const { return m_vectors; }
+    // The vectors as the header gives them: a board whose registers replace vectors puts these
+    // back at its reset.
+    const CpuVectors& HeaderVectors() const { return m_header_vectors; }
     uint16_t Vector(VectorKind kind) const;
     void SetVector(VectorKind kind, uint16_t value);
 
@@ -164,6 +170,7 @@ private:
     uint32_t m_version = 0;
     uint16_t m_checksum = 0;
     CpuVectors m_vectors;
+    CpuVectors m_header_vectors;
     uint32_t m_flags = 0;
     bool m_hirom = false;
     bool m_interleaved = false;

@@ -15,6 +15,10 @@ vorlan_add_rom(NAME dsp2 SOURCES ${dir}/dsp2.s MAP lorom BANKS 8 CART_TYPE 0x05
     EXPECT ${dir}/dsp2.expect)
 vorlan_add_rom(NAME cx4 SOURCES ${dir}/cx4.s MAP lorom BANKS 8 MAP_MODE 0x20 CART_TYPE 0xF3
     EXPECT ${dir}/cx4.expect)
+# The same with its title padded with zeros and licensee $33, as test programs have it: a Cx4
+# cartridge still, not a memory pack.
+vorlan_add_rom(NAME cx4_zero_padded SOURCES ${dir}/cx4.s MAP lorom BANKS 8 MAP_MODE 0x20
+    CART_TYPE 0xF3 LICENSEE 0x33 ZERO_PADDED_TITLE EXPECT ${dir}/cx4.expect)
 
 # Saved at frame 12, between the low and the high byte of a Parameter word, and loaded again.
 if(vorlan_rom_checks AND TARGET vorlan-headless AND TARGET rom_dsp1_resume)

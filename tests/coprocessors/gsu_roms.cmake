@@ -4,6 +4,10 @@ set(gsu_header MAP lorom CART_TYPE 0x13)
 # Arithmetic results and flags stored by the GSU, copied into WRAM.
 vorlan_add_rom(NAME gsu_arith SOURCES ../roms/gsu_arith.s ${gsu_header} EXPANSION 0x05
     EXPECT ../roms/gsu_arith.expect)
+# The same with its title padded with zeros and licensee $33: a Super FX cartridge still, not a
+# memory pack.
+vorlan_add_rom(NAME gsu_arith_zero_padded SOURCES ../roms/gsu_arith.s ${gsu_header}
+    EXPANSION 0x05 LICENSEE 0x33 ZERO_PADDED_TITLE EXPECT ../roms/gsu_arith.expect)
 # The STOP interrupt counted by the main CPU, and none with CFGR bit 7.
 vorlan_add_rom(NAME gsu_irq SOURCES ../roms/gsu_irq.s ${gsu_header} EXPANSION 0x05
     EXPECT ../roms/gsu_irq.expect)

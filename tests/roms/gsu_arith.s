@@ -1,17 +1,23 @@
 ; Super FX arithmetic: the GSU computes a table of results (sums and their flags, a borrow,
 ; multiplies, DIV2, MERGE, a LOOP, an odd-address store and load, ROM bytes through GETB) into
-; its RAM and stops; the main CPU waits for GO to clear and copies the table into WRAM.
-; gsu_arith.expect holds the results, in WRAM and in the GSU RAM (the save RAM dump).
+; its RAM and stops; the main CPU waits for GO to clear and copies the table into WRAM. Before
+; the start it keeps the SFR as power-on leaves it. gsu_arith.expect holds the results, in WRAM
+; and in the GSU RAM (the save RAM dump).
 .include "vorlan.inc"
 .include "gsu.inc"
 
 Results     = $0100 ; the GSU's table, copied
-ResultBytes = $2C
+ResultBytes = $30
 DoneMarker  = $0140 ; $A5 once everything ran
+PowerOnSfr  = $0141 ; the SFR's two bytes before the GSU ever ran
 
 .segment "CODE"
 Reset:
     ResetPrologue
+    lda GsuSfr
+    sta PowerOnSfr
+    lda GsuSfr + 1
+    sta PowerOnSfr + 1
     stz GsuPbr
     lda #$80
     sta GsuCfgr                   ; STOP raises no interrupt: the main CPU polls GO
@@ -102,12 +108,23 @@ GsuArith:
     gsu_sm $0016, R3
     gsu_sm $0018, R4
 
-    ; DIV2 of -3 rounds toward zero; MERGE of $F000 and $0F00.
+    ; DIV2 of -3 and of $9FCF rounds down, as ASR does, but DIV2 of -1 is 0; MERGE of $F000
+    ; and $0F00.
     gsu_iwt R1, $FFFD
     gsu_from R1
     gsu_to R3
     gsu_div2
     gsu_sm $001A, R3
+    gsu_iwt R1, $9FCF
+    gsu_from R1
+    gsu_to R3
+    gsu_div2
+    gsu_sm $002C, R3
+    gsu_iwt R1, $FFFF
+    gsu_from R1
+    gsu_to R3
+    gsu_div2
+    gsu_sm $002E, R3
     gsu_iwt R7, $F000
     gsu_iwt R8, $0F00
     gsu_to R3

@@ -2,17 +2,17 @@
 # build/<preset>/roms/<name>.sfc, in every build but the fuzz build.
 #
 #   vorlan_add_rom(NAME name SOURCES file.s... MAP lorom|hirom [BANKS n | SIZE bytes]
-#                  [MAP_MODE m] [CART_TYPE t] [SRAM_CODE c] [EXPANSION e] [TITLE text]
-#                  [EXPECT file])
+#                  [MAP_MODE m] [CART_TYPE t] [SRAM_CODE c] [EXPANSION e] [LICENSEE l]
+#                  [TITLE text] [ZERO_PADDED_TITLE] [EXPECT file])
 #
 # Sources are relative to the calling file's folder and include include/vorlan.inc (the
 # registers, RomHeader, RomVectors and the prologues). BANKS (a power of two, default 1) gives
 # the image size: banks of 32 KiB (LoROM) or 64 KiB (HiROM). SIZE gives it in bytes instead, a
 # multiple of 8 KiB of at least one bank, so the last bank may be partial. MAP is where the
 # header and the banks lie in the file. The header bytes a coprocessor board looks at can be set
-# over what RomHeader wrote: MAP_MODE ($FFD5), CART_TYPE ($FFD6), SRAM_CODE ($FFD8), EXPANSION
-# ($FFBD, the coprocessor RAM code) and TITLE (at most 21 characters); numbers are decimal or
-# 0x hex. After linking, tools/fix_checksum.py writes those bytes, checks the header against
+# over what RomHeader wrote: MAP_MODE ($FFD5), CART_TYPE ($FFD6), SRAM_CODE ($FFD8), LICENSEE
+# ($FFDA), EXPANSION ($FFBD, the coprocessor RAM code) and TITLE (at most 21 characters, padded
+# with spaces, or with zeros under ZERO_PADDED_TITLE); numbers are decimal or 0x hex. After linking, tools/fix_checksum.py writes those bytes, checks the header against
 # the image and writes its checksum.
 #
 # ROM checks: when the ROM has an expectation (EXPECT, or <name>.expect beside the first
@@ -40,8 +40,9 @@ set(VORLAN_ROMS_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(VORLAN_ROM_OUTPUT_DIR ${CMAKE_BINARY_DIR}/roms)
 
 function(vorlan_add_rom)
-    cmake_parse_arguments(R ""
-        "NAME;MAP;BANKS;SIZE;MAP_MODE;CART_TYPE;SRAM_CODE;EXPANSION;TITLE;EXPECT" "SOURCES" ${ARGN})
+    cmake_parse_arguments(R "ZERO_PADDED_TITLE"
+        "NAME;MAP;BANKS;SIZE;MAP_MODE;CART_TYPE;SRAM_CODE;EXPANSION;LICENSEE;TITLE;EXPECT" "SOURCES"
+        ${ARGN})
     if(NOT R_NAME OR NOT R_SOURCES OR NOT R_MAP MATCHES "^(lorom|hirom)$")
         message(FATAL_ERROR "vorlan_add_rom(NAME name SOURCES ... MAP lorom|hirom ...)")
     endif()
@@ -75,7 +76,7 @@ function(vorlan_add_rom)
         math(EXPR rom_bytes "${R_BANKS} * ${bank_bytes}")
     endif()
     set(header_args --size ${rom_bytes})
-    foreach(field MAP_MODE CART_TYPE SRAM_CODE EXPANSION)
+    foreach(field MAP_MODE CART_TYPE SRAM_CODE EXPANSION LICENSEE)
         if(DEFINED R_${field})
             string(TOLOWER ${field} option)
             string(REPLACE "_" "-" option ${option})
@@ -84,6 +85,9 @@ function(vorlan_add_rom)
     endforeach()
     if(DEFINED R_TITLE)
         list(APPEND header_args --title ${R_TITLE})
+    endif()
+    if(R_ZERO_PADDED_TITLE)
+        list(APPEND header_args --zero-padded-title)
     endif()
 
     # The map: the fixed first bank comes from the template, further banks (the last one
@@ -186,6 +190,8 @@ vorlan_add_rom(NAME sound_effects SOURCES sound_effects.s MAP lorom)
 
 # The main CPU: addressing modes, wraps, branches, jumps, calls, block moves, BRK, COP, WAI.
 vorlan_add_rom(NAME cpu_modes SOURCES cpu_modes.s MAP lorom)
+# Decimal ADC and SBC at 8 and 16 bits, digits above 9 and V included.
+vorlan_add_rom(NAME cpu_decimal SOURCES cpu_decimal.s MAP lorom)
 # Code off the ends of ROM and WRAM, through I/O and open bus: it must come back (and, in the
 # sanitizer build, never fetch outside a host buffer).
 vorlan_add_rom(NAME cpu_wild SOURCES cpu_wild.s MAP lorom BANKS 2)

@@ -102,8 +102,9 @@ template <Shift S> void ShiftOp(GsuCore& c) {
     } else if constexpr (S == Shift::Asr) {
         result = (a >> 1) | (a & 0x8000);
     } else if constexpr (S == Shift::Div2) {
-        // Toward zero: -1 / 2 is 0, where ASR gives -1.
-        result = static_cast<uint32_t>(static_cast<int16_t>(a) / 2) & 0xFFFF;
+        // The chip's DIV2 is ASR except that -1 gives 0: other odd negative values round down
+        // ($9FCF gives $CFE7), not toward zero.
+        result = a == 0xFFFF ? 0 : (a >> 1) | (a & 0x8000);
     } else {
         result = (a >> 1) | (Carry(c) ? 0x8000 : 0);
     }

@@ -6,68 +6,49 @@
 
 namespace vorlan::core::w65c816 {
 
-// One byte of decimal arithmetic: the adjusted byte, the carry (ADC) or borrow (SBC) it passes
-// on, and the byte after the low-digit adjustment only (what the overflow flag is taken from).
-struct DecimalByte {
-    uint8_t value;
-    uint8_t carry;
-    uint8_t low_adjusted;
-};
-
-constexpr DecimalByte DecimalAddByte(uint8_t a, uint8_t b, uint8_t carry_in) {
-    const uint32_t sum = a + b + carry_in;
-    const bool half_carry = (a & 0x0F) + (b & 0x0F) + carry_in > 0x0F;
-    const uint8_t unadjusted = static_cast<uint8_t>(sum);
-    uint8_t s = unadjusted;
-    if ((s & 0x0F) > 9 || half_carry)
-        s = static_cast<uint8_t>(s + 0x06);
-    const uint8_t low_adjusted = s;
-    if (unadjusted > 0x99 || sum > 0xFF)
-        return {static_cast<uint8_t>(s + 0x60), 1, low_adjusted};
-    return {s, 0, low_adjusted};
-}
-
-constexpr DecimalByte DecimalSubtractByte(uint8_t a, uint8_t b, uint8_t borrow_in) {
-    const int32_t difference = a - b - borrow_in;
-    const bool half_borrow = (a & 0x0F) - (b & 0x0F) - borrow_in < 0;
-    const bool borrow = difference < 0;
-    const uint8_t unadjusted = static_cast<uint8_t>(difference);
-    uint8_t d = unadjusted;
-    uint8_t borrow_out = 0;
-    if ((d & 0x0F) > 9 || half_borrow) {
-        d = static_cast<uint8_t>(d - 0x06);
-        borrow_out = borrow || unadjusted < 6;
-    }
-    const uint8_t low_adjusted = d;
-    if (unadjusted > 0x99 || borrow) {
-        d = static_cast<uint8_t>(d - 0x60);
-        borrow_out = 1;
-    }
-    return {d, borrow_out, low_adjusted};
-}
-
-// A whole operand of decimal arithmetic, byte by byte from the low byte: the result, the carry
-// or borrow out of the top byte, and that byte's inputs and low-adjusted result.
-struct DecimalWord {
+// Decimal ADC and SBC work digit by digit from the lowest, two digits at 8 bits and four at
+// 16. SBC adds the operand's complement, so both share one walk: an ADC digit sum above 9 gets
+// 6 added and carries; an SBC digit sum that does not carry (the digit borrowed) gets 6
+// subtracted. Digits above 9 follow the same steps, as the chip does. V is taken as in binary
+// arithmetic from the sum before the top digit's adjustment.
+struct DecimalSum {
     uint32_t value;
+    uint32_t before_top; // the low digits adjusted, the top digit's raw sum (with its carry)
     uint8_t carry;
-    uint8_t top_a;
-    uint8_t top_b;
-    uint8_t top_mid;
 };
 
-template <class W, DecimalByte (*Step)(uint8_t, uint8_t, uint8_t)>
-constexpr DecimalWord DecimalBytes(uint32_t a, uint32_t b, uint8_t carry) {
-    DecimalWord word{0, carry, 0, 0, 0};
-    for (uint32_t k = 0; k < sizeof(W); ++k) {
-        word.top_a = static_cast<uint8_t>(a >> (8 * k));
-        word.top_b = static_cast<uint8_t>(b >> (8 * k));
-        const DecimalByte out = Step(word.top_a, word.top_b, word.carry);
-        word.value |= static_cast<uint32_t>(out.value) << (8 * k);
-        word.carry = out.carry;
-        word.top_mid = out.low_adjusted;
+template <class W, bool Subtract>
+constexpr DecimalSum DecimalDigits(uint32_t a, uint32_t addend, uint32_t carry) {
+    constexpr uint32_t Digits = 2 * sizeof(W);
+    uint32_t value = 0;
+    uint32_t before_top = 0;
+    for (uint32_t k = 0; k < Digits; ++k) {
+        const uint32_t shift = 4 * k;
+        uint32_t digit = ((a >> shift) & 0xF) + ((addend >> shift) & 0xF) + carry;
+        if (k == Digits - 1)
+            before_top = value | digit << shift;
+        // Without branches: the digits are data, and a mispredicted jump per digit costs more
+        // than the multiply.
+        if constexpr (Subtract) {
+            carry = digit > 0xF;
+            digit -= (carry ^ 1) * 6;
+        } else {
+            carry = digit > 9;
+            digit += carry * 6;
+        }
+        value |= (digit & 0xF) << shift;
     }
-    return word;
+    return {value, before_top, static_cast<uint8_t>(carry)};
+}
+
+// ADC adds the operand, SBC its complement; C goes in as the carry of the lowest digit.
+template <class W, class Bus, bool Subtract> inline void AddDecimal(uint32_t a, uint32_t addend) {
+    CpuRegisters& r = Bus::Regs();
+    const DecimalSum out = DecimalDigits<W, Subtract>(a, addend, r.c);
+    r.c = out.carry;
+    r.v = (~(a ^ addend) & (a ^ out.before_top) & TopBit<W>) != 0;
+    SetA<W, Bus>(static_cast<W>(out.value));
+    SetNZ<W, Bus>(static_cast<W>(out.value));
 }
 
 struct Ora {
@@ -99,7 +80,7 @@ struct Adc {
         CpuRegisters& r = Bus::Regs();
         const uint32_t a = GetA<W, Bus>();
         if (r.dec) [[unlikely]] {
-            ApplyDecimal<W, Bus>(a, value);
+            AddDecimal<W, Bus, false>(a, value);
             return;
         }
         const uint32_t sum = a + value + r.c;
@@ -109,16 +90,6 @@ struct Adc {
         SetA<W, Bus>(result);
         SetNZ<W, Bus>(result);
     }
-
-    // V from the top byte before its high-digit adjustment.
-    template <class W, class Bus> static void ApplyDecimal(uint32_t a, uint32_t value) {
-        CpuRegisters& r = Bus::Regs();
-        const DecimalWord out = DecimalBytes<W, DecimalAddByte>(a, value, r.c);
-        r.c = out.carry;
-        r.v = (~(out.top_a ^ out.top_b) & (out.top_a ^ out.top_mid) & 0x80) != 0;
-        SetA<W, Bus>(static_cast<W>(out.value));
-        SetNZ<W, Bus>(static_cast<W>(out.value));
-    }
 };
 
 struct Sbc {
@@ -126,7 +97,7 @@ struct Sbc {
         CpuRegisters& r = Bus::Regs();
         const uint32_t a = GetA<W, Bus>();
         if (r.dec) [[unlikely]] {
-            ApplyDecimal<W, Bus>(a, value);
+            AddDecimal<W, Bus, true>(a, static_cast<W>(~value));
             return;
         }
         const uint32_t difference = a - value - (1u - r.c);
@@ -135,16 +106,6 @@ struct Sbc {
         r.v = ((a ^ value) & (a ^ difference) & TopBit<W>) != 0;
         SetA<W, Bus>(result);
         SetNZ<W, Bus>(result);
-    }
-
-    template <class W, class Bus> static void ApplyDecimal(uint32_t a, uint32_t value) {
-        CpuRegisters& r = Bus::Regs();
-        const DecimalWord out =
-            DecimalBytes<W, DecimalSubtractByte>(a, value, static_cast<uint8_t>(1u - r.c));
-        r.c = static_cast<uint8_t>(1u - out.carry);
-        r.v = ((out.top_a ^ out.top_b) & (out.top_a ^ out.top_mid) & 0x80) != 0;
-        SetA<W, Bus>(static_cast<W>(out.value));
-        SetNZ<W, Bus>(static_cast<W>(out.value));
     }
 };
 

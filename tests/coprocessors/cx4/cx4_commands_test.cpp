@@ -133,6 +133,37 @@ TEST(Cx4Commands, TrapezoidEdges) {
     EXPECT_EQ(below.cx4.Read(0x6900), 0);
 }
 
+// X0, XC and W are unsigned: words from $8000 up are large offsets, not negative ones. Both
+// tangents are 0, so every line has the first line's edges.
+TEST(Cx4Commands, TrapezoidReadsX0XcAndWUnsigned) {
+    struct Case {
+        uint16_t x0, xc, w;
+        uint8_t left, right;
+        const char* why;
+    };
+    const Case cases[] = {
+        {0xFFF0, 0, 50, 1, 0, "X0 $FFF0 puts both edges below 0 (as -16 it gave 16 and 66)"},
+        {0, 0x8000, 50, 0xFF, 0xFE, "XC $8000 puts both edges above 255 (as -32768, below 0)"},
+        {0, 10, 0xFF00, 10, 0xFF, "W $FF00 limits the right edge to 255 (as -256, to 0)"},
+        {0xFFF0, 0xFFF0, 50, 0, 50, "equal X0 and XC cancel"},
+    };
+    for (const Case& c : cases) {
+        tests::Cx4Bench b;
+        b.Word(0x7F80, c.x0);
+        b.Word(0x7F86, c.xc);
+        b.Word(0x7F93, c.w);
+        b.Word(0x7F83, 0);
+        b.Word(0x7F89, 0);
+        b.Word(0x7F8C, 0);
+        b.Word(0x7F8F, 0);
+        b.Command(0x22);
+        EXPECT_EQ(b.cx4.Read(0x6800), c.left) << c.why;
+        EXPECT_EQ(b.cx4.Read(0x6900), c.right) << c.why;
+        EXPECT_EQ(b.cx4.Read(0x6800 + 224), c.left) << c.why;
+        EXPECT_EQ(b.cx4.Read(0x6900 + 224), c.right) << c.why;
+    }
+}
+
 TEST(Cx4Commands, SumConstantsAndReset) {
     tests::Cx4Bench b;
     b.Command(0x5C);

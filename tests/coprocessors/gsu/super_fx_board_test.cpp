@@ -147,12 +147,23 @@ TEST(SuperFxBoard, WritingTheSfrHighByteChangesTheFlagButNotTheLine) {
     EXPECT_EQ(fx.core().Regs().sfr & gsu_sfr::Irq, 0);
 }
 
-TEST(SuperFxBoard, AConsoleResetStopsARunningGsu) {
+// The SFR reads 0 after power-on and after a console reset: no Z from a result that was never
+// computed, and nothing of what ran before.
+TEST(SuperFxBoard, TheSfrReadsZeroAfterPowerOnAndAfterAReset) {
     FxMachine fx;
-    fx.core().Regs().go = gsu_sfr::Go;
+    EXPECT_EQ(fx.board().Read(0x003030), 0x00) << "power-on: Z and S clear";
+    EXPECT_EQ(fx.board().Read(0x003031), 0x00);
+
+    // CY, S, OV and GO in the low byte; ALT1, B and IRQ in the high byte; a zero result (Z).
+    fx.board().Write(0x003030, 0x3C);
+    fx.board().Write(0x003031, 0x91);
+    fx.core().Regs().zero_result = 0;
     fx.core().Regs().r[3] = 0x1234;
+    ASSERT_NE(fx.core().PackSfr(), 0);
     fx.machine->Reset(true);
-    EXPECT_EQ(fx.core().Regs().go, 0);
+    EXPECT_EQ(fx.core().Regs().go, 0) << "a running GSU stops";
+    EXPECT_EQ(fx.board().Read(0x003030), 0x00);
+    EXPECT_EQ(fx.board().Read(0x003031), 0x00);
     EXPECT_EQ(fx.core().Regs().r[3], 0x1234) << "the registers stay";
 }
 

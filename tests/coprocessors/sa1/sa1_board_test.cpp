@@ -4,6 +4,7 @@
 #include "coprocessors/sa1/sa1_mapper.h"
 #include "core/cartridge/cartridge_image.h"
 #include "core/console/console.h"
+#include "core/cpu/main_cpu.h"
 #include "core/machine/machine.h"
 #include "core/memory/memory_map.h"
 #include "core/scheduler/scheduler.h"
@@ -236,6 +237,29 @@ TEST_F(Sa1Board, InterruptsBothWays) {
     board().Write(0x2209, 0x00);
     EXPECT_EQ(rig.cart().Vectors().native_nmi, 0x8100);
     EXPECT_EQ(rig.cart().Vectors().native_irq, 0x8200);
+}
+
+// After a reset SNV and SIV are deselected: an NMI enters the header's handler, not the one the
+// game last put in SNV.
+TEST_F(Sa1Board, AResetGivesTheMainCpuTheHeadersVectorsAgain) {
+    Load(512 * Kib, 5, {0x18, 0xFB, 0x80, 0xFE}); // CLC, XCE (native mode), BRA to itself
+    Main(0x220C, 0x34);
+    Main(0x220D, 0x12);
+    Main(0x220E, 0x78);
+    Main(0x220F, 0x56);
+    board().Write(0x2209, 0x50);
+    ASSERT_EQ(rig.cart().Vectors().native_nmi, 0x1234);
+    ASSERT_EQ(rig.cart().Vectors().native_irq, 0x5678);
+
+    rig.machine().Reset(false);
+    EXPECT_EQ(rig.cart().Vectors().native_nmi, 0x8100);
+    EXPECT_EQ(rig.cart().Vectors().native_irq, 0x8200);
+    EXPECT_EQ(MainRead(0x2300) & 0x50, 0) << "SFR shows both selects cleared";
+    core::MainCpu::Step();
+    core::MainCpu::Step();
+    ASSERT_EQ(rig.machine().Cpu()->Registers().e, 0) << "native mode after XCE";
+    rig.machine().Cpu()->SetInterruptLine(core::NmiLine, true);
+    EXPECT_EQ(rig.machine().Cpu()->PC(), 0x8100);
 }
 
 TEST_F(Sa1Board, ArithmeticUnit) {

@@ -57,6 +57,15 @@ std::string TitleOf(const CartridgeImage& cart) {
     return title;
 }
 
+// A header with the marks of a memory pack: a zero as the title's last byte, licensee $33 and
+// the pack's LoROM map byte where a cartridge keeps its save-RAM size.
+std::vector<uint8_t> PaddedLikeAPack(uint32_t size, HeaderFields f) {
+    f.title_last = 0x00;
+    f.licensee = 0x33;
+    f.sram_size_code = 0x20;
+    return WithHeaderAt(size, 0x7FC0, f);
+}
+
 // A 512-byte copier header of `fill` bytes in front of `body`.
 std::vector<uint8_t> WithCopierHeader(const std::vector<uint8_t>& body, uint8_t fill = 0x00) {
     std::vector<uint8_t> image(512 + body.size(), fill);
@@ -245,15 +254,27 @@ const HeaderCase HeaderCases[] = {
          return WithHeaderAt(1 * Mib, 0xFFC0, f);
      },
      flag::LoRom | flag::BsxLo, false, "PACK ON HIROM", "LoRom/BSX-LO", 1 * Mib},
-    {"a satellite pack drops the S-DD1, Cx4 and Super FX flags",
+    {"the base unit's title makes a pack and drops the S-DD1, Cx4 and Super FX flags",
      [] {
-         HeaderFields f = Fields("PACK WITH FX", 0x20, 0x13);
-         f.title_last = 0x00;
-         f.licensee = 0x33;
+         HeaderFields f = Fields("Satellaview BS-X", 0x20, 0x13);
          f.sram_size_code = 0x20;
          return WithHeaderAt(1 * Mib, 0x7FC0, f);
      },
-     flag::LoRom | flag::BsxLo, false, "PACK WITH FX", "LoRom/BSX-LO", 1 * Mib},
+     flag::LoRom | flag::BsxLo, false, "Satellaview BS-X", "LoRom/BSX-LO", 1 * Mib},
+    // Zero-padded titles with licensee $33 are common outside packs: a header that names a
+    // chip board is that board.
+    {"a zero-padded Cx4 header with licensee $33 is a Cx4 cartridge, no pack",
+     [] { return PaddedLikeAPack(512 * Kib, Fields("CX4 ZERO PAD", 0x20, 0xF3)); },
+     flag::LoRom | flag::Cx4, false, "CX4 ZERO PAD", "LoRom/CX4", 512 * Kib},
+    {"a zero-padded Super FX header with licensee $33 is a Super FX cartridge, no pack",
+     [] { return PaddedLikeAPack(1 * Mib, Fields("FX ZERO PAD", 0x20, 0x13)); },
+     flag::LoRom | flag::SuperFx, false, "FX ZERO PAD", "LoRom/FX", 1 * Mib},
+    {"a zero-padded S-DD1 header with licensee $33 is an S-DD1 cartridge, no pack",
+     [] { return PaddedLikeAPack(1 * Mib, Fields("SDD1 ZERO PAD", 0x32, 0x43)); },
+     flag::LoRom | flag::Sdd1, false, "SDD1 ZERO PAD", "LoRom/SDD1", 1 * Mib},
+    {"a zero-padded header whose type names no chip is still a pack",
+     [] { return PaddedLikeAPack(1 * Mib, Fields("ROM RAM ZERO PAD", 0x20, 0x02)); },
+     flag::LoRom | flag::BsxLo, false, "ROM RAM ZERO PAD", "LoRom/BSX-LO", 1 * Mib},
     {"a pack header above 1 MB is an ordinary cartridge",
      [] {
          HeaderFields f = Fields("BIG PACK GAME", 0x20);

@@ -1,6 +1,6 @@
 // Instructions on the flat map: decimal arithmetic (against plain decimal sums for every pair
-// of decimal bytes, and the design's rule for other digits), the mode block and the width
-// switches, branches with page and bank wraps, jumps, calls and returns, block moves, BRK and
+// of decimal bytes, hand-worked digit sums for V and for digits above 9), the mode block and the
+// width switches, branches with page and bank wraps, jumps, calls and returns, block moves, BRK and
 // COP. Every byte costs 8 master clocks (c below).
 #include "tests/core/cpu/flat_cpu_fixture.h"
 
@@ -70,13 +70,35 @@ const ArithmeticCase ArithmeticCases[] = {
     {"binary 16-bit 0000 - 0001 borrows (C clear) and sets N", 0xE9, WideA | FlagC, 0x0000,
      0x0001, 0xFFFF, WideA | FlagN},
     {"binary SBC with C clear subtracts one more", 0xE9, Narrow, 0x10, 0x01, 0x0E, Narrow | FlagC},
-    // Digits above 9 are adjusted on the whole byte, as the design gives it.
-    {"decimal 3A + AF + 1: both adjustments on the byte give 50", 0x69, Narrow | FlagD | FlagC,
-     0x3A, 0xAF, 0x50, Narrow | FlagD | FlagC},
-    {"decimal B0 - 4D - 1: the low-digit adjustment alone gives 5C", 0xE9, Narrow | FlagD, 0xB0,
-     0x4D, 0x5C, Narrow | FlagD | FlagV | FlagC},
-    {"decimal 10 - 0B: a low adjustment below 6 borrows", 0xE9, Narrow | FlagD | FlagC, 0x10,
-     0x0B, 0xFF, Narrow | FlagD | FlagN},
+    // Decimal V is the binary rule taken on the sum before the top digit's adjustment.
+    {"decimal 79 + 10: two positives give 89, V and N", 0x69, Narrow | FlagD, 0x79, 0x10, 0x89,
+     Narrow | FlagD | FlagN | FlagV},
+    {"decimal 50 + 50 is 00 with C, and V from the unadjusted A0", 0x69, Narrow | FlagD, 0x50,
+     0x50, 0x00, Narrow | FlagD | FlagV | FlagZ | FlagC},
+    {"decimal 99 + 99: both digits carry, V from the unadjusted 138", 0x69, Narrow | FlagD, 0x99,
+     0x99, 0x98, Narrow | FlagD | FlagN | FlagV | FlagC},
+    {"decimal 80 - 01 gives 79 with V (negative minus positive)", 0xE9, Narrow | FlagD | FlagC,
+     0x80, 0x01, 0x79, Narrow | FlagD | FlagV | FlagC},
+    {"decimal 16-bit 5000 + 5000 is 0000 with C, and V from the unadjusted A000", 0x69,
+     WideA | FlagD, 0x5000, 0x5000, 0x0000, WideA | FlagD | FlagV | FlagZ | FlagC},
+    {"decimal 16-bit 8000 - 0001 gives 7999 with V", 0xE9, WideA | FlagD | FlagC, 0x8000, 0x0001,
+     0x7999, WideA | FlagD | FlagV | FlagC},
+    {"decimal 16-bit 0000 - 0001 borrows from every digit: 9999, C clear", 0xE9,
+     WideA | FlagD | FlagC, 0x0000, 0x0001, 0x9999, WideA | FlagD | FlagN},
+    // Digits above 9 go through the same digit steps: a digit sum above 9 (ADC) or a digit
+    // that borrows (SBC) is adjusted by 6 and carries or borrows exactly 1.
+    {"decimal 3A + AF + 1: the low digit's 1A + 6 loses its second carry, 40", 0x69,
+     Narrow | FlagD | FlagC, 0x3A, 0xAF, 0x40, Narrow | FlagD | FlagC},
+    {"decimal FF + FF + 1: the largest digit sums give 55", 0x69, Narrow | FlagD | FlagC, 0xFF,
+     0xFF, 0x55, Narrow | FlagD | FlagC},
+    {"decimal B0 - 4D - 1: only the low digit borrows, 6C with V", 0xE9, Narrow | FlagD, 0xB0,
+     0x4D, 0x6C, Narrow | FlagD | FlagV | FlagC},
+    {"decimal 10 - 0B: the low digit borrows once, 0F with C", 0xE9, Narrow | FlagD | FlagC, 0x10,
+     0x0B, 0x0F, Narrow | FlagD | FlagC},
+    {"decimal 16-bit 003A + 00AF + 1: the third digit takes the carry, 0140", 0x69,
+     WideA | FlagD | FlagC, 0x003A, 0x00AF, 0x0140, WideA | FlagD},
+    {"decimal 16-bit 1000 - 000B: each borrow reaches one digit further, 099F", 0xE9,
+     WideA | FlagD | FlagC, 0x1000, 0x000B, 0x099F, WideA | FlagD | FlagC},
 };
 // clang-format on
 

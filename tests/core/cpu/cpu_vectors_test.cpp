@@ -48,30 +48,19 @@ std::string Describe(const CpuRegisterValues& r) {
     return s.str();
 }
 
-bool HasNonDecimalDigit(uint32_t value, uint32_t bytes) {
-    for (uint32_t k = 0; k < 2 * bytes; ++k) {
-        if (((value >> (4 * k)) & 0xF) > 9)
-            return true;
-    }
-    return false;
-}
-
 // What a case is about, as far as the deviations below need it.
 struct CaseFacts {
     uint8_t opcode;
     const VectorState& initial;
     const VectorState& expected;
-    uint32_t operand; // the bytes after the opcode, as they stand in the initial memory
 };
 
 // Where the vectors' model and this core's design differ on purpose. A case a deviation applies
-// to is checked against the design's result where it can be stated (adjust), and otherwise only
-// on the registers and bytes the deviation leaves alone (skip_a_and_p).
+// to is checked against the design's result (adjust).
 struct Deviation {
     const char* why;
     bool (*applies)(const CaseFacts&);
     void (*adjust)(const CaseFacts&, VectorState&);
-    bool skip_a_and_p;
 };
 
 // The stack wraps at 16 bits in emulation mode too: a push at S = $0100 leaves S at $00FF, where
@@ -96,18 +85,7 @@ const Deviation Deviations[] = {
          return UsesStack(f.opcode) && f.initial.regs.e && f.expected.regs.e &&
                 (DesignedStack(f) >> 8) != 0x01;
      },
-     [](const CaseFacts& f, VectorState& want) { want.regs.s = DesignedStack(f); }, false},
-    {"decimal ADC/SBC of non-decimal digits adjusts whole bytes, not digit by digit",
-     [](const CaseFacts& f) {
-         const bool is_adc_sbc_immediate = f.opcode == 0x69 || f.opcode == 0xE9;
-         const bool decimal = (f.initial.regs.p & 0x08) != 0;
-         const uint32_t bytes = (f.initial.regs.e || (f.initial.regs.p & 0x20)) ? 1 : 2;
-         const uint32_t mask = bytes == 1 ? 0xFF : 0xFFFF;
-         return is_adc_sbc_immediate && decimal &&
-                (HasNonDecimalDigit(f.initial.regs.a & mask, bytes) ||
-                 HasNonDecimalDigit(f.operand & mask, bytes));
-     },
-     nullptr, true},
+     [](const CaseFacts& f, VectorState& want) { want.regs.s = DesignedStack(f); }},
 };
 
 // Cases of the full vector files beyond the shared first hundred that once failed here, in the
@@ -169,18 +147,13 @@ TEST_F(CpuVectors, EveryCaseMatchesRegistersMemoryAndCost) {
             for (const auto& [address, value] : initial.ram)
                 Memory()[address] = value;
             const uint32_t pc = static_cast<uint32_t>(initial.regs.pbr) << 16 | initial.regs.pc;
-            auto code = [&](uint32_t k) { return Memory()[(pc & 0xFF0000) | ((pc + k) & 0xFFFF)]; };
-            const CaseFacts facts{code(0), initial, expected,
-                                  code(1) | code(2) << 8 | static_cast<uint32_t>(code(3)) << 16};
+            const CaseFacts facts{Memory()[pc], initial, expected};
             VectorState designed = expected;
-            bool skip_a_and_p = false;
             for (uint32_t k = 0; k < std::size(Deviations); ++k) {
                 if (!Deviations[k].applies(facts))
                     continue;
                 ++deviation_cases[k];
-                if (Deviations[k].adjust != nullptr)
-                    Deviations[k].adjust(facts, designed);
-                skip_a_and_p = skip_a_and_p || Deviations[k].skip_a_and_p;
+                Deviations[k].adjust(facts, designed);
             }
             Cpu().SetRegisters(initial.regs);
             MainCpu::Step();
@@ -188,9 +161,9 @@ TEST_F(CpuVectors, EveryCaseMatchesRegistersMemoryAndCost) {
 
             const CpuRegisterValues got = Cpu().Registers();
             const CpuRegisterValues& want = designed.regs;
-            const bool regs_match = (skip_a_and_p || (got.a == want.a && got.p == want.p)) &&
-                                    got.x == want.x && got.y == want.y && got.s == want.s &&
-                                    got.d == want.d && got.pc == want.pc && got.dbr == want.dbr &&
+            const bool regs_match = got.a == want.a && got.p == want.p && got.x == want.x &&
+                                    got.y == want.y && got.s == want.s && got.d == want.d &&
+                                    got.pc == want.pc && got.dbr == want.dbr &&
                                     got.pbr == want.pbr && got.e == want.e;
             if (!regs_match)
                 report(name + ": registers " + Describe(got) + ", expected " + Describe(want));

@@ -1,7 +1,7 @@
 ; The Cx4's registers, commands and RAM through the console: the chip id, a length, a signed
-; product and an angle into WRAM; a ROM transfer into its RAM; then DMA from that RAM into
-; VRAM, once inside RAM (read directly) and once across its end (read through the board, the
-; bytes past RAM being 0). cx4.expect checks WRAM and VRAM.
+; product, an angle and two trapezoid edges into WRAM; a ROM transfer into its RAM; then DMA
+; from that RAM into VRAM, once inside RAM (read directly) and once across its end (read
+; through the board, the bytes past RAM being 0). cx4.expect checks WRAM and VRAM.
 .include "vorlan.inc"
 
 Results    = $0100
@@ -69,6 +69,43 @@ Reset:
     sta Results + $0C
     lda $7F87
     sta Results + $0D
+
+    ; Trapezoid ($22) with both tangents 0: X0 $FFF0 is a large offset, not -16, and puts
+    ; both edges below 0; then W $FF00 with XC 10 limits the right edge to 255.
+    rep #$20
+    .a16
+    lda #$FFF0
+    sta $7F80                     ; X0
+    stz $7F83                     ; y starts at 0 - 0
+    stz $7F86                     ; XC
+    stz $7F89
+    stz $7F8C                     ; tangent A: angle 0
+    stz $7F8F                     ; tangent B: angle 0
+    lda #50
+    sta $7F93                     ; W
+    sep #$20
+    .a8
+    lda #$22
+    sta $7F4F
+    lda $6800
+    sta Results + $20
+    lda $6900
+    sta Results + $21
+    rep #$20
+    .a16
+    stz $7F80
+    lda #10
+    sta $7F86
+    lda #$FF00
+    sta $7F93
+    sep #$20
+    .a8
+    lda #$22
+    sta $7F4F
+    lda $6800
+    sta Results + $22
+    lda $6900
+    sta Results + $23
 
     ; ROM transfer: 16 bytes of Pattern to RAM $6100.
     lda #<Pattern

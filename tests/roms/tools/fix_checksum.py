@@ -2,10 +2,12 @@
 """Writes the header bytes a board needs and the checksum into a linked test ROM image.
 
 Usage: fix_checksum.py IN OUT lorom|hirom [--size BYTES] [--map-mode M] [--cart-type T]
-                       [--sram-code C] [--expansion E] [--title TEXT]
+                       [--sram-code C] [--expansion E] [--licensee L] [--title TEXT]
+                       [--zero-padded-title]
 
 Writes the given header bytes (map mode $FFD5, cartridge type $FFD6, save-RAM size code $FFD8,
-the extended header's $FFBD byte, the title) over what the source put there, checks that the
+licensee $FFDA, the extended header's $FFBD byte, the title, padded with spaces or with zeros)
+over what the source put there, checks that the
 image has the size asked for (a power-of-two number of banks when no size is given, else a
 multiple of 8 KiB), that the map mode fits the layout (unless it was given) and that the ROM
 size code covers the image, then writes the checksum as the console computes it and OUT
@@ -53,7 +55,9 @@ def main():
     parser.add_argument("--cart-type", type=byte_value)
     parser.add_argument("--sram-code", type=byte_value)
     parser.add_argument("--expansion", type=byte_value)
+    parser.add_argument("--licensee", type=byte_value)
     parser.add_argument("--title")
+    parser.add_argument("--zero-padded-title", action="store_true")
     args = parser.parse_args()
     layout = args.layout
 
@@ -68,13 +72,17 @@ def main():
         fail(f"{args.source}: {size} bytes, not {args.size} (a multiple of 8 KiB, one bank or more)")
 
     header = HEADER_AT[layout]
-    if args.title is not None:
-        title = args.title.encode("ascii")
+    if args.title is not None or args.zero_padded_title:
+        if args.title is not None:
+            title = args.title.encode("ascii")
+        else:
+            title = bytes(image[header : header + TITLE_BYTES]).rstrip(b" ")
         if len(title) > TITLE_BYTES:
             fail(f"the title {args.title!r} is longer than {TITLE_BYTES} characters")
-        image[header : header + TITLE_BYTES] = title.ljust(TITLE_BYTES, b" ")
+        fill = b"\0" if args.zero_padded_title else b" "
+        image[header : header + TITLE_BYTES] = title.ljust(TITLE_BYTES, fill)
     for at, value in ((0x15, args.map_mode), (0x16, args.cart_type), (0x18, args.sram_code),
-                      (-3, args.expansion)):
+                      (0x1A, args.licensee), (-3, args.expansion)):
         if value is not None:
             image[header + at] = value
     if args.map_mode is None and image[header + 0x15] & 0xEF != MAP_MODE[layout]:
