@@ -15,34 +15,8 @@ Reset:
     DmaToCgram ObjPalette, 128, ObjPaletteEnd - ObjPalette
     DmaToVram ObjTiles, ObjTileBase, ObjTilesEnd - ObjTiles
 
-    ; OAM: sprites 0-2 as the table gives them, the rest below the picture.
-    stz OamAddressLow
-    stz OamAddressHigh
-    ldx #0
-@sprites:
-    lda Sprites, x
-    sta OamData
-    inx
-    cpx #SpritesEnd - Sprites
-    bne @sprites
-    ldx #3
-@hide:
-    stz OamData
-    lda #240
-    sta OamData
-    stz OamData
-    stz OamData
-    inx
-    cpx #128
-    bne @hide
-    lda #$20                      ; sprite 2 large
-    sta OamData
-    ldx #1
-@high_table:
-    stz OamData
-    inx
-    cpx #32
-    bne @high_table
+    ; OAM: sprites 0-2 as the table gives them (sprite 2 large), the rest below the picture.
+    LoadSprites Sprites, 3, $20
 
     lda #$01
     sta BgMode
@@ -90,7 +64,6 @@ Sprites:
     .byte 40, 39, 0, $30          ; small, from line 40
     .byte 80, 39, 0, $F0          ; small, both flips
     .byte 120, 39, 0, $30         ; large
-SpritesEnd:
 
 RomHeader "VORLAN SPRITE SIZES"
 RomVectors Reset
