@@ -12,9 +12,16 @@ namespace vorlan::ppu {
 namespace {
 namespace reg = core::reg;
 
-// Small and large sprite sizes in pixels by OBSEL bits 7-5.
-constexpr int32_t SpriteSizes[8][2] = {{8, 16},  {8, 32},  {8, 64},  {16, 32},
-                                       {16, 64}, {32, 64}, {32, 64}, {32, 64}};
+struct SpriteSize {
+    int32_t width;
+    int32_t height;
+};
+
+// Small and large sprite sizes in pixels by OBSEL bits 7-5. The last two are not square: the
+// chip draws 16 x 32 with 32 x 64 or with 32 x 32.
+constexpr SpriteSize SpriteSizes[8][2] = {
+    {{8, 8}, {16, 16}},   {{8, 8}, {32, 32}},   {{8, 8}, {64, 64}},   {{16, 16}, {32, 32}},
+    {{16, 16}, {64, 64}}, {{32, 32}, {64, 64}}, {{16, 32}, {32, 64}}, {{16, 32}, {32, 32}}};
 } // namespace
 
 void PpuRenderer::DecodeSprite(uint32_t n) {
@@ -26,7 +33,9 @@ void PpuRenderer::DecodeSprite(uint32_t n) {
     s.y = o[1] + 1;
     if (s.y >= static_cast<int32_t>(m_console->VblankStartLine()))
         s.y -= 256;
-    s.size = SpriteSizes[regs[reg::Obsel] >> 5][(high >> 1) & 1];
+    const SpriteSize& size = SpriteSizes[regs[reg::Obsel] >> 5][(high >> 1) & 1];
+    s.width = size.width;
+    s.height = size.height;
     s.tile = o[2];
     s.attributes = o[3];
     const LayerContext& obj = m_layers[ObjContext];
@@ -62,10 +71,10 @@ void PpuRenderer::BuildSpriteList() {
     for (uint32_t i = 0; i < SpriteCount; ++i) {
         const uint32_t n = (m_first_sprite + i) % SpriteCount;
         const SpriteEntry& s = m_sprites[n];
-        if (s.y >= vblank || s.y <= -s.size || s.x >= 256 || s.x <= -s.size)
+        if (s.y >= vblank || s.y <= -s.height || s.x >= 256 || s.x <= -s.width)
             continue;
         int32_t top = s.y;
-        int32_t count = s.size;
+        int32_t count = s.height;
         if (top < 0) {
             count += top;
             top = 0;

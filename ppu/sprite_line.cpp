@@ -58,7 +58,7 @@ template <bool Hires> void DrawSpriteLineImpl(const LayerContext& c) {
     while (first_kept > 0) {
         --first_kept;
         const SpriteEntry& s = table[in_range[first_kept]];
-        total += VisibleSpriteTiles(s.x, s.size);
+        total += VisibleSpriteTiles(s.x, s.width);
         if (total > SpriteTilesPerLine)
             break;
     }
@@ -69,10 +69,10 @@ template <bool Hires> void DrawSpriteLineImpl(const LayerContext& c) {
         const int32_t d = line - s.y * (1 << c.obj_line_shift);
         const bool flip_y = (s.attributes & AttrFlipY) != 0;
         const bool flip_x = (s.attributes & AttrFlipX) != 0;
-        const int32_t dy = flip_y ? s.size - 1 - d : d;
+        const int32_t dy = flip_y ? s.height - 1 - d : d;
         const uint32_t tile_row = static_cast<uint32_t>(dy) / 8;
         const uint32_t fine_y = static_cast<uint32_t>(dy) & 7;
-        const int32_t columns = s.size / 8;
+        const int32_t columns = s.width / 8;
         // From the rightmost column to the leftmost, as the console fetches them.
         for (int32_t j = columns - 1; j >= 0; --j) {
             const int32_t sx = s.x + 8 * j;
@@ -126,13 +126,13 @@ void FindLineSprites(const uint8_t* list, const SpriteEntry* table, int32_t line
     for (const uint8_t* p = list; *p != SpriteListEnd; ++p) {
         const SpriteEntry& s = table[*p];
         const int32_t d = line - s.y * (1 << shift);
-        if (d < 0 || d >= s.size)
+        if (d < 0 || d >= s.height)
             continue;
         // Sprites after the first 32 in rotation order are left out of the picture.
         if (out.in_range < SpritesPerLine)
             out.drawn[out.drawn_count++] = *p;
         ++out.in_range;
-        out.tiles += s.size / 8;
+        out.tiles += s.width / 8;
     }
 }
 

@@ -1,4 +1,4 @@
-// Cartridge loading: copier-header detection, the header search and its tie-breaks, reset-code
+// Cartridge loading: copier-header detection, the header search and its tie-breaks, location
 // scoring, deinterleaving, the board flags, the checksum and the report record. The image is
 // outside input: every read of it goes through a bounds-checked view.
 #include "core/cartridge/cartridge_image.h"
@@ -103,31 +103,70 @@ bool IsPlaceholderChecksum(uint16_t word) {
     return word == 0x0000 || word == 0xFFFF || word == 0xFF00 || word == 0x00FF;
 }
 
-// How much the eight bytes at the reset entry look like start-up code: CLC, SEI and XCE.
-// Bytes past the end of the image score nothing.
-uint32_t ScoreResetCode(const ImageView& image, uint32_t at) {
-    uint32_t score = 0;
-    for (uint32_t i = 0; i < 8; ++i) {
-        if (!image.Holds(at + i, 1))
-            break;
-        switch (image.Byte(at + i)) {
-        case 0x18: score += 5; break;
-        case 0x78: score += 10; break;
-        case 0xFB: score += 20; break;
-        default: break;
-        }
-    }
+// A copier put its 512 bytes in front of an image made of whole kilobytes; an image of whole
+// kilobytes has none, whatever its first bytes hold.
+bool MayHaveCopierHeader(uint32_t size) {
+    return size % 1024 == CopierHeaderBytes;
+}
+
+// A place the header of an image without a valid checksum may be, with the map byte that
+// board's header carries (FastROM bit clear) and the file offset that $00:8000 reads.
+struct HeaderCandidate {
+    uint32_t at;
+    uint8_t map_mode;
+    uint32_t code_8000;
+};
+constexpr HeaderCandidate LoRomCandidate{LoRomHeader, 0x20, 0x000000};
+constexpr HeaderCandidate HiRomCandidate{HiRomHeader, 0x21, 0x008000};
+constexpr HeaderCandidate ExHiRomCandidate{ExHiRomHeader, 0x25, 0x408000};
+
+// The instructions start-up code begins with: SEI, CLC, XCE, REP, SEP, JMP, JML, the four
+// STZ forms, LDA immediate and LDX immediate.
+constexpr uint8_t UsualFirstOpcodes[] = {0x78, 0x18, 0xFB, 0xC2, 0xE2, 0x4C, 0x5C,
+                                         0x64, 0x74, 0x9C, 0x9E, 0xA9, 0xA2};
+// BRK, COP, STP, WDM and $FF: what blank ROM, a data table or a wrong offset shows.
+constexpr uint8_t UnlikelyFirstOpcodes[] = {0x00, 0x02, 0xDB, 0x42, 0xFF};
+
+// How much the bytes at a candidate look like that board's header: the map byte, a reset
+// vector into ROM, the instruction it points to and a ROM-size byte that fits the image. The
+// map byte weighs most, since only the right location holds one that names its own board.
+int32_t ScoreCandidate(const ImageView& image, const HeaderCandidate& c) {
+    int32_t score = 0;
+    if ((image.Byte(c.at + 0x15) & ~0x10u) == c.map_mode)
+        score += 4;
+    const uint32_t rom_size_code = image.Byte(c.at + 0x17);
+    if (rom_size_code < 24 && (1024u << rom_size_code) == std::bit_ceil(image.size))
+        score += 1;
+    const uint32_t reset = image.Word(c.at + 0x3C);
+    if (reset < HalfBankBytes)
+        return score;
+    score += 2;
+    const uint32_t entry = c.code_8000 + (reset - HalfBankBytes);
+    if (!image.Holds(entry, 1))
+        return score;
+    const uint8_t opcode = image.Byte(entry);
+    if (std::ranges::find(UsualFirstOpcodes, opcode) != std::end(UsualFirstOpcodes))
+        score += 2;
+    else if (std::ranges::find(UnlikelyFirstOpcodes, opcode) != std::end(UnlikelyFirstOpcodes))
+        score -= 4;
     return score;
 }
 
-// The score at the place a reset word points to; nothing when the word itself is missing.
-uint32_t ScoreAtResetWord(const ImageView& image, uint32_t word_at, uint32_t window_base) {
-    if (!image.Holds(word_at, 2))
-        return 0;
-    const uint32_t entry = image.Word(word_at);
-    if (entry < window_base)
-        return 0;
-    return ScoreResetCode(image, entry - window_base);
+// The candidate with the best score among those whose header the image holds; LoROM on a tie,
+// and when the image is too short for any.
+const HeaderCandidate& BestCandidate(const ImageView& image) {
+    const HeaderCandidate* best = &LoRomCandidate;
+    int32_t best_score = ScoreCandidate(image, LoRomCandidate);
+    for (const HeaderCandidate* c : {&HiRomCandidate, &ExHiRomCandidate}) {
+        if (!image.Holds(c->at, HeaderBytes))
+            continue;
+        const int32_t score = ScoreCandidate(image, *c);
+        if (score > best_score) {
+            best = c;
+            best_score = score;
+        }
+    }
+    return *best;
 }
 
 // Interleaved images hold the upper halves of the console's banks in the first half of the
@@ -235,18 +274,16 @@ bool CartridgeImage::Load(const uint8_t* rom, int32_t rom_size, const uint8_t* s
 }
 
 // The header search, over the image and then past a copier header; a placeholder checksum
-// loses a tie between LoROM and HiROM, and without any header the reset code decides. False
-// when less than 8 KB of ROM is left.
+// loses a tie between LoROM and HiROM, and without any header the candidate locations are
+// scored. False when less than 8 KB of ROM is left.
 bool CartridgeImage::FindLayout(const uint8_t* rom, int32_t rom_size, Layout& layout) {
     if (rom == nullptr || rom_size <= 0)
         return false;
     const ImageView whole{rom, static_cast<uint32_t>(rom_size)};
     ImageView image = whole;
     HeaderSearch s = SearchHeaders(image);
-    bool skipped_copier_header = false;
-    if (s.count == 0 && image.size > CopierHeaderBytes) {
+    if (s.count == 0 && MayHaveCopierHeader(image.size)) {
         image = whole.Skip(CopierHeaderBytes);
-        skipped_copier_header = true;
         s = SearchHeaders(image);
     }
 
@@ -261,18 +298,13 @@ bool CartridgeImage::FindLayout(const uint8_t* rom, int32_t rom_size, Layout& la
         }
     }
 
+    // Homebrew, translations and patched games often carry a checksum that does not match;
+    // then the location that looks most like a header of its own board wins.
     if (s.count == 0) {
-        const uint32_t lo_score = ScoreAtResetWord(image, LoRomHeader + 0x3C, HalfBankBytes);
-        const uint32_t hi_score = ScoreAtResetWord(image, HiRomHeader + 0x3C, 0);
-        if (lo_score == 0 && hi_score == 0) {
-            if (skipped_copier_header)
-                image = whole;
-            s.lo = true;
-        } else if (lo_score >= hi_score) {
-            s.lo = true;
-        } else {
-            s.hi = true;
-        }
+        const uint32_t at = BestCandidate(image).at;
+        s.lo = at == LoRomHeader;
+        s.hi = at != LoRomHeader; // the extended HiROM layout is HiROM too
+        s.ex = at == ExHiRomHeader;
         s.count = 1;
     }
 

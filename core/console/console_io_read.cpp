@@ -9,6 +9,9 @@
 namespace vorlan::core {
 namespace {
 
+// Bits 3-0 of $4210: the version of the CPU's chip.
+constexpr uint8_t CpuVersion = 0x02;
+
 uint8_t PadBit(uint32_t word, uint32_t count) {
     return static_cast<uint8_t>((word >> ((count ^ 15) & 31)) & 1);
 }
@@ -192,13 +195,14 @@ uint8_t Console::ReadRegister(uint32_t address) {
     case 0x4210: {
         const uint8_t flag = m_latches[latch::NmiFlag] ? 0x80 : 0;
         m_latches[latch::NmiFlag] = 0;
-        return static_cast<uint8_t>(flag | (open & 0x70));
+        return static_cast<uint8_t>(flag | (open & 0x70) | CpuVersion);
     }
     case 0x4211: {
+        // Acknowledges the timer IRQ only: a program that then waits for V-blank on $4210
+        // must still see the NMI flag.
         const bool timer = m_scheduler != nullptr && m_scheduler->IrqSources(TimerIrqSource) != 0;
         if (m_scheduler != nullptr)
             m_scheduler->SetInterruptSource(TimerIrqSource, false);
-        m_latches[latch::NmiFlag] = 0;
         return static_cast<uint8_t>((timer ? 0x80 : 0) | (open & 0x7F));
     }
     case 0x4212: {

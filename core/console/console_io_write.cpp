@@ -309,11 +309,11 @@ void Console::WriteRegister(uint32_t address, uint8_t value) {
         return;
     case 0x420E:
     case 0x420F:
+    case 0x4210: // the NMI flag clears only when read
     case 0x4212:
     case 0x4213:
     case 0x4214:
     case 0x4215: return;
-    case 0x4210: m_latches[latch::NmiFlag] = 0; return;
     case 0x4211:
         if (m_scheduler != nullptr)
             m_scheduler->SetInterruptSource(TimerIrqSource, false);

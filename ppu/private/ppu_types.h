@@ -49,7 +49,8 @@ struct SpriteEntry {
     uint32_t tile = 0;      // OAM tile number
     uint32_t tile_base = 0; // 4-bit tile number of the first tile of its name table
     uint8_t attributes = 0; // bit 7 V flip, 6 H flip, 5-4 priority, 3-1 palette, 0 name table
-    int32_t size = 8;       // width and height in pixels
+    int32_t width = 8;      // in pixels: 8, 16, 32 or 64
+    int32_t height = 8;     // in pixels; twice the width for the 16 x 32 and 32 x 64 sizes
     const uint16_t* palette = nullptr; // colour 0 of the sprite's 16
 };
 

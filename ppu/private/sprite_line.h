@@ -9,11 +9,11 @@ namespace vorlan::ppu {
 // The tile limit of one line (the sprite limit is SpritesPerLine).
 constexpr int32_t SpriteTilesPerLine = 34;
 
-// Tiles of a sprite that lie at least partly on the 256-pixel line.
-inline int32_t VisibleSpriteTiles(int32_t x, int32_t size) {
+// Tiles of a sprite row `width` pixels wide that lie at least partly on the 256-pixel line.
+inline int32_t VisibleSpriteTiles(int32_t x, int32_t width) {
     if (x >= 0)
-        return x + size > 256 ? (263 - x) / 8 : size / 8;
-    return (x + size + 7) / 8;
+        return x + width > 256 ? (263 - x) / 8 : width / 8;
+    return (x + width + 7) / 8;
 }
 
 // Range evaluation of a sprite list (ending in SpriteListEnd) for one line: a sprite is on it

@@ -398,30 +398,34 @@ inline SpriteLine Sprites(const core::Console& cc, int32_t line, uint32_t first_
     const core::RegisterBlock& regs = c.Registers();
     const uint8_t* oam = c.Oam();
     const uint8_t obsel = regs[reg::Obsel];
-    static const int sizes[8][2] = {{8, 16},  {8, 32},  {8, 64},  {16, 32},
-                                    {16, 64}, {32, 64}, {32, 64}, {32, 64}};
+    // Width and height, small then large; sizes 6 and 7 are twice as tall as wide when small.
+    static const int sizes[8][2][2] = {
+        {{8, 8}, {16, 16}},   {{8, 8}, {32, 32}},   {{8, 8}, {64, 64}},   {{16, 16}, {32, 32}},
+        {{16, 16}, {64, 64}}, {{32, 32}, {64, 64}}, {{16, 32}, {32, 64}}, {{16, 32}, {32, 32}}};
     const int32_t vblank = static_cast<int32_t>(c.VblankStartLine());
     struct InRange {
         uint32_t n;
         int32_t x;
         int32_t d;
-        int size;
+        int width;
+        int height;
     };
     std::vector<InRange> in_range;
     int tiles_in_range = 0;
     for (uint32_t i = 0; i < 128; ++i) {
         const uint32_t n = (first_sprite + i) % 128;
         const uint32_t high = (oam[512 + n / 4] >> (2 * (n % 4))) & 3;
-        const int size = sizes[obsel >> 5][high >> 1];
+        const int width = sizes[obsel >> 5][high >> 1][0];
+        const int height = sizes[obsel >> 5][high >> 1][1];
         const int32_t x9 = oam[4 * n] | ((high & 1) << 8);
         const int32_t x = x9 >= 256 ? x9 - 512 : x9;
         int32_t d = line - (oam[4 * n + 1] + 1);
         if (oam[4 * n + 1] + 1 >= vblank)
             d += 256;
-        if (d < 0 || d >= size || x >= 256 || x <= -size)
+        if (d < 0 || d >= height || x >= 256 || x <= -width)
             continue;
-        tiles_in_range += size / 8;
-        in_range.push_back({n, x, d, size});
+        tiles_in_range += width / 8;
+        in_range.push_back({n, x, d, width, height});
     }
     SpriteLine out;
     out.pixels.assign(256, Pixel{});
@@ -437,7 +441,7 @@ inline SpriteLine Sprites(const core::Console& cc, int32_t line, uint32_t first_
     };
     std::vector<Fetch> fetches;
     for (size_t i = 0; i < in_range.size(); ++i) {
-        for (int j = in_range[i].size / 8 - 1; j >= 0; --j) {
+        for (int j = in_range[i].width / 8 - 1; j >= 0; --j) {
             const int32_t sx = in_range[i].x + 8 * j;
             if (sx > -8 && sx < 256)
                 fetches.push_back({i, sx});
@@ -459,9 +463,9 @@ inline SpriteLine Sprites(const core::Console& cc, int32_t line, uint32_t first_
             int32_t col = x - s.x;
             int32_t row = s.d;
             if (attr & 0x40)
-                col = s.size - 1 - col;
+                col = s.width - 1 - col;
             if (attr & 0x80)
-                row = s.size - 1 - row;
+                row = s.height - 1 - row;
             const uint32_t t =
                 ((((tile >> 4) + row / 8) & 15) << 4) | (((tile & 15) + col / 8) & 15);
             uint32_t word = base_word + t * 16;

@@ -67,7 +67,7 @@ void CheckPixels(const Picture& p, const std::vector<PixelCheck>& checks) {
 }
 
 constexpr uint32_t Red = 0xFF0000, Green = 0x00FF00, Blue = 0x0000FF, White = 0xFFFFFF;
-constexpr uint32_t Yellow = 0xFFFF00, Grey8 = 0x424242;
+constexpr uint32_t Yellow = 0xFFFF00, Grey8 = 0x424242, Black = 0x000000;
 
 TEST(PpuRoms, Mode1SceneWithSpritesAndAWindow) {
     const Picture p = RunRom("ppu_scene", 10);
@@ -94,6 +94,29 @@ TEST(PpuRoms, Mode1SceneWithSpritesAndAWindow) {
                        {116, 50, Grey8, "right of the sprite"},
                        {140, 50, Yellow, "the flipped sprite starts with its upper-right tile"},
                        {148, 50, White, "and ends with its upper-left one"},
+                   });
+}
+
+TEST(PpuRoms, SpriteSizeSixIsTwiceAsTallAsWide) {
+    const Picture p = RunRom("ppu_sprite_sizes", 10);
+    ASSERT_EQ(p.width, 256);
+    // Tile column c of tile row r shows colour 1 + (r & 3) + 4 * (c & 1): 1 white, 4 green,
+    // 5 blue, 8 grey.
+    CheckPixels(p, {
+                       {40, 39, White, "16x32: row 0, column 0"},
+                       {48, 39, Blue, "row 0, column 1"},
+                       {56, 39, Black, "no third column"},
+                       {40, 70, Green, "the last line: row 3"},
+                       {40, 71, Black, "32 lines"},
+                       {80, 39, Grey8, "flipped both ways: row 3, column 1 at the top left"},
+                       {88, 39, Green, "then row 3, column 0"},
+                       {96, 39, Black, "16 wide"},
+                       {80, 70, Blue, "row 0, column 1 at the bottom"},
+                       {120, 39, White, "32x64: row 0, column 0"},
+                       {144, 39, Blue, "column 3"},
+                       {152, 39, Black, "no fifth column"},
+                       {120, 102, Green, "the last line: row 7"},
+                       {120, 103, Black, "64 lines"},
                    });
 }
 

@@ -89,33 +89,69 @@ TEST_F(SpriteScene, MatchReferenceOverRandomOam) {
 struct SizeCase {
     uint8_t obsel;
     bool large;
-    int32_t size;
+    int32_t width;
+    int32_t height;
     const char* why;
 };
 
 TEST_F(SpriteScene, SizesFollowObsel) {
     const SizeCase cases[] = {
-        {0x00, false, 8, "0: 8 / 16"},   {0x00, true, 16, "0: 8 / 16"},
-        {0x20, false, 8, "1: 8 / 32"},   {0x20, true, 32, "1: 8 / 32"},
-        {0x40, false, 8, "2: 8 / 64"},   {0x40, true, 64, "2: 8 / 64"},
-        {0x60, false, 16, "3: 16 / 32"}, {0x60, true, 32, "3: 16 / 32"},
-        {0x80, false, 16, "4: 16 / 64"}, {0x80, true, 64, "4: 16 / 64"},
-        {0xA0, false, 32, "5: 32 / 64"}, {0xA0, true, 64, "5: 32 / 64"},
-        {0xC0, false, 32, "6: 32 / 64"}, {0xC0, true, 64, "6"},
-        {0xE0, false, 32, "7: 32 / 64"}, {0xE0, true, 64, "7"},
+        {0x00, false, 8, 8, "0: 8 / 16"},        {0x00, true, 16, 16, "0: 8 / 16"},
+        {0x20, false, 8, 8, "1: 8 / 32"},        {0x20, true, 32, 32, "1: 8 / 32"},
+        {0x40, false, 8, 8, "2: 8 / 64"},        {0x40, true, 64, 64, "2: 8 / 64"},
+        {0x60, false, 16, 16, "3: 16 / 32"},     {0x60, true, 32, 32, "3: 16 / 32"},
+        {0x80, false, 16, 16, "4: 16 / 64"},     {0x80, true, 64, 64, "4: 16 / 64"},
+        {0xA0, false, 32, 32, "5: 32 / 64"},     {0xA0, true, 64, 64, "5: 32 / 64"},
+        {0xC0, false, 16, 32, "6: 16x32 small"}, {0xC0, true, 32, 64, "6: 32x64 large"},
+        {0xE0, false, 16, 32, "7: 16x32 small"}, {0xE0, true, 32, 32, "7: 32x32 large"},
     };
     for (const SizeCase& c : cases) {
         f.Write(0x2101, c.obsel);
         f.SetSprite(0, 16, 9, 0, 0, c.large); // first line 10
         f.RenderLine(0);
-        for (int32_t v = 1; v <= 10 + c.size; ++v)
+        for (int32_t v = 1; v <= 10 + c.height; ++v)
             Line(v);
         EXPECT_NE(f.Pixel(10, 16), Backdrop) << c.why;
-        EXPECT_NE(f.Pixel(10, 16 + c.size - 1), Backdrop) << c.why;
-        EXPECT_EQ(f.Pixel(10, 16 + c.size), Backdrop) << c.why;
+        EXPECT_NE(f.Pixel(10, 16 + c.width - 1), Backdrop) << c.why;
+        EXPECT_EQ(f.Pixel(10, 16 + c.width), Backdrop) << c.why;
         EXPECT_EQ(f.Pixel(9, 16), Backdrop) << c.why;
-        EXPECT_NE(f.Pixel(9 + c.size, 16), Backdrop) << c.why;
-        EXPECT_EQ(f.Pixel(10 + c.size, 16), Backdrop) << c.why;
+        EXPECT_NE(f.Pixel(9 + c.height, 16), Backdrop) << c.why;
+        EXPECT_EQ(f.Pixel(10 + c.height, 16), Backdrop) << c.why;
+        EXPECT_EQ(f.Pixel(9 + c.height, 16), TileColour(16 * ((c.height - 1) / 8)))
+            << c.why << ": the last line shows the last tile row";
+    }
+}
+
+struct RectangleCase {
+    uint8_t obsel;
+    bool large;
+    uint8_t attributes;
+    int32_t line; // of a sprite whose first line is 20, at x 50
+    int32_t x;
+    uint32_t tile; // the tile drawn there; ~0u: nothing
+    const char* why;
+};
+
+// Sizes 6 and 7 are not square: the flips mirror the width and the height apart.
+TEST_F(SpriteScene, NonSquareSizesFlipTheirWidthAndHeightApart) {
+    const RectangleCase cases[] = {
+        {0xC0, false, 0x00, 20, 58, 0x01, "16x32: two tile columns"},
+        {0xC0, false, 0x00, 20, 66, ~0u, "16x32: no third column"},
+        {0xC0, false, 0x00, 51, 50, 0x30, "16x32: the last line is in tile row 3"},
+        {0xC0, false, 0x40, 20, 50, 0x01, "16x32 flipped across: column 1 on the left"},
+        {0xC0, false, 0x80, 20, 50, 0x30, "16x32 flipped down: row 3 on top"},
+        {0xC0, true, 0xC0, 20, 50, 0x73, "32x64 flipped both ways: row 7, column 3"},
+        {0xE0, true, 0x80, 20, 50, 0x30, "size 7 large is 32x32: flipped down, row 3 on top"},
+        {0xE0, true, 0x00, 52, 50, ~0u, "size 7 large ends after 32 lines"},
+    };
+    for (const RectangleCase& c : cases) {
+        SetUp();
+        f.Write(0x2101, c.obsel);
+        f.SetSprite(0, 50, 19, 0x00, c.attributes, c.large);
+        f.RenderLine(0);
+        Line(c.line);
+        const uint16_t want = c.tile == ~0u ? Backdrop : TileColour(c.tile);
+        EXPECT_EQ(f.Pixel(c.line, c.x), want) << c.why;
     }
 }
 
@@ -178,6 +214,8 @@ TEST_F(SpriteScene, LineLimitsAndTheirFlags) {
         {9, 0xA0, 28, 0x80, -1, "36 tiles set time over"},
         {34, 0x00, 7, 0x40, -1, "34 one-tile sprites: range over without time over"},
         {18, 0x60, 14, 0x80, -1, "36 tiles of 16-pixel sprites"},
+        {17, 0xC0, 14, 0x00, -1, "17 16x32 sprites (size 6): 34 tiles, counted by the width"},
+        {18, 0xC0, 14, 0x80, -1, "18 16x32 sprites: 36 tiles"},
     };
     for (const LimitCase& c : cases) {
         SetUp();

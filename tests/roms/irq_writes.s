@@ -1,8 +1,8 @@
 ; Writes that change IRQ timing on the current line: VTIME set to the current line (V-IRQ at
 ; once, and only once per line; an H and V IRQ still to come on the line), HTIME moved on past
 ; the H-IRQ that has just come (a second one on the same line), and writes that acknowledge
-; ($4200 with IRQs off, $4211) or clear the NMI flag ($4210). irq_writes.expect lists the
-; results.
+; ($4200 with IRQs off, $4211), and a write of $4210, which leaves the NMI flag alone.
+; irq_writes.expect lists the results.
 .include "vorlan.inc"
 
 Slots       = $0100 ; per IRQ (the first six): H (2), V (2)
@@ -150,7 +150,7 @@ Reset:
     lda IrqCount
     sta Counts + 3                ; still 4: I was set
 
-    ; 6: a write of $4210 clears the NMI flag.
+    ; 6: a write of $4210 does not clear the NMI flag; only a read does.
 @picture:
     bit ScreenStatus
     bmi @picture
@@ -159,7 +159,7 @@ Reset:
     bpl @blank
     stz NmiFlag
     lda NmiFlag
-    sta Acks + 2                  ; $40
+    sta Acks + 2                  ; $C2: the flag, open bus & $70, CPU version 2
 
     ; The handler kept H low, V low, H high, V high: make that H, V with the top bits alone.
     ldx #0

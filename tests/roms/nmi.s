@@ -1,4 +1,4 @@
-; The NMI flag ($4210) and its clearing by $4211, NMI enabled in the middle of V-blank with
+; The NMI flag ($4210), which a read of $4211 leaves alone, NMI enabled in the middle of V-blank with
 ; the flag set and with it clear, and where the NMI lands when the CPU waits in WAI: the
 ; handler latches the counters with its first instruction. nmi.expect lists the results.
 .include "vorlan.inc"
@@ -28,19 +28,19 @@ Reset:
     ; Phase 1, NMI off: V-blank sets the flag, a read returns it and clears it.
     jsr WaitForVblank
     lda NmiFlag
-    sta FlagReads + 0             ; $C0: the flag and open bus ($42) & $70
+    sta FlagReads + 0             ; $C2: the flag, open bus ($42) & $70, CPU version 2
     lda NmiFlag
-    sta FlagReads + 1             ; $40: cleared by the first read
-    ; Phase 2: a read of $4211 clears the NMI flag as well.
+    sta FlagReads + 1             ; $42: cleared by the first read
+    ; Phase 2: a read of $4211 acknowledges the timer IRQ only.
     jsr WaitForVblank
     lda IrqFlag
     sta FlagReads + 2             ; $42: no timer IRQ, open bus & $7F
     lda NmiFlag
-    sta FlagReads + 3             ; $40
+    sta FlagReads + 3             ; $C2: the NMI flag is still set
     ; Phase 3: enabling NMI in V-blank after the flag was read brings no NMI.
     jsr WaitForVblank
     lda NmiFlag
-    sta FlagReads + 4             ; $C0
+    sta FlagReads + 4             ; $C2
     stz Mark
     lda #$80
     sta InterruptEnable

@@ -70,33 +70,7 @@ Reset:
     bne @bg2_rows
 
     ; OAM: sprites 0 and 1 large at y 50; the rest below the picture.
-    stz OamAddressLow
-    stz OamAddressHigh
-    ldx #0
-@sprites:
-    lda Sprites, x
-    sta OamData
-    inx
-    cpx #8
-    bne @sprites
-    ldx #2
-@hide:
-    stz OamData
-    lda #240
-    sta OamData
-    stz OamData
-    stz OamData
-    inx
-    cpx #128
-    bne @hide
-    lda #$0A                      ; sprites 0 and 1 large
-    sta OamData
-    ldx #1
-@high_table:
-    stz OamData
-    inx
-    cpx #32
-    bne @high_table
+    LoadSprites Sprites, 2, $0A
 
     lda #$01
     sta BgMode

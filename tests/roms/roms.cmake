@@ -210,6 +210,8 @@ vorlan_add_rom(NAME muldiv SOURCES muldiv.s MAP lorom)
 vorlan_add_rom(NAME joypad SOURCES joypad.s MAP lorom)
 # The NMI flag, NMI enabled inside V-blank, and where an NMI lands after WAI.
 vorlan_add_rom(NAME nmi SOURCES nmi.s MAP lorom)
+# What clears the NMI flag ($4211 reads and $4210 writes do not), and its version bits.
+vorlan_add_rom(NAME nmi_flags SOURCES nmi_flags.s MAP lorom)
 # Where the timer IRQs land, WAI and CLI with a waiting IRQ, and one H-IRQ per line.
 vorlan_add_rom(NAME irq SOURCES irq.s MAP lorom)
 # VTIME and HTIME written on the current line, and the writes that acknowledge.

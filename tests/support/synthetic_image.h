@@ -43,7 +43,7 @@ inline uint16_t Get16(const std::vector<uint8_t>& image, uint32_t at) {
 }
 
 // Bytes from a small linear congruential generator: varied, and repeatable by seed. The
-// generator avoids the values the reset-code scoring counts, so only written code scores.
+// generator leaves out CLC, SEI and XCE, the likeliest first instructions of start-up code.
 inline std::vector<uint8_t> PatternImage(uint32_t size, uint32_t seed = 1) {
     std::vector<uint8_t> image(size);
     uint32_t state = seed * 2654435761u + 12345u;

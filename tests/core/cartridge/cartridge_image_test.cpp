@@ -37,13 +37,6 @@ HeaderFields Fields(const char* title, uint8_t map_mode, uint8_t type = 0x00) {
     return f;
 }
 
-// A header whose complement does not match, so only its fields are there to be read.
-void WriteFailingHeader(std::vector<uint8_t>& image, uint32_t at, const char* title) {
-    HeaderFields f = Fields(title, 0x20);
-    f.valid = false;
-    WriteHeader(image, at, f);
-}
-
 std::unique_ptr<CartridgeImage> LoadImage(const std::vector<uint8_t>& image) {
     auto cart = std::make_unique<CartridgeImage>();
     cart->Load(image.data(), static_cast<int32_t>(image.size()), nullptr, 0);
@@ -73,7 +66,7 @@ std::vector<uint8_t> WithCopierHeader(const std::vector<uint8_t>& body, uint8_t 
     return image;
 }
 
-// Eight bytes of reset code at `at`: `code` then NOPs (which score nothing).
+// Eight bytes of reset code at `at`: `code` then NOPs.
 void PutResetCode(std::vector<uint8_t>& image, uint32_t at, std::vector<uint8_t> code) {
     code.resize(8, 0xEA);
     std::memcpy(image.data() + at, code.data(), 8);
@@ -120,39 +113,10 @@ const HeaderCase HeaderCases[] = {
          return image;
      },
      flag::HiRom, false, "HIGH HEADER", "HiRom", 256 * Kib},
-    {"no header and no reset code: LoROM from offset 0, header read at 0x7FC0",
-     [] {
-         auto image = PatternImage(256 * Kib + 512, 7);
-         WriteFailingHeader(image, 0x7FC0, "UNCHECKED TITLE");
-         return image;
-     },
-     flag::LoRom, false, "UNCHECKED TITLE", "LoRom", 256 * Kib},
-    {"no header: reset code at the HiROM entry scores higher (scored behind the copier header)",
-     [] {
-         auto body = PatternImage(256 * Kib, 9);
-         WriteFailingHeader(body, 0xFFC0, "SCORED HIGH");
-         tests::Put16(body, 0x7FFC, 0x9000);
-         PutResetCode(body, 0x1000, {0x18});
-         tests::Put16(body, 0xFFFC, 0x8000);
-         PutResetCode(body, 0x8000, {0x78, 0x18, 0xFB});
-         return WithCopierHeader(body);
-     },
-     flag::HiRom, false, "SCORED HIGH", "HiRom", 256 * Kib},
-    {"no header: equal reset-code scores choose LoROM",
-     [] {
-         auto body = PatternImage(256 * Kib, 11);
-         WriteFailingHeader(body, 0x7FC0, "SCORED TIE");
-         tests::Put16(body, 0x7FFC, 0x9000);
-         PutResetCode(body, 0x1000, {0x78});
-         tests::Put16(body, 0xFFFC, 0x8000);
-         PutResetCode(body, 0x8000, {0x18, 0x18});
-         return WithCopierHeader(body);
-     },
-     flag::LoRom, false, "SCORED TIE", "LoRom", 256 * Kib},
     {"a 32 KB image is too short for the header test: LoROM from offset 0",
      [] { return WithHeaderAt(32 * Kib, 0x7FC0, Fields("SMALL TEST ROM", 0x20)); }, flag::LoRom,
      false, "SMALL TEST ROM", "LoRom", 32 * Kib},
-    {"a 32 KB image behind a copier header keeps the skip when its reset code scores",
+    {"a 32 KB image behind a copier header: the skip is taken by its size",
      [] {
          auto body = WithHeaderAt(32 * Kib, 0x7FC0, Fields("SMALL COPIED ROM", 0x20));
          PutResetCode(body, 0x0000, {0x78, 0x18, 0xFB});
@@ -318,21 +282,148 @@ TEST(CartridgeImage, CopierHeaderIsDroppedFromTheRom) {
     EXPECT_EQ(std::memcmp(cart->Rom(), body.data(), body.size()), 0);
 }
 
-TEST(CartridgeImage, HeaderlessImageScoredInPlaceIsReadBehindNoCopierHeader) {
-    // The scoring runs on the image as shifted by the copier-header pass; code placed for
-    // the unshifted image scores nothing there, so the skip is undone and LoROM chosen.
-    auto image = PatternImage(256 * Kib, 9);
-    tests::Put16(image, 0xFFFC, 0x8000);
-    PutResetCode(image, 0x8000, {0x78, 0x18, 0xFB});
-    const auto cart = LoadImage(image);
-    EXPECT_EQ(cart->Flags(), flag::LoRom);
-    EXPECT_EQ(std::memcmp(cart->Rom(), image.data(), image.size()), 0);
+// What one header location looks like on an image whose checksum settles nothing.
+struct Looks {
+    uint8_t map_mode;
+    uint8_t rom_size_code;
+    uint16_t reset;
+    uint8_t first_opcode; // at the reset entry, when the vector points into ROM
+};
+constexpr uint8_t Sei = 0x78, Nop = 0xEA, Brk = 0x00;
+constexpr Looks NoHeader{0x00, 0x00, 0x0000, Brk};
+
+// A blank image of `size` with a header that fails the checksum test at `at`, its reset entry
+// being `code_8000` + (reset - $8000) in the file.
+void PutFailingHeader(std::vector<uint8_t>& image, uint32_t at, uint32_t code_8000,
+                      const char* title, const Looks& looks) {
+    HeaderFields f = Fields(title, looks.map_mode);
+    f.rom_size_code = looks.rom_size_code;
+    f.reset = looks.reset;
+    f.valid = false;
+    WriteHeader(image, at, f);
+    if (looks.reset >= 0x8000)
+        image[code_8000 + looks.reset - 0x8000] = looks.first_opcode;
 }
 
-TEST(CartridgeImage, UnscoredImageKeepsItsFirst512Bytes) {
-    const auto image = PatternImage(256 * Kib + 512, 7);
+// 128 KB of zeros, as an assembler pads a homebrew image, with a header at each location.
+std::vector<uint8_t> TwoLocations(const Looks& lo, const Looks& hi) {
+    std::vector<uint8_t> image(128 * Kib, 0x00);
+    PutFailingHeader(image, 0x7FC0, 0x0000, "LOW HEADER", lo);
+    PutFailingHeader(image, 0xFFC0, 0x8000, "HIGH HEADER", hi);
+    return image;
+}
+
+// A 128 KB image of one board: its header, reset at $8000 and start-up code there; the other
+// location is all zeros.
+std::vector<uint8_t> OneBoard(bool hirom, uint8_t map_mode, bool valid_checksum) {
+    std::vector<uint8_t> image(128 * Kib, 0x00);
+    HeaderFields f = Fields(hirom ? "HIROM BOARD" : "LOROM BOARD", map_mode);
+    f.rom_size_code = 0x07;
+    f.checksum = 0x0000; // placeholder bytes when not valid: complement and checksum both 0
+    f.valid = valid_checksum;
+    WriteHeader(image, hirom ? 0xFFC0 : 0x7FC0, f);
+    PutResetCode(image, hirom ? 0x8000 : 0x0000, {0x78, 0x18, 0xFB});
+    return image;
+}
+
+// On the whole ROM's copy: its first bytes came from `skipped` bytes into the file.
+struct SearchCase {
+    const char* why;
+    std::vector<uint8_t> (*build)();
+    bool hirom;
+    uint32_t skipped; // a copier header taken off the front
+    bool interleaved;
+    const char* title; // tells which header was read
+};
+
+const SearchCase SearchCases[] = {
+    {"LoROM with a valid checksum", [] { return OneBoard(false, 0x20, true); }, false, 0, false,
+     "LOROM BOARD"},
+    {"LoROM with a valid checksum behind a copier header",
+     [] { return WithCopierHeader(OneBoard(false, 0x20, true), 0xAA); }, false, 512, false,
+     "LOROM BOARD"},
+    {"HiROM with a valid checksum", [] { return OneBoard(true, 0x21, true); }, true, 0, false,
+     "HIROM BOARD"},
+    {"HiROM with a valid checksum behind a copier header",
+     [] { return WithCopierHeader(OneBoard(true, 0x21, true), 0xAA); }, true, 512, false,
+     "HIROM BOARD"},
+    {"LoROM without a valid checksum", [] { return OneBoard(false, 0x20, false); }, false, 0, false,
+     "LOROM BOARD"},
+    {"LoROM without a valid checksum behind a copier header",
+     [] { return WithCopierHeader(OneBoard(false, 0x20, false), 0xAA); }, false, 512, false,
+     "LOROM BOARD"},
+    {"HiROM without a valid checksum: 128 KB is whole kilobytes, so no copier header is skipped",
+     [] { return OneBoard(true, 0x21, false); }, true, 0, false, "HIROM BOARD"},
+    {"HiROM without a valid checksum, FastROM map byte $31",
+     [] { return OneBoard(true, 0x31, false); }, true, 0, false, "HIROM BOARD"},
+    {"HiROM without a valid checksum behind a copier header",
+     [] { return WithCopierHeader(OneBoard(true, 0x21, false), 0xAA); }, true, 512, false,
+     "HIROM BOARD"},
+    {"an interleaved HiROM image with a valid header",
+     [] { return Interleave(OneBoard(true, 0x21, true)); }, true, 0, true, "HIROM BOARD"},
+    {"nothing scores anywhere: LoROM, read from the start",
+     [] { return std::vector<uint8_t>(128 * Kib, 0x00); }, false, 0, false, ""},
+    {"nothing scores, 512 bytes over whole kilobytes: LoROM behind the copier header",
+     [] { return WithCopierHeader(std::vector<uint8_t>(128 * Kib, 0x00), 0xAA); }, false, 512,
+     false, ""},
+    {"a tie goes to LoROM",
+     [] {
+         return TwoLocations({0x20, 0x07, 0x8000, Sei}, {0x21, 0x07, 0x8000, Sei});
+     },
+     false, 0, false, "LOW HEADER"},
+    {"only the map byte differs: it names the board",
+     [] {
+         return TwoLocations({0x21, 0x07, 0x8000, Sei}, {0x21, 0x07, 0x8000, Sei});
+     },
+     true, 0, false, "HIGH HEADER"},
+    {"only the ROM-size byte differs: the one that fits 128 KB wins",
+     [] {
+         return TwoLocations({0x20, 0x08, 0x8000, Sei}, {0x21, 0x07, 0x8000, Sei});
+     },
+     true, 0, false, "HIGH HEADER"},
+    {"a LoROM reset vector below $8000 points at no ROM and earns nothing",
+     [] {
+         return TwoLocations({0x20, 0x07, 0x7000, Nop}, {0x21, 0x07, 0x8000, Nop});
+     },
+     true, 0, false, "HIGH HEADER"},
+    {"only the first instruction differs: SEI beats NOP",
+     [] {
+         return TwoLocations({0x20, 0x07, 0x8000, Nop}, {0x21, 0x07, 0x8000, Sei});
+     },
+     true, 0, false, "HIGH HEADER"},
+    {"only the first instruction differs: BRK loses to NOP",
+     [] {
+         return TwoLocations({0x20, 0x07, 0x8000, Brk}, {0x21, 0x07, 0x8000, Nop});
+     },
+     true, 0, false, "HIGH HEADER"},
+    {"the LoROM location alone looks like a header",
+     [] {
+         return TwoLocations({0x30, 0x07, 0x8000, Sei}, NoHeader);
+     },
+     false, 0, false, "LOW HEADER"},
+};
+
+TEST(CartridgeHeader, ChoosesTheBoardWithAndWithoutAValidChecksum) {
+    for (const SearchCase& c : SearchCases) {
+        const std::vector<uint8_t> image = c.build();
+        const auto cart = LoadImage(image);
+        EXPECT_EQ(cart->IsHiRom(), c.hirom) << c.why;
+        EXPECT_EQ(cart->IsInterleaved(), c.interleaved) << c.why;
+        EXPECT_EQ(TitleOf(*cart), c.title) << c.why;
+        EXPECT_EQ(cart->RomSize(), image.size() - c.skipped) << c.why;
+        if (!c.interleaved) {
+            EXPECT_EQ(std::memcmp(cart->Rom(), image.data() + c.skipped, cart->RomSize()), 0)
+                << c.why;
+        }
+    }
+}
+
+TEST(CartridgeHeader, ScoresTheExtendedHiRomLocationOfLargeImages) {
+    std::vector<uint8_t> image(0x410000, 0x00);
+    PutFailingHeader(image, 0x40FFC0, 0x408000, "EXTENDED", {0x35, 0x0D, 0x8000, Sei});
     const auto cart = LoadImage(image);
-    EXPECT_EQ(std::memcmp(cart->Rom(), image.data(), 256 * Kib), 0);
+    EXPECT_EQ(TitleOf(*cart), "EXTENDED");
+    EXPECT_EQ(cart->Flags(), flag::HiRom | flag::Mode25);
 }
 
 TEST(CartridgeImage, InterleavedHiRomIsRestoredToConsoleOrder) {

@@ -28,10 +28,36 @@ TEST_F(IoRegisters, NmiFlagReadsSetOnceAfterVblankStarts) {
     }
 }
 
-TEST_F(IoRegisters, TimerIrqReadAlsoClearsTheNmiFlag) {
-    rig.RunToLine(225);
-    rig.Read(0x4211);
-    EXPECT_EQ(rig.Read(0x4210) & 0x80, 0);
+// Only a read of $4210 itself clears the flag: a game may acknowledge its IRQ at $4211, or
+// write $4210, and then wait for V-blank on $4210.
+TEST_F(IoRegisters, NmiFlagSurvivesTheTimerAcknowledgeAndWrites) {
+    const struct {
+        uint32_t address;
+        bool write;
+        uint8_t value;
+        const char* why;
+    } cases[] = {
+        {0x4211, false, 0, "a read of $4211 acknowledges the timer IRQ only"},
+        {0x4210, true, 0x00, "a write of $4210 does nothing"},
+        {0x4210, true, 0xFF, "a write of $4210 with every bit set does nothing"},
+    };
+    for (const auto& c : cases) {
+        rig.RunToLine(225);
+        if (c.write)
+            rig.Write(c.address, c.value);
+        else
+            rig.Read(c.address);
+        EXPECT_EQ(rig.Read(0x4210) & 0x80, 0x80) << c.why;
+        EXPECT_EQ(rig.Read(0x4210) & 0x80, 0) << c.why << ": the read cleared it";
+        rig.RunToLine(0);
+    }
+}
+
+TEST_F(IoRegisters, NmiFlagRegisterReadsCpuVersionTwoInItsLowBits) {
+    for (uint8_t open : {0x00, 0xFF, 0x5A}) {
+        MainBus::regs.open_bus = open;
+        EXPECT_EQ(rig.Read(0x4210) & 0x0F, 0x02) << "open bus " << int(open);
+    }
 }
 
 TEST_F(IoRegisters, JoypadPortShiftsFifteenDownThenOnes) {
