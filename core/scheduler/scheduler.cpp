@@ -319,9 +319,14 @@ bool Scheduler::EndScanline() {
     if (m_board != nullptr)
         m_board->StepScanline();
     if (frame_ended) {
+        // Only the times still waiting to be used move: a time left from a delivery long done
+        // would fall by a frame's length every frame, past the range of the type after 6010
+        // frames of a game that never raises the interrupt again.
         m_time -= FrameRebaseClocks;
-        m_irq_time -= FrameRebaseClocks;
-        m_nmi_time -= FrameRebaseClocks;
+        if (m_irq_pending)
+            m_irq_time -= FrameRebaseClocks;
+        if (m_nmi_pending)
+            m_nmi_time -= FrameRebaseClocks;
         for (uint32_t i = 0; i < 4; ++i) {
             if (m_cpu_to_apu_pending[i])
                 m_cpu_to_apu_times[i] -= FrameRebaseClocks;

@@ -175,6 +175,8 @@ vorlan_add_rom(NAME demo SOURCES demo.s MAP lorom)
 # A few instructions that leave their results in WRAM, built in both maps.
 vorlan_add_rom(NAME smoke SOURCES smoke.s MAP lorom)
 vorlan_add_rom(NAME smoke_hirom SOURCES smoke.s MAP hirom EXPECT smoke.expect)
+# The same, run for 7,200 frames: stored times stay in range (run it in the sanitizer build).
+vorlan_add_rom(NAME smoke_long_run SOURCES smoke.s MAP lorom EXPECT smoke_long_run.expect)
 # Uploads a program to the sound CPU through its boot program and trades values through ports.
 vorlan_add_rom(NAME spc_boot SOURCES spc_boot.s MAP lorom)
 # Two notes on the sound chip; tests/apu/sound_roms.cmake checks what they sound like.
