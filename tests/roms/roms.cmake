@@ -214,8 +214,12 @@ vorlan_add_rom(NAME irq_writes SOURCES irq_writes.s MAP lorom)
 vorlan_add_rom(NAME irq_edges SOURCES irq_edges.s MAP lorom)
 # HDMA tables of every kind of entry, logged in CGRAM.
 vorlan_add_rom(NAME hdma SOURCES hdma.s MAP lorom)
+# HDMA on its live channel registers, pattern 5, and HDMA ending general DMA.
+vorlan_add_rom(NAME hdma_registers SOURCES hdma_registers.s MAP lorom)
 # What general DMA costs, and NMI and IRQ held back until 24 clocks after a transfer.
 vorlan_add_rom(NAME dma_timing SOURCES dma_timing.s MAP lorom)
+# One general DMA at the same clock of eight frames: where the DMA clock's edge puts its end.
+vorlan_add_rom(NAME dma_phase SOURCES dma_phase.s MAP lorom)
 # The CPU side of the VRAM, OAM, CGRAM and WRAM ports, the counter latches and H-blank.
 vorlan_add_rom(NAME ports SOURCES ports.s MAP lorom)
 # A moving picture with HDMA, a split IRQ, DMA and pad input: the state round trip's ROM.
