@@ -8,24 +8,13 @@
 .include "vorlan.inc"
 
 VramWords   = $0100 ; VRAM words 0 and 1 after channel 0's line
-AtLine2     = $0104 ; at line 2: $4318-$431A, then $4325, $4326, $4328-$432A
+AtLine2     = $0104 ; at line 2: $4318-$431A, then $4325-$4326 less IndirectData, $4328-$432A
 AfterFrame  = $010C ; after the frame: the same eight registers
 MidFrame    = $0114 ; channel 3 at line 103: $433A, then $4338-$4339 less its start (2)
 CutRun      = $0118 ; channel 5 alone in a line: A1T less start (2), DAS (2), their sum (2)
 CutTwo      = $011E ; channels 4 and 5 over several lines: as CutRun for each
 CutInit     = $012A ; channel 5 alone over the frame start: as CutRun
 DoneMarker  = $0130 ; $A5 once everything ran
-
-.macro HdmaChannel channel, control, bbad, table
-    lda #control
-    sta DmaControl + channel * DmaChannelStride
-    lda #bbad
-    sta DmaDestination + channel * DmaChannelStride
-    ldx #.loword(table)
-    stx DmaSourceLow + channel * DmaChannelStride
-    lda #.bankbyte(table)
-    sta DmaSourceBank + channel * DmaChannelStride
-.endmacro
 
 ; Stores $43n8-$43nA less the table START (the address, 2 bytes) and the counter at DEST.
 .macro LiveTable channel, start, dest
@@ -41,11 +30,18 @@ DoneMarker  = $0130 ; $A5 once everything ran
     sta dest + 2
 .endmacro
 
-; Channel 1's table address and counter, channel 2's DAS, table address and counter at DEST.
-.macro LiveRegisters dest
+; Channel 1's table address and counter, channel 2's DAS less DAS_BASE, table address and
+; counter at DEST.
+.macro LiveRegisters dest, das_base
     LiveTable 1, Direct, dest
-    ldx DmaSizeLow + 2 * DmaChannelStride
-    stx dest + 3
+    rep #$20
+    .a16
+    lda DmaSizeLow + 2 * DmaChannelStride
+    sec
+    sbc #das_base
+    sta dest + 3
+    sep #$20
+    .a8
     LiveTable 2, Indirect, dest + 5
 .endmacro
 
@@ -69,7 +65,7 @@ wait:
 
 ; Channel 5's general DMA registers as the HDMA set them up: the table, DAS 0.
 .macro Channel5Dma
-    HdmaChannel 5, $00, <ScreenDisplay, Blank
+    SetDmaChannel 5, $00, <ScreenDisplay, Blank
     ldx #0
     stx DmaSizeLow + 5 * DmaChannelStride
 .endmacro
@@ -95,9 +91,9 @@ wait:
 .segment "CODE"
 Reset:
     ResetPrologue                 ; A 8-bit, X/Y 16-bit; forced blank, HDMA off
-    HdmaChannel 0, $05, <VramDataLow, ToVram
-    HdmaChannel 1, $00, <CgramAddress, Direct
-    HdmaChannel 2, $40, <CgramAddress, Indirect
+    SetDmaChannel 0, $05, <VramDataLow, ToVram
+    SetDmaChannel 1, $00, <CgramAddress, Direct
+    SetDmaChannel 2, $40, <CgramAddress, Indirect
     lda #.bankbyte(IndirectData)
     sta HdmaIndirectBank + 2 * DmaChannelStride
     lda #$80
@@ -106,14 +102,14 @@ Reset:
     stx VramAddressLow
 
     ; The next frame: channels 0-2 from its start.
-    jsr WaitForVblank
+    WaitFrames 1
     lda #$07
     sta HdmaEnable
     WaitLine 2
-    LiveRegisters AtLine2
+    LiveRegisters AtLine2, .loword(IndirectData)
     WaitLine 100
     ; Channel 3 from here, without a table fetch: $00 in $433A, its data at A2A.
-    HdmaChannel 3, $00, <CgramAddress, Direct
+    SetDmaChannel 3, $00, <CgramAddress, Direct
     ldx #.loword(MidData)
     stx HdmaTableLow + 3 * DmaChannelStride
     stz HdmaLineCounter + 3 * DmaChannelStride
@@ -130,9 +126,9 @@ Reset:
     sta MidFrame + 1
     sep #$20
     .a8
-    jsr WaitForVblank
+    WaitFrames 1
     stz HdmaEnable
-    LiveRegisters AfterFrame
+    LiveRegisters AfterFrame, 0
     ldx #$0000
     stx VramAddressLow            ; the read buffer fetches word 0
     ldx VramReadLow
@@ -146,7 +142,7 @@ Reset:
     Channel5Dma
     lda #$20
     sta HdmaEnable
-    jsr WaitForVblank
+    WaitFrames 1
     WaitLine 10
     lda #$20
     sta DmaEnable
@@ -173,7 +169,7 @@ Reset:
 
     ; Channel 5 alone again, started on the last line: the frame-start set-up ends it.
     Channel5Dma
-    jsr WaitForVblank
+    WaitFrames 1
     WaitLine 254
     lda #$20
     sta DmaEnable
@@ -184,16 +180,6 @@ Reset:
     sta DoneMarker
 @idle:
     bra @idle
-
-; Returns early in the next V-blank: waits for the picture, then for V-blank to begin.
-WaitForVblank:
-@picture:
-    bit ScreenStatus
-    bmi @picture
-@blank:
-    bit ScreenStatus
-    bpl @blank
-    rts
 
 .segment "RODATA"
 ; Channel 0: one line of pattern 5.
