@@ -69,8 +69,10 @@ public:
     uint32_t ReadLong(uint32_t address);
     void WriteWord(uint32_t address, uint16_t value);
 
-    // General DMA of one channel (MDMAEN write) and the per-line HDMA work.
-    void RunDma(uint32_t channel);
+    // General DMA: a write of MDMAEN runs the channels whose bits are set, channel 0 first.
+    // InitHdma and RunHdmaLine are the frame-start and per-line HDMA work; an HDMA that falls
+    // inside a general DMA ends the transfers of the channels it uses.
+    void RunGeneralDma(uint8_t channels);
     void InitHdma();
     void RunHdmaLine();
     void ReloadHdmaChannel(uint32_t channel);
@@ -144,6 +146,8 @@ private:
     void WriteScroll(uint32_t address, uint8_t value);
     void WriteMode7Matrix(uint32_t address, uint8_t value);
     void WriteNmitimen(uint8_t value);
+    // One channel of RunGeneralDma's write, while its bit stays set.
+    void RunDma(uint32_t channel);
     void FetchHdmaEntry(uint32_t channel);
     bool IsMultitap() const;
     int32_t ControllerType() const;
@@ -172,6 +176,7 @@ private:
     CpuCore* m_cpu = nullptr;
     Mapper* m_board = nullptr;
     Scheduler* m_scheduler = nullptr;
+    uint8_t m_general_dma_channels = 0; // of the running MDMAEN write, not yet ended
     apu::SpcCore* m_spc = nullptr;
     const engine::SettingsBlock* m_settings = nullptr;
 

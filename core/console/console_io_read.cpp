@@ -124,7 +124,6 @@ uint8_t Console::ReadControllerPort(bool second) {
 uint8_t Console::ReadDmaRegister(uint32_t address) const {
     const uint32_t channel = (address >> 4) & 7;
     const uint8_t* ch = m_regs.Data() + reg::DmaChannels + channel * reg::DmaChannelBytes;
-    const uint8_t* state = m_hdma_states.data() + channel * HdmaStateBytes;
     switch (address & 0xF) {
     case 0x0: return ch[reg::dma::Dmap];
     case 0x1: return ch[reg::dma::Bbad];
@@ -134,9 +133,9 @@ uint8_t Console::ReadDmaRegister(uint32_t address) const {
     case 0x5: return ch[reg::dma::Das];
     case 0x6: return ch[reg::dma::Das + 1];
     case 0x7: return ch[reg::dma::Dasb];
-    case 0x8: return state[hdma::TableAddress];
-    case 0x9: return state[hdma::TableAddress + 1];
-    case 0xA: return IsHdmaEnabled(channel) ? state[hdma::LineCounter] : ch[reg::dma::Nltr];
+    case 0x8: return ch[reg::dma::A2a];
+    case 0x9: return ch[reg::dma::A2a + 1];
+    case 0xA: return ch[reg::dma::Nltr];
     default: return 0;
     }
 }

@@ -7,10 +7,6 @@
 #include "ppu/ppu_observer.h"
 
 namespace vorlan::core {
-namespace {
-constexpr int32_t DmaStartClocks = 21;
-} // namespace
-
 void Console::WriteOamData(uint8_t value) {
     const uint16_t address = m_latches.Get16(latch::OamWriteAddress);
     if (address >= OamWords)
@@ -291,14 +287,8 @@ void Console::WriteRegister(uint32_t address, uint8_t value) {
     }
     case 0x420B:
         m_regs[reg::Mdmaen] = value;
-        if (value == 0)
-            return;
-        if (m_scheduler != nullptr)
-            m_scheduler->AddClocks(DmaStartClocks, false);
-        for (uint32_t channel = 0; channel < 8; ++channel) {
-            if (value & (1u << channel))
-                RunDma(channel);
-        }
+        if (value != 0)
+            RunGeneralDma(value);
         return;
     case 0x420C: m_regs[reg::Hdmaen] = value; return;
     case 0x420D:

@@ -3,23 +3,25 @@
 // delivery while they run.
 #include "core/board/mapper.h"
 #include "core/console/console.h"
+#include "core/cpu/cpu_core.h"
 #include "core/memory/little_endian.h"
 #include "core/scheduler/scheduler.h"
 
 namespace vorlan::core {
 namespace {
 constexpr int32_t ByteClocks = 8;
-constexpr int32_t HdmaLineOverheadClocks = 18;
+// Once per $420B write, after the wait for the DMA clock's edge, and once per channel.
+constexpr int32_t DmaOverheadClocks = 8;
+constexpr int32_t DmaChannelClocks = 8;
+// Once per line with HDMA, and once at the frame-start set-up.
+constexpr int32_t HdmaOverheadClocks = 18;
 constexpr int32_t HdmaIndirectFetchClocks = 24;
 
-// B-bus offsets of general DMA by transfer pattern, repeating by byte index & 3.
+// B-bus offsets by transfer pattern: general DMA repeats them by byte index & 3, and HDMA moves
+// the first HdmaUnit of them each line (pattern 5 is pattern 1 twice for both).
 constexpr uint8_t DmaPattern[8][4] = {
     {0, 0, 0, 0}, {0, 1, 0, 1}, {0, 0, 0, 0}, {0, 0, 1, 1},
     {0, 1, 2, 3}, {0, 1, 0, 1}, {0, 0, 0, 0}, {0, 0, 1, 1},
-};
-// HDMA's bytes per line by pattern; pattern 5 moves four bytes as pattern 4 does.
-constexpr uint8_t HdmaPattern[8][4] = {
-    {0}, {0, 1}, {0, 0}, {0, 0, 1, 1}, {0, 1, 2, 3}, {0, 1, 2, 3}, {0, 0}, {0, 0, 1, 1},
 };
 // Bytes per line and table unit of HDMA by pattern.
 constexpr uint32_t HdmaUnit[8] = {1, 2, 2, 4, 4, 4, 2, 4};
@@ -38,6 +40,24 @@ bool IsBusRegister(PageKind kind, uint32_t address) {
     return kind == PageKind::Io &&
            ((low >= 0x2100 && low <= 0x21FF) || (low >= 0x4300 && low <= 0x43FF) ||
             low == 0x420B || low == 0x420C);
+}
+// The channel registers the HDMA runs on: $43x5/$43x6 hold the indirect address, $43x8/$43x9
+// the table address and $43xA the line counter, so reads show where the HDMA is. The state
+// chunk keeps its copies of them in step.
+void SetTableAddress(uint8_t* ch, uint8_t* state, uint16_t address) {
+    StoreLe16(ch + reg::dma::A2a, address);
+    StoreLe16(state + hdma::TableAddress, address);
+}
+// $43xA is one byte: bit 7 the repeat flag, bits 6-0 the lines left.
+void SetLineCounter(uint8_t* ch, uint8_t* state, uint8_t counter) {
+    ch[reg::dma::Nltr] = counter;
+    state[hdma::Repeat] = counter >> 7;
+    StoreLe32(state + hdma::LineCounter, counter);
+}
+void SetIndirectAddress(uint8_t* ch, uint8_t* state, uint16_t address) {
+    StoreLe16(ch + reg::dma::Das, address);
+    StoreLe32(state + hdma::DataAddress,
+              (static_cast<uint32_t>(ch[reg::dma::Dasb]) << 16) | address);
 }
 } // namespace
 
@@ -61,7 +81,8 @@ void Console::WriteDmaRegister(uint32_t address, uint8_t value) {
     const uint32_t channel = (address >> 4) & 7;
     uint8_t* ch = DmaChannel(channel);
     uint8_t* state = HdmaState(channel);
-    const uint32_t dasb = ch[reg::dma::Dasb];
+    const uint16_t das = LoadLe16(ch + reg::dma::Das);
+    const uint16_t a2a = LoadLe16(ch + reg::dma::A2a);
     switch (address & 0xF) {
     case 0x0: ch[reg::dma::Dmap] = value; return;
     case 0x1: ch[reg::dma::Bbad] = value; return;
@@ -71,70 +92,87 @@ void Console::WriteDmaRegister(uint32_t address, uint8_t value) {
         ch[reg::dma::A1b] = value;
         StoreLe32(state + hdma::TableBank, static_cast<uint32_t>(value) << 16);
         return;
-    case 0x5:
-        ch[reg::dma::Das] = value;
-        StoreLe32(state + hdma::DataAddress,
-                  (dasb << 16) | (LoadLe32(state + hdma::DataAddress) & 0xFF00) | value);
-        return;
+    case 0x5: SetIndirectAddress(ch, state, static_cast<uint16_t>((das & 0xFF00) | value)); return;
     case 0x6:
-        ch[reg::dma::Das + 1] = value;
-        StoreLe32(state + hdma::DataAddress, (dasb << 16) | (static_cast<uint32_t>(value) << 8) |
-                                                 (LoadLe32(state + hdma::DataAddress) & 0xFF));
+        SetIndirectAddress(ch, state, static_cast<uint16_t>((das & 0xFF) | (value << 8)));
         return;
     case 0x7:
         ch[reg::dma::Dasb] = value;
         ch[reg::dma::Dasb + 1] = 0;
+        SetIndirectAddress(ch, state, das);
         return;
-    case 0x8:
-        ch[reg::dma::A2a] = value;
-        state[hdma::TableAddress] = value;
-        return;
+    case 0x8: SetTableAddress(ch, state, static_cast<uint16_t>((a2a & 0xFF00) | value)); return;
     case 0x9:
-        ch[reg::dma::A2a + 1] = value;
-        state[hdma::TableAddress + 1] = value;
+        SetTableAddress(ch, state, static_cast<uint16_t>((a2a & 0xFF) | (value << 8)));
         return;
-    case 0xA:
-        ch[reg::dma::Nltr] = value;
-        state[hdma::Repeat] = value >> 7;
-        StoreLe32(state + hdma::LineCounter, value & 0x7F);
-        return;
+    case 0xA: SetLineCounter(ch, state, value); return;
     default: return;
     }
 }
 
+// The transfer waits for the next edge of the DMA clock, which divides a master-clock counter
+// that runs on across lines and frames by 8, so its phase against the line moves from line to
+// line and frame to frame. The CPU's clock runs on meanwhile: it resumes at the first boundary
+// of the cycle it is about to make (its next opcode fetch) after the transfer.
+void Console::RunGeneralDma(uint8_t channels) {
+    if (m_scheduler == nullptr)
+        return;
+    Scheduler& scheduler = *m_scheduler;
+    const int32_t stopped = scheduler.Now();
+    const uint32_t next_fetch = m_cpu != nullptr ? m_cpu->PBR() | m_cpu->PC() : 0;
+    const int32_t cycle_clocks =
+        static_cast<int32_t>(MemoryMap::cost1[MemoryMap::PageOf(next_fetch & 0xFFFFFF)]);
+    scheduler.Hold(HoldSource::GeneralDma);
+    m_general_dma_channels = channels;
+    scheduler.AddClocks(scheduler.ClocksToDmaClockEdge() + DmaOverheadClocks, true);
+    for (uint32_t channel = 0; channel < 8; ++channel) {
+        // An HDMA that came during the transfer takes its channels' bits away.
+        if (m_general_dma_channels & (1u << channel))
+            RunDma(channel);
+    }
+    m_general_dma_channels = 0;
+    scheduler.Release(HoldSource::GeneralDma);
+    if (cycle_clocks > 0) {
+        const int32_t stalled = scheduler.Now() - stopped;
+        scheduler.AddClocks((cycle_clocks - stalled % cycle_clocks) % cycle_clocks, true);
+    }
+}
+
+// A1T and DAS move with every byte: an HDMA on this channel that falls inside the transfer ends
+// it there, leaving them at the next byte and the count not yet moved.
 void Console::RunDma(uint32_t channel) {
     if (m_scheduler == nullptr)
         return;
+    const uint32_t channel_bit = 1u << channel;
     uint8_t* ch = DmaChannel(channel);
     const uint8_t dmap = ch[reg::dma::Dmap];
     uint16_t a = LoadLe16(ch + reg::dma::A1t);
     const uint32_t bank = static_cast<uint32_t>(ch[reg::dma::A1b]) << 16;
-    const uint32_t count =
-        LoadLe16(ch + reg::dma::Das) == 0 ? 65536u : LoadLe16(ch + reg::dma::Das);
-    int32_t step = (dmap & 0x08) ? 0 : (dmap & 0x10) ? -1 : 1;
-    StoreLe16(ch + reg::dma::A1t, static_cast<uint16_t>(a + step * static_cast<int32_t>(count)));
+    uint32_t left = LoadLe16(ch + reg::dma::Das) == 0 ? 65536u : LoadLe16(ch + reg::dma::Das);
 
     DmaSourceRequest source;
-    source.step = step;
+    source.step = (dmap & 0x08) ? 0 : (dmap & 0x10) ? -1 : 1;
     source.channel = ch;
     source.address = bank | a;
-    source.count = count;
+    source.count = left;
     if (m_board == nullptr || !m_board->DmaSource(source))
         source.host_base = nullptr;
-    step = source.step;
+    const int32_t step = source.step;
     uint8_t* host = source.host_base;
 
-    m_scheduler->Hold(HoldSource::GeneralDma);
-    m_scheduler->AddClocks(ByteClocks, true);
+    m_scheduler->AddClocks(DmaChannelClocks, true);
     const uint8_t* pattern = DmaPattern[dmap & 7];
     const uint32_t bbad = 0x2100u + ch[reg::dma::Bbad];
     const bool b_to_a = (dmap & 0x80) != 0;
-    for (uint32_t i = 0; i < count; ++i) {
+    for (uint32_t i = 0; left != 0 && (m_general_dma_channels & channel_bit) != 0; ++i) {
         const uint32_t b_address = (bbad + pattern[i & 3]) & 0xFFFF;
         const uint32_t a_address = bank | a;
         if (b_address == WramPortBAddress && IsWramOnTheABus(a_address)) {
-            // WRAM cannot be both ends of one bus cycle: nothing is written either way and the
-            // WRAM port keeps its address.
+            // WRAM cannot be both ends of one bus cycle: the port is not read and keeps its
+            // address; from the port, the WRAM byte is written with what the bus held, 0 here.
+            uint8_t* base = MemoryMap::write_base[MemoryMap::PageOf(a_address)];
+            if (b_to_a && base != nullptr)
+                base[a] = 0;
         } else if (b_to_a) {
             const uint8_t byte = ReadIo(b_address);
             const uint32_t page = MemoryMap::PageOf(a_address);
@@ -149,54 +187,47 @@ void Console::RunDma(uint32_t channel) {
             const uint8_t byte = host != nullptr ? host[a] : ReadDmaSource(a_address);
             WriteIo(b_address, byte);
         }
-        m_scheduler->AddClocks(ByteClocks, true);
         a = static_cast<uint16_t>(a + step);
+        --left;
+        StoreLe16(ch + reg::dma::A1t, a);
+        StoreLe16(ch + reg::dma::Das, static_cast<uint16_t>(left));
+        m_scheduler->AddClocks(ByteClocks, true);
     }
-    StoreLe16(ch + reg::dma::Das, 0);
-    StoreLe16(ch + reg::dma::A1t, a);
-    m_scheduler->Release(HoldSource::GeneralDma);
+    SetIndirectAddress(ch, HdmaState(channel), LoadLe16(ch + reg::dma::Das));
 }
 
+// An end entry stops the channel for the frame; in indirect mode it still reads one byte of
+// the pointer that would follow, into $43x6 with $43x5 cleared.
 void Console::FetchHdmaEntry(uint32_t channel) {
     if (m_scheduler == nullptr)
         return;
     uint8_t* ch = DmaChannel(channel);
     uint8_t* state = HdmaState(channel);
-    const uint32_t table_bank = LoadLe32(state + hdma::TableBank);
-    uint16_t table = LoadLe16(state + hdma::TableAddress);
+    const uint32_t table_bank = static_cast<uint32_t>(ch[reg::dma::A1b]) << 16;
+    const bool indirect = (ch[reg::dma::Dmap] & 0x40) != 0;
+    uint16_t table = LoadLe16(ch + reg::dma::A2a);
     const uint8_t b = ReadDmaSource(table_bank | table);
-    int32_t cost = ByteClocks;
+    table = static_cast<uint16_t>(table + 1);
+    SetLineCounter(ch, state, b);
     if (b == 0) {
-        state[hdma::Repeat] = 0;
-        StoreLe32(state + hdma::LineCounter, 0);
         state[hdma::DoTransfer] = 0;
         state[hdma::Active] = 0;
+        if (indirect) {
+            SetIndirectAddress(ch, state,
+                               static_cast<uint16_t>(ReadDmaSource(table_bank | table) << 8));
+            table = static_cast<uint16_t>(table + 1);
+        }
+        SetTableAddress(ch, state, table);
         return;
     }
-    if (b == 0x80) {
-        // A single transfer followed by 127 idle lines, not a repeat entry.
-        state[hdma::Repeat] = 0;
-        StoreLe32(state + hdma::LineCounter, 128);
-    } else {
-        state[hdma::Repeat] = b > 0x80 ? 1 : 0;
-        StoreLe32(state + hdma::LineCounter, b & 0x7F);
-    }
-    table = static_cast<uint16_t>(table + 1);
     state[hdma::DoTransfer] = 1;
-    const uint8_t dmap = ch[reg::dma::Dmap];
-    if ((dmap & 0x40) == 0) {
-        StoreLe32(state + hdma::DataAddress, table_bank | table);
-        const uint32_t lines = state[hdma::Repeat] ? LoadLe32(state + hdma::LineCounter) : 1;
-        table = static_cast<uint16_t>(table + HdmaUnit[dmap & 7] * lines);
-    } else {
-        const uint8_t high = ReadDmaSource(table_bank | static_cast<uint16_t>(table + 1));
-        const uint8_t low = ReadDmaSource(table_bank | table);
-        StoreLe32(state + hdma::DataAddress,
-                  (static_cast<uint32_t>(ch[reg::dma::Dasb]) << 16) | (high << 8) | low);
+    int32_t cost = ByteClocks;
+    if (indirect) {
+        SetIndirectAddress(ch, state, ReadDmaWord(table_bank | table));
         table = static_cast<uint16_t>(table + 2);
         cost = HdmaIndirectFetchClocks;
     }
-    StoreLe16(state + hdma::TableAddress, table);
+    SetTableAddress(ch, state, table);
     m_scheduler->Hold(HoldSource::HdmaTableFetch);
     m_scheduler->AddClocks(cost, true);
     m_scheduler->Release(HoldSource::HdmaTableFetch);
@@ -212,14 +243,20 @@ void Console::InitHdma() {
         state[hdma::DoTransfer] = 0;
         state[hdma::Active] = 1;
     }
+    const uint8_t enabled = m_regs[reg::Hdmaen];
+    if (m_scheduler == nullptr || enabled == 0)
+        return;
+    m_general_dma_channels &= static_cast<uint8_t>(~enabled);
+    m_scheduler->Hold(HoldSource::HdmaLine);
+    m_scheduler->AddClocks(HdmaOverheadClocks, true);
     for (uint32_t channel = 0; channel < HdmaChannelCount; ++channel) {
         if (!IsHdmaEnabled(channel))
             continue;
-        uint8_t* state = HdmaState(channel);
-        StoreLe16(state + hdma::TableAddress, LoadLe16(DmaChannel(channel) + reg::dma::A1t));
-        StoreLe32(state + hdma::LineCounter, 0);
+        uint8_t* ch = DmaChannel(channel);
+        SetTableAddress(ch, HdmaState(channel), LoadLe16(ch + reg::dma::A1t));
         FetchHdmaEntry(channel);
     }
+    m_scheduler->Release(HoldSource::HdmaLine);
 }
 
 // A line without HDMA neither costs nor holds: a hold would move a pending delivery to 24
@@ -227,34 +264,50 @@ void Console::InitHdma() {
 void Console::RunHdmaLine() {
     if (m_scheduler == nullptr || m_regs[reg::Hdmaen] == 0)
         return;
-    int32_t cost = HdmaLineOverheadClocks;
+    uint8_t used = 0;
+    for (uint32_t channel = 0; channel < HdmaChannelCount; ++channel) {
+        if (HdmaState(channel)[hdma::Active] && IsHdmaEnabled(channel))
+            used |= static_cast<uint8_t>(1u << channel);
+    }
+    m_general_dma_channels &= static_cast<uint8_t>(~used);
+    int32_t cost = HdmaOverheadClocks;
     m_scheduler->Hold(HoldSource::HdmaLine);
     for (uint32_t channel = 0; channel < HdmaChannelCount; ++channel) {
-        uint8_t* state = HdmaState(channel);
-        if (!state[hdma::Active] || !IsHdmaEnabled(channel))
+        if ((used & (1u << channel)) == 0)
             continue;
         cost += ByteClocks;
-        const uint8_t* ch = DmaChannel(channel);
-        if (state[hdma::Repeat] || state[hdma::DoTransfer]) {
+        uint8_t* ch = DmaChannel(channel);
+        uint8_t* state = HdmaState(channel);
+        const uint8_t counter = ch[reg::dma::Nltr];
+        if ((counter & 0x80) != 0 || state[hdma::DoTransfer]) {
             state[hdma::DoTransfer] = 0;
             const uint8_t bbad = ch[reg::dma::Bbad];
             // HDMA never writes the WRAM data port. VRAM data goes through the port, which
             // drops what is written outside blank as it does for the CPU.
             if (bbad != (WramPortBAddress & 0xFF)) {
                 const uint32_t pattern = ch[reg::dma::Dmap] & 7;
-                uint32_t data = LoadLe32(state + hdma::DataAddress);
+                const bool indirect = (ch[reg::dma::Dmap] & 0x40) != 0;
+                // Direct entries hold their data in the table, indirect ones at the pointer;
+                // either address steps within its bank.
+                const uint32_t bank =
+                    static_cast<uint32_t>(indirect ? ch[reg::dma::Dasb] : ch[reg::dma::A1b]) << 16;
+                uint16_t data = LoadLe16(ch + (indirect ? reg::dma::Das : reg::dma::A2a));
                 for (uint32_t i = 0; i < HdmaUnit[pattern]; ++i) {
-                    const uint8_t byte = ReadDmaSource(data);
-                    data = (data + 1) & 0xFFFFFF;
-                    WriteIo((0x2100u + bbad + HdmaPattern[pattern][i]) & 0xFFFF, byte);
+                    const uint8_t byte = ReadDmaSource(bank | data);
+                    data = static_cast<uint16_t>(data + 1);
+                    WriteIo((0x2100u + bbad + DmaPattern[pattern][i]) & 0xFFFF, byte);
                     cost += ByteClocks;
                 }
-                StoreLe32(state + hdma::DataAddress, data);
+                if (indirect)
+                    SetIndirectAddress(ch, state, data);
+                else
+                    SetTableAddress(ch, state, data);
             }
         }
-        const uint32_t lines = LoadLe32(state + hdma::LineCounter) - 1;
-        StoreLe32(state + hdma::LineCounter, lines);
-        if (lines == 0)
+        // The whole byte counts down: a counter of $00 goes on to $FF, 127 repeating lines.
+        const uint8_t next = static_cast<uint8_t>(counter - 1);
+        SetLineCounter(ch, state, next);
+        if ((next & 0x7F) == 0)
             ReloadHdmaChannel(channel);
     }
     m_scheduler->AddClocks(cost, true);

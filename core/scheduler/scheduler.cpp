@@ -34,6 +34,7 @@ void Scheduler::Reset() {
     m_held = false;
     m_hold_sources = 0;
     m_time = 0;
+    m_clock_count_phase = 0;
     m_apu_debt = 25;
     m_next_time = 0;
     m_next_event = SchedulerEvent::EndOfLine;
@@ -52,6 +53,11 @@ int32_t Scheduler::Now() const {
 int32_t Scheduler::LineLength() const {
     const bool field = (m_console->Registers()[reg::Stat78] & 0x80) != 0;
     return field && m_console->VCounter() == 240 ? ShortLineClocks : LineClocks;
+}
+
+int32_t Scheduler::ClocksToDmaClockEdge() const {
+    const int32_t phase = (Now() + m_clock_count_phase) & (DmaClockDivider - 1);
+    return (DmaClockDivider - phase) & (DmaClockDivider - 1);
 }
 
 int32_t Scheduler::HirqPosition() const {
@@ -319,9 +325,15 @@ bool Scheduler::EndScanline() {
     if (m_board != nullptr)
         m_board->StepScanline();
     if (frame_ended) {
+        // Only the times still waiting to be used move: a time left from a delivery long done
+        // would fall by a frame's length every frame, past the range of the type after 6010
+        // frames of a game that never raises the interrupt again.
         m_time -= FrameRebaseClocks;
-        m_irq_time -= FrameRebaseClocks;
-        m_nmi_time -= FrameRebaseClocks;
+        m_clock_count_phase = (m_clock_count_phase + FrameRebaseClocks) % DmaClockDivider;
+        if (m_irq_pending)
+            m_irq_time -= FrameRebaseClocks;
+        if (m_nmi_pending)
+            m_nmi_time -= FrameRebaseClocks;
         for (uint32_t i = 0; i < 4; ++i) {
             if (m_cpu_to_apu_pending[i])
                 m_cpu_to_apu_times[i] -= FrameRebaseClocks;

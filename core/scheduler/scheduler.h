@@ -26,6 +26,8 @@ constexpr int32_t ShortLineClocks = 1360; // line 240 while the field bit is set
 constexpr uint32_t LinesPerFrame = 262;
 // Stored times drop by the mean of the two frame lengths (357368 and 357364) at a frame end.
 constexpr int32_t FrameRebaseClocks = 357366;
+// DMA runs on a clock of one edge every 8 master clocks.
+constexpr int32_t DmaClockDivider = 8;
 // How long a raised NMI or IRQ takes to reach the CPU.
 constexpr int32_t InterruptDelayClocks = 24;
 // How long an APU-side port write takes to become visible to the main CPU.
@@ -100,6 +102,9 @@ public:
     void ScheduleIrq(int32_t time);
     void ScheduleNmi(int32_t time);
     int32_t LineLength() const;
+    // Clocks from now to the next edge of the DMA clock. It divides the count of master clocks
+    // since reset, which no line or frame end resets: the frame rebase keeps its phase.
+    int32_t ClocksToDmaClockEdge() const;
     void SetMapper(Mapper* board) { m_board = board; }
 
     int32_t Time() const { return m_time; }
@@ -139,6 +144,7 @@ protected:
     bool m_held = false;
     uint32_t m_hold_sources = 0;
     int32_t m_time = 0;
+    int32_t m_clock_count_phase = 0; // master clocks since reset less time, modulo 8
     int32_t m_apu_debt = 0;
     int32_t m_next_time = 0;
     SchedulerEvent m_next_event = SchedulerEvent::EndOfLine;

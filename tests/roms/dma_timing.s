@@ -13,20 +13,24 @@ DoneMarker  = $0120 ; $A5 once everything ran
 IrqTarget   = $0130 ; where the IRQ handler goes
 Before      = $0140 ; H (2), V (2) of the first latch
 After       = $0144 ; H (2), V (2) of the second latch
-Clocks      = $0148 ; 16-bit scratch: clocks from Before to After
+Clocks      = $0148 ; 16-bit scratch: clocks from Before to After (and 2 more bytes)
 Scratch     = $7E8000 ; where the transfers go, through the WRAM port
 
 ; The clocks of the instructions between the latch and the DMA, and after it. In the IRQ
 ; handler (cost): the latch's read is 6 clocks before its end; two LDA $213C (30 each) and two
-; STA (32 each); LDA # (16); STA $420B (30) starts the transfer: 21 + 8 + 8 per byte. The
-; second latch reads 24 clocks into its instruction: 6 + 124 + 16 + 30 + 29 + 24 = 229.
-CostFixed   = 229
+; STA (32 each); LDA # (16); STA $420B (30) stops the CPU. The transfer waits for the next edge
+; of the DMA clock (a master-clock count divided by 8 that runs on across lines and frames),
+; then costs 8, 8 for the channel and 8 per byte; the CPU resumes on a boundary of its next
+; cycle, counted in cycles of 8 (this code runs from slow ROM) from where it stopped. The wait
+; and that resumption add 0 (the write fell on an edge) or 8 clocks in all. The second latch
+; reads 24 clocks into its instruction: 6 + 124 + 16 + 30 + 16 + 24 = 216, and 0 or 8.
+CostFixed   = 216
 ; The latch before a held transfer: 6, four reads and stores (248), LDA # (16), STA $420B (30):
-; 300 to the start of the transfer, which costs 21 + 8 + 8 per byte and 40 per refresh it
-; passes. A held delivery goes out 24 clocks after the end: at the end of the second NOP (28),
-; then the entry (60) and the handler's latch (24): 112 for the NMI, and 40 more for the IRQ
-; handler's JMP (IrqTarget). Latched H are whole quarters: the sums are checked to +-3.
-HeldFixed   = 300 + 29
+; 300 to the stop, then 8 + 8 + 8 per byte, 40 per refresh it passes, and 0 or 8 as above. A
+; held delivery goes out 24 clocks after the end: at the end of the second NOP (28), then the
+; entry (60) and the handler's latch (24): 112 for the NMI, and 40 more for the IRQ handler's
+; JMP (IrqTarget). Latched H are whole quarters: the sums are checked to +-3 of either.
+HeldFixed   = 300 + 16
 NmiBytes    = 120
 NmiClocks   = HeldFixed + 8 * NmiBytes + 40 + 112 ; one refresh, at line 225
 IrqBytes    = 200
@@ -166,31 +170,28 @@ Reset:
     jsr ClocksRight
     sta HeldIrq + 2
 
-    ; The cost checks: H after - H before within a quarter of the clocks.
+    ; The cost checks: H after - H before, in clocks, as for the held transfers.
     rep #$20
     .a16
     lda CostH + 0
-    ldx #0
-    cmp #(CostFixed + 8 * 16) / 4
-    beq @ok16
-    cmp #(CostFixed + 8 * 16 + 3) / 4
-    bne @done16
-@ok16:
-    ldx #1
-@done16:
-    stx CostOk + 0                ; writes CostOk + 1 too; set below
-    lda CostH + 2
-    ldx #0
-    cmp #(CostFixed + 8 * 48) / 4
-    beq @ok48
-    cmp #(CostFixed + 8 * 48 + 3) / 4
-    bne @done48
-@ok48:
-    ldx #1
-@done48:
+    asl a
+    asl a
+    sta Clocks
     sep #$20
     .a8
-    txa
+    ldx #CostFixed + 8 * 16
+    jsr ClocksRight
+    sta CostOk + 0
+    rep #$20
+    .a16
+    lda CostH + 2
+    asl a
+    asl a
+    sta Clocks
+    sep #$20
+    .a8
+    ldx #CostFixed + 8 * 48
+    jsr ClocksRight
     sta CostOk + 1
 
     lda #$A5
@@ -238,22 +239,37 @@ ClocksBetween:
     .a8
     rts
 
-; A = 1 when Clocks lies within 3 of X, else 0.
+; A = 1 when Clocks lies within 3 of X or of X + 8 (the DMA clock's edge), else 0.
 ClocksRight:
     rep #$20
     .a16
+    lda Clocks
+    sec
+    sbc #8
+    sta Clocks + 2                ; measured - 8, for X + 8
     txa
     sec
     sbc Clocks                    ; expected - measured
     clc
     adc #3                        ; 0-6 when within 3
     cmp #7
+    bcc @right
+    txa
+    sec
+    sbc Clocks + 2
+    clc
+    adc #3
+    cmp #7
+    bcc @right
     sep #$20
     .a8
     lda #0
-    bcs @out
+    rts
+@right:
+    .a16
+    sep #$20
+    .a8
     lda #1
-@out:
     rts
 
 Irq:

@@ -1,6 +1,7 @@
 ; General DMA between WRAM and the WRAM port ($2180): WRAM cannot be both ends of a bus cycle,
-; so such a transfer writes nothing, in either direction, and the port keeps its address for
-; the CPU's next write. A transfer from ROM to the port fills the areas first.
+; so such a transfer writes nothing through the port and the port keeps its address for the
+; CPU's next write; from the port to WRAM, the WRAM bytes are written with 0 (the bus holds no
+; defined value). A transfer from ROM to the port fills the areas first.
 ; dma_wram_port.expect lists the results.
 .include "vorlan.inc"
 
@@ -47,7 +48,7 @@ Reset:
     PortDma $00, $001000, 1024
     lda #$A6
     sta WramData
-    ; The port to WRAM: $7E:3000 keeps its bytes; the CPU's next byte lands at $7E:0A00.
+    ; The port to WRAM: $7E:3000-$300F become 0; the CPU's next byte lands at $7E:0A00.
     PortTo $7E0A00
     PortDma $80, $7E3000, 16
     lda #$A7

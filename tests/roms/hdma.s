@@ -12,17 +12,6 @@ IndirectBank = $0108 ; channel 2's DASB as read back
 VramAfter   = $010A ; VMADD, then VRAM words 0 and 1, after channel 3's frame
 DoneMarker  = $0110 ; $A5 once everything ran
 
-.macro HdmaChannel channel, control, bbad, table
-    lda #control
-    sta DmaControl + channel * DmaChannelStride
-    lda #bbad
-    sta DmaDestination + channel * DmaChannelStride
-    ldx #.loword(table)
-    stx DmaSourceLow + channel * DmaChannelStride
-    lda #.bankbyte(table)
-    sta DmaSourceBank + channel * DmaChannelStride
-.endmacro
-
 ; The table address of CHANNEL less START, to the 16-bit word at DEST.
 .macro TableEnd channel, start, dest
     rep #$20
@@ -38,12 +27,12 @@ DoneMarker  = $0110 ; $A5 once everything ran
 .segment "CODE"
 Reset:
     ResetPrologue                 ; A 8-bit, X/Y 16-bit; forced blank, HDMA off
-    HdmaChannel 0, $02, <CgramData, Ticks
-    HdmaChannel 1, $02, <CgramData, Direct
-    HdmaChannel 2, $42, <CgramData, Indirect
+    SetDmaChannel 0, $02, <CgramData, Ticks
+    SetDmaChannel 1, $02, <CgramData, Direct
+    SetDmaChannel 2, $42, <CgramData, Indirect
     lda #.bankbyte(IndirectData)
     sta HdmaIndirectBank + 2 * DmaChannelStride
-    HdmaChannel 3, $01, <VramDataLow, ToVram
+    SetDmaChannel 3, $01, <VramDataLow, ToVram
     lda #$80
     sta VramControl               ; VMADD steps after the high byte
     ldx #$0000

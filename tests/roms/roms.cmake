@@ -179,6 +179,8 @@ vorlan_add_rom(NAME demo SOURCES demo.s MAP lorom)
 # A few instructions that leave their results in WRAM, built in both maps.
 vorlan_add_rom(NAME smoke SOURCES smoke.s MAP lorom)
 vorlan_add_rom(NAME smoke_hirom SOURCES smoke.s MAP hirom EXPECT smoke.expect)
+# The same, run for 7,200 frames: stored times stay in range (run it in the sanitizer build).
+vorlan_add_rom(NAME smoke_long_run SOURCES smoke.s MAP lorom EXPECT smoke_long_run.expect)
 # Uploads a program to the sound CPU through its boot program and trades values through ports.
 vorlan_add_rom(NAME spc_boot SOURCES spc_boot.s MAP lorom)
 # Two notes on the sound chip; tests/apu/sound_roms.cmake checks what they sound like.
@@ -220,8 +222,12 @@ vorlan_add_rom(NAME irq_writes SOURCES irq_writes.s MAP lorom)
 vorlan_add_rom(NAME irq_edges SOURCES irq_edges.s MAP lorom)
 # HDMA tables of every kind of entry, logged in CGRAM.
 vorlan_add_rom(NAME hdma SOURCES hdma.s MAP lorom)
+# HDMA on its live channel registers, pattern 5, and HDMA ending general DMA.
+vorlan_add_rom(NAME hdma_registers SOURCES hdma_registers.s MAP lorom)
 # What general DMA costs, and NMI and IRQ held back until 24 clocks after a transfer.
 vorlan_add_rom(NAME dma_timing SOURCES dma_timing.s MAP lorom)
+# One general DMA at the same clock of eight frames: where the DMA clock's edge puts its end.
+vorlan_add_rom(NAME dma_phase SOURCES dma_phase.s MAP lorom)
 # The CPU side of the VRAM, OAM, CGRAM and WRAM ports, the counter latches and H-blank.
 vorlan_add_rom(NAME ports SOURCES ports.s MAP lorom)
 # A moving picture with HDMA, a split IRQ, DMA and pad input: the state round trip's ROM.
