@@ -17,17 +17,6 @@ SoundLoad  = $0200 ; where the sound image goes in the sound CPU's memory
 Lines      = 224
 Turns      = 4     ; the tables hold this many turned copies, one after the other
 
-.macro HdmaChannel channel, bbad, table
-    lda #$02                      ; two bytes to one register, direct table
-    sta DmaControl + channel * DmaChannelStride
-    lda #bbad
-    sta DmaDestination + channel * DmaChannelStride
-    ldx #.loword(table)
-    stx DmaSourceLow + channel * DmaChannelStride
-    lda #.bankbyte(table)
-    sta DmaSourceBank + channel * DmaChannelStride
-.endmacro
-
 .segment "CODE"
 Reset:
     ResetPrologue                 ; A 8-bit, X/Y 16-bit
@@ -107,12 +96,12 @@ Reset:
     lda #$11                      ; BG1 and sprites
     sta MainScreenLayers
 
-    HdmaChannel 0, <Mode7MatrixA, TableA
-    HdmaChannel 1, <Mode7MatrixB, TableB
-    HdmaChannel 2, <Mode7MatrixC, TableC
-    HdmaChannel 3, <Mode7MatrixD, TableD
-    HdmaChannel 4, <Bg1ScrollX, TableH
-    HdmaChannel 5, <Bg1ScrollY, TableV
+    HdmaChannel 0, $02, <Mode7MatrixA, TableA
+    HdmaChannel 1, $02, <Mode7MatrixB, TableB
+    HdmaChannel 2, $02, <Mode7MatrixC, TableC
+    HdmaChannel 3, $02, <Mode7MatrixD, TableD
+    HdmaChannel 4, $02, <Bg1ScrollX, TableH
+    HdmaChannel 5, $02, <Bg1ScrollY, TableV
 
     rep #$20
     .a16

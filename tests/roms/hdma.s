@@ -12,17 +12,6 @@ IndirectBank = $0108 ; channel 2's DASB as read back
 VramAfter   = $010A ; VMADD, then VRAM words 0 and 1, after channel 3's frame
 DoneMarker  = $0110 ; $A5 once everything ran
 
-.macro HdmaChannel channel, control, bbad, table
-    lda #control
-    sta DmaControl + channel * DmaChannelStride
-    lda #bbad
-    sta DmaDestination + channel * DmaChannelStride
-    ldx #.loword(table)
-    stx DmaSourceLow + channel * DmaChannelStride
-    lda #.bankbyte(table)
-    sta DmaSourceBank + channel * DmaChannelStride
-.endmacro
-
 ; The table address of CHANNEL less START, to the 16-bit word at DEST.
 .macro TableEnd channel, start, dest
     rep #$20
