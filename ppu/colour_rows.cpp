@@ -112,7 +112,8 @@ void FixedMath(uint16_t* row, const uint8_t* depth, uint16_t fixed, const SpanLi
             if (IsNone(math))
                 return;
             const PixelWords main = LoadLanes<PixelWords>(row + at);
-            StoreLanes(row + at, Select(WordsOf(math), Combine<Op>(main, fixed_lanes), main));
+            const PixelWords mixed = Combine<Op>(main, fixed_lanes);
+            StoreLanes(row + at, IsAll(math) ? mixed : Select(WordsOf(math), mixed, main));
         });
         for (; x <= spans.end[s]; ++x) {
             if ((depth[x] & PriorityMathBit) != 0)

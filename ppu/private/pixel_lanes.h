@@ -31,6 +31,11 @@ inline bool IsNone(PixelByteMask mask) {
     return std::bit_cast<uint64_t>(mask) == 0;
 }
 
+// True when every lane of a comparison is set.
+inline bool IsAll(PixelByteMask mask) {
+    return std::bit_cast<uint64_t>(mask) == ~uint64_t{0};
+}
+
 // A byte comparison widened to the word lanes of the same pixels.
 inline PixelWords WordsOf(PixelByteMask mask) {
     return std::bit_cast<PixelWords>(__builtin_convertvector(mask, PixelWordMask));
