@@ -94,31 +94,7 @@ Reset:
     inx
     cpx #16
     bne @sprites
-@hide:                            ; the other sprites below the picture
-    rep #$20
-    .a16
-    txa
-    asl a
-    asl a
-    tay
-    sep #$20
-    .a8
-    lda #$F0
-    sta OamShadow + 1, y
-    inx
-    cpx #128
-    bne @hide
-    ldx #0
-@high:
-    lda #$AA                      ; sprites 0-15 large
-    cpx #4
-    bcc @large
-    lda #$00
-@large:
-    sta OamShadow + 512, x
-    inx
-    cpx #32
-    bne @high
+    HideSpritesFrom OamShadow     ; the other sprites below the picture
 
     lda #$01                      ; the sky's mode until BGMODE's table switches
     sta BgMode
@@ -163,18 +139,7 @@ Reset:
 
 Nmi:
     NmiEnter                      ; A 8-bit, X/Y 16-bit
-    stz OamAddressLow
-    stz OamAddressHigh
-    stz DmaControl
-    lda #<OamData
-    sta DmaDestination
-    ldx #OamShadow
-    stx DmaSourceLow
-    stz DmaSourceBank
-    ldx #544
-    stx DmaSizeLow
-    lda #$01
-    sta DmaEnable
+    DmaToOam OamShadow
 
     ; The far sky drifts a pixel a frame.
     rep #$20
@@ -197,22 +162,7 @@ Nmi:
     asl a
     tax
     lda TurnStarts, x
-    tay
-    clc
-    adc #.loword(TableA)
-    sta DmaSourceLow + 0 * DmaChannelStride
-    tya
-    clc
-    adc #.loword(TableB)
-    sta DmaSourceLow + 1 * DmaChannelStride
-    tya
-    clc
-    adc #.loword(TableC)
-    sta DmaSourceLow + 2 * DmaChannelStride
-    tya
-    clc
-    adc #.loword(TableD)
-    sta DmaSourceLow + 3 * DmaChannelStride
+    PointMatrixHdma TableA, TableB, TableC, TableD
     sep #$20
     .a8
 
@@ -358,21 +308,9 @@ Voice1 = 1 * DspVoiceStride
 Voice2 = 2 * DspVoiceStride
 Song:
     SongDryStart Directory
-    SongWrite Voice0 + DspVolumeLeft, 40, 0
-    SongWrite Voice0 + DspVolumeRight, 32, 0
-    SongWrite Voice0 + DspSource, 0, 0
-    SongWrite Voice0 + DspAdsr2, $50, 0
-    SongWrite Voice0 + DspAdsr1, $FE, 0
-    SongWrite Voice1 + DspVolumeLeft, 24, 0
-    SongWrite Voice1 + DspVolumeRight, 40, 0
-    SongWrite Voice1 + DspSource, 0, 0
-    SongWrite Voice1 + DspAdsr2, $70, 0
-    SongWrite Voice1 + DspAdsr1, $F8, 0
-    SongWrite Voice2 + DspVolumeLeft, 32, 0
-    SongWrite Voice2 + DspVolumeRight, 32, 0
-    SongWrite Voice2 + DspSource, 0, 0
-    SongWrite Voice2 + DspAdsr2, $30, 0
-    SongWrite Voice2 + DspAdsr1, $FC, 0
+    SongAdsrVoice Voice0, 40, 32, $FE, $50
+    SongAdsrVoice Voice1, 24, 40, $F8, $70
+    SongAdsrVoice Voice2, 32, 32, $FC, $30
 Tune:
     SongWrite Voice0 + DspPitchHigh, $09, 0
     SongWrite Voice1 + DspPitchHigh, $05, 0
