@@ -53,7 +53,43 @@ struct Scene {
     uint8_t bgmode;
     uint8_t tm, ts, cgwsel, cgadsub, setini;
     bool windows;
+    uint32_t sprites = 128;
+    // What HDMA writes before each line, when the scene has it.
+    void (*before_line)(Bench& b, int32_t v) = nullptr;
 };
+
+constexpr int32_t SkyLines = 56;
+
+// The mode 7 game scene's HDMA: a mode 1 sky without math on the top quarter, then a floor in
+// perspective (its scale shrinking with each line's distance, turned by about 22 degrees) with
+// a distance fog added by fixed-colour math, strongest at the horizon.
+void FloorLine(Bench& b, int32_t v) {
+    vorlan::core::RegisterBlock& regs = b.console->Registers();
+    if (v < SkyLines) {
+        b.Write(0x2105, 0x01);
+        b.Write(0x2131, 0x00);
+        return;
+    }
+    const int32_t j = v - SkyLines;
+    const int32_t scale = 256 * 48 / (j + 16);
+    const int32_t a = scale * 237 / 256;
+    const int32_t sine = scale * 98 / 256;
+    const int32_t matrix[4] = {a, sine, -sine, a};
+    for (uint32_t i = 0; i < 4; ++i) {
+        const uint16_t value = static_cast<uint16_t>(matrix[i]);
+        b.ppu->OnRegisterWrite(static_cast<uint16_t>(0x211B + i), static_cast<uint8_t>(value));
+        b.ppu->OnRegisterWrite(static_cast<uint16_t>(0x211B + i), static_cast<uint8_t>(value >> 8));
+        regs.Set16(reg::M7Matrix + 2 * i, value);
+    }
+    b.console->Latches().Set16(latch::M7hofs, 0);
+    b.console->Latches().Set16(latch::M7vofs, static_cast<uint16_t>((80 - j) & 0x1FFF));
+    b.Write(0x2105, 0x07);
+    b.Write(0x2131, 0x01);
+    const uint32_t fog = static_cast<uint32_t>(20 - j / 8);
+    b.ppu->OnRegisterWrite(0x2132, static_cast<uint8_t>(0xC0 | fog));
+    b.ppu->OnRegisterWrite(0x2132, static_cast<uint8_t>(0x20 | fog / 2));
+    b.console->Latches().Set32(latch::FixedColour, fog / 2 | fog << 5 | fog << 10);
+}
 
 const Scene Scenes[] = {
     {"mode1", "3 layers (one 16x16), 128 sprites, no effects", 0x11, 0x17, 0x00, 0x00, 0x00, 0x00,
@@ -67,6 +103,8 @@ const Scene Scenes[] = {
     {"mode5-hires", "512-pixel lines, 128 sprites", 0x05, 0x13, 0x00, 0x00, 0x00, 0x00, false},
     {"mode7", "rotated and scaled plane, 128 sprites, fixed-colour math", 0x07, 0x11, 0x00, 0x00,
      0x21, 0x00, false},
+    {"mode7-fog", "mode 1 sky over a perspective floor, fog by per-line math, 16 sprites", 0x01,
+     0x13, 0x00, 0x00, 0x00, 0x00, false, 16, FloorLine},
 };
 
 void BuildScene(Bench& b, const Scene& s) {
@@ -97,7 +135,9 @@ void BuildScene(Bench& b, const Scene& s) {
     // Sprites: 128 of mixed sizes spread over the screen, crowded towards the top.
     for (uint32_t n = 0; n < 128; ++n) {
         b.Oam(4 * n, static_cast<uint8_t>(rng()));
-        b.Oam(4 * n + 1, static_cast<uint8_t>(n < 64 ? rng() % 64 : rng() % 224));
+        // Sprites past the scene's count wait below the picture.
+        const uint8_t y = static_cast<uint8_t>(n < 64 ? rng() % 64 : rng() % 224);
+        b.Oam(4 * n + 1, n < s.sprites ? y : 0xF0);
         b.Oam(4 * n + 2, static_cast<uint8_t>(rng()));
         b.Oam(4 * n + 3, static_cast<uint8_t>(rng()));
     }
@@ -117,7 +157,7 @@ void BuildScene(Bench& b, const Scene& s) {
         b.Write(0x2129, 120);
         b.Write(0x212E, 0x11);
     }
-    if (s.bgmode == 7) {
+    if (s.bgmode == 7 || s.before_line != nullptr) {
         vorlan::core::RegisterBlock& regs = b.console->Registers();
         regs.Set16(reg::M7Matrix + 0, 0x00B5); // about 0.7 cos 45 degrees, scaled
         regs.Set16(reg::M7Matrix + 2, 0xFF4B);
@@ -128,11 +168,13 @@ void BuildScene(Bench& b, const Scene& s) {
     }
 }
 
-double FramesPerSecond(Bench& b, long frames) {
+double FramesPerSecond(Bench& b, const Scene& s, long frames) {
     b.ppu->SetFrame(&b.frame);
     const auto start = std::chrono::steady_clock::now();
     for (long f = 0; f < frames; ++f) {
         for (int32_t v = 0; v <= Lines; ++v) {
+            if (s.before_line != nullptr)
+                s.before_line(b, v);
             b.console->Registers().Set16(reg::VCounter, static_cast<uint16_t>(v));
             b.ppu->RenderLine();
         }
@@ -164,8 +206,8 @@ int main(int argc, char** argv) {
             continue;
         Bench b;
         BuildScene(b, s);
-        FramesPerSecond(b, frames / 10 + 1); // warm the tile caches and the frame width
-        const double fps = FramesPerSecond(b, frames);
+        FramesPerSecond(b, s, frames / 10 + 1); // warm the tile caches and the frame width
+        const double fps = FramesPerSecond(b, s, frames);
         const double line_us = 1e6 / fps / Lines;
         std::printf("%-14s %10.0f %12.2f %9.1f%%  %s\n", s.name, fps, line_us,
                     100.0 * line_us / LineMicroseconds, s.what);

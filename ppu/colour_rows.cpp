@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <utility>
 
 namespace vorlan::ppu {
@@ -103,16 +104,52 @@ template <class Eight> inline int32_t ForEachEight(int32_t x, int32_t end, Eight
     return x;
 }
 
+// Sixteen pixels' colour-math bits, as the two masks of their groups of eight.
+struct MathBitsOf16 {
+    PixelByteMask low;
+    PixelByteMask high;
+
+    explicit MathBitsOf16(const uint8_t* depth) {
+        using Bytes16 = uint8_t __attribute__((vector_size(16)));
+        using Masks16 = int8_t __attribute__((vector_size(16)));
+        const Masks16 math = (LoadLanes<Bytes16>(depth) & PriorityMathBit) != 0;
+        std::memcpy(&low, &math, sizeof low);
+        std::memcpy(&high, reinterpret_cast<const uint8_t*>(&math) + sizeof low, sizeof high);
+    }
+    bool IsNone() const { return ppu::IsNone(low | high); }
+    bool IsAll() const { return ppu::IsAll(low & high); }
+};
+
 template <MathOp Op>
 void FixedMath(uint16_t* row, const uint8_t* depth, uint16_t fixed, const SpanList& spans) {
     const PixelWords fixed_lanes = PixelWords{} + fixed;
     for (int32_t s = 0; s < spans.count; ++s) {
-        int32_t x = ForEachEight(spans.start[s], spans.end[s], [&](int32_t at) {
+        // Sixteen pixels at a time while sixteen are left, which on a line of math for the most
+        // part tests their bits once; then eight, then one by one.
+        int32_t x = spans.start[s];
+        for (; spans.end[s] - x + 1 >= 2 * LaneCount; x += 2 * LaneCount) {
+            const MathBitsOf16 math(depth + x);
+            if (math.IsNone())
+                continue;
+            const PixelWords left = LoadLanes<PixelWords>(row + x);
+            const PixelWords right = LoadLanes<PixelWords>(row + x + LaneCount);
+            const PixelWords mixed_left = Combine<Op>(left, fixed_lanes);
+            const PixelWords mixed_right = Combine<Op>(right, fixed_lanes);
+            if (math.IsAll()) {
+                StoreLanes(row + x, mixed_left);
+                StoreLanes(row + x + LaneCount, mixed_right);
+                continue;
+            }
+            StoreLanes(row + x, Select(WordsOf(math.low), mixed_left, left));
+            StoreLanes(row + x + LaneCount, Select(WordsOf(math.high), mixed_right, right));
+        }
+        x = ForEachEight(x, spans.end[s], [&](int32_t at) {
             const PixelByteMask math = (LoadLanes<PixelBytes>(depth + at) & PriorityMathBit) != 0;
             if (IsNone(math))
                 return;
             const PixelWords main = LoadLanes<PixelWords>(row + at);
-            StoreLanes(row + at, Select(WordsOf(math), Combine<Op>(main, fixed_lanes), main));
+            const PixelWords mixed = Combine<Op>(main, fixed_lanes);
+            StoreLanes(row + at, IsAll(math) ? mixed : Select(WordsOf(math), mixed, main));
         });
         for (; x <= spans.end[s]; ++x) {
             if ((depth[x] & PriorityMathBit) != 0)

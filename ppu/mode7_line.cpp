@@ -39,29 +39,99 @@ inline bool Sample(const uint8_t* vram, int32_t x, int32_t y, uint8_t& pixel) {
 using CoordinateLanes = uint32_t __attribute__((vector_size(32)));
 using CoordinateMask = int32_t __attribute__((vector_size(32)));
 
-struct LaneSamples {
-    PixelBytes pixels;
-    PixelByteMask shown; // set where the screen-over mode shows the pixel at all
+// One coordinate of eight neighbouring pixels as 16-bit lanes: its whole map pixels (modulo
+// 65536, of which the map uses the low 10 bits) and its 8-bit fraction, stepped by eight
+// pixels' worth exactly, the fraction's carry going into the whole part.
+struct WordCoordinate {
+    PixelWords whole;
+    PixelWords fraction;
+    PixelWords step_whole;
+    PixelWords step_fraction;
+
+    WordCoordinate(const CoordinateLanes& start, uint32_t group_step)
+        : whole(__builtin_convertvector(start >> 8, PixelWords)),
+          fraction(__builtin_convertvector(start & 0xFF, PixelWords)),
+          step_whole(PixelWords{} + static_cast<uint16_t>(group_step >> 8)),
+          step_fraction(PixelWords{} + static_cast<uint16_t>(group_step & 0xFF)) {}
+
+    void Step() {
+        fraction += step_fraction;
+        whole += step_whole + (fraction >> 8);
+        fraction &= 0xFF;
+    }
 };
 
-// Sample for eight pixels at once: the addresses are worked in lanes, the two reads per pixel
-// stay scalar. Addresses off the map still fall inside VRAM, so every lane reads and the
-// screen-over mode then picks: character 0's pixel, or nothing.
-template <ScreenOver Over>
-inline LaneSamples SampleLanes(const uint8_t* vram, CoordinateLanes x, CoordinateLanes y) {
-    const CoordinateLanes tile_at = ((y >> 3) & 0x7F00) | ((x >> 10) & 0xFE);
-    const CoordinateLanes pixel_at = ((y >> 4) & 0x70) | ((x >> 7) & 0x0E) | 1;
-    const CoordinateMask outside = ((x | y) & ~(MapLimit - 1)) != 0;
+// Where eight neighbouring pixels fall on the map: the 16-bit lanes the addresses are built
+// from, and (for the screen-over modes that look) the whole coordinates to tell the pixels off
+// the map.
+template <ScreenOver Over> struct LaneCoordinates {
+    WordCoordinate x;
+    WordCoordinate y;
+    CoordinateLanes full_x;
+    CoordinateLanes full_y;
+    uint32_t group_x;
+    uint32_t group_y;
+
+    LaneCoordinates(const CoordinateLanes& start_x, const CoordinateLanes& start_y, uint32_t step_x,
+                    uint32_t step_y)
+        : x(start_x, LaneCount * step_x), y(start_y, LaneCount * step_y), full_x(start_x),
+          full_y(start_y), group_x(LaneCount * step_x), group_y(LaneCount * step_y) {}
+
+    void Step() {
+        x.Step();
+        y.Step();
+        if constexpr (Over != ScreenOver::Wrap) {
+            full_x += group_x;
+            full_y += group_y;
+        }
+    }
+
+    // Set where a pixel is off the map.
+    PixelWords OffMap() const {
+        const CoordinateMask outside = ((full_x | full_y) & ~(MapLimit - 1)) != 0;
+        return std::bit_cast<PixelWords>(__builtin_convertvector(outside, PixelWordMask));
+    }
+};
+
+struct LaneSamples {
+    PixelBytes pixels;    // EXTBG: the characters' bytes, with the priority bit
+    PixelWords colours;   // the palette's colours of the pixels' indexes
+    PixelByteMask opaque; // set where the pixel shows: not index 0, nor hidden off the map
+};
+
+// Sample for eight pixels at once: the addresses are worked in lanes and only the reads per
+// pixel (map entry, character byte, colour) stay scalar. Addresses off the map still fall
+// inside VRAM, so every lane reads and the screen-over mode then picks: character 0's pixel,
+// or nothing.
+template <ScreenOver Over, bool Ext>
+inline LaneSamples SampleLanes(const uint8_t* vram, const uint16_t* palette,
+                               const LaneCoordinates<Over>& at) {
+    const PixelWords x = at.x.whole;
+    const PixelWords y = at.y.whole;
+    // The map entry of (x, y) sits at byte ((y >> 3) * 128 + (x >> 3)) * 2 and the pixel of
+    // character t at byte t * 128 + (y & 7) * 16 + (x & 7) * 2 + 1 (the high bytes of the
+    // words).
+    const PixelWords tiles = ((y << 5) & 0x7F00) | ((x >> 2) & 0xFE);
+    const PixelWords offsets = ((y << 4) & 0x70) | ((x << 1) & 0x0E) | 1;
+    PixelWords off_map{};
+    if constexpr (Over != ScreenOver::Wrap)
+        off_map = at.OffMap();
+    const PixelWords on_map = ~off_map;
     LaneSamples s;
 #pragma GCC unroll 8
     for (int32_t i = 0; i < LaneCount; ++i) {
-        uint32_t tile = vram[tile_at[i]];
+        uint32_t tile = vram[tiles[i]];
         if constexpr (Over == ScreenOver::CharacterZero)
-            tile &= ~static_cast<uint32_t>(outside[i]);
-        s.pixels[i] = vram[(tile << 7) | pixel_at[i]];
+            tile &= on_map[i]; // character 0 off the map
+        const uint8_t pixel = vram[(tile << 7) | offsets[i]];
+        if constexpr (Ext)
+            s.pixels[i] = pixel;
+        s.colours[i] = palette[Ext ? pixel & 0x7F : pixel];
     }
-    s.shown = Over == ScreenOver::Transparent ? ~__builtin_convertvector(outside, PixelByteMask)
-                                              : PixelByteMask{} == PixelByteMask{};
+    // Colour index 0 looks up a colour marked transparent.
+    s.opaque = __builtin_convertvector((s.colours & TransparentMark) == 0, PixelByteMask);
+    if constexpr (Over == ScreenOver::Transparent)
+        s.opaque &= ~__builtin_convertvector(std::bit_cast<PixelWordMask>(off_map), PixelByteMask);
     return s;
 }
 
@@ -89,19 +159,22 @@ template <bool Ext> struct Plotter {
 
     // Plot for the eight pixels from x on, as masks.
     void PlotLanes(int32_t x, const LaneSamples& s) const {
-        const PixelBytes index = Ext ? s.pixels & 0x7F : s.pixels;
         PixelBytes depth = PixelBytes{} + depth_low;
         if constexpr (Ext) {
             const PixelBytes high = std::bit_cast<PixelBytes>((s.pixels & 0x80) != 0);
             depth = Select(high, PixelBytes{} + depth_high, depth);
         }
         const PixelBytes old_depth = LoadLanes<PixelBytes>(depth_out + x);
-        const PixelByteMask drawn = s.shown & (index != 0) & (old_depth < depth);
+        const PixelByteMask drawn = s.opaque & (old_depth < depth);
         if (IsNone(drawn))
             return;
+        if (IsAll(drawn)) {
+            StoreLanes(line_out + x, s.colours);
+            StoreLanes(depth_out + x, depth);
+            return;
+        }
         const PixelWords old_colours = LoadLanes<PixelWords>(line_out + x);
-        StoreLanes(line_out + x,
-                   Select(WordsOf(drawn), LookUpColours(palette, index), old_colours));
+        StoreLanes(line_out + x, Select(WordsOf(drawn), s.colours, old_colours));
         StoreLanes(depth_out + x, Select(std::bit_cast<PixelBytes>(drawn), depth, old_depth));
     }
 };
@@ -137,12 +210,15 @@ template <ScreenOver Over, bool Mosaic, bool Ext> void DrawMode7Spans(const Laye
             const CoordinateLanes steps = {0, 1, 2, 3, 4, 5, 6, 7};
             const CoordinateLanes lane_x = steps * static_cast<uint32_t>(step_x);
             const CoordinateLanes lane_y = steps * static_cast<uint32_t>(step_y);
-            int32_t x = first;
-            for (; last - x >= LaneCount - 1;
-                 x += LaneCount, mx += LaneCount * step_x, my += LaneCount * step_y) {
-                out.PlotLanes(x, SampleLanes<Over>(vram, static_cast<uint32_t>(mx) + lane_x,
-                                                   static_cast<uint32_t>(my) + lane_y));
-            }
+            const int32_t groups = (last - first + 1) / LaneCount;
+            LaneCoordinates<Over> at(static_cast<uint32_t>(mx) + lane_x,
+                                     static_cast<uint32_t>(my) + lane_y,
+                                     static_cast<uint32_t>(step_x), static_cast<uint32_t>(step_y));
+            for (int32_t g = 0; g < groups; ++g, at.Step())
+                out.PlotLanes(first + g * LaneCount, SampleLanes<Over, Ext>(vram, out.palette, at));
+            int32_t x = first + groups * LaneCount;
+            mx += groups * LaneCount * step_x;
+            my += groups * LaneCount * step_y;
             for (; x <= last; ++x, mx += step_x, my += step_y) {
                 if (Sample<Over>(vram, mx, my, pixel))
                     out.Plot(x, pixel);

@@ -62,7 +62,9 @@ int32_t PpuRenderer::LineWidth() const {
 }
 
 bool PpuRenderer::IsSubRowLaid() const {
-    return (m_console->Registers()[reg::Cgadsub] & 0x3F) != 0 || m_pseudo_hires;
+    // Math with the fixed colour never reads the sub row; only pseudo-hires shows it then.
+    const core::RegisterBlock& regs = m_console->Registers();
+    return ((regs[reg::Cgadsub] & 0x3F) != 0 && (regs[reg::Cgwsel] & 2) != 0) || m_pseudo_hires;
 }
 
 bool PpuRenderer::IsSubScreenWanted(uint32_t layer) const {
@@ -77,6 +79,7 @@ void PpuRenderer::CopyPalette() {
     const uint8_t* cgram = m_console->Cgram();
     for (uint32_t i = 0; i < m_cgram.size(); i += LaneCount)
         StoreLanes(m_cgram.data() + i, LoadLanes<PixelWords>(cgram + 2 * i) & 0x7FFF);
+    m_cgram[0] |= TransparentMark;
 }
 
 void PpuRenderer::SetFrameWidth(bool wide) {
@@ -104,13 +107,14 @@ void PpuRenderer::ClearLine(int32_t width) {
     const core::RegisterBlock& regs = m_console->Registers();
     const uint8_t backdrop_math = (regs[reg::Cgadsub] >> 5) & 1;
     std::fill_n(m_main_depth.begin(), width, backdrop_math);
-    FillColours(m_main_line, width, m_cgram[0]);
+    const uint16_t backdrop = static_cast<uint16_t>(m_cgram[0] & ~TransparentMark);
+    FillColours(m_main_line, width, backdrop);
     if (!IsSubRowLaid())
         return;
     std::fill_n(m_sub_depth.begin(), width, 0);
     const uint16_t sub_backdrop =
         m_pseudo_hires
-            ? m_cgram[0]
+            ? backdrop
             : static_cast<uint16_t>(m_console->Latches().Get32(latch::FixedColour) & 0x7FFF);
     FillColours(m_sub_line.data(), width, sub_backdrop);
 }

@@ -44,6 +44,7 @@ void FillDirectColour(std::array<uint16_t, 256>& table) {
     // 5-bit channel.
     for (uint32_t v = 0; v < 256; ++v)
         table[v] = static_cast<uint16_t>(((v & 7) << 2) | ((v & 0x38) << 4) | ((v & 0xC0) << 7));
+    table[0] |= TransparentMark;
 }
 } // namespace
 

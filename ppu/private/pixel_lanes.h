@@ -31,6 +31,11 @@ inline bool IsNone(PixelByteMask mask) {
     return std::bit_cast<uint64_t>(mask) == 0;
 }
 
+// True when every lane of a comparison is set.
+inline bool IsAll(PixelByteMask mask) {
+    return std::bit_cast<uint64_t>(mask) == ~uint64_t{0};
+}
+
 // A byte comparison widened to the word lanes of the same pixels.
 inline PixelWords WordsOf(PixelByteMask mask) {
     return std::bit_cast<PixelWords>(__builtin_convertvector(mask, PixelWordMask));
@@ -41,10 +46,16 @@ inline PixelBytes Mirrored(PixelBytes bytes) {
     return std::bit_cast<PixelBytes>(__builtin_bswap64(std::bit_cast<uint64_t>(bytes)));
 }
 
-// The colours that eight indexes pick from a palette.
+// The colours that eight indexes pick from a palette. The indexes are taken from the two
+// 32-bit halves by shifts, which is fewer steps than taking out each byte lane.
 inline PixelWords LookUpColours(const uint16_t* colours, PixelBytes index) {
-    return PixelWords{colours[index[0]], colours[index[1]], colours[index[2]], colours[index[3]],
-                      colours[index[4]], colours[index[5]], colours[index[6]], colours[index[7]]};
+    const uint64_t bytes = std::bit_cast<uint64_t>(index);
+    const uint32_t low = static_cast<uint32_t>(bytes);
+    const uint32_t high = static_cast<uint32_t>(bytes >> 32);
+    return PixelWords{colours[low & 0xFF],          colours[(low >> 8) & 0xFF],
+                      colours[(low >> 16) & 0xFF],  colours[low >> 24],
+                      colours[high & 0xFF],         colours[(high >> 8) & 0xFF],
+                      colours[(high >> 16) & 0xFF], colours[high >> 24]};
 }
 
 // Lanes of `a` where the mask is set, of `b` elsewhere.

@@ -119,6 +119,11 @@ struct LayerContext {
     Mode7Params* mode7 = nullptr;
 };
 
+// Bit 15 of a palette colour, which no colour of the console has: the renderer's palettes (the
+// copy of CGRAM and the direct-colour table) carry it on colour 0, so that a lane of looked-up
+// colours shows where index 0, a transparent pixel, was. The backdrop's colour is masked.
+constexpr uint16_t TransparentMark = 0x8000;
+
 // A VRAM or CGRAM word, stored little-endian.
 inline uint16_t LoadWord(const uint8_t* p) {
     return static_cast<uint16_t>(p[0] | (p[1] << 8));

@@ -17,17 +17,6 @@ SoundLoad  = $0200 ; where the sound image goes in the sound CPU's memory
 Lines      = 224
 Turns      = 4     ; the tables hold this many turned copies, one after the other
 
-.macro HdmaChannel channel, bbad, table
-    lda #$02                      ; two bytes to one register, direct table
-    sta DmaControl + channel * DmaChannelStride
-    lda #bbad
-    sta DmaDestination + channel * DmaChannelStride
-    ldx #.loword(table)
-    stx DmaSourceLow + channel * DmaChannelStride
-    lda #.bankbyte(table)
-    sta DmaSourceBank + channel * DmaChannelStride
-.endmacro
-
 .segment "CODE"
 Reset:
     ResetPrologue                 ; A 8-bit, X/Y 16-bit
@@ -71,31 +60,7 @@ Reset:
     inx
     cpx #16
     bne @sprites
-@hide:                            ; the other sprites below the picture
-    rep #$20
-    .a16
-    txa
-    asl a
-    asl a
-    tay
-    sep #$20
-    .a8
-    lda #$F0
-    sta OamShadow + 1, y
-    inx
-    cpx #128
-    bne @hide
-    ldx #0
-@high:
-    lda #$AA                      ; large
-    cpx #4
-    bcc @large
-    lda #$00
-@large:
-    sta OamShadow + 512, x
-    inx
-    cpx #32
-    bne @high
+    HideSpritesFrom OamShadow     ; the other sprites below the picture
 
     lda #$07
     sta BgMode
@@ -107,12 +72,12 @@ Reset:
     lda #$11                      ; BG1 and sprites
     sta MainScreenLayers
 
-    HdmaChannel 0, <Mode7MatrixA, TableA
-    HdmaChannel 1, <Mode7MatrixB, TableB
-    HdmaChannel 2, <Mode7MatrixC, TableC
-    HdmaChannel 3, <Mode7MatrixD, TableD
-    HdmaChannel 4, <Bg1ScrollX, TableH
-    HdmaChannel 5, <Bg1ScrollY, TableV
+    HdmaChannel 0, $02, <Mode7MatrixA, TableA
+    HdmaChannel 1, $02, <Mode7MatrixB, TableB
+    HdmaChannel 2, $02, <Mode7MatrixC, TableC
+    HdmaChannel 3, $02, <Mode7MatrixD, TableD
+    HdmaChannel 4, $02, <Bg1ScrollX, TableH
+    HdmaChannel 5, $02, <Bg1ScrollY, TableV
 
     rep #$20
     .a16
@@ -131,18 +96,7 @@ Reset:
 
 Nmi:
     NmiEnter                      ; A 8-bit, X/Y 16-bit
-    stz OamAddressLow
-    stz OamAddressHigh
-    stz DmaControl
-    lda #<OamData
-    sta DmaDestination
-    ldx #OamShadow
-    stx DmaSourceLow
-    stz DmaSourceBank
-    ldx #544
-    stx DmaSizeLow
-    lda #$01
-    sta DmaEnable
+    DmaToOam OamShadow
 
     ; The next turned copy of the tables: each is Lines entries of three bytes and an end.
     rep #$20
@@ -153,22 +107,7 @@ Nmi:
     asl a
     tax
     lda TurnStarts, x
-    tay
-    clc
-    adc #.loword(TableA)
-    sta DmaSourceLow + 0 * DmaChannelStride
-    tya
-    clc
-    adc #.loword(TableB)
-    sta DmaSourceLow + 1 * DmaChannelStride
-    tya
-    clc
-    adc #.loword(TableC)
-    sta DmaSourceLow + 2 * DmaChannelStride
-    tya
-    clc
-    adc #.loword(TableD)
-    sta DmaSourceLow + 3 * DmaChannelStride
+    PointMatrixHdma TableA, TableB, TableC, TableD
     sep #$20
     .a8
 
@@ -263,16 +202,8 @@ Voice0 = 0 * DspVoiceStride
 Voice1 = 1 * DspVoiceStride
 Song:
     SongDryStart Directory
-    SongWrite Voice0 + DspVolumeLeft, 48, 0
-    SongWrite Voice0 + DspVolumeRight, 40, 0
-    SongWrite Voice0 + DspSource, 0, 0
-    SongWrite Voice0 + DspAdsr2, $60, 0
-    SongWrite Voice0 + DspAdsr1, $FF, 0
-    SongWrite Voice1 + DspVolumeLeft, 32, 0
-    SongWrite Voice1 + DspVolumeRight, 48, 0
-    SongWrite Voice1 + DspSource, 0, 0
-    SongWrite Voice1 + DspAdsr2, $40, 0
-    SongWrite Voice1 + DspAdsr1, $FA, 0
+    SongAdsrVoice Voice0, 48, 40, $FF, $60
+    SongAdsrVoice Voice1, 32, 48, $FA, $40
 Tune:
     SongWrite Voice0 + DspPitchHigh, $08, 0
     SongWrite Voice1 + DspPitchHigh, $04, 0

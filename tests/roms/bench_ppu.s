@@ -111,18 +111,7 @@ Reset:
 Nmi:
     NmiEnter                      ; A 8-bit, X/Y 16-bit
     ; OAM from the shadow.
-    stz OamAddressLow
-    stz OamAddressHigh
-    stz DmaControl
-    lda #<OamData
-    sta DmaDestination
-    ldx #OamShadow
-    stx DmaSourceLow
-    stz DmaSourceBank
-    ldx #544
-    stx DmaSizeLow
-    lda #$01
-    sta DmaEnable
+    DmaToOam OamShadow
 
     ; Scroll BG1 right, BG2 left and down, BG3 down.
     rep #$20

@@ -202,6 +202,10 @@ vorlan_add_rom(NAME bench_cpu SOURCES bench_cpu.s MAP lorom)
 # A mode 7 plane whose matrix and scroll HDMA rewrites on every line, sprites and music, for
 # bench/ (vorlan-bench).
 vorlan_add_rom(NAME bench_mode7 SOURCES bench_mode7.s MAP lorom BANKS 2)
+# A mode 7 game scene for bench/ (vorlan-bench, ppu-bench): a mode 1 sky over a perspective
+# floor whose matrix, scroll and distance fog (fixed-colour math) HDMA rewrites on every line,
+# sprites and music.
+vorlan_add_rom(NAME bench_mode7_fog SOURCES bench_mode7_fog.s MAP lorom BANKS 4)
 # DMA into VRAM, CGRAM and OAM and back through the read ports.
 vorlan_add_rom(NAME dma_memories SOURCES dma_memories.s MAP lorom)
 # DMA between WRAM and the WRAM port, which writes nothing and keeps the port's address.
