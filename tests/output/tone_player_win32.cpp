@@ -38,6 +38,7 @@ public:
     void ApplySettings(const engine::RendererSettings*) override {}
     void SetDisplay(output::DisplayDevice*) override {}
     void ClearFrameSurface() override {}
+    void SetLog(std::function<void(const char*)>) override {}
 };
 
 class FileSink final : public engine::SessionSink {
