@@ -1,7 +1,8 @@
 // chain-bench: the video chain's cost per frame (source stage, composite, output stage into a
-// display that copies the picture into memory) for each built-in filter and display format, the
-// message's extra cost, pixel doubling on each code path, each pixel-format converter alone, and
-// the plug-in wrappers' cost over an in-process doubling "DLL" against the built-in doubling.
+// display that copies the picture into memory) for each built-in filter and display format, each
+// built-in picture stage alone at the sizes the chain gives it, the message's extra cost, pixel
+// doubling on each code path, each pixel-format converter alone, and the plug-in wrappers' cost
+// over an in-process doubling "DLL" against the built-in doubling.
 // Prints microseconds per frame; the console's own frame time is vorlan-bench's 1/fps.
 #include "engine/settings/settings_block.h"
 #include "output/converters/converter_registry.h"
@@ -9,7 +10,12 @@
 #include "output/plugins/module_loader.h"
 #include "output/plugins/render_plugin_wrapper.h"
 #include "output/stage_output.h"
+#include "output/stages/blend_stage.h"
+#include "output/stages/gamma_stage.h"
+#include "output/stages/line_double_stage.h"
+#include "output/stages/nearest_scaler.h"
 #include "output/stages/pixel_double_stage.h"
+#include "output/stages/scanline_stage.h"
 #include "output/video/composite_video_stage.h"
 #include "output/video/direct_draw_output_stage.h"
 #include "output/video/video_source_stage.h"
@@ -213,6 +219,95 @@ template <class Run> double MedianMicroseconds(Run run, int calls = 300) {
     return runs[2];
 }
 
+// A picture of random pixels in a kind, its rows 16-byte aligned as the chain's surfaces are.
+ComPtr<ImageSurface> RandomPicture(DataKind kind, std::int32_t width, std::int32_t height) {
+    const std::int32_t bytes = kind == DataKind::Xrgb8888 ? 4 : 2;
+    ComPtr<ImageSurface> picture;
+    ImageSurface::Create(picture.Put());
+    picture->SetKind(kind);
+    picture->SetSize(width, height, bytes);
+    auto* pixels = static_cast<std::uint8_t*>(picture->Pixels());
+    std::uint32_t seed = 777;
+    for (std::uint32_t i = 0; i < picture->Size(); ++i) {
+        seed = seed * 1103515245 + 12345;
+        pixels[i] = static_cast<std::uint8_t>(seed >> 23);
+    }
+    return picture;
+}
+
+// Each built-in picture stage alone, at the sizes the chain hands it for the filters: a frame of
+// 512x448 output (or input, where the stage keeps the size or grows it).
+void StageFigures() {
+    std::printf("stages alone, microseconds per frame:\n");
+    struct Kind {
+        const char* name;
+        DataKind kind;
+    } const kinds[] = {{"XRGB8888", DataKind::Xrgb8888},
+                       {"RGB565", DataKind::Rgb565},
+                       {"RGB555", DataKind::Rgb555}};
+    const auto time = [](IStage* stage, IDataBuffer* in, const StageRequest* request) {
+        return MedianMicroseconds(
+            [&] {
+                ComPtr<IDataBuffer> out;
+                stage->Process(out.Put(), in, request);
+            },
+            200);
+    };
+    const auto size = [](std::int32_t width, std::int32_t height) {
+        return StageRequest{0, {DataKind::None, nullptr, width, height, 0, 0}};
+    };
+    ComPtr<ScanlineStage> scanlines;
+    ScanlineStage::Create(scanlines.Put());
+    ComPtr<PixelDoubleStage> pixel_double;
+    PixelDoubleStage::Create(pixel_double.Put());
+    ComPtr<LineDoubleStage> line_double;
+    LineDoubleStage::Create(line_double.Put());
+    ComPtr<NearestScaler> nearest;
+    NearestScaler::Create(nearest.Put());
+    ComPtr<GammaStage> gamma;
+    GammaStage::Create(gamma.Put());
+    gamma->SetGamma(1.4);
+    ComPtr<BlendStage> blend;
+    BlendStage::Create(blend.Put());
+    blend->SetAlphaModes(false, 255, true);
+    for (const Kind& k : kinds) {
+        const ComPtr<ImageSurface> low = RandomPicture(k.kind, 256, 224);
+        const ComPtr<ImageSurface> wide = RandomPicture(k.kind, 512, 224);
+        const ComPtr<ImageSurface> tall = RandomPicture(k.kind, 256, 448);
+        const ComPtr<ImageSurface> high = RandomPicture(k.kind, 512, 448);
+        std::printf("  %-8s", k.name);
+        scanlines->SetKeepWidth(false);
+        std::printf(" scanlines 256x224 %.1f,", time(scanlines.Get(), low.Get(), nullptr));
+        scanlines->SetKeepWidth(true);
+        std::printf(" 512x448 %.1f;", time(scanlines.Get(), high.Get(), nullptr));
+        std::printf(" pixel double %.1f;", time(pixel_double.Get(), low.Get(), nullptr));
+        std::printf(" line double %.1f;", time(line_double.Get(), wide.Get(), nullptr));
+        const StageRequest doubled = size(512, 448);
+        std::printf(" nearest 256x448>512x448 %.1f,", time(nearest.Get(), tall.Get(), &doubled));
+        const StageRequest window = size(640, 480);
+        std::printf(" 512x448>640x480 %.1f,", time(nearest.Get(), high.Get(), &window));
+        const StageRequest large = size(1280, 960);
+        std::printf(" 512x448>1280x960 %.1f", time(nearest.Get(), high.Get(), &large));
+        if (k.kind == DataKind::Xrgb8888) {
+            StageRequest in_place;
+            in_place.flags = request_flags::MayWorkInPlace;
+            std::printf("; gamma 512x448 %.1f", time(gamma.Get(), high.Get(), &in_place));
+            const ComPtr<ImageSurface> under = RandomPicture(k.kind, 512, 448);
+            const StageRequest onto; // the picture placed in the out slot is blended onto
+            const double blending = MedianMicroseconds(
+                [&] {
+                    IDataBuffer* out = under.Get();
+                    out->AddRef();
+                    blend->Process(&out, high.Get(), &onto);
+                    out->Release();
+                },
+                200);
+            std::printf("; blend 512x448 %.1f", blending);
+        }
+        std::printf("\n");
+    }
+}
+
 void PixelDoubleFigures() {
     std::printf("pixel doubling 256x224, microseconds:");
     const vorlan::shell::CpuFeatureSet& have = vorlan::shell::CpuFeatures::Detected();
@@ -393,6 +488,7 @@ void PluginFigures() {
 
 int main() {
     ChainFigures();
+    StageFigures();
     MessageFigures();
     PixelDoubleFigures();
     ConverterFigures();

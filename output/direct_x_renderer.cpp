@@ -38,6 +38,7 @@ DirectXRenderer::DirectXRenderer(std::unique_ptr<RendererPlatform> platform,
     m_video = m_platform->CreateVideoRoad();
     if (!m_video)
         throw std::runtime_error("the picture stages could not be created");
+    m_video->SetLog([this](const char* line) { LogLine(line); });
     if (shell::Failed(KeyReader::Create(m_key_reader.Put())) ||
         shell::Failed(PadState::Create(m_pad_state.Put())) ||
         shell::Failed(InputComposite::Create(m_input_composite.Put())))

@@ -8,6 +8,7 @@
 #include "output/key_source.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,6 +78,9 @@ public:
     virtual void SetDisplay(DisplayDevice* display) = 0;
     // Fills the frame surface with zero bytes when it has memory.
     virtual void ClearFrameSurface() = 0;
+    // Where the road writes its log lines (ASCII, each ending in a newline): why a frame could
+    // not be shown. Empty: nowhere.
+    virtual void SetLog(std::function<void(const char*)> log) = 0;
 };
 
 class RendererPlatform {

@@ -29,6 +29,13 @@ std::uint32_t CheckedBits(std::int32_t bits_per_sample) {
     return bits_per_sample == 8 ? 8 : 16;
 }
 
+// Held to the sound page's range: far beyond it the factor overflows, and a sample of 0 times
+// infinity is NaN.
+std::int32_t CheckedVolume(std::uint32_t volume) {
+    return std::clamp(static_cast<std::int32_t>(volume), range::MinSoundVolume,
+                      range::MaxSoundVolume);
+}
+
 } // namespace
 
 SoundSizes ComputeSoundSizes(std::int32_t rate_hz, std::int32_t bits_per_sample,
@@ -150,7 +157,7 @@ void SoundStream::RunCommand(const SoundCommand& command) {
         Shutdown();
         Initialize();
         return;
-    case SoundCommandId::SetVolume: m_volume = static_cast<std::int32_t>(command.p1); return;
+    case SoundCommandId::SetVolume: m_volume = CheckedVolume(command.p1); return;
     }
 }
 

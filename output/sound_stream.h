@@ -24,7 +24,7 @@ enum class SoundCommandId : std::uint32_t {
     Stop = 4,      // p1 not 0: also clear
     Clear = 5,     // stop, silence, reset the sample blocks
     SetFormat = 6, // p1 rate in Hz, p2 bits per sample, p3 buffer length in ms
-    SetVolume = 7, // p1 hundredths of a decibel
+    SetVolume = 7, // p1 hundredths of a decibel, held to the sound page's -1800..1800
 };
 
 struct SoundCommand {

@@ -24,6 +24,7 @@ void ClampLoadedSettings(SettingsBlock& block) {
         Clamp(*skip, MinSkip, MaxSkip);
     Clamp(r.sound_sampling_rate, MinSamplingRateHz, MaxSamplingRateHz);
     Clamp(r.sound_buffer_length, MinSoundBufferMs, MaxSoundBufferMs);
+    Clamp(r.sound_volume, MinSoundVolume, MaxSoundVolume);
     // Zero and below keep their meaning: no history, only the newest recent file.
     block.save_state_rotate_num = std::min(block.save_state_rotate_num, MaxStateRotation);
     block.load_history_num = std::min(block.load_history_num, MaxRecentRoms);

@@ -34,6 +34,10 @@ inline constexpr int32_t MinSamplingRateHz = 8000;
 inline constexpr int32_t MaxSamplingRateHz = 192000;
 inline constexpr int32_t MinSoundBufferMs = 10;
 inline constexpr int32_t MaxSoundBufferMs = 1000;
+// The sound page's track bar, in hundredths of a decibel: far beyond it every sample clips,
+// and past about +-616000 the factor overflows to infinity and a silent sample becomes NaN.
+inline constexpr int32_t MinSoundVolume = -1800;
+inline constexpr int32_t MaxSoundVolume = 1800;
 inline constexpr int32_t MaxStateRotation = 100; // history files are numbered with two digits
 inline constexpr int32_t MaxRecentRoms = 30;     // the record holds 30 recent files
 inline constexpr int32_t MinSettingsPage = 0;    // the settings dialog has eight pages
@@ -45,7 +49,7 @@ inline constexpr int32_t MaxCpuPriority = 2;
 } // namespace SettingRange
 
 // Brings the values that would crash or hang their readers into range: the frame rates and
-// frame skips of the three speed profiles, the sound sampling rate and buffer length, the
+// frame skips of the three speed profiles, the sound sampling rate, buffer length and volume, the
 // length of the state history, the length of the recent-file list, the first settings page
 // and the emulation thread's priority. Every other value is left as stored; its reader judges it.
 void ClampLoadedSettings(SettingsBlock& block);

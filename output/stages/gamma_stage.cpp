@@ -5,6 +5,7 @@
 #include "output/stages/picture_checks.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace vorlan::output {
 
@@ -43,13 +44,18 @@ HResult GammaStage::Process(IDataBuffer** out, IDataBuffer* in, const StageReque
         !IsPicture(output))
         return shell::result::Fail;
     const Overlap size = OverlapOf(source, output);
+    // A pixel at a time as one word: three look-ups, and the output's fourth byte kept.
     for (std::int32_t y = 0; y < size.height; ++y) {
         const std::uint8_t* from = RowOf(source, y);
         std::uint8_t* to = RowOf(output, y);
         for (std::int32_t x = 0; x < size.width; ++x) {
-            to[4 * x] = m_table[from[4 * x]];
-            to[4 * x + 1] = m_table[from[4 * x + 1]];
-            to[4 * x + 2] = m_table[from[4 * x + 2]];
+            std::uint32_t v, kept;
+            std::memcpy(&v, from + 4 * x, 4);
+            std::memcpy(&kept, to + 4 * x, 4);
+            const std::uint32_t mapped =
+                (kept & 0xFF000000u) | std::uint32_t{m_table[(v >> 16) & 255]} << 16 |
+                std::uint32_t{m_table[(v >> 8) & 255]} << 8 | m_table[v & 255];
+            std::memcpy(to + 4 * x, &mapped, 4);
         }
     }
     return shell::result::Ok;

@@ -4,6 +4,9 @@
 #include "output/stage.h"
 #include "platform/com/com_object.h"
 
+#include <cstdint>
+#include <vector>
+
 namespace vorlan::output {
 
 class NearestScaler final : public shell::ComObject<IStage> {
@@ -21,6 +24,8 @@ private:
     NearestScaler() = default;
     ~NearestScaler() override = default;
     template <class T, class... Args> friend HResult shell::CreateComObject(T**, Args&&...);
+
+    std::vector<std::uint32_t> m_columns; // the source column of each output column
 };
 
 } // namespace vorlan::output

@@ -4,6 +4,9 @@
 
 #include "output/stages/picture_checks.h"
 
+#include <algorithm>
+#include <string>
+
 namespace vorlan::output {
 
 DataKind KindOfColorFormat(DisplayColorFormat format) {
@@ -53,6 +56,11 @@ void DirectDrawOutputStage::Skip(const char* why) {
         return;
     m_skip_reported = true;
     m_display->ReportSkippedFrame(why);
+    if (!m_log ||
+        std::find(m_logged_reasons.begin(), m_logged_reasons.end(), why) != m_logged_reasons.end())
+        return;
+    m_logged_reasons.push_back(why);
+    m_log((std::string("Video output: frame skipped: ") + why + "\n").c_str());
 }
 
 HResult DirectDrawOutputStage::Process(IDataBuffer**, IDataBuffer* in, const StageRequest*) {

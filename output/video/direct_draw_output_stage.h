@@ -4,14 +4,24 @@
 #include "output/converters/converter_registry.h"
 #include "output/video/frame_display.h"
 
+#include <functional>
+#include <vector>
+
 namespace vorlan::output {
 
 class DirectDrawOutputStage final : public shell::ComObject<IStage> {
 public:
     static HResult Create(DirectDrawOutputStage** out);
 
-    // Not owned; null: nothing is shown.
-    void SetDisplay(FrameDisplay* display) { m_display = display; }
+    // Not owned; null: nothing is shown. A new display hears of every reason to skip again.
+    void SetDisplay(FrameDisplay* display) {
+        m_display = display;
+        m_skip_reported = false;
+        m_logged_reasons.clear();
+    }
+    // Gets "Video output: frame skipped: <why>" the first time a frame is skipped for a reason,
+    // so that a window left black has its cause in the log without a line a frame.
+    void SetLog(std::function<void(const char*)> log) { m_log = std::move(log); }
 
     // The target's size, pixel size and kind by the display's colour format; data null, the
     // pitch left as it was. E_FAIL without a display.
@@ -36,6 +46,8 @@ private:
     FrameDisplay* m_display = nullptr;
     shell::ComPtr<ConverterRegistry> m_registry;
     bool m_skip_reported = false;
+    std::function<void(const char*)> m_log;
+    std::vector<const char*> m_logged_reasons; // the texts of Skip's callers, by address
 };
 
 // The kind a display colour format takes (None for an unknown one), and the pixel size of a

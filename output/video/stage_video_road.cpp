@@ -59,4 +59,8 @@ void StageVideoRoad::ClearFrameSurface() {
     m_source->ClearFrame();
 }
 
+void StageVideoRoad::SetLog(std::function<void(const char*)> log) {
+    m_output->SetLog(std::move(log));
+}
+
 } // namespace vorlan::output

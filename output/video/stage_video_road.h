@@ -31,6 +31,7 @@ public:
     void ApplySettings(const engine::RendererSettings* settings) override;
     void SetDisplay(DisplayDevice* display) override;
     void ClearFrameSurface() override;
+    void SetLog(std::function<void(const char*)> log) override;
 
     CompositeVideoStage* Composite() const { return m_composite.Get(); }
 

@@ -197,6 +197,13 @@ TEST_F(RendererRoad, LinesLoggedBeforeTheSinkComeOutInOrder) {
     EXPECT_EQ(world.input.releases, 1);
 }
 
+TEST_F(RendererRoad, ThePictureRoadLogsThroughTheHost) {
+    Start();
+    ASSERT_TRUE(world.video.log) << "the host gave the road its log";
+    world.video.log("Video output: frame skipped: why\n");
+    EXPECT_EQ(sink.lines.back(), u"Video output: frame skipped: why\n");
+}
+
 TEST_F(RendererRoad, InputRecordsByKind) {
     world.input.held = {{0, 0, 0xCD}, {1, 0, -2}}; // the right arrow; the mouse 2 to the left
     Start();

@@ -123,6 +123,7 @@ struct FakeVideoLog {
     std::vector<std::uint16_t> last_frame; // the picture of the last presented frame
     std::int32_t last_width = 0;
     std::int32_t last_height = 0;
+    std::function<void(const char*)> log; // what the host gave the road to log through
 };
 
 class FakeVideoRoad : public VideoRoad {
@@ -152,6 +153,7 @@ public:
     }
     void SetDisplay(DisplayDevice* display) override { m_log.display = display; }
     void ClearFrameSurface() override { ++m_log.cleared; }
+    void SetLog(std::function<void(const char*)> log) override { m_log.log = std::move(log); }
 
 private:
     FakeVideoLog& m_log;

@@ -218,6 +218,39 @@ TEST_F(SoundStreamLogic, CommandsThreeToSevenAreDroppedWhileClosed) {
     EXPECT_TRUE(stream.IsOpen()) << "commands after the end are not run";
 }
 
+// A volume from outside the sound page (an edited INI, an extension tool's settings) is held
+// to the page's range: beyond about +-616000 the factor is infinite and a sample of 0 NaN.
+TEST_F(SoundStreamLogic, AVolumeBeyondTheSoundPagesRangeActsAsItsEnd) {
+    struct VolumeCase {
+        std::int32_t volume;
+        std::int32_t acts_as;
+        const char* why;
+    };
+    constexpr VolumeCase cases[] = {
+        {700000, 1800, "an infinite factor"}, {-700000, -1800, "a factor of 0"},
+        {1801, 1800, "just above the range"}, {-1800, -1800, "the page's lowest"},
+        {650, 650, "an offered volume"},
+    };
+    Open();
+    for (const VolumeCase& c : cases) {
+        stream.Post({SoundCommandId::SetVolume, static_cast<std::uint32_t>(c.volume)});
+        stream.RunCommands();
+        void* buffer = nullptr;
+        std::uint32_t frames = 0, rate = 0, bits = 0;
+        stream.GetBuffer(&buffer, &frames, &rate, &bits);
+        ASSERT_NE(buffer, nullptr) << c.why;
+        auto* samples = static_cast<std::int16_t*>(buffer);
+        const std::vector<std::int16_t> played = {0, 1000, -1000, 3, -3, 32767};
+        std::vector<std::int16_t> expected = played;
+        ApplySoundVolume(expected.data(), static_cast<std::uint32_t>(expected.size()), c.acts_as);
+        std::fill_n(samples, frames * 2, std::int16_t{0});
+        std::copy(played.begin(), played.end(), samples);
+        stream.Commit(frames, buffer);
+        EXPECT_EQ(std::vector<std::int16_t>(samples, samples + played.size()), expected) << c.why;
+        stream.ClearBuffer(); // the next block may be lent
+    }
+}
+
 TEST_F(SoundStreamLogic, ARefusingDeviceLeavesTheStreamClosedAndLendingNothing) {
     state.refuse_open = true;
     stream.Initialize();

@@ -72,6 +72,38 @@ TEST(StageVideoRoad, CarriesTheLentFrameToTheBoundDisplay) {
     rig.Frame(256, 224, 0); // the freed display is not used (the sanitizer build sees it)
 }
 
+// A display whose format no converter reaches shows a black window: the log says why, once per
+// reason and display, not once a frame.
+TEST(StageVideoRoad, LogsWhyAFrameIsNotShownOncePerDisplay) {
+    RoadRig rig;
+    std::vector<std::string> lines;
+    rig.road->SetLog([&](const char* line) { lines.emplace_back(line); });
+    rig.road->ApplySettings(&rig.settings);
+    FakeDisplayLog log;
+    FakeDisplay part(log);
+    rig.road->SetDisplay(&part);
+    rig.bound->info.color_format = DisplayColorFormat::None;
+    rig.Frame(256, 224, 0x001F);
+    rig.Frame(256, 224, 0x001F);
+    const std::string no_converter =
+        "Video output: frame skipped: no converter turns the picture into the display's format\n";
+    EXPECT_EQ(lines, std::vector<std::string>{no_converter});
+    EXPECT_EQ(rig.bound->blits, 0);
+
+    rig.bound->info.color_format = DisplayColorFormat::Xrgb8888;
+    rig.Frame(256, 224, 0x001F);
+    EXPECT_EQ(rig.bound->blits, 1);
+    rig.bound->info.color_format = DisplayColorFormat::None;
+    rig.Frame(256, 224, 0x001F);
+    EXPECT_EQ(lines.size(), 1u) << "the same reason on the same display is in the log already";
+    EXPECT_EQ(rig.bound->reports, 2) << "the display hears of each run of skipped frames";
+
+    rig.road->SetDisplay(&part); // a new mode binds a new display
+    rig.bound->info.color_format = DisplayColorFormat::None;
+    rig.Frame(256, 224, 0x001F);
+    EXPECT_EQ(lines, (std::vector<std::string>{no_converter, no_converter}));
+}
+
 TEST(StageVideoRoad, ClearsTheWholeFrameSurface) {
     RoadRig rig;
     ppu::VideoFrame frame;

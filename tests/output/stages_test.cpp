@@ -422,7 +422,8 @@ TEST(NearestScaler, SamplesBySixteenDotSixteenSteps) {
     struct ScaleCase {
         std::int32_t sw, sh, w, h;
     } const cases[] = {{256, 224, 640, 480}, {256, 224, 512, 448}, {7, 5, 3, 2},
-                       {17, 3, 301, 9},      {301, 13, 17, 40},    {1, 1, 5, 7}};
+                       {17, 3, 301, 9},      {301, 13, 17, 40},    {1, 1, 5, 7},
+                       {17, 3, 34, 3},       {301, 2, 602, 5},     {512, 448, 640, 480}};
     for (const ScaleCase& c : cases) {
         for (const std::int32_t bytes : {2, 4}) {
             TestPicture source(DataKind::Rgb565, c.sw, c.sh, bytes, 2 * bytes);

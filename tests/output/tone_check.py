@@ -3,12 +3,15 @@
 PulseAudio null sink of the test run.
 
     tone_check.py play PLAYER_EXE ROM CHECKER_EXE EXPECT WORK
+    tone_check.py switch PLAYER_EXE ROM CHECKER_EXE EXPECT FIRST_ROM WORK
     tone_check.py nodevice PLAYER_EXE ROM WORK
 
 play: the player runs the ROM on the real devices; once it says "playing", parecord records 3 s
 from the null sink's monitor as 32000 Hz stereo, and vorlan-wav-check (under Wine) measures the
 recording against EXPECT.
-play needs VORLAN_SOUND_ROAD=1 (tone_road.cmake sets it when configured with
+switch: the same after FIRST_ROM has played 300 frames and ROM was loaded in its place, as
+File > open switches games.
+play and switch need VORLAN_SOUND_ROAD=1 (tone_road.cmake sets it when configured with
 -DVORLAN_SOUND_ROAD=ON): on a loaded machine Wine's output drops out now and then.
 nodevice: the player runs with PulseAudio out of its reach and Wine's other audio drivers off:
 it must log the DirectSound failure, run paced at 59-61 frames a second, end cleanly, and the
@@ -40,15 +43,17 @@ def read_log(path):
 class Player:
     """The player under Wine, with its log and stop file in WORK."""
 
-    def __init__(self, exe, rom, work, environment=None):
+    def __init__(self, exe, rom, work, environment=None, first_rom=None):
         self.log = os.path.join(work, "player.log")
         self.stop = os.path.join(work, "stop")
         for left in (self.log, self.stop):  # from an earlier run
             if os.path.exists(left):
                 os.remove(left)
         self.output = open(os.path.join(work, "wine.out"), "w")
+        switch = [windows_path(first_rom), "300"] if first_rom else []
         self.process = subprocess.Popen(["wine", exe, windows_path(rom), windows_path(self.log),
-                                         windows_path(self.stop)], stdin=subprocess.DEVNULL,
+                                         windows_path(self.stop)] + switch,
+                                        stdin=subprocess.DEVNULL,
                                         stdout=self.output, stderr=subprocess.STDOUT,
                                         env=environment)
 
@@ -81,11 +86,11 @@ def peak(wav):
     return max((abs(v) for v in samples), default=0), len(samples) // 2
 
 
-def check_play(player_exe, rom, checker, expect, work):
+def check_play(player_exe, rom, checker, expect, work, first_rom=None):
     wav = os.path.join(work, "sink.wav")
     if os.path.exists(wav):
         os.remove(wav)
-    player = Player(player_exe, rom, work)
+    player = Player(player_exe, rom, work, first_rom=first_rom)
     try:
         if not player.wait_until_playing():
             print("FAILED: the player did not start playing:\n" + player.text())
@@ -158,22 +163,25 @@ def main():
         return SKIP
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
-    if mode == "play":
+    if mode in ("play", "switch"):
         # On a loaded machine Wine's output to the sink drops out for 10 to 15 ms now and then,
         # which breaks the phase whatever the road does; the check runs when asked for.
         if os.environ.get("VORLAN_SOUND_ROAD") != "1":
             print("skipped: set VORLAN_SOUND_ROAD=1 to record the null sink")
             return SKIP
         # A fault of the road shows in every run, a dropout in few: three runs may try.
+        arguments = sys.argv[2:7]
+        if mode == "switch":
+            arguments = sys.argv[2:6] + [work, sys.argv[6]]
         for attempt in range(1, 4):
             print("run %d" % attempt)
-            result = check_play(*sys.argv[2:7])
+            result = check_play(*arguments)
             if result != 1:
                 return result
         return 1
     if mode == "nodevice":
         return check_no_device(*sys.argv[2:5])
-    print("usage: tone_check.py play|nodevice ...")
+    print("usage: tone_check.py play|switch|nodevice ...")
     return 2
 
 

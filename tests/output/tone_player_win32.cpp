@@ -1,9 +1,11 @@
 // Plays a test ROM's sound through the renderer host on the real Windows devices (no picture
 // road): tone_check.py records what reaches the PulseAudio null sink meanwhile.
-//   tone_player ROM LOG STOP
+//   tone_player ROM LOG STOP [FIRST_ROM FIRST_FRAMES]
 // LOG gets the renderer's lines, then "playing" once the tone has started, then "frames N MS"
 // (the frames run and the milliseconds they took) at the end; the player stops when the file
-// STOP exists, or after 30 s.
+// STOP exists, or after 30 s. With FIRST_ROM, that game plays FIRST_FRAMES frames first and ROM
+// is then loaded into the same machine the way the session switches games (the sound restarted
+// before and after the load).
 #include "core/machine/machine.h"
 #include "engine/engine_interfaces.h"
 #include "engine/settings/settings_block.h"
@@ -13,6 +15,7 @@
 #include "shell/crash_guard.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -38,6 +41,7 @@ public:
     void ApplySettings(const engine::RendererSettings*) override {}
     void SetDisplay(output::DisplayDevice*) override {}
     void ClearFrameSurface() override {}
+    void SetLog(std::function<void(const char*)>) override {}
 };
 
 class FileSink final : public engine::SessionSink {
@@ -57,6 +61,11 @@ private:
     std::FILE* m_file;
 };
 
+std::vector<std::uint8_t> ReadFile(const char* path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
 bool Exists(const char* path) {
     return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
 }
@@ -65,15 +74,15 @@ bool Exists(const char* path) {
 
 int main(int argc, char** argv) {
     shell::InstallCrashGuard();
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: tone_player ROM LOG STOP\n");
+    if (argc != 4 && argc != 6) {
+        std::fprintf(stderr, "usage: tone_player ROM LOG STOP [FIRST_ROM FIRST_FRAMES]\n");
         return 2;
     }
-    std::ifstream file(argv[1], std::ios::binary);
-    const std::vector<std::uint8_t> rom{std::istreambuf_iterator<char>(file),
-                                        std::istreambuf_iterator<char>()};
+    const std::vector<std::uint8_t> rom = ReadFile(argv[1]);
+    const std::vector<std::uint8_t> first_rom = argc == 6 ? ReadFile(argv[4]) : rom;
+    const int first_frames = argc == 6 ? std::atoi(argv[5]) : 0;
     std::FILE* log = std::fopen(argv[2], "w");
-    if (rom.empty() || !log) {
+    if (rom.empty() || first_rom.empty() || !log) {
         std::fprintf(stderr, "cannot read the ROM or write the log\n");
         return 1;
     }
@@ -100,16 +109,31 @@ int main(int argc, char** argv) {
         renderer->ApplySettings(&settings.renderer);
         core::Machine machine(renderer.get());
         machine.SetSettings(&settings);
-        if (!machine.LoadCartridge(rom.data(), static_cast<std::int32_t>(rom.size()), nullptr, 0))
-            return 1;
-        const DWORD start = GetTickCount();
-        while (!Exists(argv[3]) && GetTickCount() - start < 30000) {
+        const auto load = [&machine](const std::vector<std::uint8_t>& image) {
+            return machine.LoadCartridge(image.data(), static_cast<std::int32_t>(image.size()),
+                                         nullptr, 0);
+        };
+        const auto run_frame = [&] {
             MSG message;
             while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
                 DispatchMessageW(&message);
             renderer->BeginFrame();
             machine.RunFrame();
             renderer->EndFrame();
+        };
+        if (!load(first_rom))
+            return 1;
+        if (argc == 6) {
+            for (int i = 0; i < first_frames; ++i)
+                run_frame();
+            renderer->RestartSound();
+            if (!load(rom))
+                return 1;
+            renderer->RestartSound();
+        }
+        const DWORD start = GetTickCount();
+        while (!Exists(argv[3]) && GetTickCount() - start < 30000) {
+            run_frame();
             if (++frames == 30) {
                 std::fputs("playing\n", log);
                 std::fflush(log);

@@ -21,6 +21,18 @@ if(WIN32 AND TARGET vorlan_win32 AND TARGET rom_tone_steady)
                 ${CMAKE_BINARY_DIR}/tone_road/null_sink)
         set_tests_properties(tone_road_null_sink PROPERTIES RUN_SERIAL ON TIMEOUT 240
             SKIP_RETURN_CODE 77 ENVIRONMENT VORLAN_SOUND_ROAD=1)
+        # The same tone after the demo's tune has played and the tone ROM took its place, as
+        # File > open switches games.
+        if(TARGET rom_demo)
+            add_test(NAME tone_road_after_switch
+                COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/tone_check.py switch
+                    $<TARGET_FILE:tone_player> ${VORLAN_ROM_OUTPUT_DIR}/tone_steady.sfc
+                    $<TARGET_FILE:vorlan-wav-check>
+                    ${CMAKE_SOURCE_DIR}/tests/roms/tone_steady_road.sound
+                    ${VORLAN_ROM_OUTPUT_DIR}/demo.sfc ${CMAKE_BINARY_DIR}/tone_road/switch)
+            set_tests_properties(tone_road_after_switch PROPERTIES RUN_SERIAL ON TIMEOUT 300
+                SKIP_RETURN_CODE 77 ENVIRONMENT VORLAN_SOUND_ROAD=1)
+        endif()
     endif()
     # Without an audio device the game plays on, paced and silent.
     add_test(NAME tone_road_no_device

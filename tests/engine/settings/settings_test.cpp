@@ -220,8 +220,14 @@ TEST(Settings, LoadedValuesAreHeldToTheirRanges) {
          "idle is below the lowest offered priority"},
         {u"environment", u"cpu_priority", u"-1", d(&SettingsBlock::cpu_priority), u"-1",
          "an offered priority"},
-        {u"renderer", u"sound_volume", u"-9000", r(&RendererSettings::sound_volume), u"-9000",
-         "a volume outside the offered choices harms nothing and is kept"},
+        {u"renderer", u"sound_volume", u"-9000", r(&RendererSettings::sound_volume), u"-1800",
+         "below the sound page's range"},
+        {u"renderer", u"sound_volume", u"700000", r(&RendererSettings::sound_volume), u"1800",
+         "a factor that overflows makes a silent sample NaN"},
+        {u"renderer", u"sound_volume", u"-2147483648", r(&RendererSettings::sound_volume), u"-1800",
+         "the lowest 32-bit number"},
+        {u"renderer", u"sound_volume", u"-650", r(&RendererSettings::sound_volume), u"-650",
+         "an offered volume"},
     };
     for (const StoredCase& c : cases) {
         MemoryProfileStore store;
