@@ -8,6 +8,8 @@
 #include "engine/settings/settings_block.h"
 #include "ppu/ppu_renderer.h"
 
+#include <algorithm>
+
 namespace vorlan::core {
 namespace {
 
@@ -248,19 +250,27 @@ void Scheduler::RunFrame() {
 }
 
 // The loop above, for an instruction that repeats at one cost: the time, the sound CPU and the
-// stop at the next event come out the same, and the loop finds nothing left to run.
+// stop at the next event come out the same, and the loop finds nothing left to run. Repeats
+// between two steps of the sound CPU change nothing, so they are taken together; each step
+// still runs at the time of the repeat it falls in, which is what its port accesses see.
 void Scheduler::RepeatHaltedInstruction() {
     if (!m_repeats_halts)
         return;
     const int32_t clocks = static_cast<int32_t>(MainCpu::TakeRunningClocks());
     if (clocks <= 0)
         return;
+    const int32_t left = m_next_time - m_time;
+    int32_t repeats = left > clocks ? (left + clocks - 1) / clocks : 1;
     do {
-        m_time += clocks;
-        m_apu_debt += clocks;
+        // The repeat that takes the debt above zero, or the last one.
+        const int32_t to_step = m_apu_debt > 0 ? 1 : -m_apu_debt / clocks + 1;
+        const int32_t taken = std::min(to_step, repeats);
+        repeats -= taken;
+        m_time += taken * clocks;
+        m_apu_debt += taken * clocks;
         while (m_apu_debt > 0)
             m_apu_debt -= static_cast<int32_t>(m_spc->Step());
-    } while (m_time < m_next_time);
+    } while (repeats > 0);
 }
 
 bool Scheduler::EndScanline() {
