@@ -116,18 +116,20 @@ void Scheduler::ComputeNextEvent() {
         earlier(SchedulerEvent::RenderLine, m_line_start + RenderLineClock);
     if (!m_hdma_done)
         earlier(SchedulerEvent::HdmaLine, m_line_start + HdmaLineClock);
-    if (IsHirqWanted() && !m_hirq_done && !m_irq_pending && !m_cpu->IsLineAsserted(IrqLine)) {
+    if (!m_hirq_done && !m_irq_pending && IsHirqWanted() && !m_cpu->IsLineAsserted(IrqLine)) {
         const int32_t t = m_line_start + HirqPosition();
         if (when >= t) { // the H-IRQ wins ties
             event = SchedulerEvent::Hirq;
             when = t;
         }
     }
-    const bool waiting = m_cpu->IsWaiting();
-    if (m_irq_pending)
-        earlier(SchedulerEvent::IrqDelivery, waiting ? m_irq_time : m_irq_time + InterruptDelayClocks);
-    if (m_nmi_pending)
-        earlier(SchedulerEvent::NmiDelivery, waiting ? m_nmi_time : m_nmi_time + InterruptDelayClocks);
+    if (m_irq_pending || m_nmi_pending) {
+        const int32_t delay = m_cpu->IsWaiting() ? 0 : InterruptDelayClocks;
+        if (m_irq_pending)
+            earlier(SchedulerEvent::IrqDelivery, m_irq_time + delay);
+        if (m_nmi_pending)
+            earlier(SchedulerEvent::NmiDelivery, m_nmi_time + delay);
+    }
     if (!m_refresh_done)
         earlier(SchedulerEvent::Refresh, m_line_start + RefreshClock);
     m_next_event = event;
