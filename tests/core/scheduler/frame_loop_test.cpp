@@ -13,10 +13,23 @@
 namespace vorlan::core {
 namespace {
 
+// A 128 KB image of NOPs that runs `code` from reset; the native NMI vector points at `nmi`.
+std::vector<uint8_t> CodeImage(const std::vector<uint8_t>& code, const char* title,
+                               uint16_t nmi = tests::HeaderFields().native_nmi) {
+    std::vector<uint8_t> image(128 * 1024, 0xEA);
+    std::memcpy(image.data(), code.data(), code.size());
+    tests::HeaderFields f;
+    f.title = title;
+    f.rom_size_code = 0x07;
+    f.native_nmi = nmi;
+    WriteHeader(image, 0x7FC0, f);
+    tests::FixChecksum(image, 0x7FC0);
+    return image;
+}
+
 // Waits for an H-IRQ with interrupts masked, moves the H-IRQ later on the same line, writes
 // `second` to NMITIMEN before that point and waits again: WRAM $0010 counts the wake-ups.
 std::vector<uint8_t> HirqOffRom(uint8_t second) {
-    std::vector<uint8_t> image(128 * 1024, 0xEA);
     std::vector<uint8_t> code = {
         0x78,             // SEI: WAI wakes on the IRQ line without taking the interrupt
         0x18, 0xFB,       // CLC; XCE
@@ -40,13 +53,7 @@ std::vector<uint8_t> HirqOffRom(uint8_t second) {
         0x80, 0xFE,       // BRA *
     };
     code.insert(code.end(), tail, tail + sizeof tail);
-    std::memcpy(image.data(), code.data(), code.size());
-    tests::HeaderFields f;
-    f.title = "HIRQ OFF";
-    f.rom_size_code = 0x07;
-    WriteHeader(image, 0x7FC0, f);
-    tests::FixChecksum(image, 0x7FC0);
-    return image;
+    return CodeImage(code, "HIRQ OFF");
 }
 
 TEST(FrameLoop, HirqSwitchedOffBeforeItsPositionDoesNotFall) {
@@ -75,7 +82,6 @@ TEST(FrameLoop, HirqSwitchedOffBeforeItsPositionDoesNotFall) {
 // NMI, then latches the counters at once: WRAM $0020-$0023 hold H and V as latched. The
 // sound CPU runs on meanwhile, as it does while the main CPU is halted.
 std::vector<uint8_t> WakeClockRom(bool nmi, uint8_t h, uint8_t v) {
-    std::vector<uint8_t> image(128 * 1024, 0xEA);
     std::vector<uint8_t> code = {
         0x78,             // SEI
         0x18, 0xFB,       // CLC; XCE
@@ -100,15 +106,7 @@ std::vector<uint8_t> WakeClockRom(bool nmi, uint8_t h, uint8_t v) {
         0xDB,                               // STP
     };
     code.insert(code.end(), tail, tail + sizeof tail);
-    std::memcpy(image.data(), code.data(), code.size());
-    tests::HeaderFields f;
-    f.title = "WAKE CLOCK";
-    f.rom_size_code = 0x07;
-    WriteHeader(image, 0x7FC0, f);
-    tests::Put16(image, 0x7FFC, 0x8000);
-    tests::Put16(image, 0x7FEA, latch); // the NMI handler is the latch code after the WAI
-    tests::FixChecksum(image, 0x7FC0);
-    return image;
+    return CodeImage(code, "WAKE CLOCK", latch); // the NMI handler is the latch code
 }
 
 // The halted CPU's repeats are taken in one go up to the next event: the wake-up must fall on
