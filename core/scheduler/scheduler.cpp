@@ -264,9 +264,11 @@ void Scheduler::RepeatHaltedInstruction() {
     const int32_t left = m_next_time - m_time;
     int32_t repeats = left > clocks ? (left + clocks - 1) / clocks : 1;
     do {
-        // The repeat that takes the debt above zero, or the last one.
-        const int32_t to_step = m_apu_debt > 0 ? 1 : -m_apu_debt / clocks + 1;
-        const int32_t taken = std::min(to_step, repeats);
+        // Up to the repeat that takes the debt above zero, or the last one; mostly that is the
+        // next, which needs no division.
+        int32_t taken = 1;
+        if (m_apu_debt + clocks <= 0)
+            taken = std::min(-m_apu_debt / clocks + 1, repeats);
         repeats -= taken;
         m_time += taken * clocks;
         m_apu_debt += taken * clocks;
