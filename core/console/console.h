@@ -149,6 +149,8 @@ private:
     // One channel of RunGeneralDma's write, while its bit stays set.
     void RunDma(uint32_t channel);
     void FetchHdmaEntry(uint32_t channel);
+    // A DMA or HDMA write to a B-bus address, with a scheduler present.
+    void WriteBBus(uint32_t address, uint8_t value);
     bool IsMultitap() const;
     int32_t ControllerType() const;
     uint8_t* HdmaState(uint32_t channel) { return m_hdma_states.data() + channel * HdmaStateBytes; }

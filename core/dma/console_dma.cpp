@@ -61,6 +61,17 @@ void SetIndirectAddress(uint8_t* ch, uint8_t* state, uint16_t address) {
 }
 } // namespace
 
+// Every B-bus address lies on the page of $2100 in bank 0, which only a board could map away
+// from the registers: as a rule the write goes straight to them, without the page dispatch.
+void Console::WriteBBus(uint32_t address, uint8_t value) {
+    if (MemoryMap::write_kind[MemoryMap::PageOf(0x2100)] != PageKind::Io) {
+        WriteIo(address, value);
+        return;
+    }
+    m_scheduler->CatchUp();
+    WriteRegister(address, value);
+}
+
 uint8_t Console::ReadDmaSource(uint32_t address) {
     address &= 0xFFFFFF;
     const uint32_t page = MemoryMap::PageOf(address);
@@ -185,7 +196,7 @@ void Console::RunDma(uint32_t channel) {
                 WriteIo(a_address, byte);
         } else {
             const uint8_t byte = host != nullptr ? host[a] : ReadDmaSource(a_address);
-            WriteIo(b_address, byte);
+            WriteBBus(b_address, byte);
         }
         a = static_cast<uint16_t>(a + step);
         --left;
@@ -295,7 +306,7 @@ void Console::RunHdmaLine() {
                 for (uint32_t i = 0; i < HdmaUnit[pattern]; ++i) {
                     const uint8_t byte = ReadDmaSource(bank | data);
                     data = static_cast<uint16_t>(data + 1);
-                    WriteIo((0x2100u + bbad + DmaPattern[pattern][i]) & 0xFFFF, byte);
+                    WriteBBus((0x2100u + bbad + DmaPattern[pattern][i]) & 0xFFFF, byte);
                     cost += ByteClocks;
                 }
                 if (indirect)

@@ -8,6 +8,8 @@
 #include "engine/settings/settings_block.h"
 #include "ppu/ppu_renderer.h"
 
+#include <algorithm>
+
 namespace vorlan::core {
 namespace {
 
@@ -114,18 +116,20 @@ void Scheduler::ComputeNextEvent() {
         earlier(SchedulerEvent::RenderLine, m_line_start + RenderLineClock);
     if (!m_hdma_done)
         earlier(SchedulerEvent::HdmaLine, m_line_start + HdmaLineClock);
-    if (IsHirqWanted() && !m_hirq_done && !m_irq_pending && !m_cpu->IsLineAsserted(IrqLine)) {
+    if (!m_hirq_done && !m_irq_pending && IsHirqWanted() && !m_cpu->IsLineAsserted(IrqLine)) {
         const int32_t t = m_line_start + HirqPosition();
         if (when >= t) { // the H-IRQ wins ties
             event = SchedulerEvent::Hirq;
             when = t;
         }
     }
-    const bool waiting = m_cpu->IsWaiting();
-    if (m_irq_pending)
-        earlier(SchedulerEvent::IrqDelivery, waiting ? m_irq_time : m_irq_time + InterruptDelayClocks);
-    if (m_nmi_pending)
-        earlier(SchedulerEvent::NmiDelivery, waiting ? m_nmi_time : m_nmi_time + InterruptDelayClocks);
+    if (m_irq_pending || m_nmi_pending) {
+        const int32_t delay = m_cpu->IsWaiting() ? 0 : InterruptDelayClocks;
+        if (m_irq_pending)
+            earlier(SchedulerEvent::IrqDelivery, m_irq_time + delay);
+        if (m_nmi_pending)
+            earlier(SchedulerEvent::NmiDelivery, m_nmi_time + delay);
+    }
     if (!m_refresh_done)
         earlier(SchedulerEvent::Refresh, m_line_start + RefreshClock);
     m_next_event = event;
@@ -248,19 +252,29 @@ void Scheduler::RunFrame() {
 }
 
 // The loop above, for an instruction that repeats at one cost: the time, the sound CPU and the
-// stop at the next event come out the same, and the loop finds nothing left to run.
+// stop at the next event come out the same, and the loop finds nothing left to run. Repeats
+// between two steps of the sound CPU change nothing, so they are taken together; each step
+// still runs at the time of the repeat it falls in, which is what its port accesses see.
 void Scheduler::RepeatHaltedInstruction() {
     if (!m_repeats_halts)
         return;
     const int32_t clocks = static_cast<int32_t>(MainCpu::TakeRunningClocks());
     if (clocks <= 0)
         return;
+    const int32_t left = m_next_time - m_time;
+    int32_t repeats = left > clocks ? (left + clocks - 1) / clocks : 1;
     do {
-        m_time += clocks;
-        m_apu_debt += clocks;
+        // Up to the repeat that takes the debt above zero, or the last one; mostly that is the
+        // next, which needs no division.
+        int32_t taken = 1;
+        if (m_apu_debt + clocks <= 0)
+            taken = std::min(-m_apu_debt / clocks + 1, repeats);
+        repeats -= taken;
+        m_time += taken * clocks;
+        m_apu_debt += taken * clocks;
         while (m_apu_debt > 0)
             m_apu_debt -= static_cast<int32_t>(m_spc->Step());
-    } while (m_time < m_next_time);
+    } while (repeats > 0);
 }
 
 bool Scheduler::EndScanline() {
