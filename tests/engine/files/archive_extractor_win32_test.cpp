@@ -115,6 +115,16 @@ TEST_F(ArchiveWin32, FindsNoImageInAZipWithoutOne) {
     EXPECT_EQ(error.code, LoadError::NoImage);
 }
 
+// The program's UnZip32.dll reads zip alone.
+TEST_F(ArchiveWin32, OurUnZipReadsZipAlone) {
+    Install(u"unzip", u"UnZip32.dll");
+    ASSERT_EQ(Extract(Archive(u"game.zip", u"game.zip")), ReadResult::Read);
+    EXPECT_EQ(bytes, rom);
+    EXPECT_EQ(Extract(Archive(u"game.zip", u"game.7z")), ReadResult::Missing);
+    EXPECT_EQ(error.code, LoadError::ArchiverMissing);
+    EXPECT_EQ(error.detail, u"7-zip32.dll");
+}
+
 TEST_F(ArchiveWin32, HostileMembersWriteNothingOutsideTheFolder) {
     Install(u"seven_zip", u"7-zip32.dll");
     Install(u"unzip", u"UnZip32.dll");

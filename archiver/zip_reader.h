@@ -1,4 +1,4 @@
-/* A small zip reader for the stand-in archiver: walks the central directory of an archive in
+/* The zip reader of our archiver: walks the central directory of an archive in
    memory and gives each member, stored or deflated, with its CRC checked. Portable C, so that
    its hostile-archive tests also run natively under the sanitizers. */
 #ifndef VORLAN_ZIP_READER_H

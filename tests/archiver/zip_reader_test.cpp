@@ -1,6 +1,6 @@
-// The stand-in archiver's zip reader over the fixtures: members, stored and deflated, bad
+// Our archiver's zip reader over the fixtures: members, stored and deflated, bad
 // CRCs, hostile names, and truncated or corrupted archives (run under the sanitizers).
-#include "zip_reader.h"
+#include "archiver/zip_reader.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace vorlan::engine {
+namespace vorlan::archiver {
 namespace {
 
 std::vector<std::uint8_t> Fixture(const char* name) {
@@ -93,4 +93,4 @@ TEST(ZipReader, SurvivesEveryTruncationAndCorruption) {
 }
 
 } // namespace
-} // namespace vorlan::engine
+} // namespace vorlan::archiver

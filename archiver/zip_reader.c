@@ -1,5 +1,5 @@
-/* The stand-in archiver's zip reader. */
-#include "zip_reader.h"
+/* The zip reader of our archiver. */
+#include "archiver/zip_reader.h"
 
 #include <stdlib.h>
 #include <string.h>
