@@ -66,13 +66,16 @@ static int EndsWithExtension(const char* name, size_t length, const char* extens
 int ArchiverMemberPath(const struct ArchiverCommand* command, const char* name, size_t length,
                        char* path, size_t path_size) {
     const size_t folder_length = strlen(command->folder);
-    size_t start = 0, i;
-    if (!ZipIsSafeName(name, length) || !EndsWithExtension(name, length, command->extension))
+    size_t file_name = 0, start, i;
+    if (!ZipIsSafeName(name, length))
         return 0;
-    if (!command->keep_folders)
-        for (i = 0; i < length; ++i)
-            if (name[i] == '/' || name[i] == '\\')
-                start = i + 1;
+    for (i = 0; i < length; ++i)
+        if (name[i] == '/' || name[i] == '\\')
+            file_name = i + 1;
+    /* On the file's own name, so that "dir/.sfc" does not become a file named ".sfc". */
+    if (!EndsWithExtension(name + file_name, length - file_name, command->extension))
+        return 0;
+    start = command->keep_folders ? 0 : file_name;
     if (path_size > ArchiverMaxPath)
         path_size = ArchiverMaxPath;
     if (folder_length >= path_size || length - start >= path_size - folder_length)

@@ -13,8 +13,8 @@ extern "C" {
 
 #define ArchiverMaxPath 1024
 #define ArchiverMaxExtension 32
-/* The largest member inflated. */
-#define ArchiverMaxMemberBytes (64u * 1024 * 1024)
+/* The engine reads no ROM image beyond 32 MB, so a larger member is never inflated. */
+#define ArchiverMaxMemberBytes (32u * 1024 * 1024)
 /* An archive is read whole into memory: a ROM image and its zip structure fit in this. */
 #define ArchiverMaxArchiveBytes (64u * 1024 * 1024)
 

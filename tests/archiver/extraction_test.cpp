@@ -1,8 +1,9 @@
-// Our archiver's command lines and member paths, over the engine's own zip rows
+// Our archiver's command lines, member paths and size limits, over the engine's own zip rows
 // and the fixtures.
 #include "archiver/extraction.h"
 #include "archiver/zip_reader.h"
 #include "engine/files/archive_extractor.h"
+#include "engine/files/whole_file.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -12,6 +13,9 @@
 
 namespace vorlan::archiver {
 namespace {
+
+static_assert(ArchiverMaxMemberBytes == engine::RomFileLimitBytes,
+              "the archiver inflates no member the engine would refuse");
 
 std::vector<std::uint8_t> Fixture(const char* name) {
     std::ifstream in(std::string(VORLAN_ARCHIVER_FIXTURES) + name, std::ios::binary);
@@ -75,9 +79,12 @@ constexpr PathCase PathCases[] = {
     {"game.smc", 0, nullptr, "another extension"},
     {"game.sfc.txt", 0, nullptr, "the extension must end the name"},
     {".sfc", 0, nullptr, "an extension alone"},
+    {"dir/.sfc", 0, nullptr, "an extension alone once the folders go"},
+    {"dir/.sfc", 1, nullptr, "an extension alone as the file's name"},
     {"../game.sfc", 0, nullptr, "a parent, even with folders dropped"},
     {"C:/game.sfc", 0, nullptr, "a drive"},
     {"/game.sfc", 1, nullptr, "a leading separator"},
+    {"CON.sfc", 0, nullptr, "a device"},
 };
 
 TEST(ArchiverMember, WritesOnlySafeMembersOfTheExtensionInsideTheFolder) {
@@ -113,6 +120,24 @@ struct Written {
 
 void Record(void* context, const char* path, const std::uint8_t*, size_t size, int) {
     static_cast<std::vector<Written>*>(context)->push_back({path, size});
+}
+
+// A member beyond the image limit is never inflated, so never written; one at the limit is.
+TEST(ArchiverExtraction, InflatesNoMemberBeyondTheImageLimit) {
+    ArchiverCommand command = {"C:\\a.zip", "C:\\t\\", "sfc", 0};
+    std::vector<Written> written;
+    const std::vector<std::uint8_t> too_large = Fixture("too_large.zip");
+    ASSERT_FALSE(too_large.empty());
+    EXPECT_EQ(
+        ArchiverExtractMembers(&command, too_large.data(), too_large.size(), Record, &written),
+        ZipUnsupported);
+    EXPECT_TRUE(written.empty());
+    const std::vector<std::uint8_t> at_limit = Fixture("at_limit.zip");
+    EXPECT_EQ(ArchiverExtractMembers(&command, at_limit.data(), at_limit.size(), Record, &written),
+              ZipOk);
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].path, "C:\\t\\at_limit.sfc");
+    EXPECT_EQ(written[0].size, ArchiverMaxMemberBytes);
 }
 
 TEST(ArchiverExtraction, HostileMembersReachNoWriter) {
