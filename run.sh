@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the windows build's vorlan.exe and runs it under Wine on ROM (or the bundled demo ROM)
-# from build/run/, where "VORLAN.ini", save\ and plugin\ stay between runs. On the user's display
-# it runs until the window is closed. Without DISPLAY it starts its own Xvfb, lets the game run
-# a few seconds, saves a screenshot of the window as build/run/vorlan.png and closes the program
-# through its menu. A normal close ends vorlan.exe with exit code 1, which counts as success.
+# Builds the windows build's vorlan.exe and our archiver UnZip32.dll and runs the program under
+# Wine on ROM (or the bundled demo ROM) from build/run/, where "VORLAN.ini", save\ and plugin\
+# stay between runs. On the user's display it runs until the window is closed. Without DISPLAY
+# it starts its own Xvfb, lets the game run a few seconds, saves a screenshot of the window as
+# build/run/vorlan.png and closes the program through its menu. A normal close ends vorlan.exe
+# with exit code 1, which counts as success.
 #
 # ./run.sh --headless [ROM] runs the native headless host instead: 600 frames, the last one
 # written to a PNG under build/run/.
@@ -49,14 +50,15 @@ fi
 
 tools/install_packages.sh windows
 cmake --preset windows >/dev/null
-targets=(vorlan)
+targets=(vorlan unzip32)
 [ -n "$rom" ] || targets+=(rom_demo)
 cmake --build build/windows -j"$jobs" --target "${targets[@]}"
 [ -n "$rom" ] || rom=$here/build/windows/roms/demo.sfc
 
 run_dir=$here/build/run
 mkdir -p "$run_dir"
-cp build/windows/program/vorlan.exe "$run_dir/"
+# Our archiver beside the program, where the engine looks for it: zipped ROMs open.
+cp build/windows/program/vorlan.exe build/windows/archiver/UnZip32.dll "$run_dir/"
 
 # setup_wine, start_display and start_sound; the prefix is kept between runs.
 export LC_ALL=C.UTF-8

@@ -20,8 +20,12 @@ if(VORLAN_SANITIZE)
     target_link_options(vorlan_options INTERFACE -fsanitize=address,undefined,float-cast-overflow)
 endif()
 if(VORLAN_FUZZ)
-    target_compile_options(vorlan_options INTERFACE -fsanitize=fuzzer-no-link,address)
-    target_link_options(vorlan_options INTERFACE -fsanitize=address)
+    # Undefined behaviour ends a run as a crash does, a float that leaves the integer range on
+    # conversion included.
+    target_compile_options(vorlan_options INTERFACE
+        -fsanitize=fuzzer-no-link,address,undefined,float-cast-overflow
+        -fno-sanitize-recover=undefined,float-cast-overflow)
+    target_link_options(vorlan_options INTERFACE -fsanitize=address,undefined,float-cast-overflow)
 endif()
 
 # Collects the .cpp files under the given top folders, leaving out *_win32 files.

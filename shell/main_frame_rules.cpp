@@ -99,7 +99,9 @@ std::optional<std::u16string> HandOverPath(std::uintptr_t data_kind, const void*
                                            std::uint32_t size_bytes) {
     if (data_kind != 0 || data == nullptr)
         return std::nullopt;
-    const std::size_t units = size_bytes / 2;
+    // The size is the sender's: only as many units are read as a path may have, and one more to
+    // tell a path that is too long.
+    const std::size_t units = std::min<std::size_t>(size_bytes / 2, MaxHandOverPath + 1);
     std::u16string path(units, u'\0');
     std::memcpy(path.data(), data, units * 2);
     path.resize(std::find(path.begin(), path.end(), u'\0') - path.begin());

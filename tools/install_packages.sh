@@ -8,7 +8,7 @@ set -euo pipefail
 # Python for the test ROMs. The sanitizer build uses g++'s own runtimes.
 common=(cmake ninja-build g++ googletest libgtest-dev libgmock-dev libpng-dev zlib1g-dev
     nlohmann-json3-dev cc65 python3)
-# mingw-w64's posix-thread compilers, its zlib (the stand-in archiver's deflate), the 32-bit Wine
+# mingw-w64's posix-thread compilers, its zlib (our archiver's deflate), the 32-bit Wine
 # to run what they build, and for the display and sound tests Xvfb, xdotool, ImageMagick, a
 # PulseAudio null sink and parecord; a Japanese font for the menus and dialogs; xmessage as
 # another program's window for the focus checks.

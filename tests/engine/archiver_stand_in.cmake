@@ -1,44 +1,28 @@
-# The stand-in archiver: its portable zip reader (linked into engine_tests in every build, so
-# that the hostile-archive tests also run under the sanitizers) and, in the windows build, its
-# DLL variants and the zip fixtures of the Wine tests.
+# The engine's archive tests: our archiver's extraction as a row (every build, so that the
+# archive road also runs under the sanitizers) over the zip fixtures of tests/archiver/, and in the
+# windows build the stand-in archiver DLLs: UnZip32.dll itself, and our archiver behind each other
+# row's export with the test-only variants.
 if(NOT TARGET engine_tests)
     return()
 endif()
-set(stand_in_dir ${CMAKE_CURRENT_LIST_DIR}/files/archiver_stand_in)
-add_library(vorlan_zip_reader STATIC ${stand_in_dir}/zip_reader.c)
-set_target_properties(vorlan_zip_reader PROPERTIES C_STANDARD 99)
-target_include_directories(vorlan_zip_reader PUBLIC ${stand_in_dir})
-target_link_libraries(vorlan_zip_reader PUBLIC vorlan_options)
-if(WIN32)
-    target_link_libraries(vorlan_zip_reader PUBLIC -l:libz.a) # mingw-w64's static zlib
-else()
-    target_link_libraries(vorlan_zip_reader PUBLIC z)
-endif()
-target_link_libraries(engine_tests PRIVATE vorlan_zip_reader)
-
-# The fixtures: a test image, its zip by cmake's own zip writer, the hostile ones by python.
-set(fixtures ${CMAKE_BINARY_DIR}/archiver_fixtures)
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
-set(fixture_rom ${fixtures}/game.sfc)
-add_custom_command(OUTPUT ${fixture_rom} ${fixtures}/game.zip ${fixtures}/hostile.zip
-        ${fixtures}/in_folder.zip ${fixtures}/no_rom.zip ${fixtures}/two_roms.zip
-        ${fixtures}/bad_crc.zip
-    COMMAND ${Python3_EXECUTABLE} ${stand_in_dir}/make_hostile_zips.py ${fixtures}
-    COMMAND ${CMAKE_COMMAND} -E chdir ${fixtures} ${CMAKE_COMMAND} -E tar cf game.zip
-        --format=zip game.sfc
-    DEPENDS ${stand_in_dir}/make_hostile_zips.py
-    COMMENT "Writing the archive fixtures"
-    VERBATIM)
-add_custom_target(archiver_fixtures DEPENDS ${fixture_rom})
+target_link_libraries(engine_tests PRIVATE vorlan_archiver)
 add_dependencies(engine_tests archiver_fixtures)
 target_compile_definitions(engine_tests PRIVATE
-    VORLAN_ARCHIVER_FIXTURES="${VORLAN_HOST_ROOT}${fixtures}/")
-
+    VORLAN_ARCHIVER_FIXTURES="${VORLAN_HOST_ROOT}${VORLAN_ARCHIVER_FIXTURE_DIR}/")
 if(NOT WIN32)
     return()
 endif()
-# Each variant: a DLL file name, the export the .def file names, and the switches.
+set(stand_in_dir ${CMAKE_CURRENT_LIST_DIR}/files/archiver_stand_in)
 set(stand_in_out ${CMAKE_BINARY_DIR}/archiver_stand_in)
+# The program's own UnZip32.dll serves as the plain zip row.
+add_custom_target(stand_in_unzip
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:unzip32>
+        ${stand_in_out}/unzip/UnZip32.dll
+    VERBATIM)
+add_dependencies(stand_in_unzip unzip32)
+add_dependencies(engine_tests stand_in_unzip)
+
+# Each variant: a DLL file name, the export the .def file names, and the switches.
 function(vorlan_stand_in variant dll export)
     set(target stand_in_${variant})
     set(def ${stand_in_out}/${variant}.def)
@@ -53,12 +37,11 @@ function(vorlan_stand_in variant dll export)
         C_STANDARD 99 RUNTIME_OUTPUT_DIRECTORY ${stand_in_out}/${variant}
         ARCHIVE_OUTPUT_DIRECTORY ${stand_in_out}/${variant}/lib)
     target_compile_definitions(${target} PRIVATE ${ARGN})
-    target_link_libraries(${target} PRIVATE vorlan_zip_reader)
+    target_link_libraries(${target} PRIVATE vorlan_archiver_win32)
     target_link_options(${target} PRIVATE -static-libgcc)
     add_dependencies(engine_tests ${target})
 endfunction()
 vorlan_stand_in(seven_zip 7-zip32.dll SevenZip)
-vorlan_stand_in(unzip UnZip32.dll UnZip)
 vorlan_stand_in(no_export 7-zip32.dll "")
 vorlan_stand_in(nothing 7-zip32.dll SevenZip STAND_IN_EXTRACTS_NOTHING)
 vorlan_stand_in(planted 7-zip32.dll SevenZip STAND_IN_PLANTED)

@@ -14,7 +14,7 @@ list(SORT fuzz_sources)
 foreach(src ${fuzz_sources})
     get_filename_component(name ${src} NAME_WE)
     add_executable(${name} ${src})
-    target_link_libraries(${name} PRIVATE vorlan_host vorlan_console)
+    target_link_libraries(${name} PRIVATE vorlan_host vorlan_console vorlan_archiver)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer,address)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
     # The corpus grows in the build folder from run to run; crash inputs land in artifacts/.

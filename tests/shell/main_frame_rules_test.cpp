@@ -107,6 +107,17 @@ TEST(HandOverPathTest, TakesOnlyAWellFormedPath) {
             << c.why;
 }
 
+// The payload's size is the sender's: a path is read from the first 1024 units at most, so a
+// payload of 4 GB costs no copy of it (this buffer holds 1024 units and the terminator).
+TEST(HandOverPathTest, ReadsNoMoreOfAPayloadThanAPathCanHold) {
+    std::u16string payload(MaxHandOverPath + 1, u'x');
+    payload[8] = u'\0';
+    EXPECT_EQ(HandOverPath(0, payload.data(), 0xFFFFFFFFu), std::u16string(8, u'x'));
+    payload[8] = u'x';
+    EXPECT_EQ(HandOverPath(0, payload.data(), 0xFFFFFFFFu), std::nullopt)
+        << "no NUL in the first 1024 units: too long";
+}
+
 struct EngineFixture {
     EngineFixture() { CreateComObject(&engine); }
     ~EngineFixture() { engine->Release(); }

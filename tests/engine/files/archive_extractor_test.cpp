@@ -1,8 +1,8 @@
 // The archive rows and the extraction road, with fake archiver functions that extract by the
 // command line they receive.
+#include "archiver/extraction.h"
 #include "engine/files/archive_extractor.h"
 #include "tests/support/native_game_file_system.h"
-#include "zip_reader.h"
 
 #include <filesystem>
 #include <fstream>
@@ -229,46 +229,37 @@ TEST(ArchiveExtractor, RemovesTheFolderAndAllInItButNeverFollowsALink) {
     }
 }
 
-// The stand-in's own zip reader as the first zip row: it extracts the members of the real
-// archive that end in the extension (folders dropped), read-only, and leaves a read-only file two
-// folders down and a folder link to `outside`.
+// Our archiver's extraction as the first zip row: it writes the members of the real archive that
+// its rules let through, read-only, and leaves a read-only file two folders down and a folder link
+// to `outside`.
 class ZipArchiver final : public Archiver {
 public:
     ZipArchiver(tests::NativeGameFileSystem& files, fs::path outside)
         : m_files(files), m_outside(std::move(outside)) {}
     void Run(const std::string& command) override {
-        const ParsedCommand parsed = Parse(command);
-        const std::string archive = m_files.FileText(m_files.FromAnsi(parsed.quoted.at(0)));
-        m_folder = m_files.FromAnsi(parsed.quoted.at(1));
-        m_extension = "." + parsed.extension;
+        ArchiverCommand parsed;
+        ASSERT_TRUE(ArchiverParseCommand(command.c_str(), &parsed)) << command;
+        const std::string archive = m_files.FileText(m_files.FromAnsi(parsed.archive));
+        const std::u16string folder = m_files.FromAnsi(parsed.folder);
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(archive.data());
-        ZipForEachMember(bytes, archive.size(), 1u << 20, &ZipArchiver::Member, this);
-        m_files.PutFile(m_folder + u"sub\\deeper\\locked.txt", "x");
-        fs::permissions(m_files.Native(m_folder + u"sub\\deeper\\locked.txt"),
-                        fs::perms::owner_read);
+        ArchiverExtractMembers(&parsed, bytes, archive.size(), &ZipArchiver::Write, this);
+        m_files.PutFile(folder + u"sub\\deeper\\locked.txt", "x");
+        fs::permissions(m_files.Native(folder + u"sub\\deeper\\locked.txt"), fs::perms::owner_read);
         std::error_code ignored;
-        fs::create_directory_symlink(m_outside, m_files.Native(m_folder + u"link"), ignored);
+        fs::create_directory_symlink(m_outside, m_files.Native(folder + u"link"), ignored);
     }
 
 private:
-    static int Member(void* context, const char* name, size_t length, const std::uint8_t* data,
-                      size_t size) {
+    static void Write(void* context, const char* path, const std::uint8_t* data, size_t size,
+                      int /*keep_folders*/) {
         auto* self = static_cast<ZipArchiver*>(context);
-        std::string member(name, length);
-        if (!ZipIsSafeName(name, length) || member.size() <= self->m_extension.size() ||
-            member.substr(member.size() - self->m_extension.size()) != self->m_extension)
-            return 0;
-        member = member.substr(member.find_last_of('/') + 1);
-        const std::u16string path = self->m_folder + self->m_files.FromAnsi(member);
-        self->m_files.PutFile(path, std::string(reinterpret_cast<const char*>(data), size));
-        fs::permissions(self->m_files.Native(path), fs::perms::owner_read);
-        return 0;
+        const std::u16string target = self->m_files.FromAnsi(path);
+        self->m_files.PutFile(target, std::string(reinterpret_cast<const char*>(data), size));
+        fs::permissions(self->m_files.Native(target), fs::perms::owner_read);
     }
 
     tests::NativeGameFileSystem& m_files;
     fs::path m_outside;
-    std::u16string m_folder;
-    std::string m_extension;
 };
 
 class ZipLoader final : public ArchiverLoader {

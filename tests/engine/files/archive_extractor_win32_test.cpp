@@ -115,6 +115,19 @@ TEST_F(ArchiveWin32, FindsNoImageInAZipWithoutOne) {
     EXPECT_EQ(error.code, LoadError::NoImage);
 }
 
+// The program's UnZip32.dll reads zip alone, and inflates no member beyond the image limit:
+// nothing is written, so the load finds no image instead of a 32 MB file to refuse.
+TEST_F(ArchiveWin32, OurUnZipReadsZipAloneAndNothingBeyondTheImageLimit) {
+    Install(u"unzip", u"UnZip32.dll");
+    ASSERT_EQ(Extract(Archive(u"game.zip", u"game.zip")), ReadResult::Read);
+    EXPECT_EQ(bytes, rom);
+    EXPECT_EQ(Extract(Archive(u"game.zip", u"game.7z")), ReadResult::Missing);
+    EXPECT_EQ(error.code, LoadError::ArchiverMissing);
+    EXPECT_EQ(error.detail, u"7-zip32.dll");
+    EXPECT_EQ(Extract(Archive(u"too_large.zip", u"big.zip")), ReadResult::Missing);
+    EXPECT_EQ(error.code, LoadError::NoImage);
+}
+
 TEST_F(ArchiveWin32, HostileMembersWriteNothingOutsideTheFolder) {
     Install(u"seven_zip", u"7-zip32.dll");
     Install(u"unzip", u"UnZip32.dll");

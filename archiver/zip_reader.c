@@ -1,5 +1,5 @@
-/* The stand-in archiver's zip reader. */
-#include "zip_reader.h"
+/* The zip reader of our archiver. */
+#include "archiver/zip_reader.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -122,19 +122,58 @@ int ZipForEachMember(const uint8_t* archive, size_t archive_size, size_t max_mem
     return result;
 }
 
+/* A part of the name that Windows reads as the parent, the folder itself or nothing: Windows
+   drops trailing dots and spaces, so "...", ". ." and ".. " all count. */
+static int IsDotsAndSpaces(const char* part, size_t length) {
+    size_t i;
+    for (i = 0; i < length; ++i)
+        if (part[i] != '.' && part[i] != ' ')
+            return 0;
+    return 1;
+}
+
+static int LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
+}
+
+/* CON, PRN, AUX, NUL, COM0-9 and LPT0-9, with any extension: Windows opens the device instead
+   of a file of that name in any folder. */
+static int IsDeviceName(const char* part, size_t length) {
+    static const char* const Devices[] = {"con", "prn", "aux", "nul"};
+    size_t stem = 0, i;
+    while (stem < length && part[stem] != '.')
+        ++stem;
+    while (stem > 0 && part[stem - 1] == ' ')
+        --stem;
+    if (stem == 4 && (part[3] >= '0' && part[3] <= '9')) {
+        const char a = (char)LowerAscii(part[0]), b = (char)LowerAscii(part[1]),
+                   c = (char)LowerAscii(part[2]);
+        return (a == 'c' && b == 'o' && c == 'm') || (a == 'l' && b == 'p' && c == 't');
+    }
+    if (stem != 3)
+        return 0;
+    for (i = 0; i < sizeof Devices / sizeof Devices[0]; ++i)
+        if (LowerAscii(part[0]) == Devices[i][0] && LowerAscii(part[1]) == Devices[i][1] &&
+            LowerAscii(part[2]) == Devices[i][2])
+            return 1;
+    return 0;
+}
+
 int ZipIsSafeName(const char* name, size_t length) {
     size_t start = 0, i;
-    if (length == 0 || name[0] == '/' || name[0] == '\\')
+    if (length == 0)
         return 0;
     for (i = 0; i < length; ++i)
-        if (name[i] == ':' || name[i] == 0)
+        if (name[i] == ':' || (unsigned char)name[i] < 0x20)
             return 0;
     for (i = 0; i <= length; ++i) {
         if (i == length || name[i] == '/' || name[i] == '\\') {
-            if (i - start == 2 && name[start] == '.' && name[start + 1] == '.')
+            const size_t part_length = i - start;
+            if (part_length == 0 || IsDotsAndSpaces(name + start, part_length) ||
+                IsDeviceName(name + start, part_length))
                 return 0;
             start = i + 1;
         }
     }
-    return name[length - 1] != '/' && name[length - 1] != '\\';
+    return 1;
 }

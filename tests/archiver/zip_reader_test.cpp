@@ -1,6 +1,6 @@
-// The stand-in archiver's zip reader over the fixtures: members, stored and deflated, bad
+// Our archiver's zip reader over the fixtures: members, stored and deflated, bad
 // CRCs, hostile names, and truncated or corrupted archives (run under the sanitizers).
-#include "zip_reader.h"
+#include "archiver/zip_reader.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace vorlan::engine {
+namespace vorlan::archiver {
 namespace {
 
 std::vector<std::uint8_t> Fixture(const char* name) {
@@ -58,16 +58,47 @@ TEST(ZipReader, RefusesAMemberWithABadCrc) {
     EXPECT_TRUE(members.empty());
 }
 
+struct NameCase {
+    const char* name;
+    bool safe;
+    const char* why;
+};
+
+constexpr NameCase NameCases[] = {
+    {"a.sfc", true, "a plain name"},
+    {"game/inner.sfc", true, "a folder below the extraction folder"},
+    {"..a.sfc", true, "dots that begin a name"},
+    {"a..b/c.sfc", true, "dots inside a folder's name"},
+    {"console.sfc", true, "a name that only begins like a device"},
+    {"com10.sfc", true, "no device has two digits"},
+    {"", false, "an empty name"},
+    {"a/../b.sfc", false, "a parent inside the name"},
+    {"..", false, "the parent"},
+    {"x\\..\\y", false, "a parent between backslashes"},
+    {"D:x.sfc", false, "a drive"},
+    {"a.sfc:stream", false, "a stream of a file"},
+    {"folder/", false, "a folder entry"},
+    {"/x.sfc", false, "a leading separator"},
+    {"\\\\server\\x.sfc", false, "a network path"},
+    {"a//b.sfc", false, "an empty part"},
+    {".../x.sfc", false, "Windows reads three dots as a folder of its own"},
+    {".. /x.sfc", false, "a trailing blank that Windows drops, leaving the parent"},
+    {"./x.sfc", false, "the folder itself"},
+    {"CON.sfc", false, "a device with an extension"},
+    {"sub/nul .sfc", false, "a device with a trailing blank, in a folder"},
+    {"Lpt1.sfc", false, "a numbered device, any case"},
+    {"a\x01.sfc", false, "a control character"},
+};
+
 TEST(ZipReader, TellsHostileNamesApart) {
     std::vector<Member> members;
     ASSERT_EQ(Walk(Fixture("hostile.zip"), members), ZipOk);
     ASSERT_EQ(members.size(), 4u);
     for (const Member& member : members)
         EXPECT_FALSE(ZipIsSafeName(member.name.data(), member.name.size())) << member.name;
-    for (const char* safe : {"a.sfc", "game/inner.sfc", "..a.sfc", "a..b/c.sfc"})
-        EXPECT_TRUE(ZipIsSafeName(safe, std::char_traits<char>::length(safe))) << safe;
-    for (const char* bad : {"", "a/../b.sfc", "..", "x\\..\\y", "D:x.sfc", "folder/"})
-        EXPECT_FALSE(ZipIsSafeName(bad, std::char_traits<char>::length(bad))) << bad;
+    for (const NameCase& c : NameCases)
+        EXPECT_EQ(ZipIsSafeName(c.name, std::char_traits<char>::length(c.name)) != 0, c.safe)
+            << c.name << ": " << c.why;
 }
 
 // Cut or flipped bytes anywhere: nothing is read outside the archive (the sanitizers watch),
@@ -93,4 +124,4 @@ TEST(ZipReader, SurvivesEveryTruncationAndCorruption) {
 }
 
 } // namespace
-} // namespace vorlan::engine
+} // namespace vorlan::archiver

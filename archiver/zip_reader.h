@@ -1,4 +1,4 @@
-/* A small zip reader for the stand-in archiver: walks the central directory of an archive in
+/* The zip reader of our archiver: walks the central directory of an archive in
    memory and gives each member, stored or deflated, with its CRC checked. Portable C, so that
    its hostile-archive tests also run natively under the sanitizers. */
 #ifndef VORLAN_ZIP_READER_H
@@ -29,8 +29,9 @@ typedef int (*ZipMemberSink)(void* context, const char* name, size_t name_length
 int ZipForEachMember(const uint8_t* archive, size_t archive_size, size_t max_member_bytes,
                      ZipMemberSink sink, void* context);
 
-/* A member name that may be written below a folder: no drive, no leading separator, no ".."
-   component, no empty name. */
+/* A member name that may be written below a folder: no drive or stream (no ':' at all), no
+   control character, no empty part (so no leading, trailing or doubled separator), no part of
+   dots and spaces alone (".." and what Windows reads as it) and no device name ("CON.sfc"). */
 int ZipIsSafeName(const char* name, size_t length);
 
 #ifdef __cplusplus

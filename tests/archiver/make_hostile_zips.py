@@ -34,3 +34,10 @@ crc = zipfile.crc32(rom).to_bytes(4, "little")
 bad = ((zipfile.crc32(rom) ^ 0xFFFFFFFF) & 0xFFFFFFFF).to_bytes(4, "little")
 data = data.replace(crc, bad)
 (out / "bad_crc.zip").write_bytes(bytes(data))
+
+# Members at and one byte beyond the 32 MB image limit (zeros deflate to a few KB): the one
+# beyond is never inflated.
+limit = 32 * 1024 * 1024
+for name, size in (("at_limit", limit), ("too_large", limit + 1)):
+    with zipfile.ZipFile(out / (name + ".zip"), "w", zipfile.ZIP_DEFLATED) as archive:
+        archive.writestr(name + ".sfc", bytes(size))

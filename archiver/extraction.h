@@ -1,0 +1,53 @@
+/* What our archiver does with one command line, without the file system: the command's archive,
+   folder and extension, which members of a zip may be written and where, and the size limits.
+   Portable C; the DLL (archiver_win32.c) reads the archive and writes what this decides. */
+#ifndef VORLAN_ARCHIVER_EXTRACTION_H
+#define VORLAN_ARCHIVER_EXTRACTION_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define ArchiverMaxPath 1024
+#define ArchiverMaxExtension 32
+/* The engine reads no ROM image beyond 32 MB, so a larger member is never inflated. */
+#define ArchiverMaxMemberBytes (32u * 1024 * 1024)
+/* An archive is read whole into memory: a ROM image and its zip structure fit in this. */
+#define ArchiverMaxArchiveBytes (64u * 1024 * 1024)
+
+struct ArchiverCommand {
+    char archive[ArchiverMaxPath];
+    char folder[ArchiverMaxPath]; /* with its trailing backslash, as the engine gives it */
+    char extension[ArchiverMaxExtension];
+    int keep_folders;
+};
+
+/* The engine's zip command lines: the archive and the folder are the first two quoted texts,
+   the extension follows the last "*.". "x ..." (the first zip row) keeps member folders; "-j"
+   and the other rows drop them. False for a line that lacks one of them or is too long. */
+int ArchiverParseCommand(const char* command, struct ArchiverCommand* out);
+
+/* The path a member is written to: the folder and the member's name (its folders dropped unless
+   the command keeps them), '/' made '\'. False when the member is not written: a name that is
+   not safe (ZipIsSafeName), another extension, or a path of ArchiverMaxPath or more. */
+int ArchiverMemberPath(const struct ArchiverCommand* command, const char* name, size_t length,
+                       char* path, size_t path_size);
+
+/* Writes one member's bytes to path; folders on the way are the writer's to make when the
+   command keeps them. Its result is not used: a member that cannot be written is left out. */
+typedef void (*ArchiverWriter)(void* context, const char* path, const uint8_t* data, size_t size,
+                               int keep_folders);
+
+/* Every member of the archive that comes out whole, within ArchiverMaxMemberBytes, whose path
+   ArchiverMemberPath gives, goes to the writer. Returns ZipForEachMember's result. */
+int ArchiverExtractMembers(const struct ArchiverCommand* command, const uint8_t* archive,
+                           size_t archive_size, ArchiverWriter writer, void* context);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,154 @@
+// Our archiver's command lines, member paths and size limits, over the engine's own zip rows
+// and the fixtures.
+#include "archiver/extraction.h"
+#include "archiver/zip_reader.h"
+#include "engine/files/archive_extractor.h"
+#include "engine/files/whole_file.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace vorlan::archiver {
+namespace {
+
+static_assert(ArchiverMaxMemberBytes == engine::RomFileLimitBytes,
+              "the archiver inflates no member the engine would refuse");
+
+std::vector<std::uint8_t> Fixture(const char* name) {
+    std::ifstream in(std::string(VORLAN_ARCHIVER_FIXTURES) + name, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string Ansi(const std::u16string& text) {
+    return std::string(text.begin(), text.end());
+}
+
+// The command line the engine gives a zip row.
+std::string RowCommand(std::size_t row, const char16_t* extension) {
+    return Ansi(engine::FormatArchiverCommand(engine::ArchiverTable[row], u"C:\\roms\\game.zip",
+                                              u"C:\\tmp\\vorlan-1\\", extension));
+}
+
+TEST(ArchiverCommand, ReadsBothZipRowsOfTheEngine) {
+    ASSERT_EQ(engine::ArchiverTable[1].dll, u"7-zip32.dll");
+    ASSERT_EQ(engine::ArchiverTable[2].dll, u"UnZip32.dll");
+    for (std::size_t row : {1u, 2u}) {
+        ArchiverCommand parsed;
+        ASSERT_TRUE(ArchiverParseCommand(RowCommand(row, u"sfc").c_str(), &parsed)) << row;
+        EXPECT_STREQ(parsed.archive, "C:\\roms\\game.zip");
+        EXPECT_STREQ(parsed.folder, "C:\\tmp\\vorlan-1\\");
+        EXPECT_STREQ(parsed.extension, "sfc");
+        EXPECT_EQ(parsed.keep_folders, row == 1 ? 1 : 0) << "only the first row keeps folders";
+    }
+}
+
+TEST(ArchiverCommand, RefusesALineItCannotUse) {
+    const std::string long_path(ArchiverMaxPath, 'a');
+    const std::string lines[] = {
+        "",
+        "-x \"C:\\a.zip\" *.sfc",
+        "-x \"C:\\a.zip\" \"C:\\t\\\" sfc",
+        "-x \"C:\\a.zip\" \"C:\\t\\",
+        "-x \"" + long_path + "\" \"C:\\t\\\" *.sfc",
+        "-x \"C:\\a.zip\" \"C:\\t\\\" *." + std::string(ArchiverMaxExtension, 's'),
+    };
+    for (const std::string& line : lines) {
+        ArchiverCommand parsed;
+        EXPECT_FALSE(ArchiverParseCommand(line.c_str(), &parsed)) << line;
+    }
+    ArchiverCommand parsed;
+    EXPECT_FALSE(ArchiverParseCommand(nullptr, &parsed));
+}
+
+struct PathCase {
+    const char* name;
+    int keep_folders;
+    const char* path; // null: not written
+    const char* why;
+};
+
+constexpr PathCase PathCases[] = {
+    {"game.sfc", 0, "C:\\t\\game.sfc", "a plain member"},
+    {"GAME.SFC", 0, "C:\\t\\GAME.SFC", "the extension without case"},
+    {"dir/sub/game.sfc", 0, "C:\\t\\game.sfc", "folders dropped"},
+    {"dir\\game.sfc", 0, "C:\\t\\game.sfc", "a backslash is a separator too"},
+    {"dir/sub/game.sfc", 1, "C:\\t\\dir\\sub\\game.sfc", "folders kept, '/' made '\\'"},
+    {"game.smc", 0, nullptr, "another extension"},
+    {"game.sfc.txt", 0, nullptr, "the extension must end the name"},
+    {".sfc", 0, nullptr, "an extension alone"},
+    {"dir/.sfc", 0, nullptr, "an extension alone once the folders go"},
+    {"dir/.sfc", 1, nullptr, "an extension alone as the file's name"},
+    {"../game.sfc", 0, nullptr, "a parent, even with folders dropped"},
+    {"C:/game.sfc", 0, nullptr, "a drive"},
+    {"/game.sfc", 1, nullptr, "a leading separator"},
+    {"CON.sfc", 0, nullptr, "a device"},
+};
+
+TEST(ArchiverMember, WritesOnlySafeMembersOfTheExtensionInsideTheFolder) {
+    for (const PathCase& c : PathCases) {
+        ArchiverCommand command = {"C:\\a.zip", "C:\\t\\", "sfc", c.keep_folders};
+        char path[ArchiverMaxPath];
+        const int written = ArchiverMemberPath(
+            &command, c.name, std::char_traits<char>::length(c.name), path, sizeof path);
+        ASSERT_EQ(written != 0, c.path != nullptr) << c.name << ": " << c.why;
+        if (c.path) {
+            EXPECT_STREQ(path, c.path) << c.why;
+        }
+    }
+}
+
+TEST(ArchiverMember, RefusesAPathThatDoesNotFit) {
+    ArchiverCommand command = {"C:\\a.zip", "C:\\t\\", "sfc", 0};
+    const std::string fits = std::string(ArchiverMaxPath - 1 - 5 - 4, 'n') + ".sfc";
+    const std::string too_long = "n" + fits;
+    char path[ArchiverMaxPath];
+    EXPECT_TRUE(ArchiverMemberPath(&command, fits.data(), fits.size(), path, sizeof path));
+    EXPECT_EQ(std::string(path).size(), ArchiverMaxPath - 1u);
+    EXPECT_FALSE(ArchiverMemberPath(&command, too_long.data(), too_long.size(), path, sizeof path));
+    char small[16];
+    EXPECT_FALSE(ArchiverMemberPath(&command, "twelve__.sfc", 12, small, sizeof small))
+        << "the caller's buffer bounds the path";
+}
+
+struct Written {
+    std::string path;
+    std::size_t size;
+};
+
+void Record(void* context, const char* path, const std::uint8_t*, size_t size, int) {
+    static_cast<std::vector<Written>*>(context)->push_back({path, size});
+}
+
+// A member beyond the image limit is never inflated, so never written; one at the limit is.
+TEST(ArchiverExtraction, InflatesNoMemberBeyondTheImageLimit) {
+    ArchiverCommand command = {"C:\\a.zip", "C:\\t\\", "sfc", 0};
+    std::vector<Written> written;
+    const std::vector<std::uint8_t> too_large = Fixture("too_large.zip");
+    ASSERT_FALSE(too_large.empty());
+    EXPECT_EQ(
+        ArchiverExtractMembers(&command, too_large.data(), too_large.size(), Record, &written),
+        ZipUnsupported);
+    EXPECT_TRUE(written.empty());
+    const std::vector<std::uint8_t> at_limit = Fixture("at_limit.zip");
+    EXPECT_EQ(ArchiverExtractMembers(&command, at_limit.data(), at_limit.size(), Record, &written),
+              ZipOk);
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].path, "C:\\t\\at_limit.sfc");
+    EXPECT_EQ(written[0].size, ArchiverMaxMemberBytes);
+}
+
+TEST(ArchiverExtraction, HostileMembersReachNoWriter) {
+    ArchiverCommand command = {"C:\\a.zip", "C:\\t\\", "sfc", 1};
+    std::vector<Written> written;
+    const std::vector<std::uint8_t> hostile = Fixture("hostile.zip");
+    ASSERT_FALSE(hostile.empty());
+    EXPECT_EQ(ArchiverExtractMembers(&command, hostile.data(), hostile.size(), Record, &written),
+              ZipOk);
+    EXPECT_TRUE(written.empty());
+}
+
+} // namespace
+} // namespace vorlan::archiver
