@@ -260,8 +260,8 @@ CaptureSaveOffer CaptureDialog::PrepareSave() {
     if (Context().engine && settings)
         Context().engine->TransferSettings(settings, 0);
     const std::u16string recent = settings ? std::u16string(settings->load_rom[0]) : u"";
-    const std::u16string folder =
-        CaptureFolder(settings ? settings->recently_saved_image_dir : u"", recent);
+    const std::u16string folder = CaptureFolder(settings ? settings->recently_saved_image_dir : u"",
+                                                recent, GetProgramDirectory());
     offer.proposed_name =
         ProposeCaptureName(folder, CaptureBaseName(recent), m_format, &FileExists);
     return offer;

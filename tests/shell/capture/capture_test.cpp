@@ -173,13 +173,25 @@ TEST(CaptureRules, ProposesTheFirstFreeNumber) {
     EXPECT_EQ(ProposeCaptureName(u"C:\\shots", u"game", u"PNG", exists), u"C:\\shots\\game");
 }
 
-TEST(CaptureRules, AnUnsetFolderFallsBackToTheRomsFolder) {
-    engine::SettingsBlock defaults;
-    EXPECT_EQ(CaptureFolder(defaults.recently_saved_image_dir, u"D:\\roms\\game.smc"), u"D:\\roms")
-        << "the stored \"0\" means never saved";
-    EXPECT_EQ(CaptureFolder(u"", u"D:\\roms\\game.smc"), u"D:\\roms");
-    EXPECT_EQ(CaptureFolder(u"E:\\pics", u"D:\\roms\\game.smc"), u"E:\\pics");
-    EXPECT_EQ(CaptureFolder(u"0", u"D:\\game.smc"), u"D:\\");
+struct FolderCase {
+    const char16_t* saved;
+    const char16_t* recent_rom;
+    const char16_t* proposed;
+    const char* why;
+};
+
+constexpr FolderCase FolderCases[] = {
+    {u"0", u"D:\\roms\\game.smc", u"D:\\roms", "the stored \"0\" means never saved"},
+    {u"", u"D:\\roms\\game.smc", u"D:\\roms", "an empty folder is unset too"},
+    {u"E:\\pics", u"D:\\roms\\game.smc", u"E:\\pics", "a saved folder wins"},
+    {u"0", u"D:\\game.smc", u"D:\\", "a ROM at a drive's root keeps the root"},
+    {u"0", u"", u"C:\\vorlan", "no ROM yet: the program folder, not the current drive's root"},
+    {u"", u"game.smc", u"C:\\vorlan", "a recent entry without a folder"},
+};
+
+TEST(CaptureRules, AnUnsetFolderFallsBackToTheRomsFolderThenTheProgramFolder) {
+    for (const FolderCase& c : FolderCases)
+        EXPECT_EQ(CaptureFolder(c.saved, c.recent_rom, u"C:\\vorlan"), c.proposed) << c.why;
     EXPECT_EQ(CaptureBaseName(u"D:\\roms\\game.smc"), u"game");
     EXPECT_EQ(CaptureBaseName(u"D:\\roms\\my.game.sfc"), u"my.game");
     EXPECT_EQ(CaptureBaseName(u"D:\\roms\\game"), u"game");
