@@ -127,7 +127,7 @@ bool MainFrame::RunStartupPhases() {
     if (!m_sharing->Usable()) {
         Log(u"Failed\n");
     } else {
-        if (m_settings->run_one_only && m_sharing->AlreadyRunning()) {
+        if (m_settings->run_one_only && m_sharing->HasRunningReceiver()) {
             if (!file.empty())
                 m_sharing->SendToRunning(file);
             return false;
@@ -354,6 +354,8 @@ std::span<const MessageEntry<MainFrame>> MainFrame::MessageMap() {
 }
 
 LRESULT MainFrame::OnDestroy(WPARAM, LPARAM) {
+    if (m_sharing)
+        m_sharing->ClearReceiver(); // a later start must not hand its file to a closed window
     KillTimer(m_window, TimerCursor);
     KillTimer(m_window, TimerSram);
     SavePlacement();
