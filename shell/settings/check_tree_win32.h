@@ -57,6 +57,8 @@ public:
 
 private:
     LRESULT OnLeftButtonDown(WPARAM, LPARAM);
+    LRESULT OnLeftDoubleClick(WPARAM, LPARAM);
+    void ClickAt(LPARAM point);
     LRESULT OnMouseMove(WPARAM, LPARAM);
     LRESULT OnMouseLeave(WPARAM, LPARAM);
     LRESULT OnThemeChanged(WPARAM, LPARAM);
