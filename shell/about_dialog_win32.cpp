@@ -6,6 +6,7 @@
 #include "shell/win32/client_drag_win32.h"
 #include "shell/win32/visual_styles_win32.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace vorlan::shell {
@@ -37,6 +38,28 @@ RECT ClientRectOf(HWND parent, HWND child) {
     GetWindowRect(child, &rect);
     MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rect), 2);
     return rect;
+}
+
+// The width of a static's text in its own font, in pixels.
+int TextWidth(HWND control) {
+    wchar_t text[256] = {};
+    const int length = GetWindowTextW(control, text, 256);
+    HDC dc = GetDC(control);
+    if (!dc)
+        return 0;
+    const HGDIOBJ old =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text, length, &size);
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    return size.cx;
+}
+
+void MoveBy(HWND parent, HWND child, int dx, int grow) {
+    const RECT rect = ClientRectOf(parent, child);
+    SetWindowPos(child, nullptr, rect.left + dx, rect.top, rect.right - rect.left + grow,
+                 rect.bottom - rect.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CentreOn(HWND window, HWND parent) {
@@ -84,9 +107,10 @@ std::span<const MessageEntry<AboutDialog>> AboutDialog::MessageMap() {
 LRESULT AboutDialog::OnInitDialog(WPARAM, LPARAM) {
     m_glass = false;
     m_glass_top = 0;
-    CentreOn(m_window, GetParent(m_window));
     // The texts are set on both paths: the glow drawing reads them back from the controls.
     SetTexts();
+    FitTexts();
+    CentreOn(m_window, GetParent(m_window));
     if (m_compositor_found)
         m_glass = TurnIntoGlass();
     return TRUE;
@@ -103,6 +127,46 @@ void AboutDialog::SetTexts() {
     };
     for (std::size_t i = 0; i < std::size(TextControls); ++i)
         SetDlgItemTextW(m_window, TextControls[i], Wide(texts[i]));
+}
+
+// The template's face may not exist (under Wine it does not): the font that stands in for it
+// can be wider, and a static's line that does not fit wraps into the line below, where it is
+// cut off. The box then grows to the widest line, its texts still right-aligned and the left
+// margin kept: every control moves right, the separator grows, and the texts reach left to
+// the margin.
+void AboutDialog::FitTexts() {
+    RECT margin{8, 0, 0, 0};
+    MapDialogRect(m_window, &margin);
+    int excess = 0;
+    for (const int id : TextControls) {
+        const HWND control = Item(id);
+        if (!control)
+            continue;
+        const int room = static_cast<int>(ClientRectOf(m_window, control).right - margin.left);
+        excess = std::max(excess, TextWidth(control) + 2 - room);
+    }
+    if (excess <= 0)
+        return;
+    RECT box{};
+    GetWindowRect(m_window, &box);
+    SetWindowPos(m_window, nullptr, 0, 0, box.right - box.left + excess, box.bottom - box.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    for (HWND child = GetWindow(m_window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        const bool separator =
+            (GetWindowLongPtrW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ETCHEDHORZ && IsStatic(child);
+        if (separator)
+            MoveBy(m_window, child, 0, excess);
+        else
+            MoveBy(m_window, child, excess, 0);
+    }
+    for (const int id : TextControls) {
+        const HWND control = Item(id);
+        if (!control)
+            continue;
+        const RECT rect = ClientRectOf(m_window, control);
+        SetWindowPos(control, nullptr, margin.left, rect.top, rect.right - margin.left,
+                     rect.bottom - rect.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
 }
 
 bool AboutDialog::TurnIntoGlass() {

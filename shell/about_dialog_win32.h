@@ -35,6 +35,7 @@ private:
     void OnClose(UINT id, UINT, HWND);
 
     void SetTexts();
+    void FitTexts();
     bool TurnIntoGlass();
     void DrawGlowText(const DRAWITEMSTRUCT& item);
 
