@@ -275,8 +275,12 @@ void CheckTree::ClickAt(LPARAM point) {
     m_last_clicked = HitRow(point, &where);
     // A heading's own button expands it already; toggling it too would undo the click.
     const bool on_button = (where & TVHT_ONITEMBUTTON) && IsGroupHeading(ItemFlags(m_last_clicked));
-    if (m_last_clicked && !on_button)
-        Toggle(m_last_clicked);
+    m_last_click_changed = false;
+    if (!m_last_clicked || on_button)
+        return;
+    const bool was_checked = IsChecked(m_last_clicked);
+    Toggle(m_last_clicked);
+    m_last_click_changed = IsChecked(m_last_clicked) != was_checked;
 }
 
 LRESULT CheckTree::OnLeftButtonDown(WPARAM, LPARAM lparam) {
