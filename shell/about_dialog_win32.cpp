@@ -40,22 +40,6 @@ RECT ClientRectOf(HWND parent, HWND child) {
     return rect;
 }
 
-// The width of a static's text in its own font, in pixels.
-int TextWidth(HWND control) {
-    wchar_t text[256] = {};
-    const int length = GetWindowTextW(control, text, 256);
-    HDC dc = GetDC(control);
-    if (!dc)
-        return 0;
-    const HGDIOBJ old =
-        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
-    SIZE size{};
-    GetTextExtentPoint32W(dc, text, length, &size);
-    SelectObject(dc, old);
-    ReleaseDC(control, dc);
-    return size.cx;
-}
-
 void MoveBy(HWND parent, HWND child, int dx, int grow) {
     const RECT rect = ClientRectOf(parent, child);
     SetWindowPos(child, nullptr, rect.left + dx, rect.top, rect.right - rect.left + grow,
@@ -90,6 +74,21 @@ std::u16string AboutDialog::VersionLine() {
 
 std::u16string AboutDialog::BuildDate() {
     return FromWide(L"" __DATE__);
+}
+
+int AboutDialog::TextWidth(HWND control) {
+    wchar_t text[256] = {};
+    const int length = GetWindowTextW(control, text, 256);
+    HDC dc = GetDC(control);
+    if (!dc)
+        return 0;
+    const HGDIOBJ old =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text, length, &size);
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    return size.cx;
 }
 
 std::span<const MessageEntry<AboutDialog>> AboutDialog::MessageMap() {

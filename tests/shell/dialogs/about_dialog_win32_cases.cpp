@@ -101,25 +101,10 @@ bool SamePlace(HWND box, const StaticPlace& place, RECT actual, RECT expected) {
            actual.bottom == expected.bottom && actual.left <= expected.left;
 }
 
-// The width of a static's text in its own font: more than the control's and the line wraps
-// into the one below, where it is cut off.
-int TextWidth(HWND control) {
-    wchar_t text[256] = {};
-    const int length = GetWindowTextW(control, text, 256);
-    HDC dc = GetDC(control);
-    const HGDIOBJ old =
-        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
-    SIZE size{};
-    GetTextExtentPoint32W(dc, text, length, &size);
-    SelectObject(dc, old);
-    ReleaseDC(control, dc);
-    return size.cx;
-}
-
 void ExpectTextsFit(HWND box, int padding) {
     for (int id : TextIds) {
         const RECT rect = ClientRect(box, id);
-        EXPECT_LE(TextWidth(GetDlgItem(box, id)), rect.right - rect.left - 2 * padding)
+        EXPECT_LE(AboutDialog::TextWidth(GetDlgItem(box, id)), rect.right - rect.left - 2 * padding)
             << id << " holds its line";
         EXPECT_GE(rect.left, 0) << id;
     }
