@@ -130,19 +130,29 @@ void AboutDialog::SetTexts() {
 
 // The template's face may not exist (under Wine it does not): the font that stands in for it
 // can be wider, and a static's line that does not fit wraps into the line below, where it is
-// cut off. The box then grows to the widest line, its texts still right-aligned and the left
-// margin kept: every control moves right, the separator grows, and the texts reach left to
-// the margin.
+// cut off. The box then grows to the widest line, its texts still right-aligned: the icon
+// stays, every other control moves right, the separator grows, and the texts reach left to
+// the icon or the margin.
 void AboutDialog::FitTexts() {
-    RECT margin{8, 0, 0, 0};
-    MapDialogRect(m_window, &margin);
+    // A line beside the icon starts right of it, the lines below it at the left margin.
+    const auto left_bound = [this](HWND control) {
+        RECT margin{8, 0, 0, 0};
+        MapDialogRect(m_window, &margin);
+        const HWND icon = Item(ControlAboutIcon);
+        if (!icon)
+            return static_cast<int>(margin.left);
+        const RECT icon_place = ClientRectOf(m_window, icon);
+        const RECT place = ClientRectOf(m_window, control);
+        const bool beside = place.top < icon_place.bottom && place.bottom > icon_place.top;
+        return static_cast<int>(beside ? icon_place.right + 2 : margin.left);
+    };
     int excess = 0;
     for (const int id : TextControls) {
-        const HWND control = Item(id);
-        if (!control)
-            continue;
-        const int room = static_cast<int>(ClientRectOf(m_window, control).right - margin.left);
-        excess = std::max(excess, TextWidth(control) + 2 - room);
+        if (const HWND control = Item(id)) {
+            const int room =
+                static_cast<int>(ClientRectOf(m_window, control).right) - left_bound(control);
+            excess = std::max(excess, TextWidth(control) + 2 - room);
+        }
     }
     if (excess <= 0)
         return;
@@ -155,7 +165,7 @@ void AboutDialog::FitTexts() {
             (GetWindowLongPtrW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ETCHEDHORZ && IsStatic(child);
         if (separator)
             MoveBy(m_window, child, 0, excess);
-        else
+        else if (GetDlgCtrlID(child) != ControlAboutIcon)
             MoveBy(m_window, child, excess, 0);
     }
     for (const int id : TextControls) {
@@ -163,8 +173,9 @@ void AboutDialog::FitTexts() {
         if (!control)
             continue;
         const RECT rect = ClientRectOf(m_window, control);
-        SetWindowPos(control, nullptr, margin.left, rect.top, rect.right - margin.left,
-                     rect.bottom - rect.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        const int left = left_bound(control);
+        SetWindowPos(control, nullptr, left, rect.top, rect.right - left, rect.bottom - rect.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
     }
 }
 

@@ -87,23 +87,28 @@ RECT Mapped(HWND box, const StaticPlace& place) {
 }
 
 // The box grows to its widest text (the face standing in for the template's may be wider), so
-// every control keeps its distance from the right edge, and its top and bottom; a text may
-// reach further left. The icon control takes the icon's own size: only its corner counts.
+// every control but the icon keeps its distance from the right edge, and its top and bottom;
+// a text's left edge moves to the icon or the margin. The icon keeps the template's corner (its
+// control takes the icon's own size).
 bool SamePlace(HWND box, const StaticPlace& place, RECT actual, RECT expected) {
     RECT client{};
     GetClientRect(box, &client);
     RECT template_client{0, 0, 155, 92};
     MapDialogRect(box, &template_client);
-    OffsetRect(&expected, client.right - template_client.right, 0);
-    if (place.id == ControlAboutIcon)
+    if (place.id == ControlAboutIcon) // it stays where the template puts it
         return actual.left == expected.left && actual.top == expected.top;
+    OffsetRect(&expected, client.right - template_client.right, 0);
     return actual.right == expected.right && actual.top == expected.top &&
-           actual.bottom == expected.bottom && actual.left <= expected.left;
+           actual.bottom == expected.bottom;
 }
 
 void ExpectTextsFit(HWND box, int padding) {
+    const RECT icon = ClientRect(box, ControlAboutIcon);
     for (int id : TextIds) {
         const RECT rect = ClientRect(box, id);
+        if (padding == 0 && rect.top < icon.bottom && rect.bottom > icon.top) {
+            EXPECT_GE(rect.left, icon.right) << id << " leaves the icon uncovered";
+        }
         EXPECT_LE(AboutDialog::TextWidth(GetDlgItem(box, id)), rect.right - rect.left - 2 * padding)
             << id << " holds its line";
         EXPECT_GE(rect.left, 0) << id;
