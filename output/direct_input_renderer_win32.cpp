@@ -148,6 +148,23 @@ void DirectInputRenderer::Release() {
     m_initialized = false;
 }
 
+KeyboardOwner DirectInputRenderer::KeyboardOwnerNow() const {
+    const HWND foreground = GetForegroundWindow();
+    DWORD process = 0;
+    const DWORD thread = foreground ? GetWindowThreadProcessId(foreground, &process) : 0;
+    if (!foreground || process != GetCurrentProcessId())
+        return KeyboardOwner::OtherProgram;
+    if (foreground != m_window)
+        return KeyboardOwner::OtherWindowOfOurs;
+    // A menu of the window takes the keys while the window stays in front.
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    const DWORD menu_modes = GUI_INMENUMODE | GUI_POPUPMENUMODE | GUI_SYSTEMMENUMODE;
+    if (GetGUIThreadInfo(thread, &info) && (info.flags & menu_modes) != 0)
+        return KeyboardOwner::OtherWindowOfOurs;
+    return KeyboardOwner::MainWindow;
+}
+
 void DirectInputRenderer::Poll() {
     if (!m_initialized) {
         m_keys.clear();

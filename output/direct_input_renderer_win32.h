@@ -37,6 +37,8 @@ public:
     const std::vector<KeyEntry>& Keys() const override { return m_keys; }
     // Key capture: polls, then the first held keyboard or joystick input, or {0, 0, 0}.
     KeyEntry NextPressedKey() override;
+    // The foreground window and the menu mode of the window's thread decide.
+    KeyboardOwner KeyboardOwnerNow() const override;
 
     bool IsInitialized() const { return m_initialized; }
     bool HasMouse() const { return static_cast<bool>(m_mouse); }

@@ -275,6 +275,8 @@ void DirectXRenderer::BeginFrame() {
     else
         m_key_reader->Clear();
     m_input_composite->SetActive(m_active);
+    m_input_composite->SetKeyboardOwner(m_input ? m_input->KeyboardOwnerNow()
+                                                : KeyboardOwner::MainWindow);
 
     shell::ComPtr<IDataBuffer> keys;
     m_key_reader->Process(keys.Put(), nullptr, nullptr);

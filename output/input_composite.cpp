@@ -14,7 +14,8 @@ HResult InputComposite::FinalConstruct() {
     if (shell::Failed(KeyToPad::Create(m_key_to_pad.Put())) ||
         shell::Failed(AutoFire::Create(m_auto_fire.Put())) ||
         shell::Failed(ShortcutKeys::Create(m_shortcuts.Put())) ||
-        shell::Failed(FunctionToggles::Create(m_toggles.Put())))
+        shell::Failed(FunctionToggles::Create(m_toggles.Put())) ||
+        shell::Failed(ValueList::Create(m_command_keys.Put())))
         return shell::result::OutOfMemory;
     m_auto_fire->SetToggles(m_toggles.Get());
     return shell::result::Ok;
@@ -53,6 +54,18 @@ void InputComposite::SetSink(engine::SessionSink* sink) {
     m_toggles->SetSink(sink);
 }
 
+shell::ComPtr<IDataBuffer> InputComposite::CommandKeys(IDataBuffer* keys) {
+    const std::span<const std::uint32_t> held = ReadValues(keys);
+    m_held_elsewhere.Update(held, m_keyboard_owner);
+    if (m_held_elsewhere.IsEmpty())
+        return shell::ComPtr<IDataBuffer>(keys);
+    m_command_keys->Clear();
+    for (const std::uint32_t key : held)
+        if (!m_held_elsewhere.Contains(key))
+            m_command_keys->Append(key);
+    return shell::ComPtr<IDataBuffer>(m_command_keys.Get());
+}
+
 HResult InputComposite::Process(IDataBuffer** out, IDataBuffer* in, const StageRequest*) {
     if (!out)
         return shell::result::Pointer;
@@ -67,8 +80,9 @@ HResult InputComposite::Process(IDataBuffer** out, IDataBuffer* in, const StageR
             current = result;
     }
 
-    ApplyStage(current, m_toggles.Get(), nullptr);
-    ApplyStage(current, m_shortcuts.Get(), nullptr);
+    shell::ComPtr<IDataBuffer> command_keys = CommandKeys(current.Get());
+    ApplyStage(command_keys, m_toggles.Get(), nullptr);
+    ApplyStage(command_keys, m_shortcuts.Get(), nullptr);
     ApplyStage(current, m_key_to_pad.Get(), nullptr);
     ApplyStage(current, m_auto_fire.Get(), nullptr);
 

@@ -6,6 +6,7 @@
 #include "output/auto_fire.h"
 #include "output/function_toggles.h"
 #include "output/key_to_pad.h"
+#include "output/keys_held_elsewhere.h"
 #include "output/shortcut_keys.h"
 #include "platform/com/com_ptr.h"
 
@@ -32,6 +33,9 @@ public:
     // Null: the defaults.
     void ApplySettings(const engine::RendererSettings* settings);
     void SetActive(bool active);
+    // Where the keyboard was at the poll whose keys come next: keys pressed while another
+    // window of ours had it reach the key mapping but not the function and shortcut keys.
+    void SetKeyboardOwner(KeyboardOwner owner) { m_keyboard_owner = owner; }
     void SetSink(engine::SessionSink* sink);
     bool GetToggleState(std::int32_t function) const { return m_toggles->State(function); }
 
@@ -45,6 +49,8 @@ protected:
 
 private:
     IStage* StageAt(std::int32_t key) const;
+    // The keys for the function and shortcut stages: held, without those held elsewhere.
+    shell::ComPtr<IDataBuffer> CommandKeys(IDataBuffer* keys);
 
     const engine::RendererSettings* m_settings = nullptr;
     shell::ComPtr<KeyToPad> m_key_to_pad;
@@ -53,6 +59,9 @@ private:
     shell::ComPtr<FunctionToggles> m_toggles;
     std::map<std::int32_t, shell::ComPtr<IStage>> m_stages;
     bool m_active = true;
+    KeyboardOwner m_keyboard_owner = KeyboardOwner::MainWindow;
+    KeysHeldElsewhere m_held_elsewhere;
+    shell::ComPtr<ValueList> m_command_keys;
 };
 
 } // namespace vorlan::output

@@ -6,6 +6,7 @@
 
 #include "output/key_code.h"
 #include "output/key_source.h"
+#include "output/keys_held_elsewhere.h"
 
 #include <cstdint>
 #include <functional>
@@ -58,6 +59,8 @@ public:
     // Polls, then the first held keyboard or joystick input, or {0, 0, 0}.
     virtual KeyEntry NextPressedKey() = 0;
     virtual bool FindKey(const KeyEntry& key) const = 0;
+    // Where the keyboard is now; devices without a window to ask say the main window.
+    virtual KeyboardOwner KeyboardOwnerNow() const { return KeyboardOwner::MainWindow; }
 };
 
 // The picture's road from the console's frame to the display: the source stage's frame

@@ -6,6 +6,7 @@
 #include "shell/resource_manager_win32.h"
 #include "shell/version.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace vorlan::shell {
@@ -39,6 +40,12 @@ RECT ClientRectOf(HWND parent, HWND child) {
     return rect;
 }
 
+void MoveBy(HWND parent, HWND child, int dx, int grow) {
+    const RECT rect = ClientRectOf(parent, child);
+    SetWindowPos(child, nullptr, rect.left + dx, rect.top, rect.right - rect.left + grow,
+                 rect.bottom - rect.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void CentreOn(HWND window, HWND parent) {
     RECT own{};
     GetWindowRect(window, &own);
@@ -69,6 +76,21 @@ std::u16string AboutDialog::BuildDate() {
     return FromWide(L"" __DATE__);
 }
 
+int AboutDialog::TextWidth(HWND control) {
+    wchar_t text[256] = {};
+    const int length = GetWindowTextW(control, text, 256);
+    HDC dc = GetDC(control);
+    if (!dc)
+        return 0;
+    const HGDIOBJ old =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text, length, &size);
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    return size.cx;
+}
+
 std::span<const MessageEntry<AboutDialog>> AboutDialog::MessageMap() {
     static constexpr MessageEntry<AboutDialog> map[] = {
         OnMessage(WM_INITDIALOG, &AboutDialog::OnInitDialog),
@@ -84,9 +106,10 @@ std::span<const MessageEntry<AboutDialog>> AboutDialog::MessageMap() {
 LRESULT AboutDialog::OnInitDialog(WPARAM, LPARAM) {
     m_glass = false;
     m_glass_top = 0;
-    CentreOn(m_window, GetParent(m_window));
     // The texts are set on both paths: the glow drawing reads them back from the controls.
     SetTexts();
+    FitTexts();
+    CentreOn(m_window, GetParent(m_window));
     if (m_compositor_found)
         m_glass = TurnIntoGlass();
     return TRUE;
@@ -103,6 +126,57 @@ void AboutDialog::SetTexts() {
     };
     for (std::size_t i = 0; i < std::size(TextControls); ++i)
         SetDlgItemTextW(m_window, TextControls[i], Wide(texts[i]));
+}
+
+// The template's face may not exist (under Wine it does not): the font that stands in for it
+// can be wider, and a static's line that does not fit wraps into the line below, where it is
+// cut off. The box then grows to the widest line, its texts still right-aligned: the icon
+// stays, every other control moves right, the separator grows, and the texts reach left to
+// the icon or the margin.
+void AboutDialog::FitTexts() {
+    // A line beside the icon starts right of it, the lines below it at the left margin.
+    const auto left_bound = [this](HWND control) {
+        RECT margin{8, 0, 0, 0};
+        MapDialogRect(m_window, &margin);
+        const HWND icon = Item(ControlAboutIcon);
+        if (!icon)
+            return static_cast<int>(margin.left);
+        const RECT icon_place = ClientRectOf(m_window, icon);
+        const RECT place = ClientRectOf(m_window, control);
+        const bool beside = place.top < icon_place.bottom && place.bottom > icon_place.top;
+        return static_cast<int>(beside ? icon_place.right + 2 : margin.left);
+    };
+    int excess = 0;
+    for (const int id : TextControls) {
+        if (const HWND control = Item(id)) {
+            const int room =
+                static_cast<int>(ClientRectOf(m_window, control).right) - left_bound(control);
+            excess = std::max(excess, TextWidth(control) + 2 - room);
+        }
+    }
+    if (excess <= 0)
+        return;
+    RECT box{};
+    GetWindowRect(m_window, &box);
+    SetWindowPos(m_window, nullptr, 0, 0, box.right - box.left + excess, box.bottom - box.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    for (HWND child = GetWindow(m_window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        const bool separator =
+            (GetWindowLongPtrW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ETCHEDHORZ && IsStatic(child);
+        if (separator)
+            MoveBy(m_window, child, 0, excess);
+        else if (GetDlgCtrlID(child) != ControlAboutIcon)
+            MoveBy(m_window, child, excess, 0);
+    }
+    for (const int id : TextControls) {
+        const HWND control = Item(id);
+        if (!control)
+            continue;
+        const RECT rect = ClientRectOf(m_window, control);
+        const int left = left_bound(control);
+        SetWindowPos(control, nullptr, left, rect.top, rect.right - left, rect.bottom - rect.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    }
 }
 
 bool AboutDialog::TurnIntoGlass() {

@@ -24,6 +24,9 @@ public:
     // The texts of the version, date, rights and credit statics, in the order of their ids.
     static std::u16string VersionLine();
     static std::u16string BuildDate();
+    // The width of a static's text in its own font, in pixels: wider than the control, the
+    // line wraps into the one below, where it is cut off.
+    static int TextWidth(HWND control);
 
     static std::span<const MessageEntry<AboutDialog>> MessageMap();
 
@@ -35,6 +38,7 @@ private:
     void OnClose(UINT id, UINT, HWND);
 
     void SetTexts();
+    void FitTexts();
     bool TurnIntoGlass();
     void DrawGlowText(const DRAWITEMSTRUCT& item);
 

@@ -127,7 +127,7 @@ bool MainFrame::RunStartupPhases() {
     if (!m_sharing->Usable()) {
         Log(u"Failed\n");
     } else {
-        if (m_settings->run_one_only && m_sharing->AlreadyRunning()) {
+        if (m_settings->run_one_only && m_sharing->HasRunningReceiver()) {
             if (!file.empty())
                 m_sharing->SendToRunning(file);
             return false;
@@ -354,6 +354,8 @@ std::span<const MessageEntry<MainFrame>> MainFrame::MessageMap() {
 }
 
 LRESULT MainFrame::OnDestroy(WPARAM, LPARAM) {
+    if (m_sharing)
+        m_sharing->ClearReceiver(); // a later start must not hand its file to a closed window
     KillTimer(m_window, TimerCursor);
     KillTimer(m_window, TimerSram);
     SavePlacement();
@@ -427,7 +429,8 @@ LRESULT MainFrame::OnMoveSize(WPARAM, LPARAM) {
 }
 
 LRESULT MainFrame::OnActivateApp(WPARAM wparam, LPARAM) {
-    if (!m_engine)
+    // An activation during start-up (the window shows before the phases end) waits for them.
+    if (!m_engine || !m_initialized || m_engine->IsInitialized() != result::Ok)
         return 0;
     m_engine->SetActive(wparam ? 1 : 0);
     if (wparam)
@@ -438,15 +441,17 @@ LRESULT MainFrame::OnActivateApp(WPARAM wparam, LPARAM) {
 }
 
 LRESULT MainFrame::OnEnterMenuLoop(WPARAM, LPARAM) {
+    m_cursor.ShowCursorOnce();
     m_inMenuLoop = true;
     m_pause.AddReason(PauseMenu);
-    m_cursor.ShowCursorOnce();
+    m_cursor.AddReason(CursorMenu); // the pointer stays over a drop-down that covers the picture
     return 0;
 }
 
 LRESULT MainFrame::OnExitMenuLoop(WPARAM, LPARAM) {
     m_inMenuLoop = false;
     m_pause.RemoveReason(PauseMenu);
+    m_cursor.RemoveReason(CursorMenu);
     return 0;
 }
 

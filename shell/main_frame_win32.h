@@ -53,6 +53,8 @@ public:
     void SetTitle(std::u16string_view name);
     void ShowOsdText(const OsdText& text);
     bool Initialized() const { return m_initialized; }
+    // Whether a reason of the cursor rule holds now (CursorReason).
+    bool HasCursorReason(std::int32_t reason) const { return m_cursor.HasReason(reason); }
     engine::IEngine* Engine() const { return m_engine; }
 
     static std::span<const MessageEntry<MainFrame>> MessageMap();

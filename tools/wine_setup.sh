@@ -14,14 +14,23 @@ setup_wine() {
     wineboot -i </dev/null || return 1
     wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null
     # The menus and dialogs are Japanese, and Wine's own interface fonts have no Japanese
-    # glyphs: link them to the IPA Gothic font that the install script brings. A fixed-pitch
-    # Japanese font asked for without a face name (the memory viewer's) becomes Droid Sans
-    # Fallback, which has no Latin glyphs: it borrows them the same way.
+    # glyphs: link them to the IPA Gothic fonts that the install script brings. Every face our
+    # dialog templates name is linked, also those the prefix lacks ("ＭＳ Ｐゴシック" of the log
+    # window and the capture dialog, "Microsoft Sans Serif" of the about box): a face asked
+    # for is looked up in the links by its own name. A fixed-pitch Japanese font asked for
+    # without a face name (the memory viewer's) becomes Droid Sans Fallback, which has no Latin
+    # glyphs: it borrows them the same way. DialogFonts.* in dialog_tests checks them all.
     local face
-    for face in Tahoma "MS Shell Dlg" "MS Shell Dlg 2" "Droid Sans Fallback"; do
-        wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
-            /v "$face" /t REG_MULTI_SZ /d 'ipag.ttf,IPAGothic' /f </dev/null >/dev/null
+    for face in Tahoma "MS Shell Dlg" "MS Shell Dlg 2" "Microsoft Sans Serif" \
+        "Droid Sans Fallback"; do
+        link_font "$face" 'ipag.ttf,IPAGothic'
     done
+    link_font "ＭＳ Ｐゴシック" 'ipagp.ttf,IPAPGothic'
+}
+
+link_font() { # face, linked font
+    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
+        /v "$1" /t REG_MULTI_SZ /d "$2" /f </dev/null >/dev/null
 }
 
 start_display() {

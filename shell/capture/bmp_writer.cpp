@@ -1,8 +1,9 @@
 #include "shell/capture/bmp_writer.h"
 
-#include <filesystem>
-#include <fstream>
-#include <system_error>
+#include "engine/files/whole_file.h"
+
+#include <cstring>
+#include <limits>
 
 namespace vorlan::shell {
 namespace {
@@ -16,25 +17,6 @@ void Put32(std::uint8_t* at, std::uint32_t value) {
     Put16(at, value);
     Put16(at + 2, value >> 16);
 }
-
-class FileSink final : public ByteSink {
-public:
-    explicit FileSink(const std::filesystem::path& path)
-        : m_file(path, std::ios::binary | std::ios::trunc) {}
-    bool IsOpen() const { return m_file.is_open(); }
-    bool Write(const void* data, std::size_t size) override {
-        if (m_file.good())
-            m_file.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-        return m_file.good();
-    }
-    bool Close() {
-        m_file.close();
-        return !m_file.fail();
-    }
-
-private:
-    std::ofstream m_file;
-};
 
 } // namespace
 
@@ -57,47 +39,25 @@ bool MakeBmpHeader(std::uint32_t width, std::uint32_t height,
     return true;
 }
 
-bool WriteBmp(ByteSink& sink, const std::uint8_t* rows, std::uint32_t width, std::uint32_t height) {
+std::vector<std::uint8_t> EncodeBmp(const std::uint8_t* rows, std::uint32_t width,
+                                    std::uint32_t height) {
     std::array<std::uint8_t, BmpHeaderSize> header;
-    if (!rows || !MakeBmpHeader(width, height, header) || !sink.Write(header.data(), header.size()))
-        return false;
-    const std::size_t row_bytes = std::size_t{width} * 4;
-    for (std::uint32_t y = 0; y < height; ++y)
-        if (!sink.Write(rows + row_bytes * y, row_bytes))
-            return false;
-    return true;
+    if (!rows || !MakeBmpHeader(width, height, header))
+        return {};
+    // The header's check bounds the size by 4 GiB; a 32-bit process holds less.
+    const std::uint64_t image_size = std::uint64_t{width} * 4 * height;
+    if (image_size > std::numeric_limits<std::size_t>::max() - BmpHeaderSize)
+        return {};
+    std::vector<std::uint8_t> file(BmpHeaderSize + static_cast<std::size_t>(image_size));
+    std::memcpy(file.data(), header.data(), BmpHeaderSize);
+    if (image_size > 0)
+        std::memcpy(file.data() + BmpHeaderSize, rows, static_cast<std::size_t>(image_size));
+    return file;
 }
 
-bool ReplaceFileVia(const std::u16string& target,
-                    const std::function<bool(const std::u16string& temporary)>& write) {
-    const std::u16string temporary = target + u".tmp";
-    std::error_code error;
-    if (write(temporary)) {
-        std::filesystem::rename(std::filesystem::path(temporary), std::filesystem::path(target),
-                                error);
-        if (!error)
-            return true;
-    }
-    std::filesystem::remove(std::filesystem::path(temporary), error);
-    return false;
-}
-
-bool ReplaceFileWith(const std::u16string& target, const std::function<bool(ByteSink&)>& write) {
-    return ReplaceFileVia(target, [&](const std::u16string& temporary) {
-        FileSink sink{std::filesystem::path(temporary)};
-        if (!sink.IsOpen())
-            return false;
-        const bool written = write(sink);
-        return sink.Close() && written;
-    });
-}
-
-bool SaveBmpFile(const std::u16string& path, const std::uint8_t* rows, std::uint32_t width,
-                 std::uint32_t height) {
-    if (!rows)
-        return false;
-    return ReplaceFileWith(path,
-                           [&](ByteSink& sink) { return WriteBmp(sink, rows, width, height); });
+bool SaveCaptureFile(engine::GameFileSystem& files, const std::u16string& path,
+                     std::span<const std::uint8_t> bytes) {
+    return !bytes.empty() && engine::WriteWholeFile(files, bytes.data(), bytes.size(), path);
 }
 
 } // namespace vorlan::shell

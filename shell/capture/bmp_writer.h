@@ -1,24 +1,22 @@
-// The capture's own image writer: a 32-bit BMP of the preview bitmap, written through a sink
-// that reports every failed write, into a temporary file that replaces the target only once
-// it is complete. A full disk therefore leaves the old file in place and reports the failure.
+// The capture's files: its own 32-bit BMP of the preview bitmap, and the one save step of every
+// capture writer, the engine's safe replace (a new temporary file of its own beside the
+// target, every write, the flush and the close checked, then a write-through move over the
+// target). A full disk or a failed step therefore leaves the old file in place, and a user's
+// file of any name beside the target is never touched.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <span>
 #include <string>
+#include <vector>
+
+namespace vorlan::engine {
+class GameFileSystem;
+}
 
 namespace vorlan::shell {
-
-class ByteSink {
-public:
-    // False once anything could not be written; the sink stays failed.
-    virtual bool Write(const void* data, std::size_t size) = 0;
-
-protected:
-    ~ByteSink() = default;
-};
 
 constexpr std::size_t BmpHeaderSize = 54;
 
@@ -27,22 +25,15 @@ constexpr std::size_t BmpHeaderSize = 54;
 bool MakeBmpHeader(std::uint32_t width, std::uint32_t height,
                    std::array<std::uint8_t, BmpHeaderSize>& header);
 
-// Writes the headers and then the rows as they lie in memory (bottom-up, four bytes a pixel
-// in blue, green, red and a fourth byte; width × 4 bytes a row).
-bool WriteBmp(ByteSink& sink, const std::uint8_t* rows, std::uint32_t width, std::uint32_t height);
+// The whole file: the headers, then the rows as they lie in memory (bottom-up, four bytes a
+// pixel in blue, green, red and a fourth byte; width × 4 bytes a row). Empty without rows or
+// for a size the format (or this process) cannot hold.
+std::vector<std::uint8_t> EncodeBmp(const std::uint8_t* rows, std::uint32_t width,
+                                    std::uint32_t height);
 
-// Writes through write() into a file beside the target, checks the close and renames it over
-// the target. Whenever write() or any file step fails, the temporary file is removed, the
-// target stays as it was, and the result is false.
-bool ReplaceFileWith(const std::u16string& target, const std::function<bool(ByteSink&)>& write);
-
-// The same for a writer that makes the file itself: write(temporary) writes the whole file at
-// the temporary path beside the target and says whether it succeeded.
-bool ReplaceFileVia(const std::u16string& target,
-                    const std::function<bool(const std::u16string& temporary)>& write);
-
-// WriteBmp into the file at path through ReplaceFileWith.
-bool SaveBmpFile(const std::u16string& path, const std::uint8_t* rows, std::uint32_t width,
-                 std::uint32_t height);
+// A capture's whole file at path through the safe replace; false for no bytes or any failed
+// step, the old file then as it was.
+bool SaveCaptureFile(engine::GameFileSystem& files, const std::u16string& path,
+                     std::span<const std::uint8_t> bytes);
 
 } // namespace vorlan::shell

@@ -1,6 +1,7 @@
 #include "shell/capture/capture_dialog_win32.h"
 
 #include "engine/engine_interfaces.h"
+#include "engine/files/game_file_system_win32.h"
 #include "engine/settings/settings_block.h"
 #include "platform/win32/client_drag_win32.h"
 #include "platform/win32/hresult_win32.h"
@@ -260,8 +261,8 @@ CaptureSaveOffer CaptureDialog::PrepareSave() {
     if (Context().engine && settings)
         Context().engine->TransferSettings(settings, 0);
     const std::u16string recent = settings ? std::u16string(settings->load_rom[0]) : u"";
-    const std::u16string folder =
-        CaptureFolder(settings ? settings->recently_saved_image_dir : u"", recent);
+    const std::u16string folder = CaptureFolder(settings ? settings->recently_saved_image_dir : u"",
+                                                recent, GetProgramDirectory());
     offer.proposed_name =
         ProposeCaptureName(folder, CaptureBaseName(recent), m_format, &FileExists);
     return offer;
@@ -319,16 +320,16 @@ bool CaptureDialog::SaveWithGdiPlus(const std::u16string& path) {
     const std::optional<std::size_t> found = FindEncoder(names, path);
     if (!found)
         return false;
-    const CLSID clsid = m_encoders[*found].clsid;
-    // The encoder writes beside the target; only a whole file replaces the old one.
-    return ReplaceFileVia(path, [&](const std::u16string& temporary) {
-        return GdiPlus::Save(m_preview.Bitmap(), temporary, clsid);
-    });
+    engine::GameFileSystemWin32 files;
+    return SaveCaptureFile(files, path,
+                           GdiPlus::Encode(m_preview.Bitmap(), m_encoders[*found].clsid));
 }
 
 bool CaptureDialog::SaveBitmap(const std::u16string& path) {
-    return SaveBmpFile(path, m_preview.Rows(), std::uint32_t(m_preview.Width()),
-                       std::uint32_t(m_preview.Height()));
+    engine::GameFileSystemWin32 files;
+    return SaveCaptureFile(files, path,
+                           EncodeBmp(m_preview.Rows(), std::uint32_t(m_preview.Width()),
+                                     std::uint32_t(m_preview.Height())));
 }
 
 // --- The holder --------------------------------------------------------------------------------

@@ -24,12 +24,14 @@ std::u16string FilterEntry(const ImageEncoder& encoder) {
 
 } // namespace
 
-std::u16string CaptureFolder(const char16_t* saved_folder, std::u16string_view recent_rom) {
+std::u16string CaptureFolder(const char16_t* saved_folder, std::u16string_view recent_rom,
+                             std::u16string_view program_folder) {
     if (engine::IsFolderSet(saved_folder))
         return saved_folder;
     std::u16string folder(recent_rom);
     RemoveFileSpec(folder);
-    return folder;
+    // Without either, an empty folder would put the proposal at the root of the current drive.
+    return folder.empty() ? std::u16string(program_folder) : folder;
 }
 
 std::u16string CaptureBaseName(std::u16string_view recent_rom) {

@@ -19,8 +19,9 @@ constexpr bool NeedsDoubling(std::uint32_t width, std::uint32_t height) {
 }
 
 // The folder of the last saved capture, or, while none was saved (IsFolderSet says no), the
-// folder of the most recently loaded ROM.
-std::u16string CaptureFolder(const char16_t* saved_folder, std::u16string_view recent_rom);
+// folder of the most recently loaded ROM, or, with no ROM in a folder either, the program's.
+std::u16string CaptureFolder(const char16_t* saved_folder, std::u16string_view recent_rom,
+                             std::u16string_view program_folder);
 
 // The ROM's file name without its folder and extension.
 std::u16string CaptureBaseName(std::u16string_view recent_rom);

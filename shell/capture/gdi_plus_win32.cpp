@@ -37,7 +37,7 @@ struct Calls {
     Status(WINAPI* encoders_size)(UINT*, UINT*) = nullptr;
     Status(WINAPI* encoders)(UINT, UINT, CodecInfo*) = nullptr;
     Status(WINAPI* bitmap_from_hbitmap)(HBITMAP, HPALETTE, GpImage**) = nullptr;
-    Status(WINAPI* save_to_file)(GpImage*, const WCHAR*, const CLSID*, const void*) = nullptr;
+    Status(WINAPI* save_to_stream)(GpImage*, IStream*, const CLSID*, const void*) = nullptr;
     Status(WINAPI* dispose)(GpImage*) = nullptr;
 };
 
@@ -129,23 +129,46 @@ std::vector<GdiPlusEncoder> GdiPlus::Encoders() {
     return list;
 }
 
-bool GdiPlus::Save(HBITMAP bitmap, const std::u16string& path, const CLSID& encoder) {
+// The stream's bytes from its start: the encoder may seek back to finish its headers, so the
+// stream's size says how much it wrote.
+std::vector<std::uint8_t> StreamBytes(IStream* stream) {
+    STATSTG stat{};
+    if (FAILED(stream->Stat(&stat, STATFLAG_NONAME)) || stat.cbSize.QuadPart == 0 ||
+        stat.cbSize.QuadPart > 0x7FFFFFFF)
+        return {};
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(stat.cbSize.QuadPart));
+    LARGE_INTEGER start{};
+    ULONG read = 0;
+    if (FAILED(stream->Seek(start, STREAM_SEEK_SET, nullptr)) ||
+        FAILED(stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &read)) ||
+        read != bytes.size())
+        return {};
+    return bytes;
+}
+
+std::vector<std::uint8_t> GdiPlus::Encode(HBITMAP bitmap, const CLSID& encoder) {
     if (!bitmap || !IsInstalled())
-        return false;
+        return {};
     std::lock_guard lock(g_module_lock);
     Library& library = TheLibrary();
     Calls& calls = library.Functions();
     if (!library.Start() ||
         !library.Bind(calls.bitmap_from_hbitmap, "GdipCreateBitmapFromHBITMAP") ||
-        !library.Bind(calls.save_to_file, "GdipSaveImageToFile") ||
+        !library.Bind(calls.save_to_stream, "GdipSaveImageToStream") ||
         !library.Bind(calls.dispose, "GdipDisposeImage"))
-        return false;
+        return {};
+    IStream* stream = nullptr;
+    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream)) || !stream)
+        return {};
+    std::vector<std::uint8_t> bytes;
     GpImage* image = nullptr;
-    if (calls.bitmap_from_hbitmap(bitmap, nullptr, &image) != 0 || !image)
-        return false;
-    const bool saved = calls.save_to_file(image, Wide(path), &encoder, nullptr) == 0;
-    calls.dispose(image);
-    return saved;
+    if (calls.bitmap_from_hbitmap(bitmap, nullptr, &image) == 0 && image) {
+        if (calls.save_to_stream(image, stream, &encoder, nullptr) == 0)
+            bytes = StreamBytes(stream);
+        calls.dispose(image);
+    }
+    stream->Release();
+    return bytes;
 }
 
 } // namespace vorlan::shell

@@ -7,6 +7,7 @@
 #include "platform/win32/windows_win32.h"
 #include "shell/capture/capture_rules.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace vorlan::shell {
@@ -22,9 +23,9 @@ public:
     static bool IsInstalled();
     // The image encoders; empty without GDI+ or when it cannot be started.
     static std::vector<GdiPlusEncoder> Encoders();
-    // Saves a device-independent bitmap (no palette) to path with the encoder; false on any
-    // error the library reports.
-    static bool Save(HBITMAP bitmap, const std::u16string& path, const CLSID& encoder);
+    // A device-independent bitmap (no palette) as the encoder writes it, in memory, for the
+    // capture's safe replace; empty on any error the library reports.
+    static std::vector<std::uint8_t> Encode(HBITMAP bitmap, const CLSID& encoder);
 };
 
 } // namespace vorlan::shell

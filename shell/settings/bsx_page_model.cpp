@@ -19,14 +19,18 @@ BsxClock BsxClockOf(const engine::SettingsBlock& block) {
     return {block.year, block.month, block.day, block.hour, block.min, block.sec};
 }
 
-void StoreBsxClock(engine::SettingsBlock& block, const BsxClock& clock) {
-    block.year = clock.year;
-    block.month = clock.month;
-    block.day = clock.day;
-    block.week = DayOfWeek(clock.year, clock.month, clock.day);
-    block.hour = clock.hour;
-    block.min = clock.minute;
-    block.sec = clock.second;
+void StoreBsxClock(engine::SettingsBlock& block, const BsxClock& clock, BsxClockChange changed) {
+    if (changed.date) {
+        block.year = clock.year;
+        block.month = clock.month;
+        block.day = clock.day;
+        block.week = DayOfWeek(clock.year, clock.month, clock.day);
+    }
+    if (changed.time) {
+        block.hour = clock.hour;
+        block.min = clock.minute;
+        block.sec = clock.second;
+    }
 }
 
 void StoreBsxRomChoice(engine::SettingsBlock& block, const BsxRomChoice& choice) {

@@ -25,8 +25,17 @@ struct BsxClock {
 };
 
 BsxClock BsxClockOf(const engine::SettingsBlock& block);
-// Stores the date, the time and the week of that date.
-void StoreBsxClock(engine::SettingsBlock& block, const BsxClock& clock);
+
+// Which of the two pickers the user changed.
+struct BsxClockChange {
+    bool date = false;
+    bool time = false;
+};
+
+// Stores the date with its week when the user changed the date, and the time when the user
+// changed the time. A field left alone keeps what is stored, also a value its picker cannot
+// show (a month 13 read from the file, which the picker replaces by today's date).
+void StoreBsxClock(engine::SettingsBlock& block, const BsxClock& clock, BsxClockChange changed);
 
 struct BsxRomChoice {
     bool use_bsrom = false;

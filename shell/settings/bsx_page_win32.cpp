@@ -20,6 +20,14 @@ SYSTEMTIME PickerTime(HWND picker) {
     return time;
 }
 
+bool SameDate(const SYSTEMTIME& a, const SYSTEMTIME& b) {
+    return a.wYear == b.wYear && a.wMonth == b.wMonth && a.wDay == b.wDay;
+}
+
+bool SameTime(const SYSTEMTIME& a, const SYSTEMTIME& b) {
+    return a.wHour == b.wHour && a.wMinute == b.wMinute && a.wSecond == b.wSecond;
+}
+
 } // namespace
 
 BsxPage::BsxPage() : SettingsPage(DialogBsx) {}
@@ -56,13 +64,21 @@ LRESULT BsxPage::OnInitDialog(WPARAM, LPARAM) {
     time.wHour = static_cast<WORD>(clock.hour);
     time.wMinute = static_cast<WORD>(clock.minute);
     time.wSecond = static_cast<WORD>(clock.second);
-    const HWND time_picker = Item(ControlBsxTime);
-    SetWindowLongPtrW(time_picker, GWL_STYLE,
-                      GetWindowLongPtrW(time_picker, GWL_STYLE) | DTS_TIMEFORMAT);
+    // The time picker has DTS_TIMEFORMAT from its template: set later, the control would keep
+    // the date format it was made with. A value a picker refuses (a month 13) leaves it on
+    // today; what each shows is what "unchanged" means from here on.
     SendMessageW(Item(ControlBsxDate), DTM_SETSYSTEMTIME, GDT_VALID,
                  reinterpret_cast<LPARAM>(&time));
-    SendMessageW(time_picker, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&time));
+    SendMessageW(Item(ControlBsxTime), DTM_SETSYSTEMTIME, GDT_VALID,
+                 reinterpret_cast<LPARAM>(&time));
+    m_shown_date = PickerTime(Item(ControlBsxDate));
+    m_shown_time = PickerTime(Item(ControlBsxTime));
     return TRUE;
+}
+
+BsxClockChange BsxPage::ClockChange() const {
+    return {!SameDate(PickerTime(Item(ControlBsxDate)), m_shown_date),
+            !SameTime(PickerTime(Item(ControlBsxTime)), m_shown_time)};
 }
 
 void BsxPage::EnableRomControls() {
@@ -105,8 +121,12 @@ void BsxPage::Browse() {
     MarkChanged();
 }
 
+// The pickers also notify when nothing the user sees has changed (a value set, the focus
+// leaving): only a value other than the one shown at the start marks the sheet.
 LRESULT BsxPage::OnDateTimeChanged(NMHDR*) {
-    MarkChanged();
+    const BsxClockChange change = ClockChange();
+    if (change.date || change.time)
+        MarkChanged();
     return 0;
 }
 
@@ -115,7 +135,8 @@ LRESULT BsxPage::OnApply(NMHDR*) {
     const SYSTEMTIME date = PickerTime(Item(ControlBsxDate));
     const SYSTEMTIME time = PickerTime(Item(ControlBsxTime));
     StoreBsxClock(block,
-                  {date.wYear, date.wMonth, date.wDay, time.wHour, time.wMinute, time.wSecond});
+                  {date.wYear, date.wMonth, date.wDay, time.wHour, time.wMinute, time.wSecond},
+                  ClockChange());
     wchar_t rom[engine::SettingsTextChars] = {};
     GetDlgItemTextW(Handle(), ControlBsxRomFile, rom, static_cast<int>(engine::SettingsTextChars));
     StoreBsxRomChoice(block, {Checked(Handle(), ControlBsxUseRom),

@@ -2,6 +2,7 @@
 // time the satellite clock starts from.
 #pragma once
 
+#include "shell/settings/bsx_page_model.h"
 #include "shell/settings/settings_page_win32.h"
 
 #include <span>
@@ -22,8 +23,12 @@ private:
     LRESULT OnApply(NMHDR*);
     void EnableRomControls();
     void Browse();
+    // Which picker now holds another value than it showed when the page opened.
+    BsxClockChange ClockChange() const;
 
     std::u16string m_rom_path;
+    SYSTEMTIME m_shown_date{};
+    SYSTEMTIME m_shown_time{};
 };
 
 } // namespace vorlan::shell

@@ -42,6 +42,7 @@ bool IsWindowsSixOrLater() {
 std::span<const MessageEntry<CheckTree>> CheckTree::MessageMap() {
     static constexpr MessageEntry<CheckTree> map[] = {
         OnMessage(WM_LBUTTONDOWN, &CheckTree::OnLeftButtonDown),
+        OnMessage(WM_LBUTTONDBLCLK, &CheckTree::OnLeftDoubleClick),
         OnMessage(WM_MOUSEMOVE, &CheckTree::OnMouseMove),
         OnMessage(WM_MOUSELEAVE, &CheckTree::OnMouseLeave),
         OnMessage(WM_THEMECHANGED, &CheckTree::OnThemeChanged),
@@ -269,15 +270,30 @@ HTREEITEM CheckTree::HitRow(LPARAM point, UINT* where) const {
     return (hit.flags & row) ? hit.hItem : nullptr;
 }
 
-LRESULT CheckTree::OnLeftButtonDown(WPARAM, LPARAM lparam) {
+void CheckTree::ClickAt(LPARAM point) {
     UINT where = 0;
-    m_last_clicked = HitRow(lparam, &where);
+    m_last_clicked = HitRow(point, &where);
     // A heading's own button expands it already; toggling it too would undo the click.
     const bool on_button = (where & TVHT_ONITEMBUTTON) && IsGroupHeading(ItemFlags(m_last_clicked));
-    if (m_last_clicked && !on_button)
-        Toggle(m_last_clicked);
+    m_last_click_changed = false;
+    if (!m_last_clicked || on_button)
+        return;
+    const bool was_checked = IsChecked(m_last_clicked);
+    Toggle(m_last_clicked);
+    m_last_click_changed = IsChecked(m_last_clicked) != was_checked;
+}
+
+LRESULT CheckTree::OnLeftButtonDown(WPARAM, LPARAM lparam) {
+    ClickAt(lparam);
     UseDefault();
     return 0;
+}
+
+// The second press of a fast double click arrives as a double click: it is a click like the
+// first, and the tree's own double click (which would expand or collapse once more) is not run.
+LRESULT CheckTree::OnLeftDoubleClick(WPARAM wparam, LPARAM lparam) {
+    ClickAt(lparam);
+    return CallDefault(WM_LBUTTONDOWN, wparam, lparam);
 }
 
 LRESULT CheckTree::OnMouseMove(WPARAM, LPARAM lparam) {

@@ -52,11 +52,16 @@ public:
 
     // The item the last click toggled (null when it hit none).
     HTREEITEM LastClicked() const { return m_last_clicked; }
+    // Whether the last click changed its item's check: a click on the selected radio of a
+    // group, or on a heading, changes none.
+    bool LastClickChangedCheck() const { return m_last_click_changed; }
 
     static std::span<const MessageEntry<CheckTree>> MessageMap();
 
 private:
     LRESULT OnLeftButtonDown(WPARAM, LPARAM);
+    LRESULT OnLeftDoubleClick(WPARAM, LPARAM);
+    void ClickAt(LPARAM point);
     LRESULT OnMouseMove(WPARAM, LPARAM);
     LRESULT OnMouseLeave(WPARAM, LPARAM);
     LRESULT OnThemeChanged(WPARAM, LPARAM);
@@ -67,6 +72,7 @@ private:
     bool m_themed = false;
     bool m_tracking_leave = false;
     HTREEITEM m_last_clicked = nullptr;
+    bool m_last_click_changed = false;
 };
 
 } // namespace vorlan::shell

@@ -77,9 +77,11 @@ std::span<const MessageEntry<DirectoryPanel>> DirectoryPanel::MessageMap() {
 }
 
 LRESULT DirectoryPanel::OnInitDialog(WPARAM, LPARAM) {
+    m_initializing = true;
     m_choices = DirectoryChoicesOf(*Context().settings);
     DoDataExchange(false);
     UpdateLayout();
+    m_initializing = false;
     return TRUE;
 }
 
@@ -119,6 +121,8 @@ void DirectoryPanel::UpdateLayout() {
 }
 
 void DirectoryPanel::MarkChanged() {
+    if (m_initializing)
+        return;
     SendMessageW(GetParent(m_page), PSM_CHANGED, reinterpret_cast<WPARAM>(m_page), 0);
 }
 

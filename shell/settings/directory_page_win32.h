@@ -31,6 +31,8 @@ private:
 
     HWND m_page = nullptr;
     DirectoryChoices m_choices;
+    // While the panel fills its controls: their change notifications are not the user's.
+    bool m_initializing = false;
 };
 
 class DirectoryPage final : public SettingsPage<DirectoryPage>, public ScrollingWindow {

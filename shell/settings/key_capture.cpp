@@ -10,8 +10,9 @@ KeyCapture::KeyCapture(const engine::KeyPair& current, bool allow_combination)
 bool KeyCapture::Poll(engine::IEngine& engine) {
     engine::KeyCode held[KeyCapturePollKeys] = {};
     std::int32_t count = KeyCapturePollKeys;
-    engine.GetPressedKeys(held, &count, KeyCaptureKindMask);
-    if (count < 0 || count > KeyCapturePollKeys)
+    // A failure may leave the count as it was asked: only a success says what was held.
+    if (engine.GetPressedKeys(held, &count, KeyCaptureKindMask) != result::Ok || count < 0 ||
+        count > KeyCapturePollKeys)
         return false;
     if (count == 0) {
         m_first_key = m_second_key = 0;

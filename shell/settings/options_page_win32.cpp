@@ -162,7 +162,8 @@ LRESULT OptionsPage::OnTreeClick(NMHDR*) {
     const std::uint32_t flags = m_tree.ItemFlags(clicked);
     if (IsGroupHeading(flags))
         return 0;
-    MarkChanged();
+    if (m_tree.LastClickChangedCheck())
+        MarkChanged(); // a click on the selected radio of a group changes nothing
     HTREEITEM history = FindCheck(OptionTakeHistory);
     HTREEITEM save_on_exit = FindCheck(OptionSaveOnExit);
     HTREEITEM restore_on_start = FindCheck(OptionRestoreOnStart);

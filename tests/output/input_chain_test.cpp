@@ -27,6 +27,7 @@ constexpr KeyCode KeyF = 0x21;
 constexpr KeyCode LeftCtrl = 0x1D;
 constexpr KeyCode LeftShift = 0x2A;
 constexpr KeyCode RightShift = 0x36;
+constexpr KeyCode Escape = 0x01;
 
 class FakeKeySource : public KeySource {
 public:
@@ -230,6 +231,52 @@ TEST_F(InputChain, FunctionKeysFollowTheKeyOrFlipOnEachPress) {
     EXPECT_EQ(hold, (std::vector<bool>{true, true, false, false, false}));
     EXPECT_EQ(toggle, (std::vector<bool>{false, true, true, true, false}));
     EXPECT_EQ(sink.texts, (std::vector<std::u16string>{u"func1 ON", u"func1 OFF"}));
+}
+
+// Esc closes a menu (the keyboard is another window's while the menu is open) and is also the
+// menu bar's shortcut; F switches fast-forward 2 on each press; A is pad 1's button A.
+TEST_F(InputChain, AKeyPressedInAnotherWindowOfOursCountsOnlyWhenPressedAgain) {
+    using enum KeyboardOwner;
+    struct Poll {
+        KeyboardOwner owner;
+        std::vector<KeyCode> keys;
+        std::size_t shortcuts_fired; // so far
+        bool fast_forward;
+        bool button_a;
+        const char* why;
+    };
+    const Poll polls[] = {
+        {OtherWindowOfOurs, {Escape}, 0, false, false, "Esc closes the menu"},
+        {MainWindow, {Escape}, 0, false, false, "still held once the menu has gone"},
+        {MainWindow, {}, 0, false, false, "released"},
+        {MainWindow, {Escape}, 1, false, false, "pressed again in front: the shortcut"},
+        {MainWindow, {}, 1, false, false, ""},
+        {OtherWindowOfOurs, {}, 1, false, false, "a menu opens"},
+        {MainWindow, {Escape}, 1, false, false, "the press reached the poll after the menu went"},
+        {MainWindow, {}, 1, false, false, ""},
+        {OtherWindowOfOurs, {KeyF, KeyA}, 1, false, true, "the pads still see the keys"},
+        {MainWindow, {KeyF, KeyA}, 1, false, true, "F held from the dialog switches nothing"},
+        {MainWindow, {KeyA}, 1, false, true, ""},
+        {MainWindow, {KeyF, KeyA}, 1, true, true, "a new press of F in front switches"},
+        {OtherProgram, {}, 1, true, false, "another program: the background rules"},
+        {MainWindow, {Escape}, 1, true, false, "held on coming back"},
+    };
+    settings.shortcuts[3] = {Escape, 0};
+    settings.function_keys[input_function::FastForward2] = {KeyF, true};
+    settings.pad_buttons[0][ButtonA] = KeyA;
+    Apply();
+    for (const Poll& poll : polls) {
+        composite->SetKeyboardOwner(poll.owner);
+        composite->SetActive(poll.owner != OtherProgram);
+        std::vector<KeyEntry> keys;
+        for (const KeyCode code : poll.keys)
+            keys.push_back(Key(code));
+        Frame(keys);
+        EXPECT_EQ(sink.rows.size(), poll.shortcuts_fired) << poll.why;
+        EXPECT_EQ(composite->GetToggleState(input_function::FastForward2), poll.fast_forward)
+            << poll.why;
+        EXPECT_EQ(pads->Button(0, ButtonA), poll.button_a ? 1u : 0u) << poll.why;
+    }
 }
 
 TEST_F(InputChain, ToggleTextWithoutAnEngineSinkIsOnlyTheSuffix) {

@@ -37,7 +37,7 @@ if(WIN32 AND TARGET vorlan_win32)
             FAIL_REGULAR_EXPRESSION "${VORLAN_TEST_FAIL_REGEX}"
             ENVIRONMENT "WINEDLLOVERRIDES=${overrides}")
     endfunction()
-    vorlan_dialog_test(dialog_tests "AboutWine.*:CaptureFixture.*:CaptureEndToEnd.*" dwmapi=b)
+    vorlan_dialog_test(dialog_tests "AboutWine.*:CaptureFixture.*:CaptureEndToEnd.*:DialogFonts.*" dwmapi=b)
     vorlan_dialog_test(dialog_tests_plain "AboutPlain.*:CaptureWithoutGdiPlus.*" dwmapi,gdiplus=d)
     vorlan_dialog_test(dialog_tests_glass "AboutGlass.*" dwmapi=n)
 endif()

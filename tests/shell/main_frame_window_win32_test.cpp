@@ -248,6 +248,37 @@ protected:
     engine::SettingsBlock& Stored() { return m_engine->Settings(); }
 };
 
+TEST_F(FrameWindow, AMenuHoldsThePauseAndShowsTheCursorUntilItCloses) {
+    Stored().wait_for_menu = true;
+    ASSERT_NE(Open(), nullptr);
+    m_engine->ClearCalls();
+    SendMessageW(m_window, WM_ENTERMENULOOP, FALSE, 0);
+    EXPECT_TRUE(m_frame->HasCursorReason(CursorMenu)) << "the pointer stays over a drop-down";
+    EXPECT_TRUE(tests::Called(m_engine->Calls(), "Pause()"));
+    m_engine->ClearCalls();
+    SendMessageW(m_window, WM_EXITMENULOOP, FALSE, 0);
+    EXPECT_FALSE(m_frame->HasCursorReason(CursorMenu));
+    EXPECT_TRUE(tests::Called(m_engine->Calls(), "Resume()"));
+}
+
+TEST_F(FrameWindow, ActivationActsOnlyOnAnInitializedEngine) {
+    Stored().renderer.run_background = false;
+    ASSERT_NE(Open(), nullptr);
+    m_engine->Script().initialized = false;
+    m_engine->ClearCalls();
+    SendMessageW(m_window, WM_ACTIVATEAPP, FALSE, 0);
+    EXPECT_FALSE(tests::Called(m_engine->Calls(), "SetActive(0)"));
+    EXPECT_FALSE(tests::Called(m_engine->Calls(), "Pause()")) << "no inactive reason was added";
+    m_engine->Script().initialized = true;
+    SendMessageW(m_window, WM_ACTIVATEAPP, FALSE, 0);
+    EXPECT_TRUE(tests::Called(m_engine->Calls(), "SetActive(0)"));
+    EXPECT_TRUE(tests::Called(m_engine->Calls(), "Pause()"));
+    m_engine->ClearCalls();
+    SendMessageW(m_window, WM_ACTIVATEAPP, TRUE, 0);
+    EXPECT_TRUE(tests::Called(m_engine->Calls(), "SetActive(1)"));
+    EXPECT_TRUE(tests::Called(m_engine->Calls(), "Resume()"));
+}
+
 TEST_F(FrameWindow, SizeCommandsGiveTheTablesClientSizes) {
     struct Case {
         bool fix_aspect;

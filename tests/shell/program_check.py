@@ -9,7 +9,8 @@ Each scenario runs in fresh folders with the real engine and the demo ROM:
   second instance started from another folder with a relative path that hands the file over,
   brings the first to the front and ends, one without a file that ends unseen and leaves it in
   the back, slot 0 saved and restored by command, Ctrl+3 then F5 through the keyboard saving
-  slot 30 and F5 ignored while another program's window has the focus, the test extension tool
+  slot 30 and F5 ignored while another program's window has the focus, Esc closing a menu
+  without hiding the menu bar (it does so when pressed again in front), the test extension tool
   seeing the pause and the released ROM, and a close by WM_CLOSE that ends with exit code 1 and
   writes "VORLAN.ini";
 - run_one_only 0: two instances run, and the latest receives the next hand-over;
@@ -38,7 +39,8 @@ import display_check  # noqa: E402
 
 CHECKS = ["StartupLog", "Title", "LogWindowShowsTheLog", "HostilePayloadsIgnored",
           "SecondInstanceHandsOver", "SecondInstanceWithoutFileEnds", "SlotSaveAndRestore",
-          "ShortcutKeysSaveSlot30", "ShortcutIgnoredInBackground", "ToolSeesThePause",
+          "ShortcutKeysSaveSlot30", "ShortcutIgnoredInBackground", "EscapeClosingAMenuKeepsTheBar",
+          "ToolSeesThePause",
           "ReleaseGivesTheUntitledTitle", "CloseEndsWithOne", "LatestInstanceReceives",
           "PictureMatchesTheHeadlessFrame", "FullScreenFillsTheDesktop", "FullScreenBackToWindow",
           "TogglesNeverHang", "FullScreenRestoredOnce", "FullScreenWithArgument"]
@@ -238,6 +240,15 @@ def file_menu(window, *keys):
     for key in keys:
         time.sleep(0.5)
         xdotool("key", key)
+
+
+def wait_menu_mode(program, wanted, seconds):
+    end = time.time() + seconds
+    while time.time() < end:
+        if program.ask("menumode").strip() == "MENUMODE %d" % wanted:
+            return True
+        time.sleep(0.3)
+    return False
 
 
 def exit_through_menu(process, window, seconds=60):
@@ -469,6 +480,34 @@ def run_main(program, report):
                    behind and in_background == saves and front and again,
                    "behind %r, saves %d -> %d in the back, in front %r, saved again %r" %
                    (behind, saves, in_background, front, again))
+
+        # Esc closes a menu and is also the menu bar's shortcut (switch_menu). Its press began
+        # in the menu, so the bar stays; pressed again in front it hides the bar, and once more
+        # shows it, so the key itself arrives.
+        front = program.bring_to_front(main_window)
+        state = program.state() or {"client": (0, 0, 0, 0)}
+        xdotool("mousemove", "--sync", str(state["client"][0] + 20), str(state["client"][1] - 8))
+        xdotool("click", "1")
+        opened = wait_menu_mode(program, True, 10)
+        # The first Esc closes the drop-down and may leave the bar's item selected; the
+        # next one ends the menu.
+        closed, escapes = False, 0
+        while opened and not closed and escapes < 3:
+            hold(["Escape"])
+            escapes += 1
+            closed = wait_menu_mode(program, False, 3)
+        time.sleep(1)
+        kept = program.state()
+        hold(["Escape"])
+        _, hidden = program.wait_state(lambda s: s["menu"] == 0, 10)
+        hold(["Escape"])
+        _, shown = program.wait_state(lambda s: s["menu"] == 1, 10)
+        report.set("EscapeClosingAMenuKeepsTheBar",
+                   front and opened and closed and kept is not None and kept["menu"] == 1 and
+                   hidden and shown,
+                   "in front %r, menu opened %r, closed by %d Esc %r, bar after %r, hidden by "
+                   "Esc in front %r, shown again %r" %
+                   (front, opened, escapes, closed, kept and kept["menu"], hidden, shown))
 
         # The tool sees the game paused (40093), then running again; IsRunning is S_OK (0)
         # while it runs.

@@ -13,6 +13,7 @@
 //                                        is a path of N characters, "@none" no data at all
 //   program_client front                "FRONT 1" when the main window is the foreground one
 //   program_client activate             makes it the foreground window, as a click would
+//   program_client menumode             "MENUMODE 1" while a menu of its thread is open
 // "--desktop NAME" first: the program runs in that Wine virtual desktop, and windows are found
 // per desktop.
 #include "platform/win32/windows_win32.h"
@@ -170,6 +171,13 @@ int main(int argc, char** argv) {
     }
     if (command == "activate") {
         std::printf("ACTIVATED %d\n", SetForegroundWindow(window) != FALSE);
+        return 0;
+    }
+    if (command == "menumode") {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        const bool read = GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info);
+        std::printf("MENUMODE %d\n", read && (info.flags & GUI_INMENUMODE) != 0);
         return 0;
     }
     if (command == "copydata" && argc == 5)

@@ -4,8 +4,8 @@
     settings_check.py VORLAN_EXE SETTINGS_DRIVER FIXTURES_DIR DEMO_ROM REPORT_XML
 
 The settings command opens the sheet; settings_driver (a helper run beside the program) moves
-the sound page's volume and clears the options page's ch3 through their controls and presses
-OK. The test extension tool then reads the engine's settings with TransferSettings, and after
+the sound page's volume and clears the options page's ch3 through their controls, and one
+real click on OK closes the sheet. The test extension tool then reads the engine's settings with TransferSettings, and after
 the exit "VORLAN.ini" must hold them, with the "param" of 0x22 written before the start kept
 through the sound page's apply. Reuses the program check's helpers; every wait has a limit.
 """
@@ -81,6 +81,18 @@ def capture_shift_f1(driver, folder):
     return drive(driver, folder, "assign")
 
 
+def press_ok_once(driver, folder):
+    """Clicks the sheet's OK button once with the mouse; (done, why not)."""
+    ok, point = drive(driver, folder, "okpoint")
+    if not ok:
+        return False, point
+    x, y = point.split()
+    xdotool("mousemove", "--sync", x, y)
+    xdotool("click", "1")
+    closed, why = drive(driver, folder, "closed")
+    return closed, "" if closed else "one click on OK at %s, %s: %s" % (x, y, why)
+
+
 def new_files(folder, before):
     return sorted(set(all_files(folder)) - before)
 
@@ -132,7 +144,8 @@ def main():
         # The engine's key names: "L-Shft" for the left Shift.
         report.set("KeyPairCaptured", captured and text.endswith(" + F1") and "Shft" in text,
                    "the capture dialog showed %r" % text)
-        ok, why = drive(driver_name, folder, "ok")
+        # One real click on OK closes the sheet, after changes on three pages.
+        ok, why = press_ok_once(driver_name, folder)
         if not ok:
             failed.append("ok: " + why)
         report.set("ControlsDriven", not failed, "; ".join(failed))

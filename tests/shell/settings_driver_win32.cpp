@@ -7,6 +7,9 @@
 //                                whose item data is N, for a real double click there
 //   settings_driver assign       prints the capture dialog's new key text, then its "assign"
 //   settings_driver ok           the sheet's OK, then the sheet is gone
+//   settings_driver okpoint      prints the screen point of the sheet's OK button, for a real
+//                                click there
+//   settings_driver closed       the sheet is gone within 10 s
 //   settings_driver tool         the first extension tool's menu command
 // The tree's items live in the program's memory: their texts and rectangles are read through a
 // block allocated there.
@@ -260,6 +263,8 @@ int main(int argc, char** argv) {
             return 0;
         return WaitFor([] { return Look().sheet != nullptr; }) ? 0 : Fail("no sheet");
     }
+    if (action == "closed")
+        return WaitFor([] { return Look().sheet == nullptr; }) ? 0 : Fail("the sheet stayed");
     if (!found.sheet)
         return Fail("no sheet");
     if (action == "volume" && argc > 2) {
@@ -278,6 +283,14 @@ int main(int argc, char** argv) {
         return ShowRow(found.sheet, std::atoi(argv[2]));
     if (action == "assign")
         return Assign(found.sheet);
+    if (action == "okpoint") {
+        RECT button{};
+        if (!GetWindowRect(GetDlgItem(found.sheet, IDOK), &button))
+            return Fail("no OK button");
+        std::printf("%ld %ld\n", (button.left + button.right) / 2,
+                    (button.top + button.bottom) / 2);
+        return 0;
+    }
     if (action == "ok") {
         PostMessageW(found.sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
         return WaitFor([] { return Look().sheet == nullptr; }) ? 0 : Fail("the sheet stayed");

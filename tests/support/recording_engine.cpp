@@ -261,6 +261,8 @@ HResult RecordingEngine::GetPressedKeys(output::KeyCode* codes, std::int32_t* co
         return result::Fail;
     if (!codes || !count || *count < 0)
         return result::Pointer;
+    if (m_script.pressed_keys_fail_silently)
+        return result::Fail;
     if (m_script.pressed_keys_fail) {
         *count = -1;
         return result::OutOfMemory;

@@ -31,6 +31,8 @@ struct EngineScript {
     std::u16string battery_path; // GetBatteryFilePath
     std::vector<output::KeyCode> pressed_keys;
     bool pressed_keys_fail = false; // GetPressedKeys reports a failed poll: count -1
+    // GetPressedKeys gives E_FAIL and leaves the count unwritten, as with no engine thread
+    bool pressed_keys_fail_silently = false;
     output::KeyCode pressed_key = 0;
     std::vector<output::DisplayMode> display_modes;
     std::map<std::uint32_t, std::uint8_t> memory;        // bytes not listed read as 0

@@ -1,13 +1,13 @@
-// The capture's portable parts: the BMP bytes and the replace-on-success file step, the
+// The capture's portable parts: the BMP bytes and the safe replace they are saved by, the
 // doubling rule, the proposed names and folders, the type filter and encoder matching.
 #include "engine/settings/settings_block.h"
 #include "shell/capture/bmp_writer.h"
 #include "shell/capture/capture_rules.h"
+#include "tests/support/native_game_file_system.h"
 
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,75 +15,45 @@
 namespace vorlan::shell {
 namespace {
 
-std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
 std::uint32_t Le32(const std::vector<std::uint8_t>& b, std::size_t at) {
     return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | std::uint32_t{b[at + 3]} << 24;
 }
 
-class TempFolder {
-public:
-    TempFolder() {
-        m_path = std::filesystem::temp_directory_path() /
-                 ("vorlan_capture_" + std::to_string(reinterpret_cast<std::uintptr_t>(this)) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(m_path);
-        std::filesystem::create_directories(m_path);
-    }
-    ~TempFolder() { std::filesystem::remove_all(m_path); }
-    std::u16string File(const char* name) const { return (m_path / name).u16string(); }
-    std::size_t Count() const {
-        return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(m_path),
-                                                      std::filesystem::directory_iterator()));
-    }
+std::vector<std::uint8_t> Bytes(const std::string& text) {
+    return {text.begin(), text.end()};
+}
 
-private:
-    std::filesystem::path m_path;
-};
+constexpr char16_t Shots[] = u"C:\\shots\\";
 
-// Passes writes on until a budget of bytes is spent, then fails as a full disk does.
-class FailingSink final : public ByteSink {
-public:
-    FailingSink(ByteSink& inner, std::size_t budget) : m_inner(inner), m_budget(budget) {}
-    bool Write(const void* data, std::size_t size) override {
-        if (size > m_budget) {
-            m_inner.Write(data, m_budget); // the part that fits still reaches the file
-            m_budget = 0;
-            return false;
-        }
-        m_budget -= size;
-        return m_inner.Write(data, size);
-    }
-
-private:
-    ByteSink& m_inner;
-    std::size_t m_budget;
-};
+std::vector<std::string> Names(const tests::NativeGameFileSystem& files) {
+    std::vector<std::string> names = files.FolderNames(Shots);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+constexpr char16_t Target[] = u"C:\\shots\\x.bmp";
 
 TEST(BmpWriter, TwoByTwoGoldenBytes) {
-    TempFolder folder;
+    tests::NativeGameFileSystem files;
+    files.PutFile(u"C:\\shots\\other.txt", "");
     // Rows bottom-up as the preview bitmap holds them: blue, green, red, unused.
     const std::uint8_t rows[16] = {0x01, 0x02, 0x03, 0x00, 0x11, 0x12, 0x13, 0x00,
                                    0x21, 0x22, 0x23, 0x00, 0x31, 0x32, 0x33, 0x00};
-    ASSERT_TRUE(SaveBmpFile(folder.File("x.bmp"), rows, 2, 2));
     const std::vector<std::uint8_t> expected = {
         'B',  'M',  70,   0,    0,    0,    0,    0,    0,    0,    54,   0,    0,    0,
         40,   0,    0,    0,    2,    0,    0,    0,    2,    0,    0,    0,    1,    0,
         32,   0,    0,    0,    0,    0,    16,   0,    0,    0,    0,    0,    0,    0,
         0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0x01, 0x02,
         0x03, 0x00, 0x11, 0x12, 0x13, 0x00, 0x21, 0x22, 0x23, 0x00, 0x31, 0x32, 0x33, 0x00};
-    EXPECT_EQ(ReadFile(folder.File("x.bmp")), expected);
-    EXPECT_EQ(folder.Count(), 1u) << "no temporary file is left";
+    EXPECT_EQ(EncodeBmp(rows, 2, 2), expected);
+    ASSERT_TRUE(SaveCaptureFile(files, Target, EncodeBmp(rows, 2, 2)));
+    EXPECT_EQ(Bytes(files.FileText(Target)), expected);
+    EXPECT_EQ(Names(files), (std::vector<std::string>{"other.txt", "x.bmp"}))
+        << "no temporary file is left";
 }
 
 TEST(BmpWriter, ConsoleFrameSizeAndHeaderFields) {
-    TempFolder folder;
     const std::vector<std::uint8_t> rows(256 * 224 * 4, 0x5A);
-    ASSERT_TRUE(SaveBmpFile(folder.File("x.bmp"), rows.data(), 256, 224));
-    const std::vector<std::uint8_t> bytes = ReadFile(folder.File("x.bmp"));
+    const std::vector<std::uint8_t> bytes = EncodeBmp(rows.data(), 256, 224);
     ASSERT_EQ(bytes.size(), 229430u);
     EXPECT_EQ(Le32(bytes, 2), 229430u);
     EXPECT_EQ(Le32(bytes, 10), 54u);
@@ -96,51 +66,58 @@ TEST(BmpWriter, ConsoleFrameSizeAndHeaderFields) {
 }
 
 TEST(BmpWriter, RefusesNoBitmapAndSizesBeyondTheFormat) {
-    TempFolder folder;
-    EXPECT_FALSE(SaveBmpFile(folder.File("x.bmp"), nullptr, 2, 2));
+    tests::NativeGameFileSystem files;
+    files.PutFile(u"C:\\shots\\other.txt", "");
+    EXPECT_TRUE(EncodeBmp(nullptr, 2, 2).empty());
+    EXPECT_FALSE(SaveCaptureFile(files, Target, EncodeBmp(nullptr, 2, 2)));
     std::array<std::uint8_t, BmpHeaderSize> header{};
     EXPECT_FALSE(MakeBmpHeader(0x8000, 0x8000, header)) << "4 GiB of pixels";
-    EXPECT_EQ(folder.Count(), 0u);
+    EXPECT_EQ(Names(files), std::vector<std::string>{"other.txt"});
 }
 
-TEST(BmpWriter, AShortWriteFailsAndKeepsTheOldFile) {
-    const std::size_t budgets[] = {0, 10, 54, 55, 69};
-    for (const std::size_t budget : budgets) {
-        TempFolder folder;
-        const std::u16string target = folder.File("x.bmp");
-        {
-            std::ofstream old(std::filesystem::path(target), std::ios::binary);
-            old << "old picture";
-        }
-        const std::uint8_t rows[16] = {};
-        const bool saved = ReplaceFileWith(target, [&](ByteSink& sink) {
-            FailingSink failing(sink, budget);
-            return WriteBmp(failing, rows, 2, 2);
-        });
-        EXPECT_FALSE(saved) << "after " << budget << " bytes";
-        const std::vector<std::uint8_t> left = ReadFile(target);
-        EXPECT_EQ(std::string(left.begin(), left.end()), "old picture") << budget;
-        EXPECT_EQ(folder.Count(), 1u) << "the temporary file is removed, " << budget;
+// Each failed step of the safe replace leaves the old picture and no temporary file, and a
+// user's files beside the target (the "x.bmp.tmp" the writer once used) are never touched.
+TEST(BmpWriter, AFailedStepKeepsTheOldFileAndTheUsersFilesBesideIt) {
+    struct FaultCase {
+        tests::FileFaults faults;
+        bool saved;
+        const char* why;
+    };
+    const FaultCase cases[] = {
+        {{}, true, "no fault"},
+        {{.short_write_at = 10}, false, "a short write inside the header"},
+        {{.short_write_at = 69}, false, "a short write at the last byte"},
+        {{.volume_free_bytes = 54}, false, "the volume fills after the header"},
+        {{.fail_flush = true}, false, "the flush fails"},
+        {{.fail_close = true}, false, "the close fails"},
+        {{.fail_rename = true}, false, "the move over the target fails"},
+    };
+    const std::uint8_t rows[16] = {};
+    for (const FaultCase& c : cases) {
+        tests::NativeGameFileSystem files;
+        files.PutFile(Target, "old picture");
+        files.PutFile(u"C:\\shots\\x.bmp.tmp", "the user's own file");
+        files.faults = c.faults;
+        EXPECT_EQ(SaveCaptureFile(files, Target, EncodeBmp(rows, 2, 2)), c.saved) << c.why;
+        EXPECT_EQ(files.FileText(Target).size(), c.saved ? 70u : 11u) << c.why;
+        EXPECT_EQ(files.FileText(u"C:\\shots\\x.bmp.tmp"), "the user's own file") << c.why;
+        EXPECT_EQ(Names(files), (std::vector<std::string>{"x.bmp", "x.bmp.tmp"}))
+            << "the temporary file is removed: " << c.why;
     }
 }
 
-TEST(BmpWriter, ReplacesAnOldFileAndFailsInAMissingFolder) {
-    TempFolder folder;
+TEST(BmpWriter, ReplacesAnOldFileAndFailsInAMissingFolderOrOnAFolder) {
+    tests::NativeGameFileSystem files;
+    files.PutFile(Target, "old picture");
     const std::uint8_t rows[16] = {};
-    ASSERT_TRUE(SaveBmpFile(folder.File("x.bmp"), rows, 2, 2));
-    ASSERT_TRUE(SaveBmpFile(folder.File("x.bmp"), rows, 1, 1));
-    EXPECT_EQ(ReadFile(folder.File("x.bmp")).size(), 58u);
-    EXPECT_FALSE(SaveBmpFile(folder.File("missing/x.bmp"), rows, 1, 1));
-    EXPECT_EQ(folder.Count(), 1u);
-}
-
-TEST(BmpWriter, ATargetThatIsAFolderFails) {
-    TempFolder folder;
-    std::filesystem::create_directory(std::filesystem::path(folder.File("shot.bmp")));
-    const std::uint8_t rows[16] = {};
-    EXPECT_FALSE(SaveBmpFile(folder.File("shot.bmp"), rows, 2, 2));
-    EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(folder.File("shot.bmp"))));
-    EXPECT_EQ(folder.Count(), 1u);
+    ASSERT_TRUE(SaveCaptureFile(files, Target, EncodeBmp(rows, 2, 2)));
+    ASSERT_TRUE(SaveCaptureFile(files, Target, EncodeBmp(rows, 1, 1)));
+    EXPECT_EQ(files.FileText(Target).size(), 58u);
+    EXPECT_FALSE(SaveCaptureFile(files, u"C:\\shots\\missing\\x.bmp", EncodeBmp(rows, 1, 1)));
+    std::filesystem::create_directory(files.Native(u"C:\\shots\\shot.bmp"));
+    EXPECT_FALSE(SaveCaptureFile(files, u"C:\\shots\\shot.bmp", EncodeBmp(rows, 2, 2)));
+    EXPECT_TRUE(std::filesystem::is_directory(files.Native(u"C:\\shots\\shot.bmp")));
+    EXPECT_EQ(Names(files), (std::vector<std::string>{"shot.bmp", "x.bmp"}));
 }
 
 struct DoublingCase {
@@ -173,13 +150,25 @@ TEST(CaptureRules, ProposesTheFirstFreeNumber) {
     EXPECT_EQ(ProposeCaptureName(u"C:\\shots", u"game", u"PNG", exists), u"C:\\shots\\game");
 }
 
-TEST(CaptureRules, AnUnsetFolderFallsBackToTheRomsFolder) {
-    engine::SettingsBlock defaults;
-    EXPECT_EQ(CaptureFolder(defaults.recently_saved_image_dir, u"D:\\roms\\game.smc"), u"D:\\roms")
-        << "the stored \"0\" means never saved";
-    EXPECT_EQ(CaptureFolder(u"", u"D:\\roms\\game.smc"), u"D:\\roms");
-    EXPECT_EQ(CaptureFolder(u"E:\\pics", u"D:\\roms\\game.smc"), u"E:\\pics");
-    EXPECT_EQ(CaptureFolder(u"0", u"D:\\game.smc"), u"D:\\");
+struct FolderCase {
+    const char16_t* saved;
+    const char16_t* recent_rom;
+    const char16_t* proposed;
+    const char* why;
+};
+
+constexpr FolderCase FolderCases[] = {
+    {u"0", u"D:\\roms\\game.smc", u"D:\\roms", "the stored \"0\" means never saved"},
+    {u"", u"D:\\roms\\game.smc", u"D:\\roms", "an empty folder is unset too"},
+    {u"E:\\pics", u"D:\\roms\\game.smc", u"E:\\pics", "a saved folder wins"},
+    {u"0", u"D:\\game.smc", u"D:\\", "a ROM at a drive's root keeps the root"},
+    {u"0", u"", u"C:\\vorlan", "no ROM yet: the program folder, not the current drive's root"},
+    {u"", u"game.smc", u"C:\\vorlan", "a recent entry without a folder"},
+};
+
+TEST(CaptureRules, AnUnsetFolderFallsBackToTheRomsFolderThenTheProgramFolder) {
+    for (const FolderCase& c : FolderCases)
+        EXPECT_EQ(CaptureFolder(c.saved, c.recent_rom, u"C:\\vorlan"), c.proposed) << c.why;
     EXPECT_EQ(CaptureBaseName(u"D:\\roms\\game.smc"), u"game");
     EXPECT_EQ(CaptureBaseName(u"D:\\roms\\my.game.sfc"), u"my.game");
     EXPECT_EQ(CaptureBaseName(u"D:\\roms\\game"), u"game");

@@ -86,11 +86,33 @@ RECT Mapped(HWND box, const StaticPlace& place) {
     return {units.left, units.top, units.left + units.right, units.top + units.bottom};
 }
 
-// The icon control takes the icon's own size, so only its corner is the template's.
-bool SamePlace(const StaticPlace& place, RECT actual, RECT expected) {
-    if (place.id == ControlAboutIcon)
+// The box grows to its widest text (the face standing in for the template's may be wider), so
+// every control but the icon keeps its distance from the right edge, and its top and bottom;
+// a text's left edge moves to the icon or the margin. The icon keeps the template's corner (its
+// control takes the icon's own size).
+bool SamePlace(HWND box, const StaticPlace& place, RECT actual, RECT expected) {
+    RECT client{};
+    GetClientRect(box, &client);
+    RECT template_client{0, 0, 155, 92};
+    MapDialogRect(box, &template_client);
+    if (place.id == ControlAboutIcon) // it stays where the template puts it
         return actual.left == expected.left && actual.top == expected.top;
-    return EqualRect(&actual, &expected) != FALSE;
+    OffsetRect(&expected, client.right - template_client.right, 0);
+    return actual.right == expected.right && actual.top == expected.top &&
+           actual.bottom == expected.bottom;
+}
+
+void ExpectTextsFit(HWND box, int padding) {
+    const RECT icon = ClientRect(box, ControlAboutIcon);
+    for (int id : TextIds) {
+        const RECT rect = ClientRect(box, id);
+        if (padding == 0 && rect.top < icon.bottom && rect.bottom > icon.top) {
+            EXPECT_GE(rect.left, icon.right) << id << " leaves the icon uncovered";
+        }
+        EXPECT_LE(AboutDialog::TextWidth(GetDlgItem(box, id)), rect.right - rect.left - 2 * padding)
+            << id << " holds its line";
+        EXPECT_GE(rect.left, 0) << id;
+    }
 }
 
 std::u16string Text(HWND box, int id) {
@@ -153,9 +175,10 @@ TEST(AboutPlain, ShowsPlainTextsAndTheSeparator) {
         for (const StaticPlace& place : Statics) {
             HWND control = GetDlgItem(box, place.id);
             EXPECT_FALSE(IsOwnerDrawn(control)) << place.id;
-            EXPECT_TRUE(SamePlace(place, ClientRect(box, place.id), Mapped(box, place)))
+            EXPECT_TRUE(SamePlace(box, place, ClientRect(box, place.id), Mapped(box, place)))
                 << place.id << " keeps the template's place";
         }
+        ExpectTextsFit(box, 0);
         EXPECT_EQ(GetWindowLongPtrW(GetDlgItem(box, ControlAboutVersion), GWL_STYLE) & SS_TYPEMASK,
                   SS_RIGHT);
         HWND separator = Separator(box);
@@ -196,9 +219,10 @@ TEST(AboutGlass, ExtendsTheFrameToNinePixelsAboveOkAndOwnerDrawsTheStatics) {
             RECT expected = Mapped(box, place);
             if (place.id != ControlAboutIcon)
                 InflateRect(&expected, 10, 10);
-            EXPECT_TRUE(SamePlace(place, ClientRect(box, place.id), expected))
+            EXPECT_TRUE(SamePlace(box, place, ClientRect(box, place.id), expected))
                 << place.id << (place.id == ControlAboutIcon ? " keeps its place" : " grows by 10");
         }
+        ExpectTextsFit(box, 10);
         HWND separator = Separator(box);
         ASSERT_NE(separator, nullptr);
         EXPECT_TRUE(IsOwnerDrawn(separator)) << "not drawn on glass";
@@ -224,6 +248,7 @@ TEST(AboutWine, IsReadableOnThePathWineTakes) {
         std::printf("Wine's about box path: %s\n", glass ? "glass" : "plain");
         ExpectProgramTexts(box);
         ExpectReadable(box);
+        ExpectTextsFit(box, glass ? 10 : 0);
     };
     RunAbout(run);
     EXPECT_TRUE(run.inspected);

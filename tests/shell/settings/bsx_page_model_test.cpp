@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 
 namespace vorlan::shell {
 namespace {
@@ -53,10 +54,46 @@ TEST(BsxPageClock, StoresTheWeekOfTheChosenDate) {
     clock.month = 1;
     clock.day = 1;
     clock.hour = 23;
-    StoreBsxClock(*block, clock);
+    StoreBsxClock(*block, clock, {.date = true, .time = true});
     EXPECT_EQ(block->week, 6);
     EXPECT_EQ(block->hour, 23);
-    EXPECT_EQ(block->sec, 55) << "the unchanged time is kept";
+    EXPECT_EQ(block->sec, 55) << "the unchanged second is kept";
+}
+
+// A stored month 13: the date picker cannot show it and shows today (2026-12-24, a Thursday)
+// instead; the time picker shows 25:61:70 as 12:34:56.
+TEST(BsxPageClock, AFieldTheUserLeftAloneKeepsWhatIsStored) {
+    struct ChangeCase {
+        BsxClockChange changed;
+        BsxClock stored;
+        const char* why;
+    };
+    const BsxClock shown = {2026, 12, 24, 12, 34, 56};
+    const ChangeCase cases[] = {
+        {{}, {1997, 13, 40, 25, 61, 70}, "nothing changed: nothing replaced"},
+        {{.time = true}, {1997, 13, 40, 12, 34, 56}, "only the time changed"},
+        {{.date = true}, {2026, 12, 24, 25, 61, 70}, "only the date changed"},
+        {{.date = true, .time = true}, shown, "both changed"},
+    };
+    for (const ChangeCase& c : cases) {
+        auto block = std::make_unique<engine::SettingsBlock>();
+        block->year = 1997;
+        block->month = 13;
+        block->day = 40;
+        block->week = 5;
+        block->hour = 25;
+        block->min = 61;
+        block->sec = 70;
+        StoreBsxClock(*block, shown, c.changed);
+        const BsxClock stored = BsxClockOf(*block);
+        EXPECT_EQ((std::vector<int>{stored.year, stored.month, stored.day, stored.hour,
+                                    stored.minute, stored.second}),
+                  (std::vector<int>{c.stored.year, c.stored.month, c.stored.day, c.stored.hour,
+                                    c.stored.minute, c.stored.second}))
+            << c.why;
+        EXPECT_EQ(block->week, c.changed.date ? 4 : 5)
+            << "the week follows a stored date: " << c.why;
+    }
 }
 
 TEST(BsxPageRom, ABrowsedFileIsStoredOnlyWhileTheRomIsUsed) {

@@ -95,6 +95,20 @@ struct CheckTreeControl : ::testing::Test {
         PostMessageW(window, WM_LBUTTONUP, 0, at);
         Pump();
     }
+    // A fast double click: the second press arrives as WM_LBUTTONDBLCLK.
+    void DoubleClick(HTREEITEM item) {
+        RECT r = {};
+        TreeView_GetItemRect(window, item, &r, TRUE);
+        const LPARAM at = MAKELPARAM(r.left + 2, (r.top + r.bottom) / 2);
+        PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        PostMessageW(window, WM_LBUTTONUP, 0, at);
+        PostMessageW(window, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+        PostMessageW(window, WM_LBUTTONUP, 0, at);
+        Pump();
+    }
+    bool Expanded(HTREEITEM item) {
+        return (TreeView_GetItemState(window, item, TVIS_EXPANDED) & TVIS_EXPANDED) != 0;
+    }
     int Image(HTREEITEM item) {
         TVITEMW data = {};
         data.mask = TVIF_IMAGE;
@@ -150,6 +164,22 @@ TEST_F(CheckTreeControl, ClicksToggleRowsAndKeepOneRadioSelected) {
     Click(heading, true);
     EXPECT_TRUE(TreeView_GetItemState(window, heading, TVIS_EXPANDED) & TVIS_EXPANDED);
     EXPECT_EQ(tree.ItemFlags(heading), 0u) << "headings carry no flags";
+}
+
+TEST_F(CheckTreeControl, ADoubleClickActsAsTwoClicks) {
+    VORLAN_NEEDS_DISPLAY("trees cannot be created");
+    Build();
+    DoubleClick(check);
+    EXPECT_TRUE(tree.IsChecked(check)) << "unchecked and checked again, not toggled once";
+    DoubleClick(radios[0]);
+    EXPECT_TRUE(tree.IsChecked(radios[0])) << "a radio selected by either press stays selected";
+    EXPECT_FALSE(tree.IsChecked(radios[2]));
+    DoubleClick(heading);
+    EXPECT_TRUE(Expanded(heading)) << "collapsed and expanded again";
+    Click(heading, true);
+    EXPECT_FALSE(Expanded(heading)) << "the double click left the heading's clicks in step";
+    DoubleClick(heading);
+    EXPECT_FALSE(Expanded(heading)) << "expanded and collapsed again, not a third time";
 }
 
 TEST_F(CheckTreeControl, HotImagesFollowTheMouseOnlyWhenThemed) {

@@ -79,19 +79,31 @@ TEST(KeyCapture, AsksForSixteenCodesWithoutTheMouseKinds) {
 }
 
 TEST(KeyCapture, AFailedPollChangesNothing) {
-    ComPtr<tests::RecordingEngine> engine;
-    ASSERT_EQ(CreateComObject(engine.Put()), result::Ok);
-    KeyCapture capture(Start, true);
-    engine->Script().pressed_keys = {Ctrl};
-    capture.Poll(*engine.Get());
-    engine->Script().pressed_keys_fail = true;
-    EXPECT_FALSE(capture.Poll(*engine.Get()));
-    EXPECT_EQ(Keys(capture.Captured()), Keys({Ctrl, 0}));
-    engine->Script().pressed_keys_fail = false;
-    engine->Script().pressed_keys = {Ctrl, F1};
-    capture.Poll(*engine.Get());
-    EXPECT_EQ(Keys(capture.Captured()), Keys({F1, Ctrl}))
-        << "the held modifier survived the failure";
+    struct FailureCase {
+        bool count_minus_one;
+        bool silent;
+        const char* why;
+    };
+    constexpr FailureCase failures[] = {
+        {true, false, "the engine reports the failure with a count of -1"},
+        {false, true, "E_FAIL with the count left as asked (16): not 16 keys of code 0"},
+    };
+    for (const FailureCase& c : failures) {
+        ComPtr<tests::RecordingEngine> engine;
+        ASSERT_EQ(CreateComObject(engine.Put()), result::Ok);
+        KeyCapture capture(Start, true);
+        engine->Script().pressed_keys = {Ctrl};
+        capture.Poll(*engine.Get());
+        engine->Script().pressed_keys_fail = c.count_minus_one;
+        engine->Script().pressed_keys_fail_silently = c.silent;
+        EXPECT_FALSE(capture.Poll(*engine.Get())) << c.why;
+        EXPECT_EQ(Keys(capture.Captured()), Keys({Ctrl, 0})) << c.why;
+        engine->Script().pressed_keys_fail = engine->Script().pressed_keys_fail_silently = false;
+        engine->Script().pressed_keys = {Ctrl, F1};
+        capture.Poll(*engine.Get());
+        EXPECT_EQ(Keys(capture.Captured()), Keys({F1, Ctrl}))
+            << "the held modifier survived the failure: " << c.why;
+    }
 }
 
 } // namespace

@@ -123,6 +123,60 @@ TEST_F(OptionsFixture, OpensCollapsedAndShowsOutOfRangeValuesAsTheLastMember) {
     EXPECT_EQ(engine->Settings().cpu_priority, 0);
 }
 
+// The first selected radio item below item, depth first.
+HTREEITEM SelectedRadio(HWND tree, HTREEITEM item) {
+    for (; item; item = TreeView_GetNextSibling(tree, item)) {
+        const std::uint32_t flags = Flags(tree, item);
+        if ((flags & check_tree::RadioItem) && (flags & check_tree::Checked))
+            return item;
+        if (HTREEITEM found = SelectedRadio(tree, TreeView_GetChild(tree, item)))
+            return found;
+    }
+    return nullptr;
+}
+
+bool ApplyLit(HWND sheet) {
+    return IsWindowEnabled(GetDlgItem(sheet, 0x3021)) != FALSE;
+}
+
+TEST_F(OptionsFixture, OnlyAChangedCheckLightsApply) {
+    VORLAN_NEEDS_DISPLAY("the settings sheet cannot be created");
+    tests::Watchdog watchdog(std::chrono::seconds(60));
+    bool lit_on_open = true, lit_by_heading = true, lit_by_selected_radio = true;
+    bool lit_by_check = false;
+    SettingsSheet sheet;
+    RunSheet(sheet, context, [&](HWND window) {
+        HWND tree = OptionsTree(window);
+        Sleep(300);
+        lit_on_open = ApplyLit(window);
+        for (HTREEITEM heading = TreeView_GetRoot(tree); heading;
+             heading = TreeView_GetNextSibling(tree, heading))
+            Click(tree, heading); // every heading open
+        lit_by_heading = ApplyLit(window);
+        HTREEITEM radio = SelectedRadio(tree, TreeView_GetRoot(tree));
+        ASSERT_NE(radio, nullptr);
+        TreeView_EnsureVisible(tree, radio);
+        RECT r = {};
+        TreeView_GetItemRect(tree, radio, &r, TRUE);
+        const LPARAM at = MAKELPARAM(r.left + 2, (r.top + r.bottom) / 2);
+        PostMessageW(tree, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        PostMessageW(tree, WM_LBUTTONUP, 0, at);
+        Sleep(300);
+        SendMessageW(GetParent(tree), WM_NULL, 0, 0);
+        lit_by_selected_radio = ApplyLit(window);
+        HTREEITEM sound = Child(tree, nullptr, L"サウンド");
+        HTREEITEM mask = Child(tree, sound, L"チャンネルマスク");
+        Click(tree, mask);
+        Click(tree, Child(tree, mask, L"ch3"));
+        lit_by_check = ApplyLit(window);
+        SendMessageW(window, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+    });
+    EXPECT_FALSE(lit_on_open);
+    EXPECT_FALSE(lit_by_heading) << "opening headings changes nothing";
+    EXPECT_FALSE(lit_by_selected_radio) << "the selected radio clicked again changes nothing";
+    EXPECT_TRUE(lit_by_check);
+}
+
 TEST_F(OptionsFixture, UncheckingChannelThreeChangesOnlyItAndTheHistoryLinkHolds) {
     VORLAN_NEEDS_DISPLAY("the settings sheet cannot be created");
     tests::Watchdog watchdog(std::chrono::seconds(60));

@@ -370,6 +370,17 @@ TEST_F(SheetRig, EveryPageAppliesWhatItsControlsSay) {
          },
          [](const SettingsBlock& s) { EXPECT_EQ(std::u16string(s.rom_name), u""); },
          "the file is not stored with the BS-X ROM off"},
+        {Bsx, [](SettingsBlock& s) { s.month = 13; },
+         [](SheetDriver& d) { d.SetDate(1082, {2026, 12, 0, 24, 10, 20, 30, 0}); },
+         [](const SettingsBlock& s) {
+             EXPECT_EQ(s.month, 13) << "the date the picker could not show is kept";
+             EXPECT_EQ(s.hour, 10);
+             EXPECT_EQ(s.min, 20);
+         },
+         "a stored month 13 while only the time changes"},
+        {Bsx, [](SettingsBlock& s) { s.month = 13; }, [](SheetDriver&) {},
+         [](const SettingsBlock& s) { EXPECT_EQ(s.month, 13); },
+         "a stored month 13 through an apply that changed nothing on the page"},
     };
     for (const PageRow& row : rows) {
         SCOPED_TRACE(row.why);
@@ -382,6 +393,27 @@ TEST_F(SheetRig, EveryPageAppliesWhatItsControlsSay) {
         });
         row.check(engine->Settings());
     }
+}
+
+// Each page is shown in turn, as a user walks through them, and Apply stays grey: the change
+// notifications the controls send while a page fills them (an edit's text set, a picker that
+// refuses a stored month 13) are not the user's.
+TEST_F(SheetRig, NoPageLightsApplyBeforeTheUserChangesSomething) {
+    engine->Settings().month = 13;
+    *block = engine->Settings();
+    RunSheet([&](SheetDriver& d) {
+        for (int page : {Screen, Sound, Speed, Controller, Shortcuts, Directories, Bsx}) {
+            d.Show(page);
+            Sleep(300); // posted notifications arrive
+            EXPECT_FALSE(d.ApplyLit()) << "page " << page;
+        }
+        // The time picker was made with the time format: it shows hours, not a date.
+        const HWND time = d.Control(1082);
+        EXPECT_EQ(GetWindowLongPtrW(time, GWL_STYLE) & DTS_TIMEFORMAT, DTS_TIMEFORMAT);
+        EXPECT_NE(d.Text(1082).find(L':'), std::wstring::npos) << "shows " << d.Text(1082).size();
+        EXPECT_EQ(d.Text(1082).find(L'/'), std::wstring::npos);
+        d.Cancel();
+    });
 }
 
 TEST_F(SheetRig, ScreenPageOffersOnlyDrawableModes) {
