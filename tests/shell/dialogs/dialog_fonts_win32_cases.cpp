@@ -2,7 +2,7 @@
 // draw Japanese and Latin glyphs in this prefix: a glyph the font lacks is drawn as the box of
 // a character no font has. Under Wine the faces come through the links tools/wine_setup.sh
 // writes, so a face added to a template without its link fails here.
-#include "shell/win32/windows_win32.h"
+#include "platform/win32/windows_win32.h"
 #include "tests/support/display.h"
 
 #include <gtest/gtest.h>
