@@ -169,5 +169,39 @@ TEST(GameFilesThroughTheEngine, AReleaseWhoseSaveFailsKeepsTheGameForTheNextWrit
     EXPECT_EQ(rig.engine->Release(), 0u);
 }
 
+// The engine changes controller_type (a load returns it to the joypad) and windowing (a screen
+// switch) itself: a copy taken out before such a change keeps the engine's value when it is
+// written back, while its own changes, and every change of a copy taken out afterwards, stand.
+TEST(GameFilesThroughTheEngine, AStaleCopyKeepsTheEnginesControllerAndScreen) {
+    EngineRig rig;
+    rig.files.PutFile(u"C:\\roms\\game.sfc", ClockGame());
+    auto stale = std::make_unique<SettingsBlock>();
+    ASSERT_EQ(rig.engine->TransferSettings(stale.get(), 0), Ok);
+    ASSERT_TRUE(stale->reset_controller_type);
+    const bool windowing = stale->renderer.windowing;
+    stale->controller_type = 1; // the mouse, chosen by the user
+    ASSERT_EQ(rig.engine->TransferSettings(stale.get(), 1), Ok);
+    ASSERT_EQ(rig.engine->TransferSettings(stale.get(), 0), Ok);
+    ASSERT_EQ(stale->controller_type, 1);
+
+    ASSERT_EQ(rig.engine->LoadRom(u"C:\\roms\\game.sfc"), Ok);
+    ASSERT_EQ(rig.engine->SwitchScreen(0), Ok);
+    CopySettingsText(stale->save_dir, u"D:\\saves\\");
+    ASSERT_EQ(rig.engine->TransferSettings(stale.get(), 1), Ok);
+    auto now = std::make_unique<SettingsBlock>();
+    ASSERT_EQ(rig.engine->TransferSettings(now.get(), 0), Ok);
+    EXPECT_EQ(now->controller_type, 0) << "the load's joypad stays";
+    EXPECT_EQ(now->renderer.windowing, !windowing) << "the switched screen stays";
+    EXPECT_EQ(std::u16string(now->save_dir), u"D:\\saves\\") << "the copy's own change";
+
+    now->controller_type = 2;
+    now->renderer.windowing = windowing;
+    ASSERT_EQ(rig.engine->TransferSettings(now.get(), 1), Ok);
+    ASSERT_EQ(rig.engine->TransferSettings(stale.get(), 0), Ok);
+    EXPECT_EQ(stale->controller_type, 2) << "a copy taken after the load changes it";
+    EXPECT_EQ(stale->renderer.windowing, windowing);
+    EXPECT_EQ(rig.engine->Release(), 0u);
+}
+
 } // namespace
 } // namespace vorlan::engine
