@@ -297,6 +297,9 @@ HResult VORLAN_COMCALL Engine::Initialize(const EngineInit* init) {
         m_settings = std::make_unique<Settings>(m_environment->Profiles(),
                                                 m_environment->Folders(),
                                                 m_environment->ProgramFolder());
+        // Written at the end, while the sink is still held: a file not written is logged.
+        m_settings->SetFailureLog(
+            [this](const std::u16string& line) { m_session_sink.Log(line.c_str()); });
         const SessionContext context{init ? init->main_window : nullptr,
                                      init ? init->instance : nullptr, &m_settings->Block(),
                                      &m_session_sink};
