@@ -140,8 +140,10 @@ private:
 
 class DefaultsStore final : public engine::ProfileStore {
 public:
-    void WriteString(const std::u16string&, const std::u16string&, const std::u16string&,
-                     const std::u16string&) override {}
+    bool WriteString(const std::u16string&, const std::u16string&, const std::u16string&,
+                     const std::u16string&) override {
+        return true;
+    }
     void ReadString(const std::u16string&, const std::u16string&, const std::u16string& text,
                     char16_t* buffer, uint32_t chars, const std::u16string&) override {
         const size_t n = std::min<size_t>(text.size(), chars - 1);

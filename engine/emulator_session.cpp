@@ -96,9 +96,11 @@ bool EmulatorSession::LoadRom(const std::u16string& path) {
 }
 
 void EmulatorSession::ReleaseRom() {
-    if (m_files)
-        m_files->SaveBatteryFiles(); // writes nothing when no cartridge is loaded
-    if (m_machine)
+    // A game whose save could not be written stays in the machine, as it does when a load
+    // stops for it (the user has been told which file): the next release, load or the exit
+    // writes it again, so the save is never dropped. With nothing loaded nothing is written.
+    const bool saved = !m_files || m_files->SaveBatteryFiles();
+    if (m_machine && (saved || !m_machine->IsCartridgeLoaded()))
         m_machine->EjectCartridge();
     m_rom_loaded = m_running = false;
     RestartSound();
@@ -144,12 +146,14 @@ bool EmulatorSession::DumpSpc() {
     return m_rom_loaded && m_files && m_files->DumpSpc();
 }
 
+// Without a loaded ROM there is no name and no battery file, even while the machine still holds
+// a game whose save could not be written or a failed load left behind.
 std::u16string EmulatorSession::GetRomName() {
-    return m_files ? m_files->RomName() : std::u16string();
+    return m_rom_loaded && m_files ? m_files->RomName() : std::u16string();
 }
 
 std::u16string EmulatorSession::GetBatteryFilePath(std::int32_t kind) {
-    return m_files ? m_files->BatteryFilePath(kind) : std::u16string();
+    return m_rom_loaded && m_files ? m_files->BatteryFilePath(kind) : std::u16string();
 }
 
 std::uint8_t EmulatorSession::ReadMemoryByte(std::uint32_t address) {

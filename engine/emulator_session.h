@@ -43,12 +43,15 @@ public:
     void ReleaseParts();
 
     bool LoadRom(const std::u16string& path);
+    // Writes the battery files and ejects the cartridge; a cartridge whose save could not be
+    // written stays in the machine. Either way no ROM is loaded afterwards.
     void ReleaseRom();
     void SetActive(bool active);
     void ApplySettings();
     bool SaveState(std::int32_t slot, std::int32_t history);
     bool RestoreState(std::int32_t slot, std::int32_t history);
     bool DumpSpc();
+    // Empty while no ROM is loaded.
     std::u16string GetRomName();
     std::u16string GetBatteryFilePath(std::int32_t kind);
     std::uint8_t ReadMemoryByte(std::uint32_t address);

@@ -7,6 +7,7 @@
 #include "engine/key_kind.h"
 #include "engine/key_names.h"
 #include "engine/settings/settings.h"
+#include "engine/settings/settings_block.h"
 
 #include <algorithm>
 #include <cstring>
@@ -46,6 +47,46 @@ void KeepEngineFields(SettingsBlock& incoming, const SettingsBlock& current) {
 }
 
 } // namespace
+
+SettingsCopies::Shared SettingsCopies::SharedOf(const SettingsBlock& block) {
+    return {block.controller_type, block.renderer.windowing};
+}
+
+void SettingsCopies::NoteTakenOut(const void* copy) {
+    ++m_clock;
+    auto same = std::find_if(m_copies.begin(), m_copies.end(),
+                             [copy](const Copy& c) { return c.block == copy; });
+    // A block not seen before takes the place of the one taken out longest ago.
+    if (same == m_copies.end())
+        same = std::min_element(m_copies.begin(), m_copies.end(), [](const Copy& a, const Copy& b) {
+            return a.taken_at < b.taken_at;
+        });
+    *same = {copy, m_clock};
+}
+
+void SettingsCopies::NoteEngineChange(const Shared& before, const Shared& after) {
+    if (before.controller_type != after.controller_type)
+        m_controller_changed_at = ++m_clock;
+    if (before.windowing != after.windowing)
+        m_windowing_changed_at = ++m_clock;
+}
+
+void SettingsCopies::KeepEngineChanges(SettingsBlock& incoming, const SettingsBlock& current,
+                                       const void* copy) const {
+    const std::uint64_t taken_at = TakenAt(copy);
+    if (m_controller_changed_at > taken_at)
+        incoming.controller_type = current.controller_type;
+    if (m_windowing_changed_at > taken_at)
+        incoming.renderer.windowing = current.renderer.windowing;
+}
+
+std::uint64_t SettingsCopies::TakenAt(const void* copy) const {
+    for (const Copy& c : m_copies) {
+        if (c.block == copy)
+            return c.taken_at;
+    }
+    return 0;
+}
 
 std::atomic<std::int32_t> Engine::s_alive{0};
 
@@ -114,6 +155,19 @@ std::int32_t Engine::Send(std::int32_t code, std::int32_t p0, std::int32_t p1, v
     return m_thread->SendWithParams(code, &params);
 }
 
+template <class Command> auto Engine::ChangingShared(Command&& command) {
+    const auto shared = [this] {
+        const std::lock_guard hold(m_thread->HandlerLock());
+        return SettingsCopies::SharedOf(m_settings->Block());
+    };
+    const SettingsCopies::Shared before = shared();
+    auto result = command();
+    const SettingsCopies::Shared after = shared();
+    const std::lock_guard hold(m_thread->HandlerLock());
+    m_copies.NoteEngineChange(before, after);
+    return result;
+}
+
 std::int32_t Engine::Post(std::int32_t code, std::int32_t p0) {
     const CommandParams params{p0, 0, nullptr, nullptr};
     return m_thread->PostWithParams(code, &params);
@@ -126,7 +180,9 @@ HResult VORLAN_COMCALL Engine::LoadRom(const char16_t* path) {
         return Pointer;
     return Guarded([&] {
         std::u16string copy(path); // the caller's text may change while the command waits
-        return OkWhen(Send(command::LoadRom, 0, 0, nullptr, copy.data()) == 1);
+        // The load returns the controller to the joypad when reset_controller_type is set.
+        return OkWhen(ChangingShared(
+                          [&] { return Send(command::LoadRom, 0, 0, nullptr, copy.data()); }) == 1);
     });
 }
 
@@ -241,6 +297,9 @@ HResult VORLAN_COMCALL Engine::Initialize(const EngineInit* init) {
         m_settings = std::make_unique<Settings>(m_environment->Profiles(),
                                                 m_environment->Folders(),
                                                 m_environment->ProgramFolder());
+        // Written at the end, while the sink is still held: a file not written is logged.
+        m_settings->SetFailureLog(
+            [this](const std::u16string& line) { m_session_sink.Log(line.c_str()); });
         const SessionContext context{init ? init->main_window : nullptr,
                                      init ? init->instance : nullptr, &m_settings->Block(),
                                      &m_session_sink};
@@ -303,6 +362,7 @@ HResult VORLAN_COMCALL Engine::TransferSettings(SettingsBlock* block, std::int32
         if (direction != 1) {
             const std::lock_guard hold(thread->HandlerLock());
             std::memcpy(static_cast<void*>(block), &engine_block, sizeof engine_block);
+            m_copies.NoteTakenOut(block);
             return Ok;
         }
         // The block comes from outside (extension tools hold IEngine): its texts are ended and
@@ -314,6 +374,7 @@ HResult VORLAN_COMCALL Engine::TransferSettings(SettingsBlock* block, std::int32
         {
             const std::lock_guard hold(thread->HandlerLock());
             KeepEngineFields(*incoming, engine_block);
+            m_copies.KeepEngineChanges(*incoming, engine_block, block);
             std::memcpy(static_cast<void*>(&engine_block), incoming.get(), sizeof engine_block);
         }
         Send(command::ApplySettings);
@@ -353,6 +414,8 @@ HResult VORLAN_COMCALL Engine::TestKeyKind(output::KeyCode code, std::uint32_t k
 
 HResult VORLAN_COMCALL Engine::GetKeyName(char16_t* buffer, std::uint32_t size_chars,
                                           output::KeyCode code, std::int32_t merge_left_right) {
+    if (!buffer)
+        return Pointer;
     return Guarded([&] {
         const std::u16string name = KeyName(code, merge_left_right != 0);
         if (name.size() >= size_chars)
@@ -390,7 +453,7 @@ HResult VORLAN_COMCALL Engine::SwitchScreen(std::int32_t) {
     if (!thread)
         return Fail;
     return Guarded([&] {
-        thread->Invoke(command::SwitchScreen);
+        ChangingShared([&] { return thread->Invoke(command::SwitchScreen); });
         return Ok;
     });
 }

@@ -10,6 +10,7 @@
 
 #include "engine/engine_control.h"
 #include "engine/engine_interfaces.h"
+#include "engine/settings_copies.h"
 #include "platform/com/class_factory.h"
 #include "platform/com/com_object.h"
 
@@ -67,8 +68,10 @@ public:
     HResult VORLAN_COMCALL SetActive(std::int32_t active) override;
     HResult VORLAN_COMCALL UpdateWindow() override;
     // direction 1: the caller's block, terminated and clamped, over the engine's, except the
-    // fields only the engine writes (the recent list, last_dir, program_folder); then the
-    // emulation thread applies it. Otherwise the engine's block over the caller's.
+    // fields only the engine writes (the recent list, last_dir, program_folder) and the
+    // engine's own changes of controller_type and windowing made after the caller took that
+    // block out (SettingsCopies); then the emulation thread applies it. Otherwise the engine's
+    // block over the caller's.
     HResult VORLAN_COMCALL TransferSettings(SettingsBlock* block, std::int32_t direction) override;
     HResult VORLAN_COMCALL GetPressedKeys(output::KeyCode* codes, std::int32_t* count,
                                           std::uint32_t kind_mask) override;
@@ -121,6 +124,8 @@ private:
     std::int32_t Send(std::int32_t code, std::int32_t p0 = 0, std::int32_t p1 = 0,
                       void* p2 = nullptr, void* p3 = nullptr);
     std::int32_t Post(std::int32_t code, std::int32_t p0 = 0);
+    // Runs a command that may change the fields the engine shares with the copies out.
+    template <class Command> auto ChangingShared(Command&& command);
 
     static std::atomic<std::int32_t> s_alive;
 
@@ -130,6 +135,7 @@ private:
     std::atomic<bool> m_initialized{false};
     IEngineSink* m_sink = nullptr;
     Forwarder m_session_sink{*this};
+    SettingsCopies m_copies; // under the thread's handler lock
 };
 
 using EngineClassFactory = shell::ClassFactoryObject<Engine>;

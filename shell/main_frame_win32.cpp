@@ -6,6 +6,7 @@
 #include "shell/log_file.h"
 #include "shell/version.h"
 
+#include <algorithm>
 #include <commdlg.h>
 #include <cwchar>
 #include <shellapi.h>
@@ -61,6 +62,9 @@ MainFrame::~MainFrame() {
             control->Shutdown();
             control->Release();
         }
+        // The exit writes the game's battery files: a save that was not written is told
+        // even though the window has gone.
+        ShowWaitingMessages(m_sink, nullptr);
         m_engine->Release();
         m_engine = nullptr;
     }
@@ -274,9 +278,16 @@ bool MainFrame::LoadRom(const std::u16string& path) {
         return false;
     const std::uint64_t mark = m_sink.MessageMark();
     if (m_engine->LoadRom(path.c_str()) < 0) {
-        m_sink.DiscardMessagesSince(mark);
-        const std::u16string text = m_resources ? m_resources->LoadString(StringOpenFailed) : u"";
-        MessageBoxW(m_window, Wide(text), L"Error", MB_OK);
+        // The engine's own boxes say why (the save that could not be written, the archiver
+        // that is missing); the generic one only when it gave none.
+        if (m_sink.MessageMark() == mark) {
+            const std::u16string text =
+                m_resources ? m_resources->LoadString(StringOpenFailed) : u"";
+            MessageBoxW(m_window, Wide(text), L"Error", MB_OK);
+        }
+        // A failed load leaves no ROM running.
+        if (m_resources && m_engine->IsRomLoaded() != 0)
+            SetTitle(m_resources->LoadString(StringUntitled));
         return false;
     }
     ReadSettings();
@@ -629,8 +640,15 @@ void MainFrame::OnShowLog(UINT, UINT, HWND) {
 }
 
 void MainFrame::OnDumpSpc(UINT, UINT, HWND) {
-    if (m_engine)
-        m_engine->DumpSpc();
+    if (!m_engine || m_engine->DumpSpc() >= 0 || m_engine->IsRomLoaded() != 0)
+        return;
+    // The log says which file; the screen says that the dump was not written.
+    MessageBeep(MB_OK);
+    if (m_resources) {
+        std::u16string text = m_resources->LoadString(StringOpenFailed);
+        text.resize(std::min(text.size(), text.find(u'\n')));
+        m_engine->ShowText(text.c_str());
+    }
 }
 
 void MainFrame::OnWindowSize(UINT id, UINT, HWND) {

@@ -104,12 +104,18 @@ GameFileManager::GameFileManager(core::Machine& machine, SettingsBlock& settings
 
 GameFileManager::~GameFileManager() {
     WriteBatteryFiles();
-    if (m_plugin_loaded) {
-        // The console must not keep a board whose code is about to be freed.
-        m_machine.EjectCartridge();
-        m_plugin_loaded = false;
-    }
+    // The console must not keep a board whose code is about to be freed.
+    if (m_plugin_loaded)
+        EjectCartridge();
     m_plugin_mapper->Unload();
+}
+
+void GameFileManager::EjectCartridge() {
+    m_machine.EjectCartridge();
+    if (m_plugin_loaded) {
+        m_plugin_loaded = false;
+        m_plugin_mapper->Unload();
+    }
 }
 
 bool GameFileManager::LoadRom(const std::u16string& path) {
@@ -132,20 +138,27 @@ bool GameFileManager::LoadRom(const std::u16string& path) {
         return false;
     }
     // The running game's save must not be lost to the new load: when it cannot be written,
-    // the load stops and the running game stays (the failure is logged and shown).
+    // the load stops and the running game stays (the files are logged and named in a box).
     if (WriteBatteryFiles() == BatteryWrite::Failed)
         return false;
 
-    CopySettingsText(m_settings.last_dir, FolderOfPath(path));
-    AddRecentRom(path);
-    const std::vector<std::uint8_t> sram = LoadSramFile();
+    // The recent list and last_dir name the current game, and so every battery file: they
+    // take the new ROM only once the machine has taken it.
+    const std::u16string folder = FolderOfPath(path);
+    const std::vector<std::uint8_t> sram = LoadSramFile(path, folder);
     const bool accepted = m_machine.LoadCartridge(rom.data(), static_cast<std::int32_t>(rom.size()),
                                                   sram.empty() ? nullptr : sram.data(),
                                                   static_cast<std::int32_t>(sram.size()));
     if (!accepted || !m_machine.IsCartridgeLoaded()) {
+        // The refused image leaves the previous cartridge in the machine. Its files were
+        // written above; it leaves too, so that nothing of it is written again on anyone's
+        // behalf, and the program holds no ROM.
+        EjectCartridge();
         Log(u"-- Load error\nInvalid image.\n\n");
         return false;
     }
+    CopySettingsText(m_settings.last_dir, folder);
+    AddRecentRom(path);
     LoadMapperPlugin();
     if (m_settings.reset_controller_type)
         m_settings.controller_type = 0;
@@ -260,8 +273,10 @@ bool GameFileManager::RestoreState(std::int32_t slot, std::int32_t history) {
 
 bool GameFileManager::DumpSpc() {
     std::vector<std::uint8_t> dump;
-    if (!MakeSpcDump(m_machine, dump))
+    if (!MakeSpcDump(m_machine, dump)) {
+        Log(u"Could not make the SPC dump of \"%s\".\n", {RomPath()});
         return false;
+    }
     const auto path_of = [this](std::int32_t number) {
         return SaveFilePath(m_settings, RomPath(), RomFolder(), Wide(SpcDumpExtension(number)),
                             SpcKind);
@@ -272,22 +287,28 @@ bool GameFileManager::DumpSpc() {
     }
     const auto is_taken = [&](std::int32_t number) { return m_files.FileExists(path_of(number)); };
     std::int32_t number = FirstFreeSpcNumber(is_taken);
-    const std::u16string temporary =
-        number < 0 ? u"" : WriteTemporaryFile(m_files, dump.data(), dump.size(), path_of(number));
-    if (number >= 0 && temporary.empty())
+    if (number < 0) {
+        Log(u"too many SPC files.\n");
         return false;
+    }
+    const std::u16string temporary =
+        WriteTemporaryFile(m_files, dump.data(), dump.size(), path_of(number));
+    if (temporary.empty()) {
+        Log(u"Could not open %s\n", {path_of(number)});
+        return false;
+    }
     // The rename never replaces: a dump that took the number meanwhile stays, and this one
     // moves on to the next free number.
     while (number >= 0 && !m_files.MoveNew(temporary, path_of(number))) {
         if (!m_files.FileExists(path_of(number))) {
             m_files.RemoveFile(temporary);
+            Log(u"Could not open %s\n", {path_of(number)});
             return false;
         }
         number = FirstFreeSpcNumber(is_taken, number + 1);
     }
     if (number < 0) {
-        if (!temporary.empty())
-            m_files.RemoveFile(temporary);
+        m_files.RemoveFile(temporary);
         Log(u"too many SPC files.\n");
         return false;
     }
@@ -412,43 +433,52 @@ void GameFileManager::LogLoadReport() {
 GameFileManager::BatteryWrite GameFileManager::WriteBatteryFiles() {
     if (!m_machine.IsCartridgeLoaded())
         return BatteryWrite::NotLoaded;
-    bool sram_written = false;
-    if (CartridgeFlags() & BsxFlags)
-        sram_written = SaveBsxBatteryFiles();
-    SaveRtcFile();
+    Unwritten unwritten;
+    // A failed base-unit save is not followed by the plain write: that would put the unmerged
+    // save RAM into the game's file, and the base unit's half would be lost at the next load.
+    const BsxWrite bsx =
+        CartridgeFlags() & BsxFlags ? SaveBsxBatteryFiles(unwritten) : BsxWrite::NotBaseUnitSave;
+    SaveRtcFile(unwritten);
     // The game's last state, as the newest history entry; its failure is in the log.
     if (m_settings.save_state_save_last)
         SaveState(0, 1);
-    if (sram_written)
-        return BatteryWrite::Written;
     const std::uint32_t size = m_machine.Cartridge()->SramSize();
-    if (size == 0)
-        return BatteryWrite::Written;
-    std::vector<std::uint8_t> sram(size);
-    m_machine.CopySram(sram.data(), size);
-    if (!WriteBatteryFile(sram, BatteryFilePath(SaveRamKind))) {
-        ShowMessage(OpenFailedText);
-        return BatteryWrite::Failed;
+    if (bsx == BsxWrite::NotBaseUnitSave && size != 0) {
+        std::vector<std::uint8_t> sram(size);
+        m_machine.CopySram(sram.data(), size);
+        WriteBatteryFile(sram, BatteryFilePath(SaveRamKind), unwritten);
     }
-    return BatteryWrite::Written;
+    if (unwritten.empty())
+        return BatteryWrite::Written;
+    // One box for the whole save, naming every file that was not written.
+    std::u16string text = FormatEngineText(OpenFailedText);
+    for (const std::u16string& path : unwritten)
+        text += u"\n" + path;
+    if (m_sink != nullptr)
+        m_sink->ShowMessage(text.c_str());
+    return BatteryWrite::Failed;
 }
 
 bool GameFileManager::WriteBatteryFile(const std::vector<std::uint8_t>& bytes,
-                                       const std::u16string& path) {
+                                       const std::u16string& path, Unwritten& unwritten) {
     if (path.empty()) {
         Log(u"No save file can be named after \"%s\"; nothing was written.\n", {RomPath()});
+        unwritten.push_back(RomPath());
         return false;
     }
     if (!WriteWholeFile(m_files, bytes.data(), bytes.size(), path)) {
         Log(u"Could not open %s\n", {path});
+        unwritten.push_back(path);
         return false;
     }
     return true;
 }
 
-std::vector<std::uint8_t> GameFileManager::LoadSramFile() {
+std::vector<std::uint8_t> GameFileManager::LoadSramFile(const std::u16string& rom_path,
+                                                        const std::u16string& rom_folder) {
     std::vector<std::uint8_t> bytes;
-    const std::u16string path = BatteryFilePath(SaveRamKind);
+    const std::u16string path =
+        SaveFilePath(m_settings, rom_path, rom_folder, BatteryExtension(SaveRamKind), SaveRamKind);
     if (!path.empty())
         ReadFileStart(m_files, path, SramFileLimitBytes, bytes);
     return bytes;
@@ -467,14 +497,16 @@ bool GameFileManager::LoadRtcFile() {
     return true;
 }
 
-bool GameFileManager::SaveRtcFile() {
+void GameFileManager::SaveRtcFile(Unwritten& unwritten) {
     if (!(CartridgeFlags() & ClockFlags))
-        return false;
+        return;
     const std::uint8_t* block = m_machine.Cartridge()->RtcBlock();
-    return WriteBatteryFile(std::vector<std::uint8_t>(block, block + RtcBlockBytes),
-                            BatteryFilePath(ClockKind));
+    WriteBatteryFile(std::vector<std::uint8_t>(block, block + RtcBlockBytes),
+                     BatteryFilePath(ClockKind), unwritten);
 }
 
+// The base unit's half of a memory-pack game's save RAM lives in a file of its own when the
+// user asks for it to be saved separately ("save_bs_data_separately", the box's label).
 bool GameFileManager::LoadBsxRom() {
     if (!m_settings.use_bsrom)
         return false;
@@ -484,7 +516,7 @@ bool GameFileManager::LoadBsxRom() {
         ReadResult::Read)
         return false;
     std::vector<std::uint8_t> data;
-    if (!m_settings.save_bs_data_separately) {
+    if (m_settings.save_bs_data_separately) {
         const std::u16string path = BsxDataFilePath(m_settings);
         if (!path.empty())
             ReadFileStart(m_files, path, BsxDataBytes, data);
@@ -494,10 +526,11 @@ bool GameFileManager::LoadBsxRom() {
                               static_cast<std::int32_t>(data.size()));
 }
 
-bool GameFileManager::SaveBsxBatteryFiles() {
+GameFileManager::BsxWrite GameFileManager::SaveBsxBatteryFiles(Unwritten& unwritten) {
+    // Without a base-unit ROM named there is no base unit, and no file of its own.
     if (!(CartridgeFlags() & BsxFlags) || !m_settings.use_bsrom ||
-        m_settings.save_bs_data_separately)
-        return false;
+        !m_settings.save_bs_data_separately || BsxDataFilePath(m_settings).empty())
+        return BsxWrite::NotBaseUnitSave;
     const std::uint32_t size = m_machine.Cartridge()->SramSize();
     // Each file keeps, from what it held, the half that belongs to the other: the base unit's
     // part (bytes 0-16383) changes only in the data file, the game's part only in its own.
@@ -508,8 +541,8 @@ bool GameFileManager::SaveBsxBatteryFiles() {
     if (size >= BsxHalfBytes && !game_path.empty() &&
         ReadFileStart(m_files, game_path, BsxHalfBytes, old) && old.size() >= BsxHalfBytes)
         std::copy(old.begin(), old.begin() + BsxHalfBytes, copy.begin());
-    if (!WriteBatteryFile(copy, game_path))
-        return false;
+    if (!WriteBatteryFile(copy, game_path, unwritten))
+        return BsxWrite::Failed;
 
     m_machine.CopySram(copy.data(), size);
     const std::u16string data_path = BsxDataFilePath(m_settings);
@@ -517,7 +550,7 @@ bool GameFileManager::SaveBsxBatteryFiles() {
         ReadFileStart(m_files, data_path, BsxDataBytes, old) && old.size() >= BsxDataBytes)
         std::copy(old.begin() + BsxHalfBytes, old.begin() + BsxDataBytes,
                   copy.begin() + BsxHalfBytes);
-    return WriteBatteryFile(copy, data_path);
+    return WriteBatteryFile(copy, data_path, unwritten) ? BsxWrite::Written : BsxWrite::Failed;
 }
 
 std::uint32_t GameFileManager::CartridgeFlags() {

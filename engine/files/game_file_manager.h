@@ -30,7 +30,7 @@ enum EngineText : std::int32_t {
     SavedToText = 8,         // "%s" the file written
     ArchiverMissingText = 9, // "%s" the archiver DLL
     NoImageText = 10,
-    OpenFailedText = 11,
+    OpenFailedText = 11, // also heads the box that names the saves not written
 };
 
 class GameFileManager final : public GameFiles {
@@ -66,6 +66,10 @@ public:
 
 private:
     enum class BatteryWrite { NotLoaded, Written, Failed };
+    // A memory-pack game's save: not one played with the base unit (the plain write follows),
+    // or both files written, or one of them not.
+    enum class BsxWrite { NotBaseUnitSave, Written, Failed };
+    using Unwritten = std::vector<std::u16string>;
 
     // format's "%s" places filled with args, at most 1024 characters, to the sink.
     void Log(std::u16string_view format, std::initializer_list<std::u16string_view> args = {});
@@ -73,19 +77,26 @@ private:
     void ShowText(std::int32_t index, std::u16string_view argument = {});
     void LogLoadReport();
 
+    // Every battery file of the loaded game; the files that could not be written are logged
+    // and named to the user in one box.
     BatteryWrite WriteBatteryFiles();
-    // The save RAM file of recent entry 0, the ROM about to load.
-    std::vector<std::uint8_t> LoadSramFile();
+    // The save RAM file of a ROM about to load, from its folder.
+    std::vector<std::uint8_t> LoadSramFile(const std::u16string& rom_path,
+                                           const std::u16string& rom_folder);
+    // Takes the cartridge out of the machine, with its mapper plug-in.
+    void EjectCartridge();
     // The current ROM (recent entry 0) and its folder (last_dir): the battery files are named
     // after them.
     std::u16string RomPath() const;
     std::u16string RomFolder() const;
     bool LoadRtcFile();
-    bool SaveRtcFile();
+    void SaveRtcFile(Unwritten& unwritten);
     bool LoadBsxRom();
-    bool SaveBsxBatteryFiles();
-    // Writes the bytes, or logs why not; false when nothing was written.
-    bool WriteBatteryFile(const std::vector<std::uint8_t>& bytes, const std::u16string& path);
+    BsxWrite SaveBsxBatteryFiles(Unwritten& unwritten);
+    // Writes the bytes, or logs why not and adds the file (the ROM's path when no name could
+    // be built) to unwritten; false when nothing was written.
+    bool WriteBatteryFile(const std::vector<std::uint8_t>& bytes, const std::u16string& path,
+                          Unwritten& unwritten);
     std::uint32_t CartridgeFlags();
     // The path of a slot file or history entry; empty when no name can be built.
     std::u16string StateFilePath(std::int32_t slot, bool history);

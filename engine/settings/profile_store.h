@@ -12,8 +12,8 @@ public:
     virtual ~ProfileStore() = default;
 
     // Stores text under section and key of the file, appending a missing section at the end of
-    // the file and a missing key at the end of its section. Failures are not reported.
-    virtual void WriteString(const std::u16string& section, const std::u16string& key,
+    // the file and a missing key at the end of its section; false when it was not stored.
+    virtual bool WriteString(const std::u16string& section, const std::u16string& key,
                              const std::u16string& text, const std::u16string& path) = 0;
 
     // Copies the key's text, or default_text when the file, section or key is missing, into

@@ -23,13 +23,13 @@ void CreateUnicodeFile(const std::u16string& path) {
 
 } // namespace
 
-void PrivateProfileStore::WriteString(const std::u16string& section, const std::u16string& key,
+bool PrivateProfileStore::WriteString(const std::u16string& section, const std::u16string& key,
                                       const std::u16string& text, const std::u16string& path) {
     if (path != m_prepared_path) {
         CreateUnicodeFile(path);
         m_prepared_path = path;
     }
-    WritePrivateProfileStringW(Wide(section), Wide(key), Wide(text), Wide(path));
+    return WritePrivateProfileStringW(Wide(section), Wide(key), Wide(text), Wide(path)) != 0;
 }
 
 void PrivateProfileStore::ReadString(const std::u16string& section, const std::u16string& key,

@@ -12,7 +12,7 @@ public:
     // Before the first write to a file that does not exist yet, creates it holding only the
     // UTF-16LE byte-order mark: the platform then stores the file as Unicode, so paths outside
     // the ANSI code page survive a restart. An existing file is written in its own encoding.
-    void WriteString(const std::u16string& section, const std::u16string& key,
+    bool WriteString(const std::u16string& section, const std::u16string& key,
                      const std::u16string& text, const std::u16string& path) override;
     void ReadString(const std::u16string& section, const std::u16string& key,
                     const std::u16string& default_text, char16_t* buffer, uint32_t buffer_chars,

@@ -68,9 +68,12 @@ Settings::~Settings() {
     Save();
 }
 
-void Settings::Save() {
-    if (IsPersistent())
-        m_registry->SaveAll(m_ini_path);
+bool Settings::Save() {
+    if (!IsPersistent() || m_registry->SaveAll(m_ini_path) == 0)
+        return true;
+    if (m_failure_log)
+        m_failure_log(u"Could not write the settings to " + m_ini_path + u"\n");
+    return false;
 }
 
 } // namespace vorlan::engine

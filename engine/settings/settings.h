@@ -5,6 +5,7 @@
 #include "engine/settings/settings_block.h"
 #include "engine/settings/settings_registry.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -64,7 +65,7 @@ public:
     // written, made or entered: the record keeps its defaults and IsPersistent says false, as
     // a file in whatever folder is current would belong to someone else.
     Settings(ProfileStore& store, FolderAccess& folders, std::u16string_view program_folder);
-    // Writes every key back to the file.
+    // Writes every key back to the file (Save).
     ~Settings();
     Settings(const Settings&) = delete;
     Settings& operator=(const Settings&) = delete;
@@ -75,8 +76,13 @@ public:
     const std::u16string& IniPath() const { return m_ini_path; }
     const SettingsRegistry& Registry() const { return *m_registry; }
 
-    // Writes every key now (nothing when not persistent).
-    void Save();
+    // Writes every key now (nothing when not persistent); false when a key was not written,
+    // which the failure log hears once, naming the file.
+    bool Save();
+    // Where Save reports a file it could not write whole; none by default.
+    void SetFailureLog(std::function<void(const std::u16string& line)> log) {
+        m_failure_log = std::move(log);
+    }
     // Whether the record is read from and written to the program folder's file.
     bool IsPersistent() const { return !m_ini_path.empty(); }
 
@@ -84,6 +90,7 @@ private:
     std::unique_ptr<SettingsBlock> m_block;
     std::u16string m_ini_path; // empty when not persistent
     std::unique_ptr<SettingsRegistry> m_registry;
+    std::function<void(const std::u16string& line)> m_failure_log;
 };
 
 } // namespace vorlan::engine

@@ -140,9 +140,15 @@ void SettingsRegistry::LoadAll(std::u16string ini_path) {
     }
 }
 
-void SettingsRegistry::SaveAll(std::u16string ini_path) {
-    for (const SettingEntry& entry : m_entries)
-        m_store.WriteString(entry.GetSection(), entry.GetKey(), entry.GetValueText(), ini_path);
+std::size_t SettingsRegistry::SaveAll(std::u16string ini_path) {
+    // Every key is tried, so that a key the store refuses costs no other.
+    std::size_t unwritten = 0;
+    for (const SettingEntry& entry : m_entries) {
+        if (!m_store.WriteString(entry.GetSection(), entry.GetKey(), entry.GetValueText(),
+                                 ini_path))
+            ++unwritten;
+    }
+    return unwritten;
 }
 
 void RegisterPadButton(std::vector<SettingEntry>& entries, size_t pad, size_t button,

@@ -4,6 +4,7 @@
 
 #include "engine/settings/setting_entry.h"
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,8 +22,9 @@ public:
     // Reads every key in list order; a missing key takes its default text, a present but empty
     // one is passed on as empty (a number keeps its value, a text becomes empty).
     void LoadAll(std::u16string ini_path);
-    // Writes every key in list order, also those that hold their default.
-    void SaveAll(std::u16string ini_path);
+    // Writes every key in list order, also those that hold their default; the number of keys
+    // the store did not write.
+    std::size_t SaveAll(std::u16string ini_path);
 
     const std::vector<SettingEntry>& Entries() const { return m_entries; }
 

@@ -238,6 +238,7 @@ TEST_F(EngineTest, NullPointersAnswerEPointerAndSendNothing) {
         {"TransferSettings block", [&] { return engine->TransferSettings(nullptr, 1); }},
         {"LoadRom path", [&] { return engine->LoadRom(nullptr); }},
         {"ShowText text", [&] { return engine->ShowText(nullptr); }},
+        {"GetKeyName buffer", [&] { return engine->GetKeyName(nullptr, 32, 29, 0); }},
     };
     for (const auto& [name, call] : calls)
         EXPECT_EQ(call(), Pointer) << name;

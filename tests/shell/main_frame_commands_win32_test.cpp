@@ -176,13 +176,56 @@ TEST_F(FrameCommands, EveryCommandCallsTheEngineAndShowsItsText) {
 TEST_F(FrameCommands, FailedSavesBeepAndRestoresShowTheFailure) {
     m_engine->Script().save_fails = true;
     ASSERT_NE(Open(), nullptr);
+    m_engine->Script().rom_loaded = true;
     Run({
         {CommandSaveSlot0 + 4, {"SaveState(4)"}, nullptr, false},
+        // The log names the file; the screen tells that the dump was not written.
+        {CommandDumpSpc, {"DumpSpc()", "ShowText(ファイルのオープンに失敗しました。)"}},
         {CommandRestoreSlot0 + 4,
          {"RestoreState(4, 0)", "ShowText(スロット4からの状態復元に失敗しました)"}},
         {CommandRestoreHistory0 + 2,
          {"RestoreState(2, 1)", "ShowText(スロット2からの状態復元に失敗しました)"}},
     });
+}
+
+// A failed load leaves no ROM running: the title says so. The engine's own box, when it gave
+// one (the save that could not be written), stands for the load's; otherwise the generic box.
+TEST_F(FrameCommands, AFailedLoadShowsOneBoxAndTheUntitledTitle) {
+    m_engine->Script().rom_name = u"demo";
+    ASSERT_NE(Open(), nullptr);
+    ASSERT_TRUE(m_frame->LoadRom(u"C:\\demo.sfc"));
+    ASSERT_EQ(Title(), L"VORLAN - demo");
+    struct Case {
+        const char* why;
+        const char16_t* engine_box;
+        std::wstring shown;
+    };
+    const Case cases[] = {
+        {"no box of the engine's", nullptr,
+         L"ファイルのオープンに失敗しました。\n詳細は\"オプション->ログ表示\"の\nログメッセ"
+         L"ージを参照してください。"},
+        {"the engine named the save", u"not written: C:\\save\\demo.srm",
+         L"not written: C:\\save\\demo.srm"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        ASSERT_TRUE(m_frame->LoadRom(u"C:\\demo.sfc"));
+        m_engine->Script().load_fails = true;
+        m_engine->Script().rom_loaded = false; // the failed load leaves no ROM
+        m_engine->Script().on_load = [&] {
+            if (c.engine_box)
+                m_engine->Sink()->ShowMessage(c.engine_box);
+        };
+        tests::MessageBoxWatcher boxes(L"Error");
+        EXPECT_FALSE(m_frame->LoadRom(u"C:\\text.sfc"));
+        tests::PumpUntil([&] { return boxes.Count() > 0; });
+        tests::PumpPending();
+        ASSERT_EQ(boxes.Texts().size(), 1u);
+        EXPECT_EQ(boxes.Texts()[0], c.shown);
+        EXPECT_EQ(Title(), L"VORLAN - 無題");
+        m_engine->Script().load_fails = false;
+        m_engine->Script().on_load = nullptr;
+    }
 }
 
 TEST_F(FrameCommands, RecentIndexAboveTwentyNineShowsTheRangeBox) {

@@ -86,6 +86,13 @@ std::uint32_t RecordingEngine::Release() {
 }
 
 HResult RecordingEngine::LoadRom(const char16_t* path) {
+    std::function<void()> on_load;
+    {
+        std::lock_guard lock(m_lock);
+        on_load = m_script.on_load;
+    }
+    if (on_load)
+        on_load();
     std::lock_guard lock(m_lock);
     if (!Answers("LoadRom(" + Text(path) + ")"))
         return result::Fail;
@@ -161,7 +168,7 @@ HResult RecordingEngine::DumpSpc() {
     std::lock_guard lock(m_lock);
     if (!Answers("DumpSpc()"))
         return result::Fail;
-    return result::Ok;
+    return m_script.save_fails ? result::Fail : result::Ok;
 }
 
 HResult RecordingEngine::GetRomName(char16_t* buffer, std::uint32_t size_chars) {

@@ -25,7 +25,7 @@ struct EngineScript {
     bool rom_loaded = false;
     bool running = false;
     bool load_fails = false;     // LoadRom gives E_FAIL (and loads nothing)
-    bool save_fails = false;     // SaveState, RestoreState and SaveSram give E_FAIL
+    bool save_fails = false;     // SaveState, RestoreState, SaveSram and DumpSpc give E_FAIL
     bool refuse_memory = false;  // QueryInterface refuses IEngineMemory
     std::u16string rom_name;     // GetRomName copies it when shorter than the buffer
     std::u16string battery_path; // GetBatteryFilePath
@@ -43,6 +43,9 @@ struct EngineScript {
     // Runs inside Shutdown, outside the lock, while the engine still answers, with its sink (or
     // null): a test makes the callbacks a session's end makes and looks at what has happened.
     std::function<void(engine::IEngineSink* sink)> shutdown;
+    // Runs inside LoadRom, outside the lock, before it answers: a test makes the callbacks a
+    // load makes (a message box of the engine's).
+    std::function<void()> on_load;
 };
 
 class RecordingEngine final : public shell::ComObject<engine::IEngine, engine::IEngineMemory,

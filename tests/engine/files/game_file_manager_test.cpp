@@ -273,18 +273,32 @@ TEST(GameFileManager, FailuresBeforeTheLoadChangeNothing) {
     }
 }
 
-TEST(GameFileManager, AnImageUnder8KbIsInvalidAfterThePreviousGameIsSaved) {
+// The previous game is saved before the machine sees the new image; once the image is refused
+// the program holds no ROM: the old cartridge leaves the machine, so that no later save writes
+// it again, and the recent list (which names every battery file) stays as it was.
+TEST(GameFileManager, ARefusedImageLeavesNoRomAfterThePreviousGameIsSaved) {
     Rig rig;
     rig.Put(u"C:\\roms\\first.sfc", tests::MakeRom({.sram_code = 1}));
     ASSERT_TRUE(rig.manager->LoadRom(u"C:\\roms\\first.sfc"));
     rig.machine.Cartridge()->Sram()[0] = 0x42;
     rig.Put(u"C:\\roms\\tiny.sfc", std::vector<std::uint8_t>(4096, 0xEA));
+    rig.Put(u"C:\\vorlan\\save\\tiny.srm", std::vector<std::uint8_t>(2048, 0x99));
     rig.sink.logs.clear();
     EXPECT_FALSE(rig.manager->LoadRom(u"C:\\roms\\tiny.sfc"));
     EXPECT_EQ(rig.sink.logs, std::vector<std::u16string>{u"-- Load error\nInvalid image.\n\n"});
     EXPECT_EQ(rig.files.FileText(u"C:\\vorlan\\save\\first.srm").substr(0, 1), "\x42");
-    EXPECT_EQ(rig.Recent(0), u"C:\\roms\\tiny.sfc");
-    EXPECT_EQ(rig.Recent(1), u"C:\\roms\\first.sfc");
+    EXPECT_FALSE(rig.machine.IsCartridgeLoaded());
+    EXPECT_EQ(rig.manager->RomName(), u"");
+    EXPECT_EQ(rig.Recent(0), u"C:\\roms\\first.sfc");
+    EXPECT_EQ(rig.Recent(1), u"");
+    EXPECT_EQ(std::u16string(rig.settings->last_dir), u"C:\\roms\\");
+
+    rig.sink.logs.clear();
+    EXPECT_FALSE(rig.manager->SaveBatteryFiles()) << "nothing is loaded";
+    rig.manager.reset();
+    EXPECT_TRUE(rig.sink.logs.empty());
+    EXPECT_EQ(rig.files.FileText(u"C:\\vorlan\\save\\tiny.srm"), std::string(2048, '\x99'));
+    EXPECT_EQ(rig.files.FileText(u"C:\\vorlan\\save\\first.srm").substr(0, 1), "\x42");
 }
 
 TEST(GameFileManager, RefusesAFileAboveTheRomLimitWithALogLine) {
@@ -333,8 +347,9 @@ TEST(GameFileManager, WritesTheSaveRamSizeTheHeaderDeclares) {
 }
 
 // An S-RTC cartridge: map mode $35 and the clock game's title, header at 0xFFC0.
-std::vector<std::uint8_t> ClockRom() {
-    std::vector<std::uint8_t> rom = tests::MakeRom({.size = 0x10000, .hirom = true});
+std::vector<std::uint8_t> ClockRom(std::uint8_t sram_code = 0) {
+    std::vector<std::uint8_t> rom =
+        tests::MakeRom({.size = 0x10000, .hirom = true, .sram_code = sram_code});
     const char title[] = "DAIKAIJYUMONOGATARI2 ";
     for (int i = 0; i < 21; ++i)
         rom[0xFFC0 + i] = static_cast<std::uint8_t>(title[i]);
@@ -393,12 +408,51 @@ TEST(GameFileManager, AFailedSaveKeepsTheOldFileAndIsReported) {
         EXPECT_EQ(rig.files.FolderNames(u"C:\\vorlan\\save").size(), 2u); // .keep and game.srm
         EXPECT_EQ(rig.sink.logs,
                   std::vector<std::u16string>{u"Could not open C:\\vorlan\\save\\game.srm\n"});
-        EXPECT_EQ(rig.sink.messages, std::vector<std::u16string>{u"open failed"});
+        EXPECT_EQ(rig.sink.messages,
+                  std::vector<std::u16string>{u"open failed\nC:\\vorlan\\save\\game.srm"});
         // The next load stops rather than lose the running game's save.
         rig.Put(u"C:\\roms\\next.sfc", tests::MakeRom({}));
         EXPECT_FALSE(rig.manager->LoadRom(u"C:\\roms\\next.sfc"));
         EXPECT_EQ(rig.Recent(0), u"C:\\roms\\game.sfc");
         EXPECT_EQ(rig.machine.Cartridge()->Sram()[1], 0x01);
+        rig.files.faults = {};
+    }
+}
+
+// Every battery file that could not be written is logged and named in one box, and the next
+// load stops for any of them: the clock file is a save of the game as much as its save RAM.
+TEST(GameFileManager, OneBoxNamesEveryBatteryFileNotWritten) {
+    struct Case {
+        const char* why;
+        std::u16string failing;
+        std::vector<std::u16string> unwritten;
+    };
+    const std::u16string srm = u"C:\\vorlan\\save\\clock.srm";
+    const std::u16string rtc = u"C:\\vorlan\\save\\clock.rtc";
+    const Case cases[] = {
+        {"the clock file", u"clock.rtc", {rtc}},
+        {"the save RAM", u"clock.srm", {srm}},
+        {"both", u"clock.", {rtc, srm}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        Rig rig;
+        rig.Put(u"C:\\roms\\clock.sfc", ClockRom(1));
+        ASSERT_TRUE(rig.manager->LoadRom(u"C:\\roms\\clock.sfc"));
+        rig.files.faults.fail_writes_containing = c.failing;
+        rig.sink.logs.clear();
+        EXPECT_FALSE(rig.manager->SaveBatteryFiles());
+        std::vector<std::u16string> logs;
+        std::u16string box = u"open failed";
+        for (const std::u16string& path : c.unwritten) {
+            logs.push_back(u"Could not open " + path + u"\n");
+            box += u"\n" + path;
+        }
+        EXPECT_EQ(rig.sink.logs, logs);
+        EXPECT_EQ(rig.sink.messages, std::vector<std::u16string>{box});
+        rig.Put(u"C:\\roms\\next.sfc", tests::MakeRom({}));
+        EXPECT_FALSE(rig.manager->LoadRom(u"C:\\roms\\next.sfc"));
+        EXPECT_EQ(rig.Recent(0), u"C:\\roms\\clock.sfc");
         rig.files.faults = {};
     }
 }
@@ -463,25 +517,41 @@ namespace {
 
 using namespace game_file_test;
 
-// A memory-pack game (32 KB of save RAM) played with the base unit: each of the two files keeps
-// from its old contents the half that belongs to the other.
-TEST(GameFileManager, MergesTheBaseUnitsHalfOfTheSaveRam) {
+std::vector<std::uint8_t> PackRom() {
     std::vector<std::uint8_t> game = tests::MakeRom({});
     game[0x7FD4] = 0x00; // a pack image: header byte $FFD4 0, licensee $33
     game[0x7FD8] = 0x20; // LoROM pack
+    return game;
+}
+
+std::vector<std::uint8_t> BaseUnitRom() {
     std::vector<std::uint8_t> base = tests::MakeRom({.size = 0x10000});
     const char title[] = "Satellaview BS-X";
     for (int i = 0; i < 16; ++i)
         base[0x7FC0 + i] = static_cast<std::uint8_t>(title[i]);
+    return base;
+}
+
+// A memory-pack game (32 KB of save RAM) played with the base unit: each of the two files keeps
+// from its old contents the half that belongs to the other.
+TEST(GameFileManager, MergesTheBaseUnitsHalfOfTheSaveRam) {
+    const std::vector<std::uint8_t> game = PackRom();
+    const std::vector<std::uint8_t> base = BaseUnitRom();
     struct Case {
         const char* name;
+        bool separately; // "save_bs_data_separately"
         bool game_file, data_file;
+        std::uint8_t loaded;              // save RAM byte 0 after the load
         std::uint8_t game_low, data_high; // what the files' kept halves hold afterwards
+        std::uint8_t data_low;
     };
     const Case cases[] = {
-        {"both files", true, true, 0x11, 0x22},
-        {"no game file", false, true, 0x33, 0x22},
-        {"no data file", true, false, 0x11, 0x33},
+        {"both files", true, true, true, 0x22, 0x11, 0x22, 0x33},
+        {"no game file", true, false, true, 0x22, 0x33, 0x22, 0x33},
+        {"no data file", true, true, false, 0x11, 0x11, 0x33, 0x33},
+        // The box's label: unticked, the base unit's half stays in the game's file, and the
+        // data file is neither read nor written.
+        {"saved with the game", false, true, true, 0x11, 0x33, 0x22, 0x22},
     };
     const std::u16string game_file = u"C:\\vorlan\\save\\pack.srm";
     const std::u16string data_file = u"C:\\vorlan\\save\\base.srm";
@@ -489,7 +559,7 @@ TEST(GameFileManager, MergesTheBaseUnitsHalfOfTheSaveRam) {
         SCOPED_TRACE(c.name);
         Rig rig;
         rig.settings->use_bsrom = true;
-        rig.settings->save_bs_data_separately = false;
+        rig.settings->save_bs_data_separately = c.separately;
         CopySettingsText(rig.settings->rom_name, u"C:\\bios\\base.sfc");
         rig.Put(u"C:\\bios\\base.sfc", base);
         rig.Put(u"C:\\roms\\pack.sfc", game);
@@ -500,14 +570,56 @@ TEST(GameFileManager, MergesTheBaseUnitsHalfOfTheSaveRam) {
         ASSERT_TRUE(rig.manager->LoadRom(u"C:\\roms\\pack.sfc"));
         ASSERT_TRUE(rig.machine.Cartridge()->Flags() & 0x40);
         ASSERT_EQ(rig.machine.Cartridge()->SramSize(), 32768u);
+        EXPECT_EQ(rig.machine.Cartridge()->Sram()[0], c.loaded);
         std::fill_n(rig.machine.Cartridge()->Sram(), 32768, 0x33);
         ASSERT_TRUE(rig.manager->SaveBatteryFiles());
         const std::string written_game = rig.files.FileText(game_file);
         const std::string written_data = rig.files.FileText(data_file);
         EXPECT_EQ(written_game,
                   std::string(16384, static_cast<char>(c.game_low)) + std::string(16384, '\x33'));
-        EXPECT_EQ(written_data,
-                  std::string(16384, '\x33') + std::string(16384, static_cast<char>(c.data_high)));
+        if (c.data_file || c.separately)
+            EXPECT_EQ(written_data, std::string(16384, static_cast<char>(c.data_low)) +
+                                        std::string(16384, static_cast<char>(c.data_high)));
+    }
+}
+
+// A base-unit save with one of its two files not written is a failed save like any other: the
+// game's file keeps its merged bytes (the plain write of the unmerged save RAM does not follow),
+// the box names the file, and the next load stops.
+TEST(GameFileManager, AFailedBaseUnitSaveIsNotReportedAsSaved) {
+    const std::u16string game_file = u"C:\\vorlan\\save\\pack.srm";
+    const std::u16string data_file = u"C:\\vorlan\\save\\base.srm";
+    struct Case {
+        const char* why;
+        std::u16string failing;
+        std::string game_after, data_after;
+    };
+    const std::string merged_game = std::string(16384, '\x11') + std::string(16384, '\x33');
+    const Case cases[] = {
+        {"the data file", data_file, merged_game, std::string(32768, '\x22')},
+        {"the game's file", game_file, std::string(32768, '\x11'), std::string(32768, '\x22')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        Rig rig;
+        rig.settings->use_bsrom = true;
+        rig.settings->save_bs_data_separately = true;
+        CopySettingsText(rig.settings->rom_name, u"C:\\bios\\base.sfc");
+        rig.Put(u"C:\\bios\\base.sfc", BaseUnitRom());
+        rig.Put(u"C:\\roms\\pack.sfc", PackRom());
+        rig.Put(game_file, std::vector<std::uint8_t>(32768, 0x11));
+        rig.Put(data_file, std::vector<std::uint8_t>(32768, 0x22));
+        ASSERT_TRUE(rig.manager->LoadRom(u"C:\\roms\\pack.sfc"));
+        std::fill_n(rig.machine.Cartridge()->Sram(), 32768, 0x33);
+        rig.files.faults.fail_writes_containing = c.failing;
+        EXPECT_FALSE(rig.manager->SaveBatteryFiles());
+        EXPECT_EQ(rig.files.FileText(game_file), c.game_after);
+        EXPECT_EQ(rig.files.FileText(data_file), c.data_after);
+        EXPECT_EQ(rig.sink.messages, std::vector<std::u16string>{u"open failed\n" + c.failing});
+        rig.Put(u"C:\\roms\\next.sfc", tests::MakeRom({}));
+        EXPECT_FALSE(rig.manager->LoadRom(u"C:\\roms\\next.sfc"));
+        EXPECT_EQ(rig.Recent(0), u"C:\\roms\\pack.sfc");
+        rig.files.faults = {};
     }
 }
 

@@ -345,7 +345,7 @@ TEST(GameFileStates, LeavingTheGameSavesItsLastStateWhenAsked) {
             std::memcpy(base.data() + 0x7FC0, "Satellaview BS-X", 16);
             rig.Put(u"C:\\bios\\base.sfc", base);
             rig.settings->use_bsrom = true;
-            rig.settings->save_bs_data_separately = false;
+            rig.settings->save_bs_data_separately = true;
             CopySettingsText(rig.settings->rom_name, u"C:\\bios\\base.sfc");
             ASSERT_TRUE(rig.manager->LoadRom(rom_path));
             ASSERT_TRUE(rig.machine.Cartridge()->Flags() & 0x40);
@@ -384,6 +384,30 @@ TEST(GameFileStates, DumpsTakeTheFirstFreeNumberAndNeverReplaceOne) {
     EXPECT_EQ(rig.files.FileText(SavePath("005.spc")), Bytes(dump));
     EXPECT_EQ(rig.sink.shown.back(), u"saved game.005.spc");
     EXPECT_EQ(rig.Folder().size(), 6u) << "no temporary file is left";
+}
+
+// A dump that cannot be written says so in the log (the main window shows the failure on
+// screen) and leaves no file behind.
+TEST(GameFileStates, AFailedDumpIsLoggedAndLeavesNothing) {
+    struct Case {
+        const char* why;
+        tests::FileFaults faults;
+    };
+    const Case cases[] = {
+        {"full volume", {.volume_free_bytes = 100}},
+        {"failed flush", {.fail_flush = true}},
+        {"failed rename", {.fail_rename = true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        StateRig rig;
+        rig.files.faults = c.faults;
+        EXPECT_FALSE(rig.manager->DumpSpc());
+        EXPECT_EQ(rig.sink.logs,
+                  std::vector<std::u16string>{u"Could not open " + SavePath("000.spc") + u"\n"});
+        EXPECT_TRUE(rig.sink.shown.empty());
+        EXPECT_TRUE(rig.Folder().empty());
+    }
 }
 
 TEST(GameFileStates, AThousandDumpsAreTheLimit) {

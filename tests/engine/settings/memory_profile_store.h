@@ -23,9 +23,11 @@ public:
     };
     using File = std::vector<Section>;
 
-    void WriteString(const std::u16string& section, const std::u16string& key,
+    bool WriteString(const std::u16string& section, const std::u16string& key,
                      const std::u16string& text, const std::u16string& path) override {
         ++writes;
+        if (fail_writes_from >= 0 && writes > fail_writes_from)
+            return false; // as on a full or read-only volume
         File& file = m_files[path];
         auto s = std::find_if(file.begin(), file.end(),
                               [&](const Section& x) { return SameName(x.name, section); });
@@ -37,6 +39,7 @@ public:
             s->keys.emplace_back(key, text);
         else
             k->second = text;
+        return true;
     }
 
     void ReadString(const std::u16string& section, const std::u16string& key,
@@ -87,6 +90,8 @@ public:
 
     int reads = 0;
     int writes = 0;
+    // Writes after this many fail (-1: none does).
+    int fail_writes_from = -1;
 
 private:
     static char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? c + 32 : c; }

@@ -50,6 +50,32 @@ TEST(Settings, FreshStartWritesEveryKeyInOrder) {
     EXPECT_EQ(store.writes, 390);
 }
 
+// A store that refuses keys (a full or read-only volume) is told once, with the file's name,
+// however many keys it refused; every key is still tried.
+TEST(Settings, AFileNotWrittenWholeIsLoggedOnce) {
+    struct Case {
+        const char* why;
+        int fail_from;
+        bool logged;
+    };
+    for (const Case& c :
+         {Case{"every key", 0, true}, Case{"the last key", 389, true}, Case{"none", -1, false}}) {
+        SCOPED_TRACE(c.why);
+        MemoryProfileStore store;
+        store.fail_writes_from = c.fail_from;
+        RecordingFolders folders;
+        std::vector<std::u16string> lines;
+        {
+            Settings settings(store, folders, Folder);
+            settings.SetFailureLog([&](const std::u16string& line) { lines.push_back(line); });
+        }
+        EXPECT_EQ(store.writes, 390);
+        EXPECT_EQ(lines, c.logged ? std::vector<std::u16string>{u"Could not write the settings to "
+                                                                u"C:\\VORLAN\\VORLAN.ini\n"}
+                                  : std::vector<std::u16string>{});
+    }
+}
+
 TEST(Settings, ReadsEveryKeyOnceAtStart) {
     MemoryProfileStore store;
     RecordingFolders folders;

@@ -110,6 +110,14 @@ TEST_F(SettingsFile, FreshStartWritesAUnicodeFileWithEveryKeyInOrder) {
     EXPECT_EQ(Utf16Lines(bytes), GoldenLines(m_folder));
 }
 
+// The platform's answer reaches the settings: a file that cannot be made is reported.
+TEST_F(SettingsFile, AKeyThatCannotBeStoredIsReported) {
+    PrivateProfileStore store;
+    EXPECT_TRUE(store.WriteString(u"section", u"key", u"value", Ini()));
+    EXPECT_FALSE(
+        store.WriteString(u"section", u"key", u"value", m_folder + u"missing\\VORLAN.ini"));
+}
+
 TEST_F(SettingsFile, StartUpCreatesTheSaveFolderAndReturnsToTheProgram) {
     ProgramSettings settings(m_folder);
     EXPECT_TRUE(FolderExists(m_folder + u"save")) << "the default save_dir is made";
