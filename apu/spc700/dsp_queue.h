@@ -20,8 +20,12 @@ template <class Synth> class DspQueue {
 public:
     explicit DspQueue(Synth* synth) : m_synth(synth) {}
 
-    // Empties the ring and the buffer; the output rate is kept.
+    // Empties the ring and the buffer and puts the rate back at the default, as a new queue
+    // has them: the first frame after a reset is rendered before the host's hand-over gives
+    // the rate again, and a rate kept from before would set the sound clock off at another
+    // phase than the same game's from power-on.
     void Reset() {
+        m_rate = DefaultOutputRateHz;
         m_write = m_read = m_count = 0;
         m_rendered_to = 0;
         m_fraction = 0;

@@ -189,6 +189,23 @@ TEST_F(DspQueueTest, HandOversKeepTheSoundClockSoTheHostGetsEveryFrame) {
     EXPECT_NEAR(synth.frames, due, 1.0);
 }
 
+// The first frame after a reset is rendered before the host hands the rate over again. A
+// rate kept from before the reset (the last game's) would start the sound clock at another
+// phase than a new machine's, and the same game would sound a little differently after a
+// game switch than from power-on.
+TEST_F(DspQueueTest, AResetStartsTheSoundClockAsANewQueueDoes) {
+    RecordingSynth fresh_synth;
+    const auto fresh = std::make_unique<DspQueue<RecordingSynth>>(&fresh_synth);
+    fresh->Reset();
+    queue->SetRate(32000);
+    queue->RenderTo(5 * 357366u);
+    queue->Reset();
+    EXPECT_EQ(queue->Rate(), fresh->Rate());
+    queue->RenderTo(357366u);
+    fresh->RenderTo(357366u);
+    EXPECT_EQ(queue->RenderedTo(), fresh->RenderedTo());
+}
+
 TEST_F(DspQueueTest, ARestartPutsTheSoundClockAtAnyClock) {
     queue->RestartAt(0xC0000000u);
     queue->RenderTo(0xC0000000u + 357368u);
