@@ -20,8 +20,12 @@ template <class Synth> class DspQueue {
 public:
     explicit DspQueue(Synth* synth) : m_synth(synth) {}
 
-    // Empties the ring and the buffer; the output rate is kept.
+    // Empties the ring and the buffer and puts the rate back at the default, as a new queue
+    // has them: the first frame after a reset is rendered before the host's hand-over gives
+    // the rate again, and a rate kept from before would set the sound clock off at another
+    // phase than the same game's from power-on.
     void Reset() {
+        m_rate = DefaultOutputRateHz;
         m_write = m_read = m_count = 0;
         m_rendered_to = 0;
         m_fraction = 0;
@@ -119,9 +123,19 @@ public:
     // SPC700 clock here would drop that time at every hand-over, and with it a frame a second
     // or more, until the buffer ran dry and the host got nothing for a whole frame. A clock
     // that went back applies every pending write at once and restarts the sound clock there.
+    //
+    // Frames rendered ahead for a shortfall move the sound clock on only as far as the SPC700
+    // has come; the rest were filler, and the sound clock comes back to the SPC700 clock. Left
+    // ahead, it would stay ahead while the host takes blocks as fast as the SPC700 fills them
+    // (each render finds no time left, so the buffer is short again at the next hand-over):
+    // every write would wait for a hand-over and land in one frame with the others, and a
+    // key-on keyed off a few milliseconds later would not sound at all. A sound clock less
+    // than a frame ahead is the frame count's rounding, which the next render takes back.
     void MarkHandOver(uint32_t clock) {
         if (static_cast<int32_t>(m_mark - clock) > 0) {
             Flush();
+            m_rendered_to = clock;
+        } else if (IsAFrameAhead(clock)) {
             m_rendered_to = clock;
         }
         m_mark = clock;
@@ -153,6 +167,12 @@ private:
     };
 
     static size_t FrameBytes(int32_t frames) { return static_cast<size_t>(frames) * 4; }
+
+    // Whether the sound clock lies a whole frame (sample clock / rate) or more past `clock`.
+    bool IsAFrameAhead(uint32_t clock) const {
+        const int32_t ahead = static_cast<int32_t>(m_rendered_to - clock);
+        return ahead > 0 && static_cast<int64_t>(ahead) * m_rate >= m_sample_clock;
+    }
 
     void ApplyOldest() {
         const Entry& e = m_ring[m_read];

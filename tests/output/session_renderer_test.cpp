@@ -2,7 +2,8 @@
 // session builds and initialises it, idle passes run the loaded game through it, a held key
 // reaches the console and a shortcut the session's sink; and a second game's sound through the
 // whole road (the real game files over the recording file system), sample for sample as from a
-// fresh start.
+// fresh start, and with the stream taking blocks at the device's pace, a note as long as the
+// game keyed it.
 #include "engine/emulation_thread.h"
 #include "engine/emulator_session.h"
 #include "engine/engine_environment.h"
@@ -11,6 +12,7 @@
 #include "engine/settings/settings.h"
 #include "engine/worker_thread.h"
 #include "output/direct_x_renderer.h"
+#include "tests/apu/sound_check/wav_analysis.h"
 #include "tests/engine/settings/memory_profile_store.h"
 #include "tests/output/renderer_fakes.h"
 #include "tests/support/call_log.h"
@@ -137,11 +139,17 @@ std::u16string RomPath(const char* name) {
     return u"C:\\roms\\" + std::u16string(text.begin(), text.end());
 }
 
+// How the stream takes the console's blocks in the program's road.
+enum class StreamPace {
+    EveryFrame, // every filled block before the next frame
+    Device,     // one block each block's time of sound at 60 frames a second, as a device plays
+};
+
 // The program's road with the emulation thread's idle passes run on the test thread, one per
-// frame, and the stream taking every filled block before the next: the same frames each run.
+// frame, and the stream taking the filled blocks at the pace chosen: the same frames each run.
 class ProgramRoad {
 public:
-    ProgramRoad() {
+    explicit ProgramRoad(StreamPace pace = StreamPace::EveryFrame) : m_pace(pace) {
         m_environment.game_file_system = &m_files;
         m_environment.world.sound.keep_samples = true;
         engine::ApplyDefaults(m_settings, u"C:\\vorlan\\");
@@ -173,7 +181,19 @@ public:
         std::u16string path = RomPath(name);
         engine::CommandParams params;
         params.p3 = path.data();
-        return m_thread->InvokeWithParams(engine::command::LoadRom, &params) == 1;
+        const std::uint32_t silences = Silences();
+        const bool loaded = m_thread->InvokeWithParams(engine::command::LoadRom, &params) == 1;
+        // The command and the load each restart the sound.
+        WaitForTheRestarts(silences + 2);
+        return loaded;
+    }
+
+    // A command of the emulation thread (pause, resume, a reset) as the main window sends it,
+    // and the sound restarts it makes.
+    void Command(std::int32_t code, std::uint32_t sound_restarts) {
+        const std::uint32_t silences = Silences();
+        m_thread->Invoke(code);
+        WaitForTheRestarts(silences + sound_restarts);
     }
 
     void RunFrames(int frames) {
@@ -182,8 +202,19 @@ public:
             renderer.BeginFrame();
             m_environment.machine->RunFrame();
             renderer.EndFrame();
-            LetTheStreamTakeItsBlock();
+            if (m_pace == StreamPace::EveryFrame) {
+                LetTheStreamTakeItsBlock();
+            } else {
+                PassAFramesTime();
+                LetTheStreamTakeABlockWhenDue();
+            }
         }
+    }
+
+    // Time with no frames (a dialog open): the device plays on and finds nothing to take.
+    void PassTimeWithNoFrames(int frames) {
+        for (int i = 0; i < frames; ++i)
+            PassAFramesTime();
     }
 
     // What the device was given since the mark, as interleaved samples.
@@ -213,6 +244,68 @@ private:
         }
     }
 
+    std::uint32_t Silences() {
+        std::lock_guard lock(m_environment.world.sound.lock);
+        return m_environment.world.sound.silences;
+    }
+
+    // A restart is a clear (stop, silence, empty blocks) and a play, on the stream's thread:
+    // the frames that follow must not race them.
+    void WaitForTheRestarts(std::uint32_t silences) {
+        EXPECT_TRUE(WaitForTheDevice([silences](const FakeSoundState& sound) {
+            return sound.silences >= silences && sound.playing;
+        })) << "the stream did not restart";
+    }
+
+    // Whether `done` came to hold for the fake device's state, read under its lock, within 10 s.
+    template <class Done> bool WaitForTheDevice(Done done) {
+        FakeSoundState& sound = m_environment.world.sound;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            {
+                std::lock_guard lock(sound.lock);
+                if (done(sound))
+                    return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+
+    // A frame's time of sound at the settings' rate; each block's worth that passes lets the
+    // stream take one block (several passing with none filled still let it take just one).
+    void PassAFramesTime() {
+        const FakeSoundState& sound = m_environment.world.sound;
+        const std::uint64_t block_frames = sound.open_bytes / LoopingBlocks / 4;
+        m_sound_time_sixtieths += sound.open_rate;
+        if (m_sound_time_sixtieths >= block_frames * 60) {
+            m_sound_time_sixtieths -= block_frames * 60;
+            m_block_due = true;
+        }
+    }
+
+    // The stream takes a filled block only once the write cursor has entered another block
+    // than the one it wrote last; the cursor moves only while a block waits, and the stream is
+    // waited for, so it takes each block at the same frame in every run.
+    void LetTheStreamTakeABlockWhenDue() {
+        if (!m_block_due || !m_environment.renderer->Sound()->Stream().HasFilledBlock())
+            return;
+        m_block_due = false;
+        FakeSoundState& sound = m_environment.world.sound;
+        std::size_t played = 0;
+        {
+            std::lock_guard lock(sound.lock);
+            played = sound.played.size();
+            sound.cursor = (sound.cursor + sound.open_bytes / LoopingBlocks) % sound.open_bytes;
+        }
+        EXPECT_TRUE(WaitForTheDevice([played](const FakeSoundState& now) {
+            return now.played.size() > played;
+        })) << "the stream did not take the block";
+    }
+
+    StreamPace m_pace;
+    std::uint64_t m_sound_time_sixtieths = 0; // frames of sound times 60 since the last block
+    bool m_block_due = false;
     tests::NativeGameFileSystem m_files;
     Environment m_environment;
     engine::SettingsBlock m_settings;
@@ -260,6 +353,79 @@ TEST(GameSwitchSound, ASecondGameSoundsAsFromAFreshStart) {
         const std::vector<std::int16_t> heard = FromOnset(switched.PlayedSince(mark));
         ASSERT_EQ(heard.size(), expected.size()) << c.why;
         EXPECT_TRUE(heard == expected) << c.why;
+    }
+#endif
+}
+
+// The program's stream lends a block at every frame until one is filled and takes one each
+// block's time of sound (50 ms by default), so after a load or a reset, which empty the sound
+// buffer, the second hand-over falls short. The frames rendered for it must not leave the
+// sound ahead of the sound CPU, where every write would wait for a hand-over: the echo ROM's
+// dry note would then be keyed on and off at hand-overs, not 30 ms apart. It must last its
+// 30 ms and release (35.7 to 38.7 ms from its first sample to its last, as
+// sound_effects.sound says), and sound sample for sample as from power-on.
+TEST(GameSwitchSound, ANoteLastsAsKeyedWithTheStreamAtTheDevicesPace) {
+#ifndef VORLAN_TEST_ROMS_DIR
+    GTEST_SKIP() << "the test ROMs were not built (no cc65)";
+#else
+    enum class Then { Nothing, OpenAnother, SoftReset, HardReset };
+    struct PaceCase {
+        const char* first;
+        Then then;
+        const char* why;
+    } const cases[] = {
+        {"sound_effects.sfc", Then::Nothing, "started on it"},
+        {"demo.sfc", Then::OpenAnother, "opened after a tune, with the open dialog's pause"},
+        {"sound_effects.sfc", Then::SoftReset, "after a soft reset"},
+        {"sound_effects.sfc", Then::HardReset, "after a hard reset"},
+    };
+    constexpr int FirstFrames = 300;
+    constexpr int DialogFrames = 180; // 3 s with the dialog open
+    constexpr int NoteFrames = 60;
+    constexpr std::size_t ComparedSamples = 2 * 19200; // 0.6 s from the onset
+    std::vector<std::int16_t> from_power_on;
+    for (const PaceCase& c : cases) {
+        ProgramRoad road(StreamPace::Device);
+        ASSERT_TRUE(road.IsOpenAtTheSettingsRate()) << c.why;
+        ASSERT_TRUE(road.Load(c.first)) << c.why;
+        std::size_t mark = road.Mark();
+        if (c.then != Then::Nothing) {
+            road.RunFrames(FirstFrames);
+            if (c.then == Then::OpenAnother) {
+                road.Command(engine::command::Pause, 1);
+                road.PassTimeWithNoFrames(DialogFrames);
+                ASSERT_TRUE(road.Load("sound_effects.sfc")) << c.why;
+                road.Command(engine::command::Resume, 0);
+            } else {
+                road.Command(c.then == Then::SoftReset ? engine::command::SoftReset
+                                                       : engine::command::HardReset,
+                             0);
+            }
+            mark = road.Mark();
+        }
+        road.RunFrames(NoteFrames);
+        const std::vector<std::int16_t> played = road.PlayedSince(mark);
+        tests::WavSound sound;
+        sound.rate_hz = 32000;
+        for (std::size_t i = 0; i + 1 < played.size(); i += 2) {
+            sound.left.push_back(played[i]);
+            sound.right.push_back(played[i + 1]);
+        }
+        const std::size_t onset = tests::FirstSoundingFrame(sound, 0);
+        ASSERT_NE(onset, tests::NoFrame) << c.why << ": the note sounded";
+        const std::size_t end = tests::LastSoundingFrame(sound, 0, onset, onset + 50 * 32);
+        ASSERT_NE(end, tests::NoFrame) << c.why;
+        const double length_ms = static_cast<double>(end - onset) / 32.0;
+        EXPECT_GE(length_ms, 35.7) << c.why;
+        EXPECT_LE(length_ms, 38.7) << c.why;
+        // And sample for sample as from power-on, the echoes and the noise included.
+        std::vector<std::int16_t> heard = FromOnset(played);
+        ASSERT_GE(heard.size(), ComparedSamples) << c.why;
+        heard.resize(ComparedSamples);
+        if (c.then == Then::Nothing)
+            from_power_on = heard;
+        else
+            EXPECT_TRUE(heard == from_power_on) << c.why;
     }
 #endif
 }

@@ -189,6 +189,77 @@ TEST_F(DspQueueTest, HandOversKeepTheSoundClockSoTheHostGetsEveryFrame) {
     EXPECT_NEAR(synth.frames, due, 1.0);
 }
 
+// The program's sound stream lends a block of 3428 frames (48000 Hz, 150 ms) at every frame
+// until one is filled, and takes one every 3428 frames, as fast as the SPC700's time fills
+// them. After a reset the buffer starts empty, so the second hand-over falls short and
+// renders the rest. Those frames must not move the sound clock on: ahead of the SPC700 clock
+// it would stay ahead as long as the host keeps pace, and every write would then wait for the
+// next hand-over and land in one frame with the others, so a note keyed off 5 ms after its
+// key-on (a drum) would never sound.
+TEST_F(DspQueueTest, FramesRenderedForAShortfallLeaveTheSoundClockWithTheSpc700) {
+    constexpr int32_t BlockFrames = 3428;
+    constexpr uint32_t VideoFrameClocks = 357366;
+    constexpr uint32_t KeyOffAfterClocks = 107210; // 5 ms: 240 frames at 48000 Hz
+    std::vector<int16_t> out(2 * BlockFrames);
+    struct Case {
+        int lend_gap_frames;
+        const char* why;
+    } const cases[] = {
+        {0, "the stream lends again at the next frame, as after a load or a reset"},
+        {6, "the stream re-opens after the first hand-over, as at the program's start"},
+    };
+    for (const Case& c : cases) {
+        synth = RecordingSynth{};
+        queue->Reset();
+        bool block_waiting = false;
+        int64_t next_take = BlockFrames;
+        uint32_t clock = 0;
+        for (int frame = 1; frame <= 600; ++frame) {
+            if (static_cast<int64_t>(frame) * 800 >= next_take) {
+                block_waiting = false;
+                next_take += BlockFrames;
+            }
+            clock += VideoFrameClocks;
+            if (frame % 15 == 0) {
+                queue->Push(0x4C, 1, clock - 200000);
+                queue->Push(0x5C, 1, clock - 200000 + KeyOffAfterClocks);
+            }
+            queue->RenderTo(clock);
+            const bool lends = !block_waiting && !(frame >= 2 && frame < 2 + c.lend_gap_frames);
+            if (lends) {
+                block_waiting = queue->Pull(out.data(), BlockFrames) > 0;
+                queue->MarkHandOver(clock);
+                EXPECT_LE(static_cast<int32_t>(queue->RenderedTo() - clock), 447)
+                    << c.why << ": frame " << frame;
+            }
+        }
+        queue->Flush();
+        ASSERT_EQ(synth.writes.size(), 80u) << c.why;
+        for (size_t i = 0; i + 1 < synth.writes.size(); i += 2) {
+            const int32_t apart = static_cast<int32_t>(synth.writes[i + 1].frame) -
+                                  static_cast<int32_t>(synth.writes[i].frame);
+            EXPECT_NEAR(apart, 240, 1) << c.why << ": note " << i / 2;
+        }
+    }
+}
+
+// The first frame after a reset is rendered before the host hands the rate over again. A
+// rate kept from before the reset (the last game's) would start the sound clock at another
+// phase than a new machine's, and the same game would sound a little differently after a
+// game switch than from power-on.
+TEST_F(DspQueueTest, AResetStartsTheSoundClockAsANewQueueDoes) {
+    RecordingSynth fresh_synth;
+    const auto fresh = std::make_unique<DspQueue<RecordingSynth>>(&fresh_synth);
+    fresh->Reset();
+    queue->SetRate(32000);
+    queue->RenderTo(5 * 357366u);
+    queue->Reset();
+    EXPECT_EQ(queue->Rate(), fresh->Rate());
+    queue->RenderTo(357366u);
+    fresh->RenderTo(357366u);
+    EXPECT_EQ(queue->RenderedTo(), fresh->RenderedTo());
+}
+
 TEST_F(DspQueueTest, ARestartPutsTheSoundClockAtAnyClock) {
     queue->RestartAt(0xC0000000u);
     queue->RenderTo(0xC0000000u + 357368u);
