@@ -5,6 +5,7 @@
 
 #include "output/stage_output.h"
 #include "output/stages/picture_checks.h"
+#include "output/stages/private/sse2_doubling.h"
 
 #include <cstring>
 
@@ -87,8 +88,8 @@ void Double32Sse2(const DataDesc& source, const DataDesc& output, Overlap size) 
         auto* bottom = reinterpret_cast<std::uint32_t*>(RowOf(output, 2 * y + 1));
         for (std::int32_t g = 0; g < groups; ++g) {
             const __m128i p = _mm_load_si128(reinterpret_cast<const __m128i*>(from + 4 * g));
-            const __m128i low = _mm_unpacklo_epi32(p, p);
-            const __m128i high = _mm_unpackhi_epi32(p, p);
+            __m128i low, high;
+            DoublePixels<std::uint32_t>(p, low, high);
             _mm_store_si128(reinterpret_cast<__m128i*>(top + 8 * g), low);
             _mm_store_si128(reinterpret_cast<__m128i*>(top + 8 * g + 4), high);
             _mm_store_si128(reinterpret_cast<__m128i*>(bottom + 8 * g), low);
