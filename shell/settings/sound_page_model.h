@@ -2,6 +2,8 @@
 // the volume's snapping and text, and the interpolation choice inside the synthesis flags.
 #pragma once
 
+#include "engine/settings/settings.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -12,9 +14,9 @@ namespace vorlan::shell {
 inline constexpr std::array<std::int32_t, 4> SampleRates = {48000, 44100, 32000, 22050};
 inline constexpr std::array<std::int32_t, 7> BufferLengths = {33, 50, 67, 100, 167, 200, 300};
 
-// The volume track bar, in hundredths of a decibel.
-inline constexpr std::int32_t VolumeMin = -1800;
-inline constexpr std::int32_t VolumeMax = 1800;
+// The volume track bar, in hundredths of a decibel: the range the settings hold the volume to.
+inline constexpr std::int32_t VolumeMin = engine::SettingRange::MinSoundVolume;
+inline constexpr std::int32_t VolumeMax = engine::SettingRange::MaxSoundVolume;
 inline constexpr std::int32_t VolumeStep = 50; // page and line size, and the snapping grid
 inline constexpr std::int32_t VolumeTickEvery = 300;
 
