@@ -125,6 +125,7 @@ void MessageThread::Entry(void* self) {
 void MessageThread::Loop() {
     m_worker_id.store(std::this_thread::get_id());
     for (;;) {
+        m_handler_lock.LetWaitersIn();
         const std::lock_guard hold(m_handler_lock);
         ThreadMessage message;
         while (TakeOldest(message)) {

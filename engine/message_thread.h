@@ -77,8 +77,29 @@ public:
     void SetPriority(std::int32_t priority);
     std::int32_t Priority() const { return m_priority.load(std::memory_order_relaxed); }
 
-    // Held by the worker for a whole pass; a caller that holds it keeps the worker off.
-    std::recursive_mutex& HandlerLock() { return m_handler_lock; }
+    // The handler lock, held by the worker for a whole pass; a caller that holds it keeps the
+    // worker off. A caller waiting for it gets it before the worker's next pass: the worker
+    // takes it again at once after each pass, and a plain mutex would hand it back to the
+    // worker frame after frame while the caller waits.
+    class HandlerGate {
+    public:
+        void lock() {
+            m_waiters.fetch_add(1);
+            m_lock.lock();
+            m_waiters.fetch_sub(1);
+        }
+        void unlock() { m_lock.unlock(); }
+        // On the worker, between passes: lets every caller already waiting go first.
+        void LetWaitersIn() {
+            while (m_waiters.load() != 0)
+                std::this_thread::yield();
+        }
+
+    private:
+        std::recursive_mutex m_lock;
+        std::atomic<std::int32_t> m_waiters{0};
+    };
+    HandlerGate& HandlerLock() { return m_handler_lock; }
     // True on the worker and on the thread that is inside an Invoke.
     bool IsHandlerThread() const;
 
@@ -113,7 +134,7 @@ private:
     std::atomic<std::thread::id> m_invoking_thread{};
     bool m_started = false;
     std::atomic<std::int32_t> m_priority{0};
-    std::recursive_mutex m_handler_lock;
+    HandlerGate m_handler_lock;
     std::int32_t m_back_off = 0; // touched only by the worker once it runs
 };
 

@@ -372,5 +372,34 @@ TEST_F(MessageThreadTest, ExceptionInAnIdlePassIsReportedAndTheWorkerRunsOn) {
     EXPECT_EQ(thread.Failures(), std::vector<std::string>{"idle failed"});
 }
 
+// A worker running frame after frame takes the handler lock again as soon as it lets it go; a
+// caller blocked on the lock (a settings transfer, a screen switch) must still get its turn at
+// the next pass rather than wait out an unbounded number of them.
+TEST_F(MessageThreadTest, ACallerWaitingForTheHandlerLockGetsItBetweenTwoPasses) {
+    RecordingThread thread(threads);
+    std::atomic<std::int64_t> passes{0};
+    // Each pass holds the lock for a while, as a frame does.
+    thread.on_idle = [&] {
+        const auto end = std::chrono::steady_clock::now() + 200us;
+        while (std::chrono::steady_clock::now() < end) {
+        }
+        passes.fetch_add(1);
+    };
+    thread.running = true;
+    ASSERT_TRUE(thread.Start());
+    while (passes.load() < 10)
+        std::this_thread::yield();
+    std::int64_t most_passes_waited = 0;
+    for (int i = 0; i < 200; ++i) {
+        const std::int64_t before = passes.load();
+        const std::lock_guard hold(thread.HandlerLock());
+        most_passes_waited = std::max(most_passes_waited, passes.load() - before);
+    }
+    thread.running = false;
+    // A pass in progress when the caller asks finishes first; a caller descheduled before it
+    // asks may see a few more, never the thousands a starved caller sits through.
+    EXPECT_LT(most_passes_waited, 100);
+}
+
 } // namespace
 } // namespace vorlan::engine
