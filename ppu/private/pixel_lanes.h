@@ -36,9 +36,11 @@ inline bool IsAll(PixelByteMask mask) {
     return std::bit_cast<uint64_t>(mask) == ~uint64_t{0};
 }
 
-// A byte comparison widened to the word lanes of the same pixels.
+// A byte comparison widened to the word lanes of the same pixels. Each lane is 0 or all ones,
+// so doubling every byte widens it: one interleave, where a sign extension takes several.
 inline PixelWords WordsOf(PixelByteMask mask) {
-    return std::bit_cast<PixelWords>(__builtin_convertvector(mask, PixelWordMask));
+    return std::bit_cast<PixelWords>(
+        __builtin_shufflevector(mask, mask, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7));
 }
 
 // Eight colour indexes in the opposite order: a tile row flipped horizontally.
