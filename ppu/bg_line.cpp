@@ -6,9 +6,14 @@
 
 namespace vorlan::ppu {
 
-// The plain variant: every tile of every span, with the layer's own scroll.
-template <int Depth, BgShape S> void DrawBgTiles(const LayerContext& c) {
+// The plain variant: every tile of every span, with the layer's own scroll. A span is walked
+// as the tile it starts in when it starts or ends within that tile, then its whole tiles, then
+// the tile it ends in, so that the loop over the whole tiles tests no edge.
+template <int Depth, BgShape S> void DrawBgTiles(const LayerContext& layer) {
     using T = Shape<S>;
+    // A copy the stores to the line cannot reach, so that its fields stay in registers
+    // instead of being read again for every tile.
+    const LayerContext c = layer;
     const SpanList& spans = *c.spans;
     const uint32_t y = static_cast<uint32_t>(c.line + c.v_scroll);
     const uint32_t map_row = (y >> T::RowShift) & 31;
@@ -20,19 +25,36 @@ template <int Depth, BgShape S> void DrawBgTiles(const LayerContext& c) {
         const uint32_t quad_x = (map_x >> T::QuadXBit) & 1;
         // This screen's row and the same row of the horizontally adjacent screen: columns
         // 32-63 of the walk read the second, which is the tilemap's wrap at 32 columns.
-        const uint8_t* rows[2] = {c.tilemap[quad_y * 2 + quad_x] + map_row * 64,
-                                  c.tilemap[quad_y * 2 + (quad_x ^ 1)] + map_row * 64};
+        const uint8_t* const near_row = c.tilemap[quad_y * 2 + quad_x] + map_row * 64;
+        const uint8_t* const far_row = c.tilemap[quad_y * 2 + (quad_x ^ 1)] + map_row * 64;
+        const auto entry_at = [&](uint32_t column) {
+            return LoadWord(((column & 32) != 0 ? far_row : near_row) + (column & 31) * 2);
+        };
         uint32_t column = (map_x >> T::ColShift) & 31;
-        int32_t k0 = static_cast<int32_t>(map_x & (T::Width - 1));
-        for (int32_t x = x0; x <= x1; ++column) {
-            const int32_t k1 = std::min(T::Width - 1, k0 + (x1 - x));
-            const uint16_t entry = LoadWord(rows[(column >> 5) & 1] + (column & 31) * 2);
-            TileRow row;
-            if (FetchRow<Depth, S>(c, entry, y, row))
-                PlotRow<T::Width>(c, row, k0, k1, x);
+        int32_t x = x0;
+        const int32_t k0 = static_cast<int32_t>(map_x & (T::Width - 1));
+        TileRow row;
+        if (k0 != 0 || x1 - x0 < T::Width - 1) {
+            const int32_t k1 = std::min(T::Width - 1, k0 + (x1 - x0));
+            if (FetchRow<Depth, S>(c, entry_at(column), y, row))
+                PlotPartRow(c, row, k0, k1, x);
             x += k1 - k0 + 1;
-            k0 = 0;
+            ++column;
         }
+        // The whole tiles, a run within one screen at a time, where the entries lie side by side.
+        while (x1 - x >= T::Width - 1) {
+            const int32_t tiles =
+                std::min(static_cast<int32_t>(32 - (column & 31)), (x1 - x + 1) / T::Width);
+            const uint8_t* entry = ((column & 32) != 0 ? far_row : near_row) + (column & 31) * 2;
+            for (const uint8_t* const last = entry + 2 * tiles; entry != last; entry += 2) {
+                if (FetchRow<Depth, S>(c, LoadWord(entry), y, row))
+                    PlotWholeRow<T::Width>(c.line_out + x, c.depth_out + x, row);
+                x += T::Width;
+            }
+            column += static_cast<uint32_t>(tiles);
+        }
+        if (x <= x1 && FetchRow<Depth, S>(c, entry_at(column), y, row))
+            PlotPartRow(c, row, 0, x1 - x, x);
     }
 }
 

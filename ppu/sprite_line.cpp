@@ -22,10 +22,14 @@ inline void PlotSpritePixel(const LayerContext& c, int32_t x, uint16_t colour, u
     depth = static_cast<uint8_t>(priority | PrioritySpriteBit);
 }
 
-// PlotSpritePixel's rule for a whole row of a sprite tile at screen x, `index` the colour
-// indexes in display order, without a jump per pixel.
-inline void PlotSpriteEight(const LayerContext& c, int32_t x, PixelBytes index,
+// PlotSpritePixel's rule for a whole row of a sprite tile at screen x, without a jump per
+// pixel: `indexes` the row's colour indexes as stored, shown in reverse when `Flip`.
+template <bool Flip>
+inline void PlotSpriteEight(const LayerContext& c, int32_t x, const uint8_t* indexes,
                             const uint16_t* palette, uint8_t priority) {
+    PixelBytes index = LoadLanes<PixelBytes>(indexes);
+    if constexpr (Flip)
+        index = Mirrored(index);
     const PixelBytes under = LoadLanes<PixelBytes>(c.depth_out + x);
     const PixelByteMask wins = (index != 0) & ((under & PrioritySpriteBit) == 0) &
                                (under < static_cast<uint8_t>(priority & PriorityLevelMask));
@@ -33,7 +37,7 @@ inline void PlotSpriteEight(const LayerContext& c, int32_t x, PixelBytes index,
         return;
     const uint8_t drawn = static_cast<uint8_t>(priority | PrioritySpriteBit);
     StoreLanes(c.depth_out + x, Select(std::bit_cast<PixelBytes>(wins), PixelBytes{} + drawn, under));
-    StoreLanes(c.line_out + x, Select(WordsOf(wins), LookUpColours(palette, index),
+    StoreLanes(c.line_out + x, Select(WordsOf(wins), LookUpColours<Flip>(palette, indexes),
                                       LoadLanes<PixelWords>(c.line_out + x)));
 }
 
@@ -93,9 +97,10 @@ template <bool Hires> void DrawSpriteLineImpl(const LayerContext& c) {
                 const int32_t from = std::max(sx, spans.start[sp]);
                 const int32_t to = std::min(sx + 7, spans.end[sp]);
                 if (!Hires && from == sx && to == sx + 7) {
-                    const PixelBytes pixels = LoadLanes<PixelBytes>(row);
-                    PlotSpriteEight(c, sx, flip_x ? Mirrored(pixels) : pixels, s.palette,
-                                    s.priority);
+                    if (flip_x)
+                        PlotSpriteEight<true>(c, sx, row, s.palette, s.priority);
+                    else
+                        PlotSpriteEight<false>(c, sx, row, s.palette, s.priority);
                     continue;
                 }
                 for (int32_t x = from; x <= to; ++x) {

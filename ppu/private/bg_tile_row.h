@@ -37,49 +37,69 @@ constexpr uint16_t EntryFlipY = 0x8000;
 
 // Everything a row of one tile needs to be plotted.
 struct TileRow {
-    // Colour indexes in display order (flip applied): columns 0-7, and 8-15 of a 16-pixel shape
-    // (unset for the 8-pixel one).
-    PixelBytes left;
-    PixelBytes right;
+    // The decoded rows of the characters shown in columns 0-7 and 8-15 (the second unset for
+    // the 8-pixel shape), as stored: leftmost pixel first, or rightmost first when `flip`.
+    const uint8_t* left;
+    const uint8_t* right;
+    bool flip;
     const uint16_t* colours;
     uint8_t depth;
 
-    uint8_t Pixel(uint32_t k) const { return k < 8 ? left[k] : right[k - 8]; }
+    uint8_t Pixel(uint32_t k) const {
+        const uint32_t j = k & 7;
+        return (k < 8 ? left : right)[flip ? 7 - j : j];
+    }
 };
 
 // PlotRow's rule for eight pixels at once, without a jump per pixel: whether a pixel wins is
-// often as good as random, and a mispredicted jump costs more than working all eight.
-inline void PlotEight(uint16_t* line, uint8_t* depth, PixelBytes index, const uint16_t* colours,
-                      uint8_t row_depth) {
+// often as good as random, and a mispredicted jump costs more than working all eight. The
+// indexes are read as stored, `Flip` showing them in reverse. Always inlined: as a call, its
+// set-up costs as much as its work.
+template <bool Flip>
+[[gnu::always_inline]] inline void PlotEight(uint16_t* line, uint8_t* depth, const uint8_t* indexes,
+                                             const uint16_t* colours, uint8_t row_depth) {
+    PixelBytes index = LoadLanes<PixelBytes>(indexes);
+    if constexpr (Flip)
+        index = Mirrored(index);
     const PixelBytes under = LoadLanes<PixelBytes>(depth);
-    const PixelByteMask wins = (index != 0) & (under < row_depth);
-    if (IsNone(wins))
+    const PixelBytes row = Broadcast(row_depth);
+    // Asked the other way round, which pixels keep what is there: the test of index 0 and the
+    // unsigned comparison then need no inversion.
+    const PixelByteMask stays = (index == 0) | (under >= row);
+    if (IsAll(stays))
         return;
-    const PixelBytes keep = std::bit_cast<PixelBytes>(wins);
-    StoreLanes(depth, Select(keep, PixelBytes{} + row_depth, under));
-    StoreLanes(line, Select(WordsOf(wins), LookUpColours(colours, index),
-                            LoadLanes<PixelWords>(line)));
+    StoreLanes(depth, Select(std::bit_cast<PixelBytes>(stays), under, row));
+    StoreLanes(line, Select(WordsOf(stays), LoadLanes<PixelWords>(line),
+                            LookUpColours<Flip>(colours, indexes)));
 }
 
-// Plots columns k0..k1 of a row of a tile Width pixels wide at screen x. A pixel wins only
-// with a colour index other than 0 and a priority value above the one already there. Whole
-// rows go through the lanes; the part of a tile a span's edge cuts goes pixel by pixel.
-template <int32_t Width>
-inline void PlotRow(const LayerContext& c, const TileRow& row, int32_t k0, int32_t k1, int32_t x) {
-    if (k0 == 0 && k1 == Width - 1) {
-        PlotEight(c.line_out + x, c.depth_out + x, row.left, row.colours, row.depth);
-        if constexpr (Width == 16)
-            PlotEight(c.line_out + x + 8, c.depth_out + x + 8, row.right, row.colours, row.depth);
-        return;
-    }
-    uint8_t pixels[Width];
-    StoreLanes(pixels, row.left);
+// Plots every column of a row of a tile Width pixels wide at `line`/`depth`, the lanes' way.
+template <int32_t Width, bool Flip>
+[[gnu::always_inline]] inline void PlotWholeRow(uint16_t* line, uint8_t* depth,
+                                                const TileRow& row) {
+    PlotEight<Flip>(line, depth, row.left, row.colours, row.depth);
     if constexpr (Width == 16)
-        StoreLanes(pixels + 8, row.right);
+        PlotEight<Flip>(line + 8, depth + 8, row.right, row.colours, row.depth);
+}
+
+template <int32_t Width>
+[[gnu::always_inline]] inline void PlotWholeRow(uint16_t* line, uint8_t* depth,
+                                                const TileRow& row) {
+    if (row.flip)
+        PlotWholeRow<Width, true>(line, depth, row);
+    else
+        PlotWholeRow<Width, false>(line, depth, row);
+}
+
+// Plots columns k0..k1 of a row at screen x pixel by pixel: the part of a tile a span's edge
+// cuts. A pixel wins only with a colour index other than 0 and a priority value above the one
+// already there.
+inline void PlotPartRow(const LayerContext& c, const TileRow& row, int32_t k0, int32_t k1,
+                        int32_t x) {
     uint16_t* line = c.line_out + x - k0;
     uint8_t* depth = c.depth_out + x - k0;
     for (int32_t k = k0; k <= k1; ++k) {
-        const uint8_t index = pixels[k];
+        const uint8_t index = row.Pixel(static_cast<uint32_t>(k));
         if (index != 0 && row.depth > depth[k]) {
             line[k] = row.colours[index];
             depth[k] = row.depth;
@@ -87,10 +107,20 @@ inline void PlotRow(const LayerContext& c, const TileRow& row, int32_t k0, int32
     }
 }
 
-// Fetches the row of the tile an entry names, in display order. False when every character
-// of the row is empty.
+// Plots columns k0..k1 of a row of a tile Width pixels wide at screen x: whole rows through
+// the lanes, cut ones pixel by pixel.
+template <int32_t Width>
+inline void PlotRow(const LayerContext& c, const TileRow& row, int32_t k0, int32_t k1, int32_t x) {
+    if (k0 == 0 && k1 == Width - 1)
+        PlotWholeRow<Width>(c.line_out + x, c.depth_out + x, row);
+    else
+        PlotPartRow(c, row, k0, k1, x);
+}
+
+// Fetches the row of the tile an entry names. False when every character of the row is empty.
 template <int Depth, BgShape S>
-inline bool FetchRow(const LayerContext& c, uint16_t entry, uint32_t y, TileRow& row) {
+[[gnu::always_inline]] inline bool FetchRow(const LayerContext& c, uint16_t entry, uint32_t y,
+                                            TileRow& row) {
     using D = TileDepth<Depth>;
     constexpr uint32_t Mask = D::Count - 1;
     const bool flip_x = (entry & EntryFlipX) != 0;
@@ -98,13 +128,17 @@ inline bool FetchRow(const LayerContext& c, uint16_t entry, uint32_t y, TileRow&
     const uint32_t r = flip_y ? 7 - (y & 7) : (y & 7);
     uint32_t name = c.char_base_tile + (entry & EntryName);
     row.depth = (entry & EntryPriority) != 0 ? c.depth_high : c.depth_low;
-    row.colours = c.palette + (D::PaletteShift != 0 ? ((entry >> 10) & 7u) << D::PaletteShift : 0);
+    // The palette number (bits 10-12) already in place as the offset of its first colour.
+    if constexpr (D::PaletteShift != 0)
+        row.colours = c.palette + ((entry >> (10 - D::PaletteShift)) & (7u << D::PaletteShift));
+    else
+        row.colours = c.palette;
+    row.flip = flip_x;
     if constexpr (Shape<S>::Width == 8) {
         const uint32_t tile = name & Mask;
         if (FetchTile<Depth>(c, tile) == 0)
             return false;
-        const PixelBytes pixels = LoadLanes<PixelBytes>(c.tile_data + tile * 64 + r * 8);
-        row.left = flip_x ? Mirrored(pixels) : pixels;
+        row.left = c.tile_data + tile * 64 + r * 8;
         return true;
     } else {
         // The lower pair of characters in the lower half of a 16-high tile; a vertical flip
@@ -115,11 +149,11 @@ inline bool FetchRow(const LayerContext& c, uint16_t entry, uint32_t y, TileRow&
         const uint32_t right = (name + 1) & Mask;
         if ((FetchTile<Depth>(c, left) | FetchTile<Depth>(c, right)) == 0)
             return false;
-        const PixelBytes l = LoadLanes<PixelBytes>(c.tile_data + left * 64 + r * 8);
-        const PixelBytes rr = LoadLanes<PixelBytes>(c.tile_data + right * 64 + r * 8);
+        const uint8_t* l = c.tile_data + left * 64 + r * 8;
+        const uint8_t* rr = c.tile_data + right * 64 + r * 8;
         // A horizontal flip mirrors the pair as a whole.
-        row.left = flip_x ? Mirrored(rr) : l;
-        row.right = flip_x ? Mirrored(l) : rr;
+        row.left = flip_x ? rr : l;
+        row.right = flip_x ? l : rr;
         return true;
     }
 }

@@ -36,6 +36,11 @@ inline bool IsAll(PixelByteMask mask) {
     return std::bit_cast<uint64_t>(mask) == ~uint64_t{0};
 }
 
+// Eight copies of a byte, one a lane.
+inline PixelBytes Broadcast(uint8_t value) {
+    return std::bit_cast<PixelBytes>(uint64_t{value} * 0x0101010101010101u);
+}
+
 // A byte comparison widened to the word lanes of the same pixels. Each lane is 0 or all ones,
 // so doubling every byte widens it: one interleave, where a sign extension takes several.
 inline PixelWords WordsOf(PixelByteMask mask) {
@@ -48,16 +53,17 @@ inline PixelBytes Mirrored(PixelBytes bytes) {
     return std::bit_cast<PixelBytes>(__builtin_bswap64(std::bit_cast<uint64_t>(bytes)));
 }
 
-// The colours that eight indexes pick from a palette. The indexes are taken from the two
-// 32-bit halves by shifts, which is fewer steps than taking out each byte lane.
-inline PixelWords LookUpColours(const uint16_t* colours, PixelBytes index) {
-    const uint64_t bytes = std::bit_cast<uint64_t>(index);
-    const uint32_t low = static_cast<uint32_t>(bytes);
-    const uint32_t high = static_cast<uint32_t>(bytes >> 32);
-    return PixelWords{colours[low & 0xFF],          colours[(low >> 8) & 0xFF],
-                      colours[(low >> 16) & 0xFF],  colours[low >> 24],
-                      colours[high & 0xFF],         colours[(high >> 8) & 0xFF],
-                      colours[(high >> 16) & 0xFF], colours[high >> 24]};
+// The colours that the eight indexes at `indexes` pick from a palette, in display order or,
+// for a row flipped horizontally, `Reversed`. Each index is read from memory and each colour
+// goes straight into its lane, two steps a pixel: fewer than taking the indexes out of a
+// register or gathering the colours in pairs first.
+template <bool Reversed = false>
+[[gnu::always_inline]] inline PixelWords LookUpColours(const uint16_t* colours,
+                                                       const uint8_t* indexes) {
+    PixelWords lanes{};
+    const auto put = [&](int k) { lanes[k] = colours[indexes[Reversed ? 7 - k : k]]; };
+    put(0), put(1), put(2), put(3), put(4), put(5), put(6), put(7);
+    return lanes;
 }
 
 // Lanes of `a` where the mask is set, of `b` elsewhere.

@@ -74,7 +74,8 @@ inline uint8_t DecodeTile(uint32_t tile, const uint8_t* vram, uint8_t* data, uin
     return static_cast<uint8_t>(flags[tile] & 2);
 }
 
-template <int Depth> inline uint8_t DecodeTile(uint32_t tile, const LayerContext& c) {
+// Kept out of line: a stale tile is rare, and the loops that meet one stay lean without it.
+template <int Depth> [[gnu::noinline]] uint8_t DecodeTile(uint32_t tile, const LayerContext& c) {
     return DecodeTile<Depth>(tile, c.vram, c.tile_data, c.tile_flags);
 }
 
@@ -92,9 +93,12 @@ inline uint8_t DecodeTile8(uint32_t tile, const LayerContext& c) {
 template <int Depth> inline uint8_t FetchTile(const LayerContext& c, uint32_t tile) {
     tile &= TileDepth<Depth>::Count - 1;
     const uint8_t flag = c.tile_flags[tile];
+    // A decoded tile with a visible pixel is the common case: it takes one test.
+    if ((flag & 2) != 0)
+        return 2;
     if (flag == TileStale)
         return DecodeTile<Depth>(tile, c);
-    return static_cast<uint8_t>(flag & 2);
+    return 0;
 }
 
 // A 16 x 16 tile: n, n+1, n+16 and n+17, each taken modulo the table.

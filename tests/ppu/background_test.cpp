@@ -103,6 +103,61 @@ INSTANTIATE_TEST_SUITE_P(EveryShape, BackgroundShapes, testing::ValuesIn(ShapeCa
                              return std::string(info.param.name);
                          });
 
+// The line walk cuts a span into the tile it starts in, its whole tiles and the tile it ends
+// in; a window that gives BG1 one or two spans puts those cuts at chosen places in the tiles,
+// for every depth and tile shape, over random characters, maps, flips and priorities.
+TEST(BackgroundSpans, EdgesWithinTilesMatchReference) {
+    struct EdgeCase {
+        uint16_t h_scroll;
+        uint8_t left;
+        uint8_t right;
+        bool inside; // BG1 shown inside the window (one span) or outside it (two)
+        const char* why;
+    };
+    const EdgeCase cases[] = {
+        {3, 10, 12, true, "starts and ends within one tile"},
+        {0, 8, 15, true, "exactly one whole tile"},
+        {0, 8, 20, true, "starts on a tile's first column, ends within the next tile"},
+        {2, 7, 8, true, "two pixels across a tile edge"},
+        {5, 100, 100, true, "one pixel"},
+        {200, 50, 70, true, "crosses from column 31 into the adjacent screen within a tile"},
+        {4, 120, 140, false, "from the line's start and to its end, both cut within tiles"},
+        {1, 250, 255, true, "ends at the line's last pixel within a tile"},
+        {0, 0, 6, true, "starts at pixel 0 and ends within the first tile"},
+        {7, 1, 254, false, "two spans of one pixel each at the line's ends"},
+    };
+    const struct {
+        uint8_t bgmode;
+        const char* name;
+    } shapes[] = {{0x00, "2-bit 8x8"},  {0x01, "4-bit 8x8"},   {0x11, "4-bit 16x16"},
+                  {0x03, "8-bit 8x8"},  {0x13, "8-bit 16x16"}, {0x05, "hires 16x8"},
+                  {0x15, "hires 16x16"}};
+    std::mt19937 rng(0xED6E5000u);
+    int trial = 0;
+    for (const EdgeCase& k : cases) {
+        for (const auto& shape : shapes) {
+            SCOPED_TRACE(std::string(k.why) + ", " + shape.name);
+            PpuFixture f;
+            FillVram(f, rng);
+            for (uint32_t i = 0; i < 256; ++i)
+                f.SetColour(i, static_cast<uint16_t>(rng() & 0x7FFF));
+            f.Write(0x2105, shape.bgmode);
+            f.Write(0x2107, 0x05); // 64x32, so that the walk crosses into the adjacent screen
+            f.Write(0x2108, static_cast<uint8_t>(rng()));
+            f.Write(0x210B, static_cast<uint8_t>(rng()));
+            f.SetScroll(0, k.h_scroll, static_cast<uint16_t>(rng() & 0x3FF));
+            f.SetScroll(1, static_cast<uint16_t>(rng() & 0x3FF),
+                        static_cast<uint16_t>(rng() & 0x3FF));
+            f.Write(0x2123, k.inside ? 0x03 : 0x02); // BG1 masked outside or inside window 1
+            f.Write(0x2126, k.left);
+            f.Write(0x2127, k.right);
+            f.Write(0x212E, 0x01);
+            f.Write(0x212C, 0x03);
+            CompareFrame(f, trial++);
+        }
+    }
+}
+
 // A fixture with one 2-bit layer (mode 0 BG1) whose map and characters the test writes.
 class OneLayer : public testing::Test {
 protected:
