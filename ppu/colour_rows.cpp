@@ -91,6 +91,70 @@ template <MathOp Op> inline uint16_t Combine(uint16_t c, uint16_t o) {
     return static_cast<uint16_t>(Combine<Op, uint32_t>(c, o));
 }
 
+// Eight colours' words as signed lanes, which have a minimum and a maximum in SSE2.
+using SignedWords = int16_t __attribute__((vector_size(16)));
+
+// Whole (unhalved) addition and subtraction of eight colours. Each channel of a colour c is
+// first clamped so that the whole other colour o can then be added or subtracted at once
+// without a carry or a borrow crossing into the next channel: min(c, 31 - o) + o per channel
+// for addition, max(c, o) - o for subtraction. Every channel stays in place and below the sign
+// bit, where SSE2 has a minimum and a maximum. The other colour's side is worked out apart:
+// once for a row where it is the fixed colour, which then takes fewer steps than the guard
+// bits. With a colour of its own for every pixel (the sub screen) the guard bits stay.
+struct ChannelOperand {
+    SignedWords limits[3]; // per channel: 31 - o (addition) or o (subtraction), in place
+    SignedWords whole;     // o's three channels
+};
+
+constexpr int16_t ChannelMasks[3] = {0x001F, 0x03E0, 0x7C00};
+
+template <MathOp Op> inline ChannelOperand OperandOf(PixelWords o) {
+    const SignedWords so = std::bit_cast<SignedWords>(o);
+    ChannelOperand operand;
+    for (int i = 0; i < 3; ++i) {
+        const SignedWords other = so & ChannelMasks[i];
+        operand.limits[i] = Op == MathOp::Add ? (SignedWords{} + ChannelMasks[i]) - other : other;
+    }
+    operand.whole = so & 0x7FFF;
+    return operand;
+}
+
+template <MathOp Op> inline PixelWords CombineChannels(PixelWords c, const ChannelOperand& o) {
+    const SignedWords sc = std::bit_cast<SignedWords>(c);
+    // Written as a plain minimum and maximum of two vectors, which the compiler makes single
+    // instructions.
+    const auto clamp = [&](int i) -> SignedWords {
+        const SignedWords mine = sc & ChannelMasks[i];
+        if constexpr (Op == MathOp::Add)
+            return mine < o.limits[i] ? mine : o.limits[i];
+        else
+            return mine > o.limits[i] ? mine : o.limits[i];
+    };
+    const SignedWords clamped = clamp(0) | clamp(1) | clamp(2);
+    return std::bit_cast<PixelWords>(Op == MathOp::Add ? clamped + o.whole : clamped - o.whole);
+}
+
+// Eight colours combined with one other colour, the same for every call: its side of the
+// operation is worked out once.
+template <MathOp Op> class CombineWithOne {
+public:
+    explicit CombineWithOne(uint16_t other) : m_lanes(PixelWords{} + other) {
+        if constexpr (IsWhole)
+            m_operand = OperandOf<Op>(m_lanes);
+    }
+    PixelWords operator()(PixelWords c) const {
+        if constexpr (IsWhole)
+            return CombineChannels<Op>(c, m_operand);
+        else
+            return Combine<Op, PixelWords>(c, m_lanes);
+    }
+
+private:
+    static constexpr bool IsWhole = Op == MathOp::Add || Op == MathOp::Subtract;
+    PixelWords m_lanes;
+    ChannelOperand m_operand{};
+};
+
 // Without a sub-screen layer under the pixel, halving does not apply.
 constexpr MathOp Unhalved(MathOp op) {
     return op == MathOp::AddHalf ? MathOp::Add : op == MathOp::SubtractHalf ? MathOp::Subtract : op;
@@ -104,54 +168,55 @@ template <class Eight> inline int32_t ForEachEight(int32_t x, int32_t end, Eight
     return x;
 }
 
-// Sixteen pixels' colour-math bits, as the two masks of their groups of eight.
+// Sixteen pixels' colour-math bits, read as two words of eight priority values: whether all or
+// none of them have the bit then takes a few scalar steps, and the lanes' masks are made only
+// for a mix.
 struct MathBitsOf16 {
-    PixelByteMask low;
-    PixelByteMask high;
+    static constexpr uint64_t Bits = 0x0101010101010101u * PriorityMathBit;
+    uint64_t low;
+    uint64_t high;
 
     explicit MathBitsOf16(const uint8_t* depth) {
-        using Bytes16 = uint8_t __attribute__((vector_size(16)));
-        using Masks16 = int8_t __attribute__((vector_size(16)));
-        const Masks16 math = (LoadLanes<Bytes16>(depth) & PriorityMathBit) != 0;
-        std::memcpy(&low, &math, sizeof low);
-        std::memcpy(&high, reinterpret_cast<const uint8_t*>(&math) + sizeof low, sizeof high);
+        std::memcpy(&low, depth, sizeof low);
+        std::memcpy(&high, depth + sizeof low, sizeof high);
     }
-    bool IsNone() const { return ppu::IsNone(low | high); }
-    bool IsAll() const { return ppu::IsAll(low & high); }
+    bool IsNone() const { return ((low | high) & Bits) == 0; }
+    bool IsAll() const { return (low & high & Bits) == Bits; }
+    PixelByteMask Low() const { return (std::bit_cast<PixelBytes>(low) & PriorityMathBit) != 0; }
+    PixelByteMask High() const { return (std::bit_cast<PixelBytes>(high) & PriorityMathBit) != 0; }
 };
 
 template <MathOp Op>
 void FixedMath(uint16_t* row, const uint8_t* depth, uint16_t fixed, const SpanList& spans) {
-    const PixelWords fixed_lanes = PixelWords{} + fixed;
+    const CombineWithOne<Op> mix(fixed);
     for (int32_t s = 0; s < spans.count; ++s) {
         // Sixteen pixels at a time while sixteen are left, which on a line of math for the most
         // part tests their bits once; then eight, then one by one.
+        const int32_t end = spans.end[s];
         int32_t x = spans.start[s];
-        for (; spans.end[s] - x + 1 >= 2 * LaneCount; x += 2 * LaneCount) {
+        for (; end - x + 1 >= 2 * LaneCount; x += 2 * LaneCount) {
             const MathBitsOf16 math(depth + x);
-            if (math.IsNone())
-                continue;
             const PixelWords left = LoadLanes<PixelWords>(row + x);
             const PixelWords right = LoadLanes<PixelWords>(row + x + LaneCount);
-            const PixelWords mixed_left = Combine<Op>(left, fixed_lanes);
-            const PixelWords mixed_right = Combine<Op>(right, fixed_lanes);
             if (math.IsAll()) {
-                StoreLanes(row + x, mixed_left);
-                StoreLanes(row + x + LaneCount, mixed_right);
+                StoreLanes(row + x, mix(left));
+                StoreLanes(row + x + LaneCount, mix(right));
                 continue;
             }
-            StoreLanes(row + x, Select(WordsOf(math.low), mixed_left, left));
-            StoreLanes(row + x + LaneCount, Select(WordsOf(math.high), mixed_right, right));
+            if (math.IsNone())
+                continue;
+            StoreLanes(row + x, Select(WordsOf(math.Low()), mix(left), left));
+            StoreLanes(row + x + LaneCount, Select(WordsOf(math.High()), mix(right), right));
         }
-        x = ForEachEight(x, spans.end[s], [&](int32_t at) {
+        x = ForEachEight(x, end, [&](int32_t at) {
             const PixelByteMask math = (LoadLanes<PixelBytes>(depth + at) & PriorityMathBit) != 0;
             if (IsNone(math))
                 return;
             const PixelWords main = LoadLanes<PixelWords>(row + at);
-            const PixelWords mixed = Combine<Op>(main, fixed_lanes);
+            const PixelWords mixed = mix(main);
             StoreLanes(row + at, IsAll(math) ? mixed : Select(WordsOf(math), mixed, main));
         });
-        for (; x <= spans.end[s]; ++x) {
+        for (; x <= end; ++x) {
             if ((depth[x] & PriorityMathBit) != 0)
                 row[x] = Combine<Op>(row[x], fixed);
         }

@@ -109,6 +109,66 @@ TEST(ColourMath, MatchesThePerChannelRulesOverRandomColours) {
     }
 }
 
+// The row is worked sixteen pixels at a time, with shortcuts where all or none of them take
+// math, then eight, then one by one: runs of the math bit against spans whose ends fall
+// within those groups.
+TEST(ColourMath, RunsOfTheMathBitAcrossSpanEdges) {
+    struct SpanCase {
+        int32_t count;
+        int32_t start[3];
+        int32_t end[3];
+        const char* why;
+    };
+    const SpanCase spans[] = {
+        {1, {0}, {255}, "the whole line: groups of sixteen only"},
+        {1, {3}, {250}, "starts and ends within groups"},
+        {1, {16}, {39}, "sixteen, then eight"},
+        {1, {5}, {11}, "fewer than eight"},
+        {3, {0, 37, 200}, {20, 150, 255}, "three spans, each cut differently"},
+    };
+    std::mt19937 rng(0xC011);
+    const ppu::MathOp ops[] = {ppu::MathOp::Add, ppu::MathOp::AddHalf, ppu::MathOp::Subtract,
+                               ppu::MathOp::SubtractHalf};
+    for (const SpanCase& k : spans) {
+        ppu::SpanList list;
+        list.count = k.count;
+        for (int32_t s = 0; s < k.count; ++s) {
+            list.start[s] = k.start[s];
+            list.end[s] = k.end[s];
+        }
+        for (int round = 0; round < 50; ++round) {
+            uint16_t main[256], row[256];
+            uint8_t depth[256];
+            const uint16_t fixed = static_cast<uint16_t>(rng() & 0x7FFF);
+            // Each group of sixteen has the bit everywhere, nowhere or here and there.
+            for (int group = 0; group < 16; ++group) {
+                const uint32_t kind = rng() % 3;
+                for (int i = group * 16; i < group * 16 + 16; ++i) {
+                    const uint32_t bit = kind == 2 ? rng() & 1 : kind == 0 ? 1 : 0;
+                    depth[i] = static_cast<uint8_t>(0x30 | bit);
+                    main[i] = static_cast<uint16_t>(rng() & 0x7FFF);
+                }
+            }
+            for (const ppu::MathOp op : ops) {
+                const bool subtract =
+                    op == ppu::MathOp::Subtract || op == ppu::MathOp::SubtractHalf;
+                const bool half = op == ppu::MathOp::AddHalf || op == ppu::MathOp::SubtractHalf;
+                std::copy(main, main + 256, row);
+                ppu::MathWithFixedColour(row, depth, fixed, list, op);
+                for (int32_t x = 0; x < 256; ++x) {
+                    bool in_span = false;
+                    for (int32_t s = 0; s < k.count; ++s)
+                        in_span = in_span || (x >= k.start[s] && x <= k.end[s]);
+                    const bool math = in_span && (depth[x] & 1) != 0;
+                    ASSERT_EQ(row[x],
+                              math ? reference::Math(main[x], fixed, subtract, half) : main[x])
+                        << k.why << ", pixel " << x;
+                }
+            }
+        }
+    }
+}
+
 // The chip scales a channel x at level b to x * (b + 1) / 16 (b = 8, x = 15 gives 8), and
 // level 0 is black; every channel value at every level, in each channel's place.
 TEST(ColourMath, BrightnessLevels) {
