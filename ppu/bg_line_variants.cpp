@@ -117,7 +117,7 @@ template <int Depth, BgShape S> void DrawBgTilesMosaic(const LayerContext& c) {
         const uint16_t entry = EntryAt<S>(c.tilemap, tile_x, y);
         TileRow row;
         if (FetchRow<Depth, S>(c, entry, y, row))
-            PlotBlock(c, row.Pixel(aligned & (T::Width - 1)), row.colours, row.depth, x0, x1);
+            PlotBlock(c, row.Pixel(aligned & (T::Width - 1)), row.colours, row.depth[0], x0, x1);
     });
 }
 
@@ -132,7 +132,7 @@ template <int Depth, BgShape S> void DrawBgTilesMosaicOffset(const LayerContext&
         const uint16_t entry = EntryAt<S>(c.tilemap, o.map_x, o.map_y);
         TileRow row;
         if (FetchRow<Depth, S>(c, entry, o.map_y, row))
-            PlotBlock(c, row.Pixel(aligned & (T::Width - 1)), row.colours, row.depth, x0, x1);
+            PlotBlock(c, row.Pixel(aligned & (T::Width - 1)), row.colours, row.depth[0], x0, x1);
     });
 }
 

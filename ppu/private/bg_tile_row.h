@@ -43,7 +43,7 @@ struct TileRow {
     const uint8_t* right;
     bool flip;
     const uint16_t* colours;
-    uint8_t depth;
+    PixelBytes depth; // the row's priority value in every lane
 
     uint8_t Pixel(uint32_t k) const {
         const uint32_t j = k & 7;
@@ -57,12 +57,11 @@ struct TileRow {
 // set-up costs as much as its work.
 template <bool Flip>
 [[gnu::always_inline]] inline void PlotEight(uint16_t* line, uint8_t* depth, const uint8_t* indexes,
-                                             const uint16_t* colours, uint8_t row_depth) {
+                                             const uint16_t* colours, PixelBytes row) {
     PixelBytes index = LoadLanes<PixelBytes>(indexes);
     if constexpr (Flip)
         index = Mirrored(index);
     const PixelBytes under = LoadLanes<PixelBytes>(depth);
-    const PixelBytes row = Broadcast(row_depth);
     // Asked the other way round, which pixels keep what is there: the test of index 0 and the
     // unsigned comparison then need no inversion.
     const PixelByteMask stays = (index == 0) | (under >= row);
@@ -98,11 +97,12 @@ inline void PlotPartRow(const LayerContext& c, const TileRow& row, int32_t k0, i
                         int32_t x) {
     uint16_t* line = c.line_out + x - k0;
     uint8_t* depth = c.depth_out + x - k0;
+    const uint8_t row_depth = row.depth[0];
     for (int32_t k = k0; k <= k1; ++k) {
         const uint8_t index = row.Pixel(static_cast<uint32_t>(k));
-        if (index != 0 && row.depth > depth[k]) {
+        if (index != 0 && row_depth > depth[k]) {
             line[k] = row.colours[index];
-            depth[k] = row.depth;
+            depth[k] = row_depth;
         }
     }
 }
@@ -125,9 +125,14 @@ template <int Depth, BgShape S>
     constexpr uint32_t Mask = D::Count - 1;
     const bool flip_x = (entry & EntryFlipX) != 0;
     const bool flip_y = (entry & EntryFlipY) != 0;
-    const uint32_t r = flip_y ? 7 - (y & 7) : (y & 7);
+    // Chosen between values that stay the same along a line, which the walks work out once.
+    const uint8_t* const upright_rows = c.tile_data + (y & 7) * 8;
+    const uint8_t* const flipped_rows = c.tile_data + (7 - (y & 7)) * 8;
+    const uint8_t* const rows = flip_y ? flipped_rows : upright_rows;
+    const PixelBytes low = Broadcast(c.depth_low);
+    const PixelBytes high = Broadcast(c.depth_high);
+    row.depth = (entry & EntryPriority) != 0 ? high : low;
     uint32_t name = c.char_base_tile + (entry & EntryName);
-    row.depth = (entry & EntryPriority) != 0 ? c.depth_high : c.depth_low;
     // The palette number (bits 10-12) already in place as the offset of its first colour.
     if constexpr (D::PaletteShift != 0)
         row.colours = c.palette + ((entry >> (10 - D::PaletteShift)) & (7u << D::PaletteShift));
@@ -138,7 +143,7 @@ template <int Depth, BgShape S>
         const uint32_t tile = name & Mask;
         if (FetchTile<Depth>(c, tile) == 0)
             return false;
-        row.left = c.tile_data + tile * 64 + r * 8;
+        row.left = rows + tile * 64;
         return true;
     } else {
         // The lower pair of characters in the lower half of a 16-high tile; a vertical flip
@@ -149,8 +154,8 @@ template <int Depth, BgShape S>
         const uint32_t right = (name + 1) & Mask;
         if ((FetchTile<Depth>(c, left) | FetchTile<Depth>(c, right)) == 0)
             return false;
-        const uint8_t* l = c.tile_data + left * 64 + r * 8;
-        const uint8_t* rr = c.tile_data + right * 64 + r * 8;
+        const uint8_t* l = rows + left * 64;
+        const uint8_t* rr = rows + right * 64;
         // A horizontal flip mirrors the pair as a whole.
         row.left = flip_x ? rr : l;
         row.right = flip_x ? l : rr;
