@@ -36,6 +36,19 @@ constexpr uint16_t ColourSelect = 0x2130;   // CGWSEL
 constexpr uint16_t ColourMath = 0x2131;     // CGADSUB
 constexpr uint16_t ScreenInit = 0x2133;     // SETINI
 
+// One bit per register from INIDISP on that a write acts on; the others (the mode 7 matrix and
+// scrolls, the fixed colour, the CGRAM and VRAM ports) are only copied, being read where a line
+// is drawn. HDMA rewrites several of those on every line, so their writes return early.
+constexpr uint64_t RegisterBits(uint16_t first, uint16_t last) {
+    uint64_t bits = 0;
+    for (uint32_t a = first; a <= last; ++a)
+        bits |= uint64_t{1} << (a - ScreenDisplay);
+    return bits;
+}
+constexpr uint64_t ActedOnRegisters = RegisterBits(ScreenDisplay, Bg34Chars) |
+                                      RegisterBits(WindowFirst, ColourMath) |
+                                      RegisterBits(ScreenInit, ScreenInit);
+
 // The first OAM word past the table; OAM data writes there are dropped by the console.
 constexpr uint32_t OamWordLimit = 272;
 
@@ -163,11 +176,13 @@ void PpuRenderer::SetBgDepths() {
 }
 
 void PpuRenderer::OnRegisterWrite(uint16_t address, uint8_t value) {
-    if (address < ScreenDisplay || address > 0x21FF)
+    // Wraps below $2100; nothing past $213F is kept or acted on.
+    const uint32_t index = static_cast<uint32_t>(address) - ScreenDisplay;
+    if (index >= RegCopyBytes)
         return;
-    const uint32_t index = address - ScreenDisplay;
-    if (index < RegCopyBytes)
-        m_reg_copy[index] = value;
+    m_reg_copy[index] = value;
+    if (((ActedOnRegisters >> index) & 1) == 0)
+        return;
     // Applies a register only when it differs from the value applied last.
     auto changed = [this, index, value] {
         if (m_applied_regs[index] == value)
