@@ -19,6 +19,7 @@ namespace latch = core::latch;
 // Fills a row of colours eight at a time; width is a multiple of 8.
 void FillColours(uint16_t* row, int32_t width, uint16_t colour) {
     const PixelWords colours = PixelWords{} + colour;
+#pragma GCC unroll 8
     for (int32_t i = 0; i < width; i += LaneCount)
         StoreLanes(row + i, colours);
 }
@@ -77,6 +78,7 @@ bool PpuRenderer::IsSubScreenWanted(uint32_t layer) const {
 void PpuRenderer::CopyPalette() {
     // Bit 15 of a CGRAM word is not part of the colour.
     const uint8_t* cgram = m_console->Cgram();
+#pragma GCC unroll 8
     for (uint32_t i = 0; i < m_cgram.size(); i += LaneCount)
         StoreLanes(m_cgram.data() + i, LoadLanes<PixelWords>(cgram + 2 * i) & 0x7FFF);
     m_cgram[0] |= TransparentMark;
