@@ -237,13 +237,13 @@ void PpuRenderer::RenderMode7Layer(uint32_t layer, int32_t line) {
         c.spans = &m_window->MainSpans(layer);
         c.line_out = m_main_line;
         c.depth_out = m_main_depth.data();
-        DrawMode7(c);
+        DrawMode7(c, *m_mode7_characters);
     }
     if (IsSubScreenWanted(layer) && !sub_hidden) {
         c.spans = &m_window->SubSpans(layer);
         c.line_out = m_sub_line.data();
         c.depth_out = m_sub_depth.data();
-        DrawMode7(c);
+        DrawMode7(c, *m_mode7_characters);
     }
 }
 

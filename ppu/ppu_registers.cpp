@@ -3,6 +3,7 @@
 // repeats the one applied.
 #include "core/console/console.h"
 #include "ppu/ppu_renderer.h"
+#include "ppu/private/mode7_line.h"
 #include "ppu/private/ppu_priorities.h"
 #include "ppu/private/ppu_window.h"
 
@@ -64,7 +65,8 @@ void FillDirectColour(std::array<uint16_t, 256>& table) {
 PpuRenderer::PpuRenderer(core::Console* console)
     : m_console(console), m_vram(console->Vram()), m_window(std::make_unique<PpuWindow>(console)),
       m_tiles2(std::make_unique<TileTable2>()), m_tiles4(std::make_unique<TileTable4>()),
-      m_tiles8(std::make_unique<TileTable8>()) {
+      m_tiles8(std::make_unique<TileTable8>()),
+      m_mode7_characters(std::make_unique<Mode7Characters>(m_vram)) {
     console->SetPpu(this);
     m_frame = nullptr;
     m_row_width = 256;
@@ -102,6 +104,7 @@ void PpuRenderer::Reset() {
     m_mode7 = Mode7Params{};
     m_applied_regs.fill(0);
     ClearTileFlags();
+    m_mode7_characters->Rebuild();
     m_window_dirty = m_sprites_dirty = true;
     m_bg_mode = 0;
     for (LayerContext& c : m_layers) {
@@ -285,6 +288,7 @@ void PpuRenderer::OnVramWrite(uint16_t byte_address, uint8_t value) {
     m_tiles2->flags[byte_address >> 4] = TileStale;
     m_tiles4->flags[byte_address >> 5] = TileStale;
     m_tiles8->flags[byte_address >> 6] = TileStale;
+    m_mode7_characters->OnVramWrite(byte_address, value);
 }
 
 void PpuRenderer::OnOamWrite(uint16_t byte_address, uint8_t value) {
@@ -311,6 +315,8 @@ void PpuRenderer::SaveState(core::StateImage& image) {
 }
 
 void PpuRenderer::LoadState(core::StateImage& image) {
+    // The console has loaded VRAM, whether or not this block is usable.
+    m_mode7_characters->Rebuild();
     // Restore checks the chunk whole before it copies anything into the register copy.
     if (!image.FindBlock(m_state) || !m_state.Restore())
         return;

@@ -18,6 +18,7 @@ class Console;
 
 namespace vorlan::ppu {
 
+class Mode7Characters;
 class PpuWindow;
 
 class PpuRenderer final : public PpuObserver {
@@ -148,6 +149,7 @@ private:
     std::unique_ptr<TileTable2> m_tiles2;
     std::unique_ptr<TileTable4> m_tiles4;
     std::unique_ptr<TileTable8> m_tiles8;
+    std::unique_ptr<Mode7Characters> m_mode7_characters;
     bool m_window_dirty = false;
     bool m_sprites_dirty = false;
     bool m_sprite_list_dirty = false;

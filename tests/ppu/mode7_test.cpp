@@ -27,14 +27,7 @@ uint16_t MapIndex(uint32_t x, uint32_t y) {
 class Mode7 : public testing::Test {
 protected:
     void SetUp() override {
-        uint8_t* vram = f.console->Vram();
-        for (uint32_t row = 0; row < 128; ++row)
-            for (uint32_t col = 0; col < 128; ++col)
-                vram[(row * 128 + col) * 2] = static_cast<uint8_t>(TileAt(col, row));
-        for (uint32_t t = 0; t < 256; ++t)
-            for (uint32_t py = 0; py < 8; ++py)
-                for (uint32_t px = 0; px < 8; ++px)
-                    vram[t * 128 + py * 16 + px * 2 + 1] = TilePixel(t, px, py);
+        f.WriteMode7Plane(TileAt, TilePixel);
         for (uint32_t i = 1; i < 256; ++i)
             f.SetColour(i, static_cast<uint16_t>(i));
         f.SetColour(0, Backdrop);
@@ -155,6 +148,56 @@ TEST_F(Mode7, RotatedPlaneMatchesTheReferenceInEveryVariant) {
     }
 }
 
+// The plane is read through the renderer's table of each map entry's character, so it must
+// follow VRAM however VRAM changes: through writes, and loaded by the console without them.
+TEST_F(Mode7, PlaneFollowsEveryChangeOfVram) {
+    enum class Change { Written, LoadedWithBlock, LoadedWithoutBlock };
+    const struct {
+        Change change;
+        uint32_t seed;
+        const char* why;
+    } cases[] = {
+        {Change::Written, 1, "map entries and characters written after lines were drawn"},
+        {Change::LoadedWithBlock, 2, "a state load: VRAM loaded, then the renderer's block"},
+        {Change::LoadedWithoutBlock, 3, "a state load whose renderer block is unusable"},
+    };
+    Matrix(-237, -98, 98, -237);
+    Word(0x211F, 152);
+    Word(0x2120, 120);
+    Scroll(-100, -100);
+    core::StateImage saved;
+    f.ppu->SaveState(saved);
+    std::vector<uint8_t> block;
+    saved.CollectBytes(block);
+    for (const auto& k : cases) {
+        f.RenderFrame(60);
+        const auto tile_at = [&k](uint32_t col, uint32_t row) {
+            return static_cast<uint8_t>((col * 3 + row * 5 + k.seed * 17) % 256);
+        };
+        const auto pixel = [&k](uint32_t t, uint32_t px, uint32_t py) {
+            return static_cast<uint8_t>((t * 7 + px * 3 + py + k.seed) % 255 + 1);
+        };
+        if (k.change == Change::Written) {
+            f.WriteMode7Plane(tile_at, pixel);
+        } else {
+            PpuFixture source;
+            source.WriteMode7Plane(tile_at, pixel);
+            std::copy_n(source.console->Vram(), core::VramBytes, f.console->Vram());
+            const std::vector<uint8_t> bytes =
+                k.change == Change::LoadedWithBlock ? block : std::vector<uint8_t>{};
+            core::StateImage image;
+            image.Parse(bytes.data(), static_cast<uint32_t>(bytes.size()));
+            f.ppu->LoadState(image);
+        }
+        f.RenderFrame(60);
+        for (int32_t v = 1; v <= 60; ++v) {
+            const std::vector<uint16_t> want = reference::MainLine(*f.console, v, 0, false);
+            for (int32_t x = 0; x < 256; ++x)
+                ASSERT_EQ(f.Pixel(v, x), want[x]) << k.why << ": line " << v << " pixel " << x;
+        }
+    }
+}
+
 TEST_F(Mode7, ScreenOverModes) {
     Scroll(-100, 0); // map x = screen x - 100: the left 100 pixels lie outside the map
     struct Case {
@@ -221,14 +264,12 @@ TEST_F(Mode7, MosaicBlocksAndLatchedLines) {
 TEST_F(Mode7, ExtBgPriorityBitPerPixel) {
     // EXTBG: BG2 shows the plane with colour index bits 6-0 and the priority in bit 7. A
     // priority 1 sprite sits between its two levels.
-    uint8_t* vram = f.console->Vram();
-    for (uint32_t row = 0; row < 128; ++row)
-        for (uint32_t col = 0; col < 128; ++col)
-            vram[(row * 128 + col) * 2] = 1;
-    for (uint32_t py = 0; py < 8; ++py) {
-        for (uint32_t px = 0; px < 8; ++px)
-            vram[128 + py * 16 + px * 2 + 1] = px < 4 ? 0x85 : px < 6 ? 0x05 : 0x80;
-    }
+    f.WriteMode7Plane([](uint32_t, uint32_t) { return 1; },
+                      [](uint32_t t, uint32_t px, uint32_t py) {
+                          if (t != 1)
+                              return TilePixel(t, px, py);
+                          return static_cast<uint8_t>(px < 4 ? 0x85 : px < 6 ? 0x05 : 0x80);
+                      });
     f.Write(0x2133, 0x40);
     f.Write(0x212C, 0x13);
     f.Write(0x2101, 0x02); // sprite characters at word 0x4000
