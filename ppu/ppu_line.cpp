@@ -170,13 +170,7 @@ void PpuRenderer::RenderBgLayer(uint32_t layer, int32_t line, int32_t mode) {
     c.bg_mode = mode;
     c.line = line;
     c.palette = m_cgram.data();
-    c.h_scroll = regs.Get16(reg::BgScroll + 4 * layer);
-    c.v_scroll = regs.Get16(reg::BgScroll + 4 * layer + 2);
-    if (layer < 2) {
-        c.opt_on = false;
-        c.opt_h_scroll = regs.Get16(reg::BgScroll + 8);
-        c.opt_v_scroll = regs.Get16(reg::BgScroll + 10);
-    }
+    // The mode 7 plane has scrolls of its own, and a layer the mode lacks reads none.
     if (mode == 7) {
         RenderMode7Layer(layer, line);
         return;
@@ -184,6 +178,12 @@ void PpuRenderer::RenderBgLayer(uint32_t layer, int32_t line, int32_t mode) {
     const LayerSetup& setup = ModeLayers[mode][layer];
     if (setup.depth == 0)
         return;
+    c.h_scroll = regs.Get16(reg::BgScroll + 4 * layer);
+    c.v_scroll = regs.Get16(reg::BgScroll + 4 * layer + 2);
+    if (layer < 2) {
+        c.opt_h_scroll = regs.Get16(reg::BgScroll + 8);
+        c.opt_v_scroll = regs.Get16(reg::BgScroll + 10);
+    }
     c.palette = m_cgram.data() + setup.palette_offset;
     if (setup.direct_colour && (regs[reg::Cgwsel] & 1) != 0)
         c.palette = m_direct_colour.data();
