@@ -247,17 +247,15 @@ void DrawMode7Spans(const LayerContext& c, const uint8_t* const* characters) {
             const CoordinateLanes steps = {0, 1, 2, 3, 4, 5, 6, 7};
             const CoordinateLanes lane_x = steps * static_cast<uint32_t>(step_x);
             const CoordinateLanes lane_y = steps * static_cast<uint32_t>(step_y);
-            const int32_t groups = (last - first + 1) / LaneCount;
+            const int32_t groups_end = first + (last - first + 1) / LaneCount * LaneCount;
             LaneCoordinates<Over> at(static_cast<uint32_t>(mx) + lane_x,
                                      static_cast<uint32_t>(my) + lane_y,
                                      static_cast<uint32_t>(step_x), static_cast<uint32_t>(step_y));
-            for (int32_t g = 0; g < groups; ++g, at.Step())
-                out.PlotLanes(first + g * LaneCount,
-                              SampleLanes<Over, Ext>(characters, out.palette, at));
-            int32_t x = first + groups * LaneCount;
-            mx += groups * LaneCount * step_x;
-            my += groups * LaneCount * step_y;
-            for (; x <= last; ++x, mx += step_x, my += step_y) {
+            for (int32_t x = first; x < groups_end; x += LaneCount, at.Step())
+                out.PlotLanes(x, SampleLanes<Over, Ext>(characters, out.palette, at));
+            mx += (groups_end - first) * step_x;
+            my += (groups_end - first) * step_y;
+            for (int32_t x = groups_end; x <= last; ++x, mx += step_x, my += step_y) {
                 if (Sample<Over>(characters, mx, my, pixel))
                     out.Plot(x, pixel);
             }
