@@ -302,7 +302,11 @@ void PpuRenderer::RenderLine() {
         FillColours(m_main_line, m_row_width, 0); // forced blank
         return;
     }
-    CopyPalette();
+    // CGRAM changes only through its data port, a reset or a state load.
+    if (m_palette_dirty) {
+        m_palette_dirty = false;
+        CopyPalette();
+    }
     if (m_window_dirty) {
         m_window_dirty = false;
         m_window->Rebuild();

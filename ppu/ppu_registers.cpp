@@ -31,6 +31,7 @@ constexpr uint16_t Bg3Screen = 0x2109;      // BG3SC
 constexpr uint16_t Bg4Screen = 0x210A;      // BG4SC
 constexpr uint16_t Bg12Chars = 0x210B;      // BG12NBA
 constexpr uint16_t Bg34Chars = 0x210C;      // BG34NBA
+constexpr uint16_t CgramData = 0x2122;      // CGDATA
 constexpr uint16_t WindowFirst = 0x2123;    // W12SEL
 constexpr uint16_t WindowLast = 0x212F;     // TSW
 constexpr uint16_t ColourSelect = 0x2130;   // CGWSEL
@@ -38,17 +39,17 @@ constexpr uint16_t ColourMath = 0x2131;     // CGADSUB
 constexpr uint16_t ScreenInit = 0x2133;     // SETINI
 
 // One bit per register from INIDISP on that a write acts on; the others (the mode 7 matrix and
-// scrolls, the fixed colour, the CGRAM and VRAM ports) are only copied, being read where a line
-// is drawn. HDMA rewrites several of those on every line, so their writes return early.
+// scrolls, the fixed colour, the VRAM port) are only copied, being read where a line is drawn.
+// HDMA rewrites several of those on every line, so their writes return early.
 constexpr uint64_t RegisterBits(uint16_t first, uint16_t last) {
     uint64_t bits = 0;
     for (uint32_t a = first; a <= last; ++a)
         bits |= uint64_t{1} << (a - ScreenDisplay);
     return bits;
 }
-constexpr uint64_t ActedOnRegisters = RegisterBits(ScreenDisplay, Bg34Chars) |
-                                      RegisterBits(WindowFirst, ColourMath) |
-                                      RegisterBits(ScreenInit, ScreenInit);
+constexpr uint64_t ActedOnRegisters =
+    RegisterBits(ScreenDisplay, Bg34Chars) | RegisterBits(CgramData, CgramData) |
+    RegisterBits(WindowFirst, ColourMath) | RegisterBits(ScreenInit, ScreenInit);
 
 // The first OAM word past the table; OAM data writes there are dropped by the console.
 constexpr uint32_t OamWordLimit = 272;
@@ -105,7 +106,7 @@ void PpuRenderer::Reset() {
     m_applied_regs.fill(0);
     ClearTileFlags();
     m_mode7_characters->Rebuild();
-    m_window_dirty = m_sprites_dirty = true;
+    m_window_dirty = m_sprites_dirty = m_palette_dirty = true;
     m_bg_mode = 0;
     for (LayerContext& c : m_layers) {
         c.vram = m_vram;
@@ -270,6 +271,7 @@ void PpuRenderer::OnRegisterWrite(uint16_t address, uint8_t value) {
         m_math_half = (value & 0x40) != 0;
         m_sprites_dirty = true;
         return;
+    case CgramData: m_palette_dirty = true; return;
     case ScreenInit:
         m_interlace = (value & 0x01) != 0;
         m_ext_bg = (value & 0x40) != 0;
@@ -315,8 +317,9 @@ void PpuRenderer::SaveState(core::StateImage& image) {
 }
 
 void PpuRenderer::LoadState(core::StateImage& image) {
-    // The console has loaded VRAM, whether or not this block is usable.
+    // The console has loaded VRAM and CGRAM, whether or not this block is usable.
     m_mode7_characters->Rebuild();
+    m_palette_dirty = true;
     // Restore checks the chunk whole before it copies anything into the register copy.
     if (!image.FindBlock(m_state) || !m_state.Restore())
         return;

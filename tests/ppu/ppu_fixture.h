@@ -45,7 +45,9 @@ public:
         console->Registers().Set16(reg::BgScroll + 4 * layer + 2, v);
     }
 
+    // CGRAM as the console's data port stores it, the renderer told of a port write first.
     void SetColour(uint32_t index, uint16_t colour) {
+        ppu->OnRegisterWrite(0x2122, static_cast<uint8_t>(colour >> 8));
         console->Cgram()[2 * index] = static_cast<uint8_t>(colour);
         console->Cgram()[2 * index + 1] = static_cast<uint8_t>(colour >> 8);
     }
