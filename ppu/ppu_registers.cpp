@@ -185,8 +185,12 @@ void PpuRenderer::OnRegisterWrite(uint16_t address, uint8_t value) {
     if (index >= RegCopyBytes)
         return;
     m_reg_copy[index] = value;
-    if (((ActedOnRegisters >> index) & 1) == 0)
-        return;
+    if (((ActedOnRegisters >> index) & 1) != 0)
+        ApplyRegister(address, value);
+}
+
+void PpuRenderer::ApplyRegister(uint16_t address, uint8_t value) {
+    const uint32_t index = address - ScreenDisplay;
     // Applies a register only when it differs from the value applied last.
     auto changed = [this, index, value] {
         if (m_applied_regs[index] == value)

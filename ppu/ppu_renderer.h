@@ -63,6 +63,9 @@ public:
 
 private:
     void RegisterState();
+    // What a write of a register the renderer acts on changes; apart from OnRegisterWrite so
+    // that the writes it only copies return at once.
+    void ApplyRegister(uint16_t address, uint8_t value);
     void SetTilemapBase(uint32_t layer, uint8_t value);
     void SetFirstSprite(uint32_t n);
     void SetBgDepths();
