@@ -53,11 +53,18 @@ struct WordCoordinate {
     PixelWords step_whole;
     PixelWords step_fraction;
 
-    WordCoordinate(const CoordinateLanes& start, uint32_t group_step)
-        : whole(__builtin_convertvector(start >> 8, PixelWords)),
-          fraction(__builtin_convertvector(start & 0xFF, PixelWords)),
-          step_whole(PixelWords{} + static_cast<uint16_t>(group_step >> 8)),
-          step_fraction(PixelWords{} + static_cast<uint16_t>(group_step & 0xFF)) {}
+    // Lane i at start + i * step, worked in words: with the step split into its whole part
+    // (-128 to 128) and its fraction, every product of a lane number fits a word.
+    WordCoordinate(uint32_t start, int32_t step)
+        : step_whole(PixelWords{} + static_cast<uint16_t>((LaneCount * step) >> 8)),
+          step_fraction(PixelWords{} + static_cast<uint16_t>((LaneCount * step) & 0xFF)) {
+        const PixelWords lanes = {0, 1, 2, 3, 4, 5, 6, 7};
+        const PixelWords sum =
+            static_cast<uint16_t>(start & 0xFF) + lanes * static_cast<uint16_t>(step & 0xFF);
+        fraction = sum & 0xFF;
+        whole = static_cast<uint16_t>(start >> 8) + lanes * static_cast<uint16_t>(step >> 8) +
+                (sum >> 8);
+    }
 
     void Step() {
         fraction += step_fraction;
@@ -77,10 +84,16 @@ template <ScreenOver Over> struct LaneCoordinates {
     uint32_t group_x;
     uint32_t group_y;
 
-    LaneCoordinates(const CoordinateLanes& start_x, const CoordinateLanes& start_y, uint32_t step_x,
-                    uint32_t step_y)
-        : x(start_x, LaneCount * step_x), y(start_y, LaneCount * step_y), full_x(start_x),
-          full_y(start_y), group_x(LaneCount * step_x), group_y(LaneCount * step_y) {}
+    LaneCoordinates(uint32_t start_x, uint32_t start_y, int32_t step_x, int32_t step_y)
+        : x(start_x, step_x), y(start_y, step_y),
+          group_x(LaneCount * static_cast<uint32_t>(step_x)),
+          group_y(LaneCount * static_cast<uint32_t>(step_y)) {
+        if constexpr (Over != ScreenOver::Wrap) {
+            const CoordinateLanes lanes = {0, 1, 2, 3, 4, 5, 6, 7};
+            full_x = start_x + lanes * static_cast<uint32_t>(step_x);
+            full_y = start_y + lanes * static_cast<uint32_t>(step_y);
+        }
+    }
 
     void Step() {
         x.Step();
@@ -244,13 +257,9 @@ void DrawMode7Spans(const LayerContext& c, const uint8_t* const* characters) {
         uint8_t pixel = 0;
         if constexpr (!Mosaic) {
             // Whole groups of eight in lanes, the rest of the span one by one.
-            const CoordinateLanes steps = {0, 1, 2, 3, 4, 5, 6, 7};
-            const CoordinateLanes lane_x = steps * static_cast<uint32_t>(step_x);
-            const CoordinateLanes lane_y = steps * static_cast<uint32_t>(step_y);
             const int32_t groups_end = first + (last - first + 1) / LaneCount * LaneCount;
-            LaneCoordinates<Over> at(static_cast<uint32_t>(mx) + lane_x,
-                                     static_cast<uint32_t>(my) + lane_y,
-                                     static_cast<uint32_t>(step_x), static_cast<uint32_t>(step_y));
+            LaneCoordinates<Over> at(static_cast<uint32_t>(mx), static_cast<uint32_t>(my), step_x,
+                                     step_y);
             for (int32_t x = first; x < groups_end; x += LaneCount, at.Step())
                 out.PlotLanes(x, SampleLanes<Over, Ext>(characters, out.palette, at));
             mx += (groups_end - first) * step_x;

@@ -148,6 +148,34 @@ TEST_F(Mode7, RotatedPlaneMatchesTheReferenceInEveryVariant) {
     }
 }
 
+// The group of eight starts from the line's first pixel and the step split into whole pixels
+// and fraction: the largest steps either way, flipped or not, against the reference.
+TEST_F(Mode7, LargestStepsMatchTheReference) {
+    const struct {
+        int32_t a, c;
+        uint8_t m7sel;
+        const char* why;
+    } cases[] = {
+        {-32768, 32767, 0x00, "the largest steps, x backwards"},
+        {-32768, -32768, 0x01, "flipped: the step -(-32768) leaves 16 bits"},
+        {32767, -255, 0x03, "flipped both ways, a fraction of 0xFF downwards"},
+        {-1, 1, 0x00, "steps of one 256th each way"},
+    };
+    Word(0x211F, 77);
+    Word(0x2120, 300);
+    Scroll(-333, 41);
+    for (const auto& k : cases) {
+        Matrix(k.a, 91, k.c, -130);
+        f.Write(0x211A, k.m7sel);
+        f.RenderFrame(20);
+        for (int32_t v = 1; v <= 20; ++v) {
+            const std::vector<uint16_t> want = reference::MainLine(*f.console, v, 0, false);
+            for (int32_t x = 0; x < 256; ++x)
+                ASSERT_EQ(f.Pixel(v, x), want[x]) << k.why << ": line " << v << " pixel " << x;
+        }
+    }
+}
+
 // The plane is read through the renderer's table of each map entry's character, so it must
 // follow VRAM however VRAM changes: through writes, and loaded by the console without them.
 TEST_F(Mode7, PlaneFollowsEveryChangeOfVram) {
