@@ -19,7 +19,8 @@ public:
     static constexpr uint32_t MapEntries = 128 * 128;
     static constexpr uint16_t OffMapEntry = MapEntries;
 
-    explicit Mode7Characters(const uint8_t* vram) : m_vram(vram) { Rebuild(); }
+    // The table is read from VRAM by the first Rebuild.
+    explicit Mode7Characters(const uint8_t* vram) : m_vram(vram) {}
 
     // Reads every map entry again, after VRAM changed without a write (a reset, a state load).
     void Rebuild();
