@@ -49,6 +49,25 @@ protected:
         f.console->Latches().Set16(latch::M7hofs, static_cast<uint16_t>(h & 0x1FFF));
         f.console->Latches().Set16(latch::M7vofs, static_cast<uint16_t>(v & 0x1FFF));
     }
+    // A rotated plane: a homebrew game's matrix, whose picture the floored origin matches.
+    void RotatedPlane() {
+        Matrix(-237, -98, 98, -237);
+        Word(0x211F, 152);
+        Word(0x2120, 120);
+        Scroll(-100, -100);
+    }
+    // Lines 1 to last of the main screen against the reference renderer.
+    testing::AssertionResult LinesMatchTheReference(int32_t last) {
+        for (int32_t v = 1; v <= last; ++v) {
+            const std::vector<uint16_t> want = reference::MainLine(*f.console, v, 0, false);
+            for (int32_t x = 0; x < 256; ++x) {
+                if (f.Pixel(v, x) != want[x])
+                    return testing::AssertionFailure() << "line " << v << " pixel " << x << ": "
+                                                       << f.Pixel(v, x) << ", not " << want[x];
+            }
+        }
+        return testing::AssertionSuccess();
+    }
     PpuFixture f;
 };
 
@@ -116,8 +135,8 @@ TEST(Mode7Origin, LineStartProductsRoundDownToMultiplesOf64) {
     }
 }
 
-// A rotated plane (a homebrew game's matrix, whose picture the floored origin matches) drawn
-// straight, flipped, with mosaic and as EXTBG, against the reference renderer.
+// The rotated plane drawn straight, flipped, with mosaic and as EXTBG, against the reference
+// renderer.
 TEST_F(Mode7, RotatedPlaneMatchesTheReferenceInEveryVariant) {
     struct Variant {
         uint8_t m7sel, mosaic, setini, tm;
@@ -129,10 +148,7 @@ TEST_F(Mode7, RotatedPlaneMatchesTheReferenceInEveryVariant) {
         {0xC0, 0x00, 0x00, 0x01, "character 0 outside the map"},
         {0x00, 0x00, 0x40, 0x02, "EXTBG"},
     };
-    Matrix(-237, -98, 98, -237);
-    Word(0x211F, 152);
-    Word(0x2120, 120);
-    Scroll(-100, -100);
+    RotatedPlane();
     for (const Variant& k : variants) {
         f.Write(0x211A, k.m7sel);
         f.Write(0x2106, k.mosaic);
@@ -140,11 +156,7 @@ TEST_F(Mode7, RotatedPlaneMatchesTheReferenceInEveryVariant) {
         f.Write(0x212C, k.tm);
         f.RenderFrame(120);
         f.RenderFrame(120);
-        for (int32_t v = 1; v <= 120; ++v) {
-            const std::vector<uint16_t> want = reference::MainLine(*f.console, v, 0, false);
-            for (int32_t x = 0; x < 256; ++x)
-                ASSERT_EQ(f.Pixel(v, x), want[x]) << k.why << ": line " << v << " pixel " << x;
-        }
+        ASSERT_TRUE(LinesMatchTheReference(120)) << k.why;
     }
 }
 
@@ -168,11 +180,7 @@ TEST_F(Mode7, LargestStepsMatchTheReference) {
         Matrix(k.a, 91, k.c, -130);
         f.Write(0x211A, k.m7sel);
         f.RenderFrame(20);
-        for (int32_t v = 1; v <= 20; ++v) {
-            const std::vector<uint16_t> want = reference::MainLine(*f.console, v, 0, false);
-            for (int32_t x = 0; x < 256; ++x)
-                ASSERT_EQ(f.Pixel(v, x), want[x]) << k.why << ": line " << v << " pixel " << x;
-        }
+        ASSERT_TRUE(LinesMatchTheReference(20)) << k.why;
     }
 }
 
@@ -189,10 +197,7 @@ TEST_F(Mode7, PlaneFollowsEveryChangeOfVram) {
         {Change::LoadedWithBlock, 2, "a state load: VRAM loaded, then the renderer's block"},
         {Change::LoadedWithoutBlock, 3, "a state load whose renderer block is unusable"},
     };
-    Matrix(-237, -98, 98, -237);
-    Word(0x211F, 152);
-    Word(0x2120, 120);
-    Scroll(-100, -100);
+    RotatedPlane();
     core::StateImage saved;
     f.ppu->SaveState(saved);
     std::vector<uint8_t> block;
@@ -218,11 +223,7 @@ TEST_F(Mode7, PlaneFollowsEveryChangeOfVram) {
             f.ppu->LoadState(image);
         }
         f.RenderFrame(60);
-        for (int32_t v = 1; v <= 60; ++v) {
-            const std::vector<uint16_t> want = reference::MainLine(*f.console, v, 0, false);
-            for (int32_t x = 0; x < 256; ++x)
-                ASSERT_EQ(f.Pixel(v, x), want[x]) << k.why << ": line " << v << " pixel " << x;
-        }
+        ASSERT_TRUE(LinesMatchTheReference(60)) << k.why;
     }
 }
 
