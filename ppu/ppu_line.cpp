@@ -8,20 +8,35 @@
 #include "ppu/private/pixel_lanes.h"
 #include "ppu/private/ppu_window.h"
 
-#include <algorithm>
-#include <cstring>
+#include <cstdint>
 
 namespace vorlan::ppu {
 namespace {
 namespace reg = core::reg;
 namespace latch = core::latch;
 
-// Fills a row of colours eight at a time; width is a multiple of 8.
+// Rows are 256 or 512 pixels: filled in blocks of 64, so the loops have no remainder.
+constexpr int32_t FillBlock = 64;
+
+// Fills a row of colours, eight to a store.
 void FillColours(uint16_t* row, int32_t width, uint16_t colour) {
     const PixelWords colours = PixelWords{} + colour;
+    for (int32_t i = 0; i < width; i += FillBlock) {
 #pragma GCC unroll 8
-    for (int32_t i = 0; i < width; i += LaneCount)
-        StoreLanes(row + i, colours);
+        for (int32_t k = 0; k < FillBlock; k += LaneCount)
+            StoreLanes(row + i + k, colours);
+    }
+}
+
+// Fills a priority row, sixteen to a store.
+void FillDepths(uint8_t* row, int32_t width, uint8_t depth) {
+    using SixteenBytes = uint8_t __attribute__((vector_size(16)));
+    const SixteenBytes depths = SixteenBytes{} + depth;
+    for (int32_t i = 0; i < width; i += FillBlock) {
+#pragma GCC unroll 4
+        for (int32_t k = 0; k < FillBlock; k += 16)
+            StoreLanes(row + i + k, depths);
+    }
 }
 
 int32_t SignExtend13(uint16_t value) {
@@ -108,12 +123,12 @@ void PpuRenderer::WidenRow(uint16_t* row) {
 void PpuRenderer::ClearLine(int32_t width) {
     const core::RegisterBlock& regs = m_console->Registers();
     const uint8_t backdrop_math = (regs[reg::Cgadsub] >> 5) & 1;
-    std::fill_n(m_main_depth.begin(), width, backdrop_math);
+    FillDepths(m_main_depth.data(), width, backdrop_math);
     const uint16_t backdrop = static_cast<uint16_t>(m_cgram[0] & ~TransparentMark);
     FillColours(m_main_line, width, backdrop);
     if (!IsSubRowLaid())
         return;
-    std::fill_n(m_sub_depth.begin(), width, 0);
+    FillDepths(m_sub_depth.data(), width, 0);
     const uint16_t sub_backdrop =
         m_pseudo_hires
             ? backdrop
