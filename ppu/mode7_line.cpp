@@ -116,7 +116,7 @@ template <ScreenOver Over> struct LaneCoordinates {
 struct LaneSamples {
     PixelWords pixels;    // EXTBG: the characters' bytes, with the priority bit
     PixelWords colours;   // the palette's colours of the pixels' indexes
-    PixelWordMask opaque; // set where the pixel shows: not index 0, nor hidden off the map
+    PixelWordMask hidden; // set where the pixel does not show: index 0, or off the map
 };
 
 // One bit per byte of a word mask, so that none and all of its lanes are one test each.
@@ -169,10 +169,11 @@ inline LaneSamples SampleLanes(const uint8_t* const* characters, const uint16_t*
             s.pixels[i] = pixel;
         s.colours[i] = palette[Ext ? pixel & 0x7F : pixel];
     }
-    // Colour index 0 looks up a colour marked transparent: the only one with the sign bit.
-    s.opaque = std::bit_cast<PixelWordMask>(s.colours) >= 0;
+    // Colour index 0 looks up a colour marked transparent: the only one with the sign bit,
+    // which the shift spreads over its lane.
+    s.hidden = std::bit_cast<PixelWordMask>(s.colours) >> 15;
     if constexpr (Over == ScreenOver::Transparent)
-        s.opaque &= ~std::bit_cast<PixelWordMask>(off_map);
+        s.hidden |= std::bit_cast<PixelWordMask>(off_map);
     return s;
 }
 
@@ -211,7 +212,8 @@ template <bool Ext> struct Plotter {
             depth = Select(std::bit_cast<PixelWordMask>(s.pixels & 0x80) != 0, high_words, depth);
         const PixelBytes old_bytes = LoadLanes<PixelBytes>(depth_out + x);
         const PixelWordMask old_depth = LoadWidenedBytes(depth_out + x);
-        const PixelWordMask drawn = s.opaque & (old_depth < depth);
+        // A hidden pixel competes with priority 0, which wins over nothing.
+        const PixelWordMask drawn = old_depth < (depth & ~s.hidden);
         const uint32_t bits = MaskBits(drawn);
         if (bits == 0)
             return;
