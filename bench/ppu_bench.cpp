@@ -41,6 +41,10 @@ struct Bench {
         else if (address == 0x2133)
             regs[reg::Setini] = value;
     }
+    void Vram(uint32_t index, uint8_t value) {
+        ppu->OnVramWrite(static_cast<uint16_t>(index), value);
+        console->Vram()[index] = value;
+    }
     void Oam(uint32_t index, uint8_t value) {
         ppu->OnOamWrite(static_cast<uint16_t>(index), value);
         console->Oam()[index] = value;
@@ -109,12 +113,12 @@ const Scene Scenes[] = {
 
 void BuildScene(Bench& b, const Scene& s) {
     std::mt19937 rng(1234);
-    uint8_t* vram = b.console->Vram();
     // Characters: random, about one in eight empty. Maps: random entries.
     for (uint32_t i = 0; i < 65536; ++i)
-        vram[i] = static_cast<uint8_t>(rng());
+        b.Vram(i, static_cast<uint8_t>(rng()));
     for (uint32_t tile = 0; tile < 65536 / 64; tile += 8)
-        std::memset(vram + tile * 64, 0, 64);
+        for (uint32_t i = 0; i < 64; ++i)
+            b.Vram(tile * 64 + i, 0);
     for (uint32_t i = 0; i < 512; ++i)
         b.console->Cgram()[i] = static_cast<uint8_t>(rng());
     b.Write(0x2100, 0x0F);

@@ -7,6 +7,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace vorlan::ppu {
 namespace {
@@ -16,11 +21,11 @@ enum class ScreenOver { Wrap, Transparent, CharacterZero };
 // Map pixels 0 to 1023 in 8.8 fixed point.
 constexpr uint32_t MapLimit = 0x40000;
 
-// The map entry of (x, y) sits at byte ((y >> 11) * 128 + (x >> 11)) * 2 and the pixel of
-// character t at byte t * 128 + ((y >> 8) & 7) * 16 + ((x >> 8) & 7) * 2 + 1: the same sums
-// as disjoint bit fields, so each address is two shifts, two masks and an or.
+// (x, y) lies in map entry (y >> 11) * 128 + (x >> 11), and its pixel ((y >> 8) & 7) * 16 +
+// ((x >> 8) & 7) * 2 bytes past its character's first: the same sums as disjoint bit fields,
+// so each is two shifts, two masks and an or.
 template <ScreenOver Over>
-inline bool Sample(const uint8_t* vram, int32_t x, int32_t y, uint8_t& pixel) {
+inline bool Sample(const uint8_t* const* characters, int32_t x, int32_t y, uint8_t& pixel) {
     const uint32_t ux = static_cast<uint32_t>(x);
     const uint32_t uy = static_cast<uint32_t>(y);
     const bool outside = ux >= MapLimit || uy >= MapLimit;
@@ -28,10 +33,10 @@ inline bool Sample(const uint8_t* vram, int32_t x, int32_t y, uint8_t& pixel) {
         if (outside)
             return false;
     }
-    uint32_t tile = 0;
-    if (Over != ScreenOver::CharacterZero || !outside)
-        tile = vram[((uy >> 3) & 0x7F00) | ((ux >> 10) & 0xFE)];
-    pixel = vram[(tile << 7) | ((uy >> 4) & 0x70) | ((ux >> 7) & 0x0E) | 1];
+    uint32_t entry = ((uy >> 4) & 0x3F80) | ((ux >> 11) & 0x7F);
+    if (Over == ScreenOver::CharacterZero && outside)
+        entry = Mode7Characters::OffMapEntry;
+    pixel = characters[entry][((uy >> 4) & 0x70) | ((ux >> 7) & 0x0E)];
     return true;
 }
 
@@ -48,11 +53,18 @@ struct WordCoordinate {
     PixelWords step_whole;
     PixelWords step_fraction;
 
-    WordCoordinate(const CoordinateLanes& start, uint32_t group_step)
-        : whole(__builtin_convertvector(start >> 8, PixelWords)),
-          fraction(__builtin_convertvector(start & 0xFF, PixelWords)),
-          step_whole(PixelWords{} + static_cast<uint16_t>(group_step >> 8)),
-          step_fraction(PixelWords{} + static_cast<uint16_t>(group_step & 0xFF)) {}
+    // Lane i at start + i * step, worked in words: with the step split into its whole part
+    // (-128 to 128) and its fraction, every product of a lane number fits a word.
+    WordCoordinate(uint32_t start, int32_t step)
+        : step_whole(PixelWords{} + static_cast<uint16_t>((LaneCount * step) >> 8)),
+          step_fraction(PixelWords{} + static_cast<uint16_t>((LaneCount * step) & 0xFF)) {
+        const PixelWords lanes = {0, 1, 2, 3, 4, 5, 6, 7};
+        const PixelWords sum =
+            static_cast<uint16_t>(start & 0xFF) + lanes * static_cast<uint16_t>(step & 0xFF);
+        fraction = sum & 0xFF;
+        whole = static_cast<uint16_t>(start >> 8) + lanes * static_cast<uint16_t>(step >> 8) +
+                (sum >> 8);
+    }
 
     void Step() {
         fraction += step_fraction;
@@ -72,10 +84,16 @@ template <ScreenOver Over> struct LaneCoordinates {
     uint32_t group_x;
     uint32_t group_y;
 
-    LaneCoordinates(const CoordinateLanes& start_x, const CoordinateLanes& start_y, uint32_t step_x,
-                    uint32_t step_y)
-        : x(start_x, LaneCount * step_x), y(start_y, LaneCount * step_y), full_x(start_x),
-          full_y(start_y), group_x(LaneCount * step_x), group_y(LaneCount * step_y) {}
+    LaneCoordinates(uint32_t start_x, uint32_t start_y, int32_t step_x, int32_t step_y)
+        : x(start_x, step_x), y(start_y, step_y),
+          group_x(LaneCount * static_cast<uint32_t>(step_x)),
+          group_y(LaneCount * static_cast<uint32_t>(step_y)) {
+        if constexpr (Over != ScreenOver::Wrap) {
+            const CoordinateLanes lanes = {0, 1, 2, 3, 4, 5, 6, 7};
+            full_x = start_x + lanes * static_cast<uint32_t>(step_x);
+            full_y = start_y + lanes * static_cast<uint32_t>(step_y);
+        }
+    }
 
     void Step() {
         x.Step();
@@ -93,45 +111,69 @@ template <ScreenOver Over> struct LaneCoordinates {
     }
 };
 
+// The samples of eight pixels, with their masks in word lanes like the colours: a word mask
+// selects colours as it is, and SSE2 compares and tests words as cheaply as bytes.
 struct LaneSamples {
-    PixelBytes pixels;    // EXTBG: the characters' bytes, with the priority bit
+    PixelWords pixels;    // EXTBG: the characters' bytes, with the priority bit
     PixelWords colours;   // the palette's colours of the pixels' indexes
-    PixelByteMask opaque; // set where the pixel shows: not index 0, nor hidden off the map
+    PixelWordMask hidden; // set where the pixel does not show: index 0, or off the map
 };
 
-// Sample for eight pixels at once: the addresses are worked in lanes and only the reads per
-// pixel (map entry, character byte, colour) stay scalar. Addresses off the map still fall
-// inside VRAM, so every lane reads and the screen-over mode then picks: character 0's pixel,
-// or nothing.
+// One bit per byte of a word mask, so that none and all of its lanes are one test each.
+inline uint32_t MaskBits(PixelWordMask mask) {
+#ifdef __SSE2__
+    return static_cast<uint32_t>(_mm_movemask_epi8(std::bit_cast<__m128i>(mask)));
+#else
+    uint32_t bits = 0;
+    for (int32_t i = 0; i < LaneCount; ++i)
+        bits |= (mask[i] != 0 ? 3u : 0u) << (2 * i);
+    return bits;
+#endif
+}
+constexpr uint32_t AllLanes = 0xFFFF;
+
+// Eight priority bytes from `from` as word lanes: interleaved with zero bytes, one unpack.
+inline PixelWordMask LoadWidenedBytes(const uint8_t* from) {
+    using SixteenBytes = uint8_t __attribute__((vector_size(16)));
+    using TwoHalves = uint64_t __attribute__((vector_size(16)));
+    uint64_t low;
+    std::memcpy(&low, from, sizeof low);
+    const SixteenBytes bytes = std::bit_cast<SixteenBytes>(TwoHalves{low, 0});
+    return std::bit_cast<PixelWordMask>(__builtin_shufflevector(
+        bytes, SixteenBytes{}, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23));
+}
+
+// Sample for eight pixels at once: the entries and offsets are worked in lanes and only the
+// reads per pixel (the character's pointer, its byte, the colour) stay scalar. Entries off the
+// map still fall inside it, so every lane reads and the screen-over mode then picks: character
+// 0's pixel, or nothing.
 template <ScreenOver Over, bool Ext>
-inline LaneSamples SampleLanes(const uint8_t* vram, const uint16_t* palette,
+inline LaneSamples SampleLanes(const uint8_t* const* characters, const uint16_t* palette,
                                const LaneCoordinates<Over>& at) {
     const PixelWords x = at.x.whole;
-    const PixelWords y = at.y.whole;
-    // The map entry of (x, y) sits at byte ((y >> 3) * 128 + (x >> 3)) * 2 and the pixel of
-    // character t at byte t * 128 + (y & 7) * 16 + (x & 7) * 2 + 1 (the high bytes of the
-    // words).
-    const PixelWords tiles = ((y << 5) & 0x7F00) | ((x >> 2) & 0xFE);
-    const PixelWords offsets = ((y << 4) & 0x70) | ((x << 1) & 0x0E) | 1;
+    const PixelWords y16 = at.y.whole << 4;
+    // (x, y) lies in map entry (y >> 3) * 128 + (x >> 3), and its pixel (y & 7) * 16 +
+    // (x & 7) * 2 bytes past its character's first.
+    PixelWords entries = (y16 & 0x3F80) | ((x >> 3) & 0x7F);
+    const PixelWords offsets = (y16 & 0x70) | ((x << 1) & 0x0E);
     PixelWords off_map{};
     if constexpr (Over != ScreenOver::Wrap)
         off_map = at.OffMap();
-    const PixelWords on_map = ~off_map;
+    if constexpr (Over == ScreenOver::CharacterZero)
+        entries = Select(off_map, PixelWords{} + Mode7Characters::OffMapEntry, entries);
     LaneSamples s;
 #pragma GCC unroll 8
     for (int32_t i = 0; i < LaneCount; ++i) {
-        uint32_t tile = vram[tiles[i]];
-        if constexpr (Over == ScreenOver::CharacterZero)
-            tile &= on_map[i]; // character 0 off the map
-        const uint8_t pixel = vram[(tile << 7) | offsets[i]];
+        const uint8_t pixel = characters[entries[i]][offsets[i]];
         if constexpr (Ext)
             s.pixels[i] = pixel;
         s.colours[i] = palette[Ext ? pixel & 0x7F : pixel];
     }
-    // Colour index 0 looks up a colour marked transparent.
-    s.opaque = __builtin_convertvector((s.colours & TransparentMark) == 0, PixelByteMask);
+    // Colour index 0 looks up a colour marked transparent: the only one with the sign bit,
+    // which the shift spreads over its lane.
+    s.hidden = std::bit_cast<PixelWordMask>(s.colours) >> 15;
     if constexpr (Over == ScreenOver::Transparent)
-        s.opaque &= ~__builtin_convertvector(std::bit_cast<PixelWordMask>(off_map), PixelByteMask);
+        s.hidden |= std::bit_cast<PixelWordMask>(off_map);
     return s;
 }
 
@@ -143,10 +185,16 @@ template <bool Ext> struct Plotter {
     const uint16_t* palette;
     uint8_t depth_low;
     uint8_t depth_high;
+    // The priority values in lanes, as words to compare (none reaches the sign bit) and as the
+    // bytes to store.
+    PixelWordMask low_words;
+    PixelWordMask high_words;
+    PixelBytes low_bytes;
 
     explicit Plotter(const LayerContext& c)
         : line_out(c.line_out), depth_out(c.depth_out), palette(c.palette), depth_low(c.depth_low),
-          depth_high(c.depth_high) {}
+          depth_high(c.depth_high), low_words(PixelWordMask{} + depth_low),
+          high_words(PixelWordMask{} + depth_high), low_bytes(PixelBytes{} + depth_low) {}
 
     void Plot(int32_t x, uint8_t pixel) const {
         const uint8_t index = Ext ? pixel & 0x7F : pixel;
@@ -159,23 +207,27 @@ template <bool Ext> struct Plotter {
 
     // Plot for the eight pixels from x on, as masks.
     void PlotLanes(int32_t x, const LaneSamples& s) const {
-        PixelBytes depth = PixelBytes{} + depth_low;
-        if constexpr (Ext) {
-            const PixelBytes high = std::bit_cast<PixelBytes>((s.pixels & 0x80) != 0);
-            depth = Select(high, PixelBytes{} + depth_high, depth);
-        }
-        const PixelBytes old_depth = LoadLanes<PixelBytes>(depth_out + x);
-        const PixelByteMask drawn = s.opaque & (old_depth < depth);
-        if (IsNone(drawn))
+        PixelWordMask depth = low_words;
+        if constexpr (Ext)
+            depth = Select(std::bit_cast<PixelWordMask>(s.pixels & 0x80) != 0, high_words, depth);
+        const PixelBytes old_bytes = LoadLanes<PixelBytes>(depth_out + x);
+        const PixelWordMask old_depth = LoadWidenedBytes(depth_out + x);
+        // A hidden pixel competes with priority 0, which wins over nothing.
+        const PixelWordMask drawn = old_depth < (depth & ~s.hidden);
+        const uint32_t bits = MaskBits(drawn);
+        if (bits == 0)
             return;
-        if (IsAll(drawn)) {
+        const PixelBytes depth_bytes = Ext ? __builtin_convertvector(depth, PixelBytes) : low_bytes;
+        if (bits == AllLanes) {
             StoreLanes(line_out + x, s.colours);
-            StoreLanes(depth_out + x, depth);
+            StoreLanes(depth_out + x, depth_bytes);
             return;
         }
         const PixelWords old_colours = LoadLanes<PixelWords>(line_out + x);
-        StoreLanes(line_out + x, Select(WordsOf(drawn), s.colours, old_colours));
-        StoreLanes(depth_out + x, Select(std::bit_cast<PixelBytes>(drawn), depth, old_depth));
+        const PixelWords drawn_words = std::bit_cast<PixelWords>(drawn);
+        StoreLanes(line_out + x, Select(drawn_words, s.colours, old_colours));
+        const PixelBytes drawn_bytes = __builtin_convertvector(drawn, PixelBytes);
+        StoreLanes(depth_out + x, Select(drawn_bytes, depth_bytes, old_bytes));
     }
 };
 
@@ -184,7 +236,8 @@ constexpr int32_t FloorTo64(int32_t product) {
     return product & ~63;
 }
 
-template <ScreenOver Over, bool Mosaic, bool Ext> void DrawMode7Spans(const LayerContext& c) {
+template <ScreenOver Over, bool Mosaic, bool Ext>
+void DrawMode7Spans(const LayerContext& c, const uint8_t* const* characters) {
     const Mode7Params& m = *c.mode7;
     const SpanList& spans = *c.spans;
     int32_t y = c.line;
@@ -195,7 +248,6 @@ template <ScreenOver Over, bool Mosaic, bool Ext> void DrawMode7Spans(const Laye
     const Mode7Origin origin = LineOrigin(m, y);
     const int32_t step_x = m.flip_x ? -m.matrix_a : m.matrix_a;
     const int32_t step_y = m.flip_x ? -m.matrix_c : m.matrix_c;
-    const uint8_t* const vram = c.vram;
     const Plotter<Ext> out(c);
     const int32_t size = c.mosaic_size;
     for (int32_t s = 0; s < spans.count; ++s) {
@@ -207,27 +259,22 @@ template <ScreenOver Over, bool Mosaic, bool Ext> void DrawMode7Spans(const Laye
         uint8_t pixel = 0;
         if constexpr (!Mosaic) {
             // Whole groups of eight in lanes, the rest of the span one by one.
-            const CoordinateLanes steps = {0, 1, 2, 3, 4, 5, 6, 7};
-            const CoordinateLanes lane_x = steps * static_cast<uint32_t>(step_x);
-            const CoordinateLanes lane_y = steps * static_cast<uint32_t>(step_y);
-            const int32_t groups = (last - first + 1) / LaneCount;
-            LaneCoordinates<Over> at(static_cast<uint32_t>(mx) + lane_x,
-                                     static_cast<uint32_t>(my) + lane_y,
-                                     static_cast<uint32_t>(step_x), static_cast<uint32_t>(step_y));
-            for (int32_t g = 0; g < groups; ++g, at.Step())
-                out.PlotLanes(first + g * LaneCount, SampleLanes<Over, Ext>(vram, out.palette, at));
-            int32_t x = first + groups * LaneCount;
-            mx += groups * LaneCount * step_x;
-            my += groups * LaneCount * step_y;
-            for (; x <= last; ++x, mx += step_x, my += step_y) {
-                if (Sample<Over>(vram, mx, my, pixel))
+            const int32_t groups_end = first + (last - first + 1) / LaneCount * LaneCount;
+            LaneCoordinates<Over> at(static_cast<uint32_t>(mx), static_cast<uint32_t>(my), step_x,
+                                     step_y);
+            for (int32_t x = first; x < groups_end; x += LaneCount, at.Step())
+                out.PlotLanes(x, SampleLanes<Over, Ext>(characters, out.palette, at));
+            mx += (groups_end - first) * step_x;
+            my += (groups_end - first) * step_y;
+            for (int32_t x = groups_end; x <= last; ++x, mx += step_x, my += step_y) {
+                if (Sample<Over>(characters, mx, my, pixel))
                     out.Plot(x, pixel);
             }
         } else {
             // One sample at the first pixel of each block of the span.
             for (int32_t x = first; x <= last;
                  x += size, mx += size * step_x, my += size * step_y) {
-                if (!Sample<Over>(vram, mx, my, pixel))
+                if (!Sample<Over>(characters, mx, my, pixel))
                     continue;
                 const int32_t end = std::min(last, x + size - 1);
                 for (int32_t k = x; k <= end; ++k)
@@ -237,19 +284,20 @@ template <ScreenOver Over, bool Mosaic, bool Ext> void DrawMode7Spans(const Laye
     }
 }
 
-template <ScreenOver Over, bool Ext> void DrawMode7Over(const LayerContext& c) {
+template <ScreenOver Over, bool Ext>
+void DrawMode7Over(const LayerContext& c, const uint8_t* const* characters) {
     // The transparent screen-over mode has no horizontal mosaic.
     if (c.mosaic_on && Over != ScreenOver::Transparent)
-        DrawMode7Spans<Over, true, Ext>(c);
+        DrawMode7Spans<Over, true, Ext>(c, characters);
     else
-        DrawMode7Spans<Over, false, Ext>(c);
+        DrawMode7Spans<Over, false, Ext>(c, characters);
 }
 
-template <bool Ext> void DrawMode7Line(const LayerContext& c) {
+template <bool Ext> void DrawMode7Line(const LayerContext& c, const uint8_t* const* characters) {
     switch (c.mode7->screen_over) {
-    case 2: DrawMode7Over<ScreenOver::Transparent, Ext>(c); return;
-    case 3: DrawMode7Over<ScreenOver::CharacterZero, Ext>(c); return;
-    default: DrawMode7Over<ScreenOver::Wrap, Ext>(c); return;
+    case 2: DrawMode7Over<ScreenOver::Transparent, Ext>(c, characters); return;
+    case 3: DrawMode7Over<ScreenOver::CharacterZero, Ext>(c, characters); return;
+    default: DrawMode7Over<ScreenOver::Wrap, Ext>(c, characters); return;
     }
 }
 
@@ -267,11 +315,17 @@ Mode7Origin LineOrigin(const Mode7Params& m, int32_t y) {
     return o;
 }
 
-void DrawMode7(const LayerContext& c) {
+void Mode7Characters::Rebuild() {
+    for (uint32_t entry = 0; entry < MapEntries; ++entry)
+        m_first_pixel[entry] = FirstPixel(m_vram[2 * entry]);
+    m_first_pixel[OffMapEntry] = FirstPixel(0);
+}
+
+void DrawMode7(const LayerContext& c, const Mode7Characters& characters) {
     if (c.mode7->ext_bg)
-        DrawMode7Line<true>(c);
+        DrawMode7Line<true>(c, characters.Table());
     else
-        DrawMode7Line<false>(c);
+        DrawMode7Line<false>(c, characters.Table());
 }
 
 } // namespace vorlan::ppu

@@ -8,19 +8,35 @@
 #include "ppu/private/pixel_lanes.h"
 #include "ppu/private/ppu_window.h"
 
-#include <algorithm>
-#include <cstring>
+#include <cstdint>
 
 namespace vorlan::ppu {
 namespace {
 namespace reg = core::reg;
 namespace latch = core::latch;
 
-// Fills a row of colours eight at a time; width is a multiple of 8.
+// Rows are 256 or 512 pixels: filled in blocks of 64, so the loops have no remainder.
+constexpr int32_t FillBlock = 64;
+
+// Fills a row of colours, eight to a store.
 void FillColours(uint16_t* row, int32_t width, uint16_t colour) {
     const PixelWords colours = PixelWords{} + colour;
-    for (int32_t i = 0; i < width; i += LaneCount)
-        StoreLanes(row + i, colours);
+    for (int32_t i = 0; i < width; i += FillBlock) {
+#pragma GCC unroll 8
+        for (int32_t k = 0; k < FillBlock; k += LaneCount)
+            StoreLanes(row + i + k, colours);
+    }
+}
+
+// Fills a priority row, sixteen to a store.
+void FillDepths(uint8_t* row, int32_t width, uint8_t depth) {
+    using SixteenBytes = uint8_t __attribute__((vector_size(16)));
+    const SixteenBytes depths = SixteenBytes{} + depth;
+    for (int32_t i = 0; i < width; i += FillBlock) {
+#pragma GCC unroll 4
+        for (int32_t k = 0; k < FillBlock; k += 16)
+            StoreLanes(row + i + k, depths);
+    }
 }
 
 int32_t SignExtend13(uint16_t value) {
@@ -77,6 +93,7 @@ bool PpuRenderer::IsSubScreenWanted(uint32_t layer) const {
 void PpuRenderer::CopyPalette() {
     // Bit 15 of a CGRAM word is not part of the colour.
     const uint8_t* cgram = m_console->Cgram();
+#pragma GCC unroll 8
     for (uint32_t i = 0; i < m_cgram.size(); i += LaneCount)
         StoreLanes(m_cgram.data() + i, LoadLanes<PixelWords>(cgram + 2 * i) & 0x7FFF);
     m_cgram[0] |= TransparentMark;
@@ -106,12 +123,12 @@ void PpuRenderer::WidenRow(uint16_t* row) {
 void PpuRenderer::ClearLine(int32_t width) {
     const core::RegisterBlock& regs = m_console->Registers();
     const uint8_t backdrop_math = (regs[reg::Cgadsub] >> 5) & 1;
-    std::fill_n(m_main_depth.begin(), width, backdrop_math);
+    FillDepths(m_main_depth.data(), width, backdrop_math);
     const uint16_t backdrop = static_cast<uint16_t>(m_cgram[0] & ~TransparentMark);
     FillColours(m_main_line, width, backdrop);
     if (!IsSubRowLaid())
         return;
-    std::fill_n(m_sub_depth.begin(), width, 0);
+    FillDepths(m_sub_depth.data(), width, 0);
     const uint16_t sub_backdrop =
         m_pseudo_hires
             ? backdrop
@@ -168,13 +185,7 @@ void PpuRenderer::RenderBgLayer(uint32_t layer, int32_t line, int32_t mode) {
     c.bg_mode = mode;
     c.line = line;
     c.palette = m_cgram.data();
-    c.h_scroll = regs.Get16(reg::BgScroll + 4 * layer);
-    c.v_scroll = regs.Get16(reg::BgScroll + 4 * layer + 2);
-    if (layer < 2) {
-        c.opt_on = false;
-        c.opt_h_scroll = regs.Get16(reg::BgScroll + 8);
-        c.opt_v_scroll = regs.Get16(reg::BgScroll + 10);
-    }
+    // The mode 7 plane has scrolls of its own, and a layer the mode lacks reads none.
     if (mode == 7) {
         RenderMode7Layer(layer, line);
         return;
@@ -182,6 +193,12 @@ void PpuRenderer::RenderBgLayer(uint32_t layer, int32_t line, int32_t mode) {
     const LayerSetup& setup = ModeLayers[mode][layer];
     if (setup.depth == 0)
         return;
+    c.h_scroll = regs.Get16(reg::BgScroll + 4 * layer);
+    c.v_scroll = regs.Get16(reg::BgScroll + 4 * layer + 2);
+    if (layer < 2) {
+        c.opt_h_scroll = regs.Get16(reg::BgScroll + 8);
+        c.opt_v_scroll = regs.Get16(reg::BgScroll + 10);
+    }
     c.palette = m_cgram.data() + setup.palette_offset;
     if (setup.direct_colour && (regs[reg::Cgwsel] & 1) != 0)
         c.palette = m_direct_colour.data();
@@ -235,13 +252,13 @@ void PpuRenderer::RenderMode7Layer(uint32_t layer, int32_t line) {
         c.spans = &m_window->MainSpans(layer);
         c.line_out = m_main_line;
         c.depth_out = m_main_depth.data();
-        DrawMode7(c);
+        DrawMode7(c, *m_mode7_characters);
     }
     if (IsSubScreenWanted(layer) && !sub_hidden) {
         c.spans = &m_window->SubSpans(layer);
         c.line_out = m_sub_line.data();
         c.depth_out = m_sub_depth.data();
-        DrawMode7(c);
+        DrawMode7(c, *m_mode7_characters);
     }
 }
 
@@ -300,7 +317,11 @@ void PpuRenderer::RenderLine() {
         FillColours(m_main_line, m_row_width, 0); // forced blank
         return;
     }
-    CopyPalette();
+    // CGRAM changes only through its data port, a reset or a state load.
+    if (m_palette_dirty) {
+        m_palette_dirty = false;
+        CopyPalette();
+    }
     if (m_window_dirty) {
         m_window_dirty = false;
         m_window->Rebuild();

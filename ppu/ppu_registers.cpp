@@ -3,6 +3,7 @@
 // repeats the one applied.
 #include "core/console/console.h"
 #include "ppu/ppu_renderer.h"
+#include "ppu/private/mode7_line.h"
 #include "ppu/private/ppu_priorities.h"
 #include "ppu/private/ppu_window.h"
 
@@ -30,11 +31,25 @@ constexpr uint16_t Bg3Screen = 0x2109;      // BG3SC
 constexpr uint16_t Bg4Screen = 0x210A;      // BG4SC
 constexpr uint16_t Bg12Chars = 0x210B;      // BG12NBA
 constexpr uint16_t Bg34Chars = 0x210C;      // BG34NBA
+constexpr uint16_t CgramData = 0x2122;      // CGDATA
 constexpr uint16_t WindowFirst = 0x2123;    // W12SEL
 constexpr uint16_t WindowLast = 0x212F;     // TSW
 constexpr uint16_t ColourSelect = 0x2130;   // CGWSEL
 constexpr uint16_t ColourMath = 0x2131;     // CGADSUB
 constexpr uint16_t ScreenInit = 0x2133;     // SETINI
+
+// One bit per register from INIDISP on that a write acts on; the others (the mode 7 matrix and
+// scrolls, the fixed colour, the VRAM port) are only copied, being read where a line is drawn.
+// HDMA rewrites several of those on every line, so their writes return early.
+constexpr uint64_t RegisterBits(uint16_t first, uint16_t last) {
+    uint64_t bits = 0;
+    for (uint32_t a = first; a <= last; ++a)
+        bits |= uint64_t{1} << (a - ScreenDisplay);
+    return bits;
+}
+constexpr uint64_t ActedOnRegisters =
+    RegisterBits(ScreenDisplay, Bg34Chars) | RegisterBits(CgramData, CgramData) |
+    RegisterBits(WindowFirst, ColourMath) | RegisterBits(ScreenInit, ScreenInit);
 
 // The first OAM word past the table; OAM data writes there are dropped by the console.
 constexpr uint32_t OamWordLimit = 272;
@@ -51,7 +66,8 @@ void FillDirectColour(std::array<uint16_t, 256>& table) {
 PpuRenderer::PpuRenderer(core::Console* console)
     : m_console(console), m_vram(console->Vram()), m_window(std::make_unique<PpuWindow>(console)),
       m_tiles2(std::make_unique<TileTable2>()), m_tiles4(std::make_unique<TileTable4>()),
-      m_tiles8(std::make_unique<TileTable8>()) {
+      m_tiles8(std::make_unique<TileTable8>()),
+      m_mode7_characters(std::make_unique<Mode7Characters>(m_vram)) {
     console->SetPpu(this);
     m_frame = nullptr;
     m_row_width = 256;
@@ -89,7 +105,8 @@ void PpuRenderer::Reset() {
     m_mode7 = Mode7Params{};
     m_applied_regs.fill(0);
     ClearTileFlags();
-    m_window_dirty = m_sprites_dirty = true;
+    m_mode7_characters->Rebuild();
+    m_window_dirty = m_sprites_dirty = m_palette_dirty = true;
     m_bg_mode = 0;
     for (LayerContext& c : m_layers) {
         c.vram = m_vram;
@@ -163,11 +180,17 @@ void PpuRenderer::SetBgDepths() {
 }
 
 void PpuRenderer::OnRegisterWrite(uint16_t address, uint8_t value) {
-    if (address < ScreenDisplay || address > 0x21FF)
+    // Wraps below $2100; nothing past $213F is kept or acted on.
+    const uint32_t index = static_cast<uint32_t>(address) - ScreenDisplay;
+    if (index >= RegCopyBytes)
         return;
+    m_reg_copy[index] = value;
+    if (((ActedOnRegisters >> index) & 1) != 0)
+        ApplyRegister(address, value);
+}
+
+void PpuRenderer::ApplyRegister(uint16_t address, uint8_t value) {
     const uint32_t index = address - ScreenDisplay;
-    if (index < RegCopyBytes)
-        m_reg_copy[index] = value;
     // Applies a register only when it differs from the value applied last.
     auto changed = [this, index, value] {
         if (m_applied_regs[index] == value)
@@ -252,6 +275,7 @@ void PpuRenderer::OnRegisterWrite(uint16_t address, uint8_t value) {
         m_math_half = (value & 0x40) != 0;
         m_sprites_dirty = true;
         return;
+    case CgramData: m_palette_dirty = true; return;
     case ScreenInit:
         m_interlace = (value & 0x01) != 0;
         m_ext_bg = (value & 0x40) != 0;
@@ -270,6 +294,7 @@ void PpuRenderer::OnVramWrite(uint16_t byte_address, uint8_t value) {
     m_tiles2->flags[byte_address >> 4] = TileStale;
     m_tiles4->flags[byte_address >> 5] = TileStale;
     m_tiles8->flags[byte_address >> 6] = TileStale;
+    m_mode7_characters->OnVramWrite(byte_address, value);
 }
 
 void PpuRenderer::OnOamWrite(uint16_t byte_address, uint8_t value) {
@@ -296,6 +321,9 @@ void PpuRenderer::SaveState(core::StateImage& image) {
 }
 
 void PpuRenderer::LoadState(core::StateImage& image) {
+    // The console has loaded VRAM and CGRAM, whether or not this block is usable.
+    m_mode7_characters->Rebuild();
+    m_palette_dirty = true;
     // Restore checks the chunk whole before it copies anything into the register copy.
     if (!image.FindBlock(m_state) || !m_state.Restore())
         return;

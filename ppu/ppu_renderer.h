@@ -18,6 +18,7 @@ class Console;
 
 namespace vorlan::ppu {
 
+class Mode7Characters;
 class PpuWindow;
 
 class PpuRenderer final : public PpuObserver {
@@ -62,6 +63,9 @@ public:
 
 private:
     void RegisterState();
+    // What a write of a register the renderer acts on changes; apart from OnRegisterWrite so
+    // that the writes it only copies return at once.
+    void ApplyRegister(uint16_t address, uint8_t value);
     void SetTilemapBase(uint32_t layer, uint8_t value);
     void SetFirstSprite(uint32_t n);
     void SetBgDepths();
@@ -109,8 +113,8 @@ private:
     std::array<uint16_t, MaxLineWidth + 1> m_sub_line{};
     std::array<uint8_t, MaxLineWidth> m_main_depth{};
     std::array<uint8_t, MaxLineWidth> m_sub_depth{};
-    // CGRAM as 256 colours, refreshed before each drawn line; every palette pointer of the
-    // layers and sprites points into it.
+    // CGRAM as 256 colours, refreshed before a drawn line when CGRAM may have changed; every
+    // palette pointer of the layers and sprites points into it.
     std::array<uint16_t, 256> m_cgram{};
     std::array<uint8_t, 544> m_oam{};
     std::array<uint16_t, 256> m_direct_colour{};
@@ -148,7 +152,9 @@ private:
     std::unique_ptr<TileTable2> m_tiles2;
     std::unique_ptr<TileTable4> m_tiles4;
     std::unique_ptr<TileTable8> m_tiles8;
+    std::unique_ptr<Mode7Characters> m_mode7_characters;
     bool m_window_dirty = false;
+    bool m_palette_dirty = false; // CGRAM may differ from m_cgram
     bool m_sprites_dirty = false;
     bool m_sprite_list_dirty = false;
     core::StateBlock m_state;

@@ -9,6 +9,14 @@
 namespace vorlan::tests {
 namespace {
 
+// The two layers' screens, characters and main-screen enables.
+void WriteSceneRegisters(PpuFixture& f) {
+    f.Write(0x2107, 0x10);
+    f.Write(0x2108, 0x20);
+    f.Write(0x210B, 0x00);
+    f.Write(0x212C, 0x03);
+}
+
 // A busy two-layer picture whose rows all differ.
 void FillScene(PpuFixture& f, uint32_t seed) {
     std::mt19937 rng(seed);
@@ -16,10 +24,7 @@ void FillScene(PpuFixture& f, uint32_t seed) {
         f.WriteVram(i, static_cast<uint8_t>(rng()));
     for (uint32_t i = 0; i < 256; ++i)
         f.SetColour(i, static_cast<uint16_t>(rng() & 0x7FFF));
-    f.Write(0x2107, 0x10);
-    f.Write(0x2108, 0x20);
-    f.Write(0x210B, 0x00);
-    f.Write(0x212C, 0x03);
+    WriteSceneRegisters(f);
 }
 
 std::vector<uint16_t> CopyRow(const PpuFixture& f, int32_t v, int32_t width) {
@@ -48,6 +53,54 @@ TEST(LineDriver, ForcedBlankRowIsBlackOverTheRowWidth) {
     ASSERT_EQ(f.ppu->FrameWidth(), 512);
     for (int32_t x = 0; x < 512; ++x)
         ASSERT_EQ(f.Pixel(5, x), 0) << x;
+}
+
+// The renderer copies CGRAM only when it may have changed: the data port, a reset and a state
+// load must each show on the next line, in the layers' colours and the backdrop.
+TEST(LineDriver, PaletteFollowsEveryChangeOfCgram) {
+    enum class Change { Port, Reset, LoadedState };
+    const struct {
+        Change change;
+        const char* why;
+    } cases[] = {
+        {Change::Port, "colours written through CGADD and CGDATA between lines"},
+        {Change::Reset, "CGRAM changed under a reset"},
+        {Change::LoadedState, "CGRAM loaded from a state without a renderer block"},
+    };
+    for (const auto& k : cases) {
+        PpuFixture f;
+        FillScene(f, 7);
+        f.Write(0x2105, 0x01);
+        f.RenderFrame(8);
+        std::mt19937 rng(static_cast<uint32_t>(k.change) + 11);
+        std::vector<uint16_t> colours(256);
+        for (uint16_t& colour : colours)
+            colour = static_cast<uint16_t>(rng() & 0x7FFF);
+        if (k.change == Change::Port) {
+            f.Write(0x2121, 0x00);
+            for (uint16_t colour : colours) {
+                f.Write(0x2122, static_cast<uint8_t>(colour));
+                f.Write(0x2122, static_cast<uint8_t>(colour >> 8));
+            }
+        } else {
+            for (uint32_t i = 0; i < 256; ++i) {
+                f.console->Cgram()[2 * i] = static_cast<uint8_t>(colours[i]);
+                f.console->Cgram()[2 * i + 1] = static_cast<uint8_t>(colours[i] >> 8);
+            }
+            if (k.change == Change::Reset) {
+                f.ppu->Reset();
+                WriteSceneRegisters(f);
+                f.Write(0x2105, 0x01);
+            } else {
+                core::StateImage without_block;
+                f.ppu->LoadState(without_block);
+            }
+        }
+        f.RenderLine(9);
+        const std::vector<uint16_t> want = reference::MainLine(*f.console, 9, 0, false);
+        for (int32_t x = 0; x < 256; ++x)
+            ASSERT_EQ(f.Pixel(9, x), want[x]) << k.why << ": pixel " << x;
+    }
 }
 
 TEST(LineDriver, SkippedFrameWritesNothingAndKeepsTheLatchedWidth) {

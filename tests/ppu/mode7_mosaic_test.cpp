@@ -59,14 +59,7 @@ class Mode7Mosaic : public testing::TestWithParam<Case> {
 protected:
     void SetUp() override {
         const Case& k = GetParam();
-        uint8_t* vram = f.console->Vram();
-        for (uint32_t row = 0; row < 128; ++row)
-            for (uint32_t col = 0; col < 128; ++col)
-                vram[(row * 128 + col) * 2] = static_cast<uint8_t>(TileAt(col, row));
-        for (uint32_t t = 0; t < 256; ++t)
-            for (uint32_t py = 0; py < 8; ++py)
-                for (uint32_t px = 0; px < 8; ++px)
-                    vram[t * 128 + py * 16 + px * 2 + 1] = TilePixel(t, px, py);
+        f.WriteMode7Plane(TileAt, TilePixel);
         for (uint32_t i = 0; i < 256; ++i)
             f.SetColour(i, static_cast<uint16_t>(i == 0 ? 0x7C1F : i));
         f.Write(0x2105, 0x07);

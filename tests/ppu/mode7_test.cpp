@@ -27,14 +27,7 @@ uint16_t MapIndex(uint32_t x, uint32_t y) {
 class Mode7 : public testing::Test {
 protected:
     void SetUp() override {
-        uint8_t* vram = f.console->Vram();
-        for (uint32_t row = 0; row < 128; ++row)
-            for (uint32_t col = 0; col < 128; ++col)
-                vram[(row * 128 + col) * 2] = static_cast<uint8_t>(TileAt(col, row));
-        for (uint32_t t = 0; t < 256; ++t)
-            for (uint32_t py = 0; py < 8; ++py)
-                for (uint32_t px = 0; px < 8; ++px)
-                    vram[t * 128 + py * 16 + px * 2 + 1] = TilePixel(t, px, py);
+        f.WriteMode7Plane(TileAt, TilePixel);
         for (uint32_t i = 1; i < 256; ++i)
             f.SetColour(i, static_cast<uint16_t>(i));
         f.SetColour(0, Backdrop);
@@ -55,6 +48,25 @@ protected:
     void Scroll(int32_t h, int32_t v) {
         f.console->Latches().Set16(latch::M7hofs, static_cast<uint16_t>(h & 0x1FFF));
         f.console->Latches().Set16(latch::M7vofs, static_cast<uint16_t>(v & 0x1FFF));
+    }
+    // A rotated plane: a homebrew game's matrix, whose picture the floored origin matches.
+    void RotatedPlane() {
+        Matrix(-237, -98, 98, -237);
+        Word(0x211F, 152);
+        Word(0x2120, 120);
+        Scroll(-100, -100);
+    }
+    // Lines 1 to last of the main screen against the reference renderer.
+    testing::AssertionResult LinesMatchTheReference(int32_t last) {
+        for (int32_t v = 1; v <= last; ++v) {
+            const std::vector<uint16_t> want = reference::MainLine(*f.console, v, 0, false);
+            for (int32_t x = 0; x < 256; ++x) {
+                if (f.Pixel(v, x) != want[x])
+                    return testing::AssertionFailure() << "line " << v << " pixel " << x << ": "
+                                                       << f.Pixel(v, x) << ", not " << want[x];
+            }
+        }
+        return testing::AssertionSuccess();
     }
     PpuFixture f;
 };
@@ -123,8 +135,8 @@ TEST(Mode7Origin, LineStartProductsRoundDownToMultiplesOf64) {
     }
 }
 
-// A rotated plane (a homebrew game's matrix, whose picture the floored origin matches) drawn
-// straight, flipped, with mosaic and as EXTBG, against the reference renderer.
+// The rotated plane drawn straight, flipped, with mosaic and as EXTBG, against the reference
+// renderer.
 TEST_F(Mode7, RotatedPlaneMatchesTheReferenceInEveryVariant) {
     struct Variant {
         uint8_t m7sel, mosaic, setini, tm;
@@ -136,10 +148,7 @@ TEST_F(Mode7, RotatedPlaneMatchesTheReferenceInEveryVariant) {
         {0xC0, 0x00, 0x00, 0x01, "character 0 outside the map"},
         {0x00, 0x00, 0x40, 0x02, "EXTBG"},
     };
-    Matrix(-237, -98, 98, -237);
-    Word(0x211F, 152);
-    Word(0x2120, 120);
-    Scroll(-100, -100);
+    RotatedPlane();
     for (const Variant& k : variants) {
         f.Write(0x211A, k.m7sel);
         f.Write(0x2106, k.mosaic);
@@ -147,11 +156,74 @@ TEST_F(Mode7, RotatedPlaneMatchesTheReferenceInEveryVariant) {
         f.Write(0x212C, k.tm);
         f.RenderFrame(120);
         f.RenderFrame(120);
-        for (int32_t v = 1; v <= 120; ++v) {
-            const std::vector<uint16_t> want = reference::MainLine(*f.console, v, 0, false);
-            for (int32_t x = 0; x < 256; ++x)
-                ASSERT_EQ(f.Pixel(v, x), want[x]) << k.why << ": line " << v << " pixel " << x;
+        ASSERT_TRUE(LinesMatchTheReference(120)) << k.why;
+    }
+}
+
+// The group of eight starts from the line's first pixel and the step split into whole pixels
+// and fraction: the largest steps either way, flipped or not, against the reference.
+TEST_F(Mode7, LargestStepsMatchTheReference) {
+    const struct {
+        int32_t a, c;
+        uint8_t m7sel;
+        const char* why;
+    } cases[] = {
+        {-32768, 32767, 0x00, "the largest steps, x backwards"},
+        {-32768, -32768, 0x01, "flipped: the step -(-32768) leaves 16 bits"},
+        {32767, -255, 0x03, "flipped both ways, a fraction of 0xFF downwards"},
+        {-1, 1, 0x00, "steps of one 256th each way"},
+    };
+    Word(0x211F, 77);
+    Word(0x2120, 300);
+    Scroll(-333, 41);
+    for (const auto& k : cases) {
+        Matrix(k.a, 91, k.c, -130);
+        f.Write(0x211A, k.m7sel);
+        f.RenderFrame(20);
+        ASSERT_TRUE(LinesMatchTheReference(20)) << k.why;
+    }
+}
+
+// The plane is read through the renderer's table of each map entry's character, so it must
+// follow VRAM however VRAM changes: through writes, and loaded by the console without them.
+TEST_F(Mode7, PlaneFollowsEveryChangeOfVram) {
+    enum class Change { Written, LoadedWithBlock, LoadedWithoutBlock };
+    const struct {
+        Change change;
+        uint32_t seed;
+        const char* why;
+    } cases[] = {
+        {Change::Written, 1, "map entries and characters written after lines were drawn"},
+        {Change::LoadedWithBlock, 2, "a state load: VRAM loaded, then the renderer's block"},
+        {Change::LoadedWithoutBlock, 3, "a state load whose renderer block is unusable"},
+    };
+    RotatedPlane();
+    core::StateImage saved;
+    f.ppu->SaveState(saved);
+    std::vector<uint8_t> block;
+    saved.CollectBytes(block);
+    for (const auto& k : cases) {
+        f.RenderFrame(60);
+        const auto tile_at = [&k](uint32_t col, uint32_t row) {
+            return static_cast<uint8_t>((col * 3 + row * 5 + k.seed * 17) % 256);
+        };
+        const auto pixel = [&k](uint32_t t, uint32_t px, uint32_t py) {
+            return static_cast<uint8_t>((t * 7 + px * 3 + py + k.seed) % 255 + 1);
+        };
+        if (k.change == Change::Written) {
+            f.WriteMode7Plane(tile_at, pixel);
+        } else {
+            PpuFixture source;
+            source.WriteMode7Plane(tile_at, pixel);
+            std::copy_n(source.console->Vram(), core::VramBytes, f.console->Vram());
+            const std::vector<uint8_t> bytes =
+                k.change == Change::LoadedWithBlock ? block : std::vector<uint8_t>{};
+            core::StateImage image;
+            image.Parse(bytes.data(), static_cast<uint32_t>(bytes.size()));
+            f.ppu->LoadState(image);
         }
+        f.RenderFrame(60);
+        ASSERT_TRUE(LinesMatchTheReference(60)) << k.why;
     }
 }
 
@@ -221,14 +293,12 @@ TEST_F(Mode7, MosaicBlocksAndLatchedLines) {
 TEST_F(Mode7, ExtBgPriorityBitPerPixel) {
     // EXTBG: BG2 shows the plane with colour index bits 6-0 and the priority in bit 7. A
     // priority 1 sprite sits between its two levels.
-    uint8_t* vram = f.console->Vram();
-    for (uint32_t row = 0; row < 128; ++row)
-        for (uint32_t col = 0; col < 128; ++col)
-            vram[(row * 128 + col) * 2] = 1;
-    for (uint32_t py = 0; py < 8; ++py) {
-        for (uint32_t px = 0; px < 8; ++px)
-            vram[128 + py * 16 + px * 2 + 1] = px < 4 ? 0x85 : px < 6 ? 0x05 : 0x80;
-    }
+    f.WriteMode7Plane([](uint32_t, uint32_t) { return 1; },
+                      [](uint32_t t, uint32_t px, uint32_t py) {
+                          if (t != 1)
+                              return TilePixel(t, px, py);
+                          return static_cast<uint8_t>(px < 4 ? 0x85 : px < 6 ? 0x05 : 0x80);
+                      });
     f.Write(0x2133, 0x40);
     f.Write(0x212C, 0x13);
     f.Write(0x2101, 0x02); // sprite characters at word 0x4000

@@ -45,7 +45,9 @@ public:
         console->Registers().Set16(reg::BgScroll + 4 * layer + 2, v);
     }
 
+    // CGRAM as the console's data port stores it, the renderer told of a port write first.
     void SetColour(uint32_t index, uint16_t colour) {
+        ppu->OnRegisterWrite(0x2122, static_cast<uint8_t>(colour >> 8));
         console->Cgram()[2 * index] = static_cast<uint8_t>(colour);
         console->Cgram()[2 * index + 1] = static_cast<uint8_t>(colour >> 8);
     }
@@ -58,6 +60,18 @@ public:
     void WriteVramWord(uint32_t word_address, uint16_t value) {
         WriteVram((2 * word_address) & 0xFFFF, static_cast<uint8_t>(value));
         WriteVram((2 * word_address + 1) & 0xFFFF, static_cast<uint8_t>(value >> 8));
+    }
+
+    // The mode 7 plane: the 128 x 128 map's entries from tile_at(col, row) and the 256
+    // characters' pixels from pixel(character, px, py), through the renderer's VRAM writes.
+    template <class TileAt, class TilePixel> void WriteMode7Plane(TileAt tile_at, TilePixel pixel) {
+        for (uint32_t row = 0; row < 128; ++row)
+            for (uint32_t col = 0; col < 128; ++col)
+                WriteVram((row * 128 + col) * 2, static_cast<uint8_t>(tile_at(col, row)));
+        for (uint32_t t = 0; t < 256; ++t)
+            for (uint32_t py = 0; py < 8; ++py)
+                for (uint32_t px = 0; px < 8; ++px)
+                    WriteVram(t * 128 + py * 16 + px * 2 + 1, pixel(t, px, py));
     }
 
     // A 4-bit character at VRAM word `word` whose every pixel has colour index `index`.

@@ -37,6 +37,10 @@ TEST(RegisterWrites, RepeatedValuesChangeNothing) {
         {0x2130, 0x02, true, false, "colour window settings"},
         {0x2126, 0x10, true, false, "a window edge"},
         {0x2126, 0x10, false, false, "the same edge"},
+        {0x2123, 0x02, true, false, "W12SEL, the first window register"},
+        {0x212F, 0x01, true, false, "TSW, the last window register"},
+        {0x2132, 0xE5, false, false, "COLDATA is only copied"},
+        {0x211B, 0x40, false, false, "the mode 7 matrix is only copied"},
     };
     PpuFixture f;
     for (const Case& c : cases) {
@@ -45,6 +49,15 @@ TEST(RegisterWrites, RepeatedValuesChangeNothing) {
         EXPECT_EQ(f.ppu->IsWindowDirty(), c.window_dirty) << c.why;
         EXPECT_EQ(f.ppu->AreSpritesDirty(), c.sprites_dirty) << c.why;
     }
+}
+
+TEST(RegisterWrites, ScreenInitSetsInterlace) {
+    // SETINI sits past the copied-only COLDATA: its write still acts.
+    PpuFixture f;
+    f.Write(0x2133, 0x01);
+    EXPECT_TRUE(f.ppu->IsInterlaced());
+    f.Write(0x2133, 0x00);
+    EXPECT_FALSE(f.ppu->IsInterlaced());
 }
 
 TEST(RegisterWrites, ResetDefaultsStandAfterZeroWrites) {
