@@ -3,6 +3,7 @@
 // delivery while they run.
 #include "core/board/mapper.h"
 #include "core/console/console.h"
+#include "core/console/private/scheduler_catch_up.h"
 #include "core/cpu/cpu_core.h"
 #include "core/memory/little_endian.h"
 #include "core/scheduler/scheduler.h"
@@ -68,16 +69,12 @@ void Console::WriteBBus(uint32_t address, uint8_t value) {
         WriteIo(address, value);
         return;
     }
-    m_scheduler->CatchUp();
+    CatchUpScheduler();
     WriteRegister(address, value);
 }
 
-uint8_t Console::ReadDmaSource(uint32_t address) {
-    address &= 0xFFFFFF;
-    const uint32_t page = MemoryMap::PageOf(address);
-    if (const uint8_t* base = MemoryMap::read_base[page])
-        return base[address & 0xFFFF];
-    if (IsBusRegister(MemoryMap::read_kind[page], address))
+uint8_t Console::ReadDmaSourceIo(uint32_t address) {
+    if (IsBusRegister(MemoryMap::read_kind[MemoryMap::PageOf(address)], address))
         return OpenBus();
     return ReadIo(address);
 }

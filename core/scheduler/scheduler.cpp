@@ -16,6 +16,12 @@ namespace {
 uint32_t IrqMode(const RegisterBlock& regs) {
     return (regs[reg::Nmitimen] >> 4) & 3;
 }
+
+// Whether NMITIMEN and VTIME ask for an H-IRQ on line `v`.
+bool IsHirqWantedOn(const RegisterBlock& regs, uint16_t v) {
+    const uint32_t mode = IrqMode(regs);
+    return mode == 1 || (mode == 3 && v == regs.Get16(reg::Vtime));
+}
 } // namespace
 
 Scheduler::Scheduler(CpuCore* cpu, apu::SpcCore* spc, ppu::PpuRenderer* ppu, Mapper* board,
@@ -48,10 +54,6 @@ void Scheduler::Reset() {
     m_apu_to_cpu_pending.fill(false);
 }
 
-int32_t Scheduler::Now() const {
-    return m_inside_instruction ? m_time + static_cast<int32_t>(MainCpu::RunningClocks()) : m_time;
-}
-
 int32_t Scheduler::LineLength() const {
     const bool field = (m_console->Registers()[reg::Stat78] & 0x80) != 0;
     return field && m_console->VCounter() == 240 ? ShortLineClocks : LineClocks;
@@ -67,9 +69,7 @@ int32_t Scheduler::HirqPosition() const {
 }
 
 bool Scheduler::IsHirqWanted() const {
-    const RegisterBlock& regs = m_console->Registers();
-    const uint32_t mode = IrqMode(regs);
-    return mode == 1 || (mode == 3 && m_console->VCounter() == regs.Get16(reg::Vtime));
+    return IsHirqWantedOn(m_console->Registers(), m_console->VCounter());
 }
 
 void Scheduler::Hold(HoldSource source) {
@@ -97,27 +97,34 @@ void Scheduler::Release(HoldSource source) {
     }
 }
 
+// The fixed events of the line fall at distinct clocks in the order H-blank end, render,
+// refresh, H-blank start, HDMA and end of line, so the earliest one still to come is the first
+// whose condition holds. The refresh is left to the end: a delivery due on its clock comes first.
 void Scheduler::ComputeNextEvent() {
-    const int32_t now = Now();
+    const int32_t line = m_line_start;
     const uint8_t hblank = m_console->Latches()[latch::HblankFlag];
-    SchedulerEvent event = SchedulerEvent::EndOfLine;
-    int32_t when = m_line_start + LineLength();
-    auto earlier = [&](SchedulerEvent e, int32_t t) {
-        if (t < when) {
-            event = e;
-            when = t;
-        }
-    };
-    if (hblank != 0 && now < m_line_start + HblankStartClock)
-        earlier(SchedulerEvent::HblankEnd, m_line_start + HblankEndClock);
-    if (hblank == 0)
-        earlier(SchedulerEvent::HblankStart, m_line_start + HblankStartClock);
-    if (!m_render_done)
-        earlier(SchedulerEvent::RenderLine, m_line_start + RenderLineClock);
-    if (!m_hdma_done)
-        earlier(SchedulerEvent::HdmaLine, m_line_start + HdmaLineClock);
-    if (!m_hirq_done && !m_irq_pending && IsHirqWanted() && !m_cpu->IsLineAsserted(IrqLine)) {
-        const int32_t t = m_line_start + HirqPosition();
+    SchedulerEvent event;
+    int32_t when;
+    if (hblank != 0 && Now() < line + HblankStartClock) {
+        event = SchedulerEvent::HblankEnd;
+        when = line + HblankEndClock;
+    } else if (!m_render_done) {
+        event = SchedulerEvent::RenderLine;
+        when = line + RenderLineClock;
+    } else if (hblank == 0) {
+        event = SchedulerEvent::HblankStart;
+        when = line + HblankStartClock;
+    } else if (!m_hdma_done) {
+        event = SchedulerEvent::HdmaLine;
+        when = line + HdmaLineClock;
+    } else {
+        event = SchedulerEvent::EndOfLine;
+        when = line + LineLength();
+    }
+    if (!m_hirq_done && !m_irq_pending &&
+        IsHirqWantedOn(m_console->Registers(), m_console->VCounter()) &&
+        !m_cpu->IsLineAsserted(IrqLine)) {
+        const int32_t t = line + HirqPosition();
         if (when >= t) { // the H-IRQ wins ties
             event = SchedulerEvent::Hirq;
             when = t;
@@ -125,13 +132,19 @@ void Scheduler::ComputeNextEvent() {
     }
     if (m_irq_pending || m_nmi_pending) {
         const int32_t delay = m_cpu->IsWaiting() ? 0 : InterruptDelayClocks;
-        if (m_irq_pending)
-            earlier(SchedulerEvent::IrqDelivery, m_irq_time + delay);
-        if (m_nmi_pending)
-            earlier(SchedulerEvent::NmiDelivery, m_nmi_time + delay);
+        if (m_irq_pending && m_irq_time + delay < when) {
+            event = SchedulerEvent::IrqDelivery;
+            when = m_irq_time + delay;
+        }
+        if (m_nmi_pending && m_nmi_time + delay < when) {
+            event = SchedulerEvent::NmiDelivery;
+            when = m_nmi_time + delay;
+        }
     }
-    if (!m_refresh_done)
-        earlier(SchedulerEvent::Refresh, m_line_start + RefreshClock);
+    if (!m_refresh_done && line + RefreshClock < when) {
+        event = SchedulerEvent::Refresh;
+        when = line + RefreshClock;
+    }
     m_next_event = event;
     m_next_time = when;
 }
@@ -146,7 +159,7 @@ void Scheduler::AddClocks(int32_t clocks, bool sync) {
 }
 
 void Scheduler::CatchUp() {
-    if (m_next_time > Now())
+    if (!IsEventDue())
         return;
     ComputeNextEvent();
     while (m_next_time <= Now()) {
@@ -263,18 +276,27 @@ void Scheduler::RepeatHaltedInstruction() {
         return;
     const int32_t left = m_next_time - m_time;
     int32_t repeats = left > clocks ? (left + clocks - 1) / clocks : 1;
+    // Time and debt stay in registers across the sound CPU's steps; only its port accesses read
+    // the time, so the stored time follows before each step and the debt once at the end.
+    apu::SpcCore& spc = *m_spc;
+    int32_t time = m_time;
+    int32_t debt = m_apu_debt;
     do {
         // Up to the repeat that takes the debt above zero, or the last one; mostly that is the
         // next, which needs no division.
-        int32_t taken = 1;
-        if (m_apu_debt + clocks <= 0)
-            taken = std::min(-m_apu_debt / clocks + 1, repeats);
+        const int32_t taken = debt + clocks > 0 ? 1 : std::min(-debt / clocks + 1, repeats);
         repeats -= taken;
-        m_time += taken * clocks;
-        m_apu_debt += taken * clocks;
-        while (m_apu_debt > 0)
-            m_apu_debt -= static_cast<int32_t>(m_spc->Step());
+        time += taken * clocks;
+        debt += taken * clocks;
+        if (debt > 0) {
+            m_time = time;
+            do {
+                debt -= static_cast<int32_t>(spc.Step());
+            } while (debt > 0);
+        }
     } while (repeats > 0);
+    m_time = time;
+    m_apu_debt = debt;
 }
 
 bool Scheduler::EndScanline() {

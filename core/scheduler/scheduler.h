@@ -4,6 +4,8 @@
 // main-CPU and SPC700 instructions, and keeps the four APU ports time-stamped both ways.
 #pragma once
 
+#include "core/cpu/main_bus.h"
+
 #include <array>
 #include <cstdint>
 
@@ -98,7 +100,13 @@ public:
 
     void Reset();
     // The main CPU's time, including the clocks the running instruction has spent so far.
-    int32_t Now() const;
+    int32_t Now() const {
+        return m_inside_instruction ? m_time + static_cast<int32_t>(MainBus::regs.running_clocks)
+                                    : m_time;
+    }
+    // Whether CatchUp has an event to handle: its own first test, for the callers on the I/O
+    // and DMA paths that mostly find none.
+    bool IsEventDue() const { return m_next_time <= Now(); }
     void ScheduleIrq(int32_t time);
     void ScheduleNmi(int32_t time);
     int32_t LineLength() const;
