@@ -35,6 +35,7 @@ void Scheduler::Reset() {
     m_line_start = 0;
     m_nmi_pending = m_nmi_deferred = m_irq_deferred = m_irq_pending = false;
     m_inside_instruction = m_repeats_halts = false;
+    m_wait_start = m_wait_repeat_clocks = m_wait_sound_position = 0;
     m_frame_done = false;
     m_irq_sources = 0;
     m_irq_time = m_nmi_time = 0;
@@ -265,9 +266,10 @@ void Scheduler::RunFrame() {
 }
 
 // The loop above, for an instruction that repeats at one cost: the time, the sound CPU and the
-// stop at the next event come out the same, and the loop finds nothing left to run. Repeats
-// between two steps of the sound CPU change nothing, so they are taken together; each step
-// still runs at the time of the repeat it falls in, which is what its port accesses see.
+// stop at the next event come out the same, and the loop finds nothing left to run. Each step
+// of the sound CPU falls in the first repeat that ends after the point the sound CPU has reached,
+// which is the time its port accesses see (PortNow); nothing else in a step reads the time, so
+// the steps run back to back and the time moves to the wait's end once.
 void Scheduler::RepeatHaltedInstruction() {
     if (!m_repeats_halts)
         return;
@@ -275,28 +277,27 @@ void Scheduler::RepeatHaltedInstruction() {
     if (clocks <= 0)
         return;
     const int32_t left = m_next_time - m_time;
-    int32_t repeats = left > clocks ? (left + clocks - 1) / clocks : 1;
-    // Time and debt stay in registers across the sound CPU's steps; only its port accesses read
-    // the time, so the stored time follows before each step and the debt once at the end.
+    const int32_t repeats = left > clocks ? (left + clocks - 1) / clocks : 1;
+    const int32_t end = m_time + repeats * clocks;
     apu::SpcCore& spc = *m_spc;
-    int32_t time = m_time;
-    int32_t debt = m_apu_debt;
-    do {
-        // Up to the repeat that takes the debt above zero, or the last one; mostly that is the
-        // next, which needs no division.
-        const int32_t taken = debt + clocks > 0 ? 1 : std::min(-debt / clocks + 1, repeats);
-        repeats -= taken;
-        time += taken * clocks;
-        debt += taken * clocks;
-        if (debt > 0) {
-            m_time = time;
-            do {
-                debt -= static_cast<int32_t>(spc.Step());
-            } while (debt > 0);
-        }
-    } while (repeats > 0);
-    m_time = time;
-    m_apu_debt = debt;
+    int32_t position = m_time - m_apu_debt; // how far the sound CPU has run
+    m_wait_start = m_time;
+    m_wait_repeat_clocks = clocks;
+    while (position < end) {
+        m_wait_sound_position = position;
+        position += static_cast<int32_t>(spc.Step());
+    }
+    m_wait_repeat_clocks = 0;
+    m_time = end;
+    m_apu_debt = end - position;
+}
+
+int32_t Scheduler::PortNow() const {
+    if (m_wait_repeat_clocks == 0)
+        return Now();
+    const int32_t past = m_wait_sound_position - m_wait_start;
+    const int32_t repeats = past >= 0 ? past / m_wait_repeat_clocks + 1 : 1;
+    return m_wait_start + repeats * m_wait_repeat_clocks;
 }
 
 bool Scheduler::EndScanline() {
@@ -489,7 +490,7 @@ void Scheduler::RecheckIrq(int) {
 }
 
 void Scheduler::ApplyPortWrites() {
-    const int32_t now = Now();
+    const int32_t now = PortNow();
     for (uint32_t i = 0; i < 4; ++i) {
         if (m_cpu_to_apu_pending[i] && m_cpu_to_apu_times[i] < now) {
             m_console->ApuPortsOut()[i] = m_cpu_to_apu_values[i];
@@ -506,11 +507,11 @@ void Scheduler::WritePort(int side, uint32_t index, uint8_t value) {
     index &= 3;
     if (side == 0) {
         m_cpu_to_apu_values[index] = value;
-        m_cpu_to_apu_times[index] = Now();
+        m_cpu_to_apu_times[index] = PortNow();
         m_cpu_to_apu_pending[index] = true;
     } else {
         m_apu_to_cpu_values[index] = value;
-        m_apu_to_cpu_times[index] = Now();
+        m_apu_to_cpu_times[index] = PortNow();
         m_apu_to_cpu_pending[index] = true;
     }
 }

@@ -82,6 +82,8 @@ public:
     // Called by the main CPU's WAI or STP as it halts: inside this class's frame loop the
     // repeats of that instruction up to the next event are taken here, each followed by the
     // sound CPU's catch-up exactly as the loop would, without going through the interpreter.
+    // Meanwhile Now() stays at the wait's start; the sound CPU sees its own repeat's time
+    // through the port operations.
     void RepeatHaltedInstruction();
     virtual void OnHTimeChanged();
     virtual void OnIrqTimerWrite(uint32_t address);
@@ -124,6 +126,9 @@ public:
 
 protected:
     int32_t HirqPosition() const;
+    // The time of a port access: Now(), or inside a halted wait the end of the repeat in which
+    // the sound CPU's running step falls.
+    int32_t PortNow() const;
     void ArmIrqAtNow();
     void ArmNmiAtNow();
 
@@ -140,6 +145,11 @@ protected:
     bool m_irq_pending = false;
     bool m_inside_instruction = false;
     bool m_repeats_halts = false; // inside RunFrame's loop of main-CPU instructions
+    // Inside RepeatHaltedInstruction: the wait's start, its repeat's length (0 outside a wait)
+    // and how far the sound CPU had run when its running step began, in main-CPU time.
+    int32_t m_wait_start = 0;
+    int32_t m_wait_repeat_clocks = 0;
+    int32_t m_wait_sound_position = 0;
     bool m_frame_done = false;
     uint32_t m_irq_sources = 0;
     int32_t m_irq_time = 0;
