@@ -140,6 +140,10 @@ private:
     bool IsLoadableChunk(uint32_t index, const StateBlock& block) const;
     uint8_t ReadRegister(uint32_t address);
     void WriteRegister(uint32_t address, uint8_t value);
+    // WriteRegister for $2100-$21FF, and for the rest: the CPU's own registers at
+    // $4016-$437F, other addresses to the board.
+    void WriteBBusRegister(uint32_t address, uint8_t value);
+    void WriteCpuRegister(uint32_t address, uint8_t value);
     uint8_t ReadDmaRegister(uint32_t address) const;
     void LatchCounters();
     uint8_t ReadOamData();

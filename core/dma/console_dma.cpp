@@ -64,7 +64,7 @@ void SetIndirectAddress(uint8_t* ch, uint8_t* state, uint16_t address) {
 
 // Every B-bus address lies on the page of $2100 in bank 0, which only a board could map away
 // from the registers: as a rule the write goes straight to them, without the page dispatch.
-void Console::WriteBBus(uint32_t address, uint8_t value) {
+inline void Console::WriteBBus(uint32_t address, uint8_t value) {
     if (MemoryMap::write_kind[MemoryMap::PageOf(0x2100)] != PageKind::Io) {
         WriteIo(address, value);
         return;
@@ -293,19 +293,22 @@ void Console::RunHdmaLine() {
             // HDMA never writes the WRAM data port. VRAM data goes through the port, which
             // drops what is written outside blank as it does for the CPU.
             if (bbad != (WramPortBAddress & 0xFF)) {
-                const uint32_t pattern = ch[reg::dma::Dmap] & 7;
-                const bool indirect = (ch[reg::dma::Dmap] & 0x40) != 0;
+                const uint8_t dmap = ch[reg::dma::Dmap];
+                const uint8_t* offsets = DmaPattern[dmap & 7];
+                const uint32_t unit = HdmaUnit[dmap & 7];
+                const uint32_t b_base = 0x2100u + bbad;
+                const bool indirect = (dmap & 0x40) != 0;
                 // Direct entries hold their data in the table, indirect ones at the pointer;
                 // either address steps within its bank.
                 const uint32_t bank =
                     static_cast<uint32_t>(indirect ? ch[reg::dma::Dasb] : ch[reg::dma::A1b]) << 16;
                 uint16_t data = LoadLe16(ch + (indirect ? reg::dma::Das : reg::dma::A2a));
-                for (uint32_t i = 0; i < HdmaUnit[pattern]; ++i) {
+                for (uint32_t i = 0; i < unit; ++i) {
                     const uint8_t byte = ReadDmaSource(bank | data);
                     data = static_cast<uint16_t>(data + 1);
-                    WriteBBus((0x2100u + bbad + DmaPattern[pattern][i]) & 0xFFFF, byte);
-                    cost += ByteClocks;
+                    WriteBBus((b_base + offsets[i]) & 0xFFFF, byte);
                 }
+                cost += static_cast<int32_t>(unit) * ByteClocks;
                 if (indirect)
                     SetIndirectAddress(ch, state, data);
                 else
