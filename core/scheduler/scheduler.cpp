@@ -240,7 +240,7 @@ void Scheduler::RunFrame() {
     for (;;) {
         ComputeNextEvent();
         m_inside_instruction = true;
-        m_repeats_halts = true;
+        m_repeats_halts = m_takes_halts_at_once;
         while (m_time < m_next_time && !m_frame_done) {
             MainCpu::Step();
             const int32_t clocks = static_cast<int32_t>(MainCpu::TakeRunningClocks());

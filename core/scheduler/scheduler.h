@@ -145,6 +145,9 @@ protected:
     bool m_irq_pending = false;
     bool m_inside_instruction = false;
     bool m_repeats_halts = false; // inside RunFrame's loop of main-CPU instructions
+    // Whether RunFrame takes a halted CPU's repeats at once; a frame loop that steps every
+    // repeat through the interpreter, the reference for that shortcut, clears it.
+    bool m_takes_halts_at_once = true;
     // Inside RepeatHaltedInstruction: the wait's start, its repeat's length (0 outside a wait)
     // and how far the sound CPU had run when its running step began, in main-CPU time.
     int32_t m_wait_start = 0;

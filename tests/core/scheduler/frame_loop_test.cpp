@@ -6,12 +6,11 @@
 #include "core/machine/machine.h"
 #include "core/scheduler/scheduler.h"
 #include "tests/support/quiet_host.h"
+#include "tests/support/rom_file.h"
 #include "tests/support/synthetic_image.h"
 
 #include <cstring>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -150,26 +149,10 @@ TEST(FrameLoop, WaiWakesOnTheSameClockAsSteppingWould) {
 // through the interpreter and the sound CPU catches up after each, as in the loop's own rule.
 class SteppingScheduler final : public Scheduler {
 public:
-    using Scheduler::Scheduler;
-    void RunFrame() override {
-        m_frame_done = false;
-        for (;;) {
-            ComputeNextEvent();
-            m_inside_instruction = true;
-            while (m_time < m_next_time && !m_frame_done) {
-                MainCpu::Step();
-                const int32_t clocks = static_cast<int32_t>(MainCpu::TakeRunningClocks());
-                m_time += clocks;
-                m_apu_debt += clocks;
-                while (m_apu_debt > 0)
-                    m_apu_debt -= static_cast<int32_t>(m_spc->Step());
-            }
-            m_inside_instruction = false;
-            if (m_frame_done || HandleEvent() == 1) {
-                ComputeNextEvent();
-                return;
-            }
-        }
+    SteppingScheduler(CpuCore* cpu, apu::SpcCore* spc, ppu::PpuRenderer* ppu, Mapper* board,
+                      Console* console)
+        : Scheduler(cpu, spc, ppu, board, console) {
+        m_takes_halts_at_once = false;
     }
 };
 
@@ -349,11 +332,6 @@ TEST(FrameLoop, HaltedWaitsMatchSteppingThem) {
     }
 }
 
-std::vector<uint8_t> ReadRom(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {});
-}
-
 // The same over test ROMs that wait in WAI for other reasons, with their own sound programs.
 TEST(FrameLoop, HaltedWaitsOfTestRomsMatchSteppingThem) {
 #ifndef VORLAN_TEST_ROMS_DIR
@@ -372,7 +350,8 @@ TEST(FrameLoop, HaltedWaitsOfTestRomsMatchSteppingThem) {
         {"demo.sfc", 20, "a game-like frame: NMI waits, HDMA and music"},
     };
     for (const Case& c : cases) {
-        const std::vector<uint8_t> rom = ReadRom(std::string(VORLAN_TEST_ROMS_DIR) + "/" + c.rom);
+        const std::vector<uint8_t> rom =
+            tests::ReadRomFile(std::string(VORLAN_TEST_ROMS_DIR) + "/" + c.rom);
         ASSERT_FALSE(rom.empty()) << c.rom << " is missing";
         (void)ExpectHaltedWaitsMatchStepping(rom, c.frames, c.why, [](Machine&) {});
     }
