@@ -8,6 +8,8 @@
 #include "core/memory/little_endian.h"
 #include "core/scheduler/scheduler.h"
 
+#include <bit>
+
 namespace vorlan::core {
 namespace {
 constexpr int32_t ByteClocks = 8;
@@ -70,7 +72,11 @@ inline void Console::WriteBBus(uint32_t address, uint8_t value) {
         return;
     }
     CatchUpScheduler();
-    WriteRegister(address, value);
+    // A pattern's offset can carry the address past $21FF.
+    if ((address & 0xFF00) == 0x2100)
+        WriteBBusRegister(address, value);
+    else
+        WriteRegister(address, value);
 }
 
 uint8_t Console::ReadDmaSourceIo(uint32_t address) {
@@ -272,17 +278,16 @@ void Console::InitHdma() {
 void Console::RunHdmaLine() {
     if (m_scheduler == nullptr || m_regs[reg::Hdmaen] == 0)
         return;
-    uint8_t used = 0;
-    for (uint32_t channel = 0; channel < HdmaChannelCount; ++channel) {
-        if (HdmaState(channel)[hdma::Active] && IsHdmaEnabled(channel))
-            used |= static_cast<uint8_t>(1u << channel);
-    }
+    uint32_t active = 0;
+    for (uint32_t channel = 0; channel < HdmaChannelCount; ++channel)
+        active |= (HdmaState(channel)[hdma::Active] != 0 ? 1u : 0u) << channel;
+    const uint8_t used = static_cast<uint8_t>(active & m_regs[reg::Hdmaen]);
     m_general_dma_channels &= static_cast<uint8_t>(~used);
     int32_t cost = HdmaOverheadClocks;
     m_scheduler->Hold(HoldSource::HdmaLine);
-    for (uint32_t channel = 0; channel < HdmaChannelCount; ++channel) {
-        if ((used & (1u << channel)) == 0)
-            continue;
+    // The used channels in order, lowest first.
+    for (uint32_t left = used; left != 0; left &= left - 1) {
+        const uint32_t channel = static_cast<uint32_t>(std::countr_zero(left));
         cost += ByteClocks;
         uint8_t* ch = DmaChannel(channel);
         uint8_t* state = HdmaState(channel);

@@ -122,10 +122,24 @@ void Scheduler::ComputeNextEvent() {
         event = SchedulerEvent::EndOfLine;
         when = line + LineLength();
     }
+    // Interrupts ask the CPU about its lines; out of line, so that the common case calls nothing.
+    if (m_irq_pending || m_nmi_pending ||
+        (!m_hirq_done && IsHirqWantedOn(m_console->Registers(), m_console->VCounter())))
+        [[unlikely]]
+        ChooseInterruptEvent(event, when);
+    if (!m_refresh_done && line + RefreshClock < when) {
+        event = SchedulerEvent::Refresh;
+        when = line + RefreshClock;
+    }
+    m_next_event = event;
+    m_next_time = when;
+}
+
+void Scheduler::ChooseInterruptEvent(SchedulerEvent& event, int32_t& when) const {
     if (!m_hirq_done && !m_irq_pending &&
         IsHirqWantedOn(m_console->Registers(), m_console->VCounter()) &&
         !m_cpu->IsLineAsserted(IrqLine)) {
-        const int32_t t = line + HirqPosition();
+        const int32_t t = m_line_start + HirqPosition();
         if (when >= t) { // the H-IRQ wins ties
             event = SchedulerEvent::Hirq;
             when = t;
@@ -142,12 +156,6 @@ void Scheduler::ComputeNextEvent() {
             when = m_nmi_time + delay;
         }
     }
-    if (!m_refresh_done && line + RefreshClock < when) {
-        event = SchedulerEvent::Refresh;
-        when = line + RefreshClock;
-    }
-    m_next_event = event;
-    m_next_time = when;
 }
 
 void Scheduler::AddClocks(int32_t clocks, bool sync) {
@@ -155,7 +163,7 @@ void Scheduler::AddClocks(int32_t clocks, bool sync) {
         return;
     m_time += clocks;
     m_apu_debt += clocks;
-    if (sync)
+    if (sync && IsEventDue())
         CatchUp();
 }
 

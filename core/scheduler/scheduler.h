@@ -126,6 +126,8 @@ public:
 
 protected:
     int32_t HirqPosition() const;
+    // ComputeNextEvent's H-IRQ and deliveries, each replacing `event` and `when` when earlier.
+    void ChooseInterruptEvent(SchedulerEvent& event, int32_t& when) const;
     // The time of a port access: Now(), or inside a halted wait the end of the repeat in which
     // the sound CPU's running step falls.
     int32_t PortNow() const;
