@@ -3,6 +3,7 @@
 #include "core/console/console.h"
 
 #include "core/board/mapper.h"
+#include "core/console/private/scheduler_catch_up.h"
 #include "core/console/private/state_checks.h"
 #include "core/cpu/cpu_core.h"
 #include "core/scheduler/scheduler.h"
@@ -130,8 +131,7 @@ uint8_t Console::ReadIo(uint32_t address) {
     case PageKind::BoardAlt:
         return m_board != nullptr ? m_board->Read(address) : OpenBus();
     case PageKind::Io:
-        if (m_scheduler != nullptr)
-            m_scheduler->CatchUp();
+        CatchUpScheduler();
         return ReadRegister(address);
     case PageKind::Wram:
         if (MemoryMap::read_base[page] != nullptr)
@@ -157,8 +157,7 @@ void Console::WriteIo(uint32_t address, uint8_t value) {
             m_board->Write(address, value);
         return;
     case PageKind::Io:
-        if (m_scheduler != nullptr)
-            m_scheduler->CatchUp();
+        CatchUpScheduler();
         WriteRegister(address, value);
         return;
     case PageKind::Wram:

@@ -77,7 +77,12 @@ public:
     void RunHdmaLine();
     void ReloadHdmaChannel(uint32_t channel);
     // The A-bus read of DMA: B-bus and DMA registers answer open bus.
-    uint8_t ReadDmaSource(uint32_t address);
+    uint8_t ReadDmaSource(uint32_t address) {
+        address &= 0xFFFFFF;
+        if (const uint8_t* base = MemoryMap::read_base[MemoryMap::PageOf(address)])
+            return base[address & 0xFFFF];
+        return ReadDmaSourceIo(address);
+    }
     uint16_t ReadDmaWord(uint32_t address);
     void WriteDmaRegister(uint32_t address, uint8_t value);
 
@@ -135,6 +140,10 @@ private:
     bool IsLoadableChunk(uint32_t index, const StateBlock& block) const;
     uint8_t ReadRegister(uint32_t address);
     void WriteRegister(uint32_t address, uint8_t value);
+    // WriteRegister for $2100-$21FF, and for the rest: the CPU's own registers at
+    // $4016-$437F, other addresses to the board.
+    void WriteBBusRegister(uint32_t address, uint8_t value);
+    void WriteCpuRegister(uint32_t address, uint8_t value);
     uint8_t ReadDmaRegister(uint32_t address) const;
     void LatchCounters();
     uint8_t ReadOamData();
@@ -151,6 +160,10 @@ private:
     void FetchHdmaEntry(uint32_t channel);
     // A DMA or HDMA write to a B-bus address, with a scheduler present.
     void WriteBBus(uint32_t address, uint8_t value);
+    // ReadDmaSource for a page without a host pointer.
+    uint8_t ReadDmaSourceIo(uint32_t address);
+    // The scheduler's catch-up before an I/O register access (private/scheduler_catch_up.h).
+    void CatchUpScheduler();
     bool IsMultitap() const;
     int32_t ControllerType() const;
     uint8_t* HdmaState(uint32_t channel) { return m_hdma_states.data() + channel * HdmaStateBytes; }

@@ -6,6 +6,8 @@
 #include "core/scheduler/scheduler.h"
 #include "ppu/ppu_observer.h"
 
+#include <array>
+
 namespace vorlan::core {
 void Console::WriteOamData(uint8_t value) {
     const uint16_t address = m_latches.Get16(latch::OamWriteAddress);
@@ -106,48 +108,84 @@ void Console::WriteNmitimen(uint8_t value) {
     m_scheduler->ComputeNextEvent();
 }
 
-void Console::WriteRegister(uint32_t address, uint8_t value) {
+namespace {
+// What a write to $21xx does, by the address's low byte.
+enum class BBusWrite : uint8_t {
+    Inidisp,
+    Obsel,
+    OamAddress,
+    OamData,
+    BgSettings, // BGMODE to BG34NBA: stored as written
+    Scroll,
+    Vmain,
+    VramAddressLow,
+    VramAddressHigh,
+    VramDataLow,
+    VramDataHigh,
+    M7sel,
+    Mode7Matrix,
+    Cgadd,
+    Cgdata,
+    WindowSettings, // W12SEL to CGADSUB: stored as written
+    Coldata,
+    Setini,
+    ReadOnly, // $2134-$213F
+    ApuPort,  // $2140-$217F, four ports mirrored
+    WramData,
+    WramAddress,
+    Board, // $2184-$21FF
+};
+
+constexpr std::array<BBusWrite, 256> MakeBBusWrites() {
+    std::array<BBusWrite, 256> writes{};
+    auto fill = [&](uint32_t first, uint32_t last, BBusWrite write) {
+        for (uint32_t i = first; i <= last; ++i)
+            writes[i] = write;
+    };
+    fill(0x00, 0x00, BBusWrite::Inidisp);
+    fill(0x01, 0x01, BBusWrite::Obsel);
+    fill(0x02, 0x03, BBusWrite::OamAddress);
+    fill(0x04, 0x04, BBusWrite::OamData);
+    fill(0x05, 0x0C, BBusWrite::BgSettings);
+    fill(0x0D, 0x14, BBusWrite::Scroll);
+    fill(0x15, 0x15, BBusWrite::Vmain);
+    fill(0x16, 0x16, BBusWrite::VramAddressLow);
+    fill(0x17, 0x17, BBusWrite::VramAddressHigh);
+    fill(0x18, 0x18, BBusWrite::VramDataLow);
+    fill(0x19, 0x19, BBusWrite::VramDataHigh);
+    fill(0x1A, 0x1A, BBusWrite::M7sel);
+    fill(0x1B, 0x20, BBusWrite::Mode7Matrix);
+    fill(0x21, 0x21, BBusWrite::Cgadd);
+    fill(0x22, 0x22, BBusWrite::Cgdata);
+    fill(0x23, 0x31, BBusWrite::WindowSettings);
+    fill(0x32, 0x32, BBusWrite::Coldata);
+    fill(0x33, 0x33, BBusWrite::Setini);
+    fill(0x34, 0x3F, BBusWrite::ReadOnly);
+    fill(0x40, 0x7F, BBusWrite::ApuPort);
+    fill(0x80, 0x80, BBusWrite::WramData);
+    fill(0x81, 0x83, BBusWrite::WramAddress);
+    fill(0x84, 0xFF, BBusWrite::Board);
+    return writes;
+}
+constexpr std::array<BBusWrite, 256> BBusWrites = MakeBBusWrites();
+} // namespace
+
+// One table lookup for the registers that DMA and HDMA write most; the renderer hears of every
+// write first.
+void Console::WriteBBusRegister(uint32_t address, uint8_t value) {
     const uint32_t low = address & 0xFFFF;
-    if (low >= 0x2100 && low <= 0x21FF && m_observer != nullptr)
+    if (m_observer != nullptr)
         m_observer->OnRegisterWrite(static_cast<uint16_t>(low), value);
-    if (low >= 0x2105 && low <= 0x210C) {
-        m_regs[reg::Bgmode + (low - 0x2105)] = value;
-        return;
-    }
-    if (low >= 0x210D && low <= 0x2114) {
-        WriteScroll(low, value);
-        return;
-    }
-    if (low >= 0x211B && low <= 0x2120) {
-        WriteMode7Matrix(low, value);
-        return;
-    }
-    if (low >= 0x2123 && low <= 0x2131) {
-        m_regs[reg::W12sel + (low - 0x2123)] = value;
-        return;
-    }
-    if (low >= 0x2134 && low <= 0x213F)
-        return;
-    if (low >= 0x2140 && low <= 0x217F) {
-        if (m_scheduler != nullptr)
-            m_scheduler->WritePort(0, low & 3, value);
-        return;
-    }
-    if (low >= 0x4300 && low <= 0x437F) {
-        WriteDmaRegister(low, value);
-        return;
-    }
-    switch (low) {
-    case 0x2100:
+    switch (BBusWrites[low & 0xFF]) {
+    case BBusWrite::Inidisp:
         if ((m_regs[reg::Inidisp] & 0x80) != 0 && (value & 0x80) == 0) {
             m_latches.Set16(latch::OamWriteAddress, m_regs.Get16(reg::OamAddress));
             m_latches[latch::OamFlipFlop] = 0;
         }
         m_regs[reg::Inidisp] = value;
         return;
-    case 0x2101: m_regs[reg::Obsel] = value; return;
-    case 0x2102:
-    case 0x2103: {
+    case BBusWrite::Obsel: m_regs[reg::Obsel] = value; return;
+    case BBusWrite::OamAddress: {
         uint16_t oamadd = m_regs.Get16(reg::OamAddress);
         if (low == 0x2102)
             oamadd = static_cast<uint16_t>((oamadd & 0x100) | value);
@@ -158,39 +196,43 @@ void Console::WriteRegister(uint32_t address, uint8_t value) {
         m_latches[latch::OamFlipFlop] = 0;
         return;
     }
-    case 0x2104: WriteOamData(value); return;
-    case 0x2115: m_regs[reg::Vmain] = value; return;
-    case 0x2116:
+    case BBusWrite::OamData: WriteOamData(value); return;
+    case BBusWrite::BgSettings: m_regs[reg::Bgmode + (low - 0x2105)] = value; return;
+    case BBusWrite::Scroll: WriteScroll(low, value); return;
+    case BBusWrite::Vmain: m_regs[reg::Vmain] = value; return;
+    case BBusWrite::VramAddressLow:
         m_regs[reg::Vmadd] = value;
         m_latches[latch::VramAddressSet] = 1;
         return;
-    case 0x2117:
+    case BBusWrite::VramAddressHigh:
         m_regs[reg::Vmadd + 1] = value;
         m_latches[latch::VramAddressSet] = 1;
         return;
-    case 0x2118: WriteVramData(false, value); return;
-    case 0x2119: WriteVramData(true, value); return;
-    case 0x211A: m_regs[reg::M7sel] = value; return;
-    case 0x2121:
+    case BBusWrite::VramDataLow: WriteVramData(false, value); return;
+    case BBusWrite::VramDataHigh: WriteVramData(true, value); return;
+    case BBusWrite::M7sel: m_regs[reg::M7sel] = value; return;
+    case BBusWrite::Mode7Matrix: WriteMode7Matrix(low, value); return;
+    case BBusWrite::Cgadd:
         m_regs[reg::Cgadd] = value;
         m_latches[latch::CgramFlipFlop] = 0;
         return;
-    case 0x2122:
+    case BBusWrite::Cgdata: {
         if (m_latches[latch::CgramFlipFlop] == 0) {
             m_latches.Set32(latch::CgramLowLatch, value);
             m_latches[latch::CgramFlipFlop] = 1;
             return;
-        } else {
-            const uint8_t cgadd = m_regs[reg::Cgadd];
-            const uint16_t colour =
-                static_cast<uint16_t>(((value << 8) | m_latches[latch::CgramLowLatch]) & 0x7FFF);
-            m_cgram[cgadd * 2u] = static_cast<uint8_t>(colour);
-            m_cgram[cgadd * 2u + 1] = static_cast<uint8_t>(colour >> 8);
-            m_regs[reg::Cgadd] = static_cast<uint8_t>(cgadd + 1);
-            m_latches[latch::CgramFlipFlop] = 0;
-            return;
         }
-    case 0x2132: {
+        const uint8_t cgadd = m_regs[reg::Cgadd];
+        const uint16_t colour =
+            static_cast<uint16_t>(((value << 8) | m_latches[latch::CgramLowLatch]) & 0x7FFF);
+        m_cgram[cgadd * 2u] = static_cast<uint8_t>(colour);
+        m_cgram[cgadd * 2u + 1] = static_cast<uint8_t>(colour >> 8);
+        m_regs[reg::Cgadd] = static_cast<uint8_t>(cgadd + 1);
+        m_latches[latch::CgramFlipFlop] = 0;
+        return;
+    }
+    case BBusWrite::WindowSettings: m_regs[reg::W12sel + (low - 0x2123)] = value; return;
+    case BBusWrite::Coldata: {
         uint32_t fixed = m_latches.Get32(latch::FixedColour);
         const uint32_t intensity = value & 0x1F;
         if (value & 0x80)
@@ -203,20 +245,23 @@ void Console::WriteRegister(uint32_t address, uint8_t value) {
         m_regs[reg::Coldata] = value;
         return;
     }
-    case 0x2133:
+    case BBusWrite::Setini:
         m_regs[reg::Setini] = value;
         m_latches.Set32(latch::VblankStartLine, (value & 4) ? 240 : 225);
         m_latches.Set32(latch::FirstRenderedLine, 0);
         return;
-    case 0x2180: {
+    case BBusWrite::ReadOnly: return;
+    case BBusWrite::ApuPort:
+        if (m_scheduler != nullptr)
+            m_scheduler->WritePort(0, low & 3, value);
+        return;
+    case BBusWrite::WramData: {
         const uint32_t at = m_latches.Get32(latch::WramPortAddress) & 0x1FFFF;
         m_wram[at] = value;
         m_latches.Set32(latch::WramPortAddress, (at + 1) & 0x1FFFF);
         return;
     }
-    case 0x2181:
-    case 0x2182:
-    case 0x2183: {
+    case BBusWrite::WramAddress: {
         uint32_t at = m_latches.Get32(latch::WramPortAddress);
         const uint32_t shift = (low - 0x2181) * 8;
         const uint32_t mask = low == 0x2183 ? 0x10000u : (0xFFu << shift);
@@ -227,6 +272,29 @@ void Console::WriteRegister(uint32_t address, uint8_t value) {
         m_regs.Set32(reg::Wmadd, at);
         return;
     }
+    case BBusWrite::Board:
+        if (m_board != nullptr)
+            m_board->Write(address, value);
+        return;
+    }
+}
+
+// Both halves are tail calls, so the B-bus writes that DMA and HDMA make pay for no frame here.
+void Console::WriteRegister(uint32_t address, uint8_t value) {
+    if ((address & 0xFF00) == 0x2100) {
+        WriteBBusRegister(address, value);
+        return;
+    }
+    WriteCpuRegister(address, value);
+}
+
+void Console::WriteCpuRegister(uint32_t address, uint8_t value) {
+    const uint32_t low = address & 0xFFFF;
+    if (low >= 0x4300 && low <= 0x437F) {
+        WriteDmaRegister(low, value);
+        return;
+    }
+    switch (low) {
     case 0x4016:
         if ((m_latches[latch::Last4016] & 1) != 0 && (value & 1) == 0) {
             m_latches.Set32(latch::Port1Counter, 0);

@@ -3,9 +3,12 @@
 // delivery while they run.
 #include "core/board/mapper.h"
 #include "core/console/console.h"
+#include "core/console/private/scheduler_catch_up.h"
 #include "core/cpu/cpu_core.h"
 #include "core/memory/little_endian.h"
 #include "core/scheduler/scheduler.h"
+
+#include <bit>
 
 namespace vorlan::core {
 namespace {
@@ -63,21 +66,21 @@ void SetIndirectAddress(uint8_t* ch, uint8_t* state, uint16_t address) {
 
 // Every B-bus address lies on the page of $2100 in bank 0, which only a board could map away
 // from the registers: as a rule the write goes straight to them, without the page dispatch.
-void Console::WriteBBus(uint32_t address, uint8_t value) {
+inline void Console::WriteBBus(uint32_t address, uint8_t value) {
     if (MemoryMap::write_kind[MemoryMap::PageOf(0x2100)] != PageKind::Io) {
         WriteIo(address, value);
         return;
     }
-    m_scheduler->CatchUp();
-    WriteRegister(address, value);
+    CatchUpScheduler();
+    // A pattern's offset can carry the address past $21FF.
+    if ((address & 0xFF00) == 0x2100)
+        WriteBBusRegister(address, value);
+    else
+        WriteRegister(address, value);
 }
 
-uint8_t Console::ReadDmaSource(uint32_t address) {
-    address &= 0xFFFFFF;
-    const uint32_t page = MemoryMap::PageOf(address);
-    if (const uint8_t* base = MemoryMap::read_base[page])
-        return base[address & 0xFFFF];
-    if (IsBusRegister(MemoryMap::read_kind[page], address))
+uint8_t Console::ReadDmaSourceIo(uint32_t address) {
+    if (IsBusRegister(MemoryMap::read_kind[MemoryMap::PageOf(address)], address))
         return OpenBus();
     return ReadIo(address);
 }
@@ -275,17 +278,16 @@ void Console::InitHdma() {
 void Console::RunHdmaLine() {
     if (m_scheduler == nullptr || m_regs[reg::Hdmaen] == 0)
         return;
-    uint8_t used = 0;
-    for (uint32_t channel = 0; channel < HdmaChannelCount; ++channel) {
-        if (HdmaState(channel)[hdma::Active] && IsHdmaEnabled(channel))
-            used |= static_cast<uint8_t>(1u << channel);
-    }
+    uint32_t active = 0;
+    for (uint32_t channel = 0; channel < HdmaChannelCount; ++channel)
+        active |= (HdmaState(channel)[hdma::Active] != 0 ? 1u : 0u) << channel;
+    const uint8_t used = static_cast<uint8_t>(active & m_regs[reg::Hdmaen]);
     m_general_dma_channels &= static_cast<uint8_t>(~used);
     int32_t cost = HdmaOverheadClocks;
     m_scheduler->Hold(HoldSource::HdmaLine);
-    for (uint32_t channel = 0; channel < HdmaChannelCount; ++channel) {
-        if ((used & (1u << channel)) == 0)
-            continue;
+    // The used channels in order, lowest first.
+    for (uint32_t left = used; left != 0; left &= left - 1) {
+        const uint32_t channel = static_cast<uint32_t>(std::countr_zero(left));
         cost += ByteClocks;
         uint8_t* ch = DmaChannel(channel);
         uint8_t* state = HdmaState(channel);
@@ -296,19 +298,22 @@ void Console::RunHdmaLine() {
             // HDMA never writes the WRAM data port. VRAM data goes through the port, which
             // drops what is written outside blank as it does for the CPU.
             if (bbad != (WramPortBAddress & 0xFF)) {
-                const uint32_t pattern = ch[reg::dma::Dmap] & 7;
-                const bool indirect = (ch[reg::dma::Dmap] & 0x40) != 0;
+                const uint8_t dmap = ch[reg::dma::Dmap];
+                const uint8_t* offsets = DmaPattern[dmap & 7];
+                const uint32_t unit = HdmaUnit[dmap & 7];
+                const uint32_t b_base = 0x2100u + bbad;
+                const bool indirect = (dmap & 0x40) != 0;
                 // Direct entries hold their data in the table, indirect ones at the pointer;
                 // either address steps within its bank.
                 const uint32_t bank =
                     static_cast<uint32_t>(indirect ? ch[reg::dma::Dasb] : ch[reg::dma::A1b]) << 16;
                 uint16_t data = LoadLe16(ch + (indirect ? reg::dma::Das : reg::dma::A2a));
-                for (uint32_t i = 0; i < HdmaUnit[pattern]; ++i) {
+                for (uint32_t i = 0; i < unit; ++i) {
                     const uint8_t byte = ReadDmaSource(bank | data);
                     data = static_cast<uint16_t>(data + 1);
-                    WriteBBus((0x2100u + bbad + DmaPattern[pattern][i]) & 0xFFFF, byte);
-                    cost += ByteClocks;
+                    WriteBBus((b_base + offsets[i]) & 0xFFFF, byte);
                 }
+                cost += static_cast<int32_t>(unit) * ByteClocks;
                 if (indirect)
                     SetIndirectAddress(ch, state, data);
                 else

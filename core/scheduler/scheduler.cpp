@@ -16,6 +16,12 @@ namespace {
 uint32_t IrqMode(const RegisterBlock& regs) {
     return (regs[reg::Nmitimen] >> 4) & 3;
 }
+
+// Whether NMITIMEN and VTIME ask for an H-IRQ on line `v`.
+bool IsHirqWantedOn(const RegisterBlock& regs, uint16_t v) {
+    const uint32_t mode = IrqMode(regs);
+    return mode == 1 || (mode == 3 && v == regs.Get16(reg::Vtime));
+}
 } // namespace
 
 Scheduler::Scheduler(CpuCore* cpu, apu::SpcCore* spc, ppu::PpuRenderer* ppu, Mapper* board,
@@ -29,6 +35,7 @@ void Scheduler::Reset() {
     m_line_start = 0;
     m_nmi_pending = m_nmi_deferred = m_irq_deferred = m_irq_pending = false;
     m_inside_instruction = m_repeats_halts = false;
+    m_wait_start = m_wait_repeat_clocks = m_wait_sound_position = 0;
     m_frame_done = false;
     m_irq_sources = 0;
     m_irq_time = m_nmi_time = 0;
@@ -48,10 +55,6 @@ void Scheduler::Reset() {
     m_apu_to_cpu_pending.fill(false);
 }
 
-int32_t Scheduler::Now() const {
-    return m_inside_instruction ? m_time + static_cast<int32_t>(MainCpu::RunningClocks()) : m_time;
-}
-
 int32_t Scheduler::LineLength() const {
     const bool field = (m_console->Registers()[reg::Stat78] & 0x80) != 0;
     return field && m_console->VCounter() == 240 ? ShortLineClocks : LineClocks;
@@ -67,9 +70,7 @@ int32_t Scheduler::HirqPosition() const {
 }
 
 bool Scheduler::IsHirqWanted() const {
-    const RegisterBlock& regs = m_console->Registers();
-    const uint32_t mode = IrqMode(regs);
-    return mode == 1 || (mode == 3 && m_console->VCounter() == regs.Get16(reg::Vtime));
+    return IsHirqWantedOn(m_console->Registers(), m_console->VCounter());
 }
 
 void Scheduler::Hold(HoldSource source) {
@@ -97,26 +98,47 @@ void Scheduler::Release(HoldSource source) {
     }
 }
 
+// The fixed events of the line fall at distinct clocks in the order H-blank end, render,
+// refresh, H-blank start, HDMA and end of line, so the earliest one still to come is the first
+// whose condition holds. The refresh is left to the end: a delivery due on its clock comes first.
 void Scheduler::ComputeNextEvent() {
-    const int32_t now = Now();
+    const int32_t line = m_line_start;
     const uint8_t hblank = m_console->Latches()[latch::HblankFlag];
-    SchedulerEvent event = SchedulerEvent::EndOfLine;
-    int32_t when = m_line_start + LineLength();
-    auto earlier = [&](SchedulerEvent e, int32_t t) {
-        if (t < when) {
-            event = e;
-            when = t;
-        }
-    };
-    if (hblank != 0 && now < m_line_start + HblankStartClock)
-        earlier(SchedulerEvent::HblankEnd, m_line_start + HblankEndClock);
-    if (hblank == 0)
-        earlier(SchedulerEvent::HblankStart, m_line_start + HblankStartClock);
-    if (!m_render_done)
-        earlier(SchedulerEvent::RenderLine, m_line_start + RenderLineClock);
-    if (!m_hdma_done)
-        earlier(SchedulerEvent::HdmaLine, m_line_start + HdmaLineClock);
-    if (!m_hirq_done && !m_irq_pending && IsHirqWanted() && !m_cpu->IsLineAsserted(IrqLine)) {
+    SchedulerEvent event;
+    int32_t when;
+    if (hblank != 0 && Now() < line + HblankStartClock) {
+        event = SchedulerEvent::HblankEnd;
+        when = line + HblankEndClock;
+    } else if (!m_render_done) {
+        event = SchedulerEvent::RenderLine;
+        when = line + RenderLineClock;
+    } else if (hblank == 0) {
+        event = SchedulerEvent::HblankStart;
+        when = line + HblankStartClock;
+    } else if (!m_hdma_done) {
+        event = SchedulerEvent::HdmaLine;
+        when = line + HdmaLineClock;
+    } else {
+        event = SchedulerEvent::EndOfLine;
+        when = line + LineLength();
+    }
+    // Interrupts ask the CPU about its lines; out of line, so that the common case calls nothing.
+    if (m_irq_pending || m_nmi_pending ||
+        (!m_hirq_done && IsHirqWantedOn(m_console->Registers(), m_console->VCounter())))
+        [[unlikely]]
+        ChooseInterruptEvent(event, when);
+    if (!m_refresh_done && line + RefreshClock < when) {
+        event = SchedulerEvent::Refresh;
+        when = line + RefreshClock;
+    }
+    m_next_event = event;
+    m_next_time = when;
+}
+
+void Scheduler::ChooseInterruptEvent(SchedulerEvent& event, int32_t& when) const {
+    if (!m_hirq_done && !m_irq_pending &&
+        IsHirqWantedOn(m_console->Registers(), m_console->VCounter()) &&
+        !m_cpu->IsLineAsserted(IrqLine)) {
         const int32_t t = m_line_start + HirqPosition();
         if (when >= t) { // the H-IRQ wins ties
             event = SchedulerEvent::Hirq;
@@ -125,15 +147,15 @@ void Scheduler::ComputeNextEvent() {
     }
     if (m_irq_pending || m_nmi_pending) {
         const int32_t delay = m_cpu->IsWaiting() ? 0 : InterruptDelayClocks;
-        if (m_irq_pending)
-            earlier(SchedulerEvent::IrqDelivery, m_irq_time + delay);
-        if (m_nmi_pending)
-            earlier(SchedulerEvent::NmiDelivery, m_nmi_time + delay);
+        if (m_irq_pending && m_irq_time + delay < when) {
+            event = SchedulerEvent::IrqDelivery;
+            when = m_irq_time + delay;
+        }
+        if (m_nmi_pending && m_nmi_time + delay < when) {
+            event = SchedulerEvent::NmiDelivery;
+            when = m_nmi_time + delay;
+        }
     }
-    if (!m_refresh_done)
-        earlier(SchedulerEvent::Refresh, m_line_start + RefreshClock);
-    m_next_event = event;
-    m_next_time = when;
 }
 
 void Scheduler::AddClocks(int32_t clocks, bool sync) {
@@ -141,12 +163,12 @@ void Scheduler::AddClocks(int32_t clocks, bool sync) {
         return;
     m_time += clocks;
     m_apu_debt += clocks;
-    if (sync)
+    if (sync && IsEventDue())
         CatchUp();
 }
 
 void Scheduler::CatchUp() {
-    if (m_next_time > Now())
+    if (!IsEventDue())
         return;
     ComputeNextEvent();
     while (m_next_time <= Now()) {
@@ -226,7 +248,7 @@ void Scheduler::RunFrame() {
     for (;;) {
         ComputeNextEvent();
         m_inside_instruction = true;
-        m_repeats_halts = true;
+        m_repeats_halts = m_takes_halts_at_once;
         while (m_time < m_next_time && !m_frame_done) {
             MainCpu::Step();
             const int32_t clocks = static_cast<int32_t>(MainCpu::TakeRunningClocks());
@@ -252,9 +274,10 @@ void Scheduler::RunFrame() {
 }
 
 // The loop above, for an instruction that repeats at one cost: the time, the sound CPU and the
-// stop at the next event come out the same, and the loop finds nothing left to run. Repeats
-// between two steps of the sound CPU change nothing, so they are taken together; each step
-// still runs at the time of the repeat it falls in, which is what its port accesses see.
+// stop at the next event come out the same, and the loop finds nothing left to run. Each step
+// of the sound CPU falls in the first repeat that ends after the point the sound CPU has reached,
+// which is the time its port accesses see (PortNow); nothing else in a step reads the time, so
+// the steps run back to back and the time moves to the wait's end once.
 void Scheduler::RepeatHaltedInstruction() {
     if (!m_repeats_halts)
         return;
@@ -262,19 +285,27 @@ void Scheduler::RepeatHaltedInstruction() {
     if (clocks <= 0)
         return;
     const int32_t left = m_next_time - m_time;
-    int32_t repeats = left > clocks ? (left + clocks - 1) / clocks : 1;
-    do {
-        // Up to the repeat that takes the debt above zero, or the last one; mostly that is the
-        // next, which needs no division.
-        int32_t taken = 1;
-        if (m_apu_debt + clocks <= 0)
-            taken = std::min(-m_apu_debt / clocks + 1, repeats);
-        repeats -= taken;
-        m_time += taken * clocks;
-        m_apu_debt += taken * clocks;
-        while (m_apu_debt > 0)
-            m_apu_debt -= static_cast<int32_t>(m_spc->Step());
-    } while (repeats > 0);
+    const int32_t repeats = left > clocks ? (left + clocks - 1) / clocks : 1;
+    const int32_t end = m_time + repeats * clocks;
+    apu::SpcCore& spc = *m_spc;
+    int32_t position = m_time - m_apu_debt; // how far the sound CPU has run
+    m_wait_start = m_time;
+    m_wait_repeat_clocks = clocks;
+    while (position < end) {
+        m_wait_sound_position = position;
+        position += static_cast<int32_t>(spc.Step());
+    }
+    m_wait_repeat_clocks = 0;
+    m_time = end;
+    m_apu_debt = end - position;
+}
+
+int32_t Scheduler::PortNow() const {
+    if (m_wait_repeat_clocks == 0)
+        return Now();
+    const int32_t past = m_wait_sound_position - m_wait_start;
+    const int32_t repeats = past >= 0 ? past / m_wait_repeat_clocks + 1 : 1;
+    return m_wait_start + repeats * m_wait_repeat_clocks;
 }
 
 bool Scheduler::EndScanline() {
@@ -467,7 +498,7 @@ void Scheduler::RecheckIrq(int) {
 }
 
 void Scheduler::ApplyPortWrites() {
-    const int32_t now = Now();
+    const int32_t now = PortNow();
     for (uint32_t i = 0; i < 4; ++i) {
         if (m_cpu_to_apu_pending[i] && m_cpu_to_apu_times[i] < now) {
             m_console->ApuPortsOut()[i] = m_cpu_to_apu_values[i];
@@ -484,11 +515,11 @@ void Scheduler::WritePort(int side, uint32_t index, uint8_t value) {
     index &= 3;
     if (side == 0) {
         m_cpu_to_apu_values[index] = value;
-        m_cpu_to_apu_times[index] = Now();
+        m_cpu_to_apu_times[index] = PortNow();
         m_cpu_to_apu_pending[index] = true;
     } else {
         m_apu_to_cpu_values[index] = value;
-        m_apu_to_cpu_times[index] = Now();
+        m_apu_to_cpu_times[index] = PortNow();
         m_apu_to_cpu_pending[index] = true;
     }
 }

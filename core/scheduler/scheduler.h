@@ -4,6 +4,8 @@
 // main-CPU and SPC700 instructions, and keeps the four APU ports time-stamped both ways.
 #pragma once
 
+#include "core/cpu/main_bus.h"
+
 #include <array>
 #include <cstdint>
 
@@ -80,6 +82,8 @@ public:
     // Called by the main CPU's WAI or STP as it halts: inside this class's frame loop the
     // repeats of that instruction up to the next event are taken here, each followed by the
     // sound CPU's catch-up exactly as the loop would, without going through the interpreter.
+    // Meanwhile Now() stays at the wait's start; the sound CPU sees its own repeat's time
+    // through the port operations.
     void RepeatHaltedInstruction();
     virtual void OnHTimeChanged();
     virtual void OnIrqTimerWrite(uint32_t address);
@@ -98,7 +102,13 @@ public:
 
     void Reset();
     // The main CPU's time, including the clocks the running instruction has spent so far.
-    int32_t Now() const;
+    int32_t Now() const {
+        return m_inside_instruction ? m_time + static_cast<int32_t>(MainBus::regs.running_clocks)
+                                    : m_time;
+    }
+    // Whether CatchUp has an event to handle: its own first test, for the callers on the I/O
+    // and DMA paths that mostly find none.
+    bool IsEventDue() const { return m_next_time <= Now(); }
     void ScheduleIrq(int32_t time);
     void ScheduleNmi(int32_t time);
     int32_t LineLength() const;
@@ -116,6 +126,11 @@ public:
 
 protected:
     int32_t HirqPosition() const;
+    // ComputeNextEvent's H-IRQ and deliveries, each replacing `event` and `when` when earlier.
+    void ChooseInterruptEvent(SchedulerEvent& event, int32_t& when) const;
+    // The time of a port access: Now(), or inside a halted wait the end of the repeat in which
+    // the sound CPU's running step falls.
+    int32_t PortNow() const;
     void ArmIrqAtNow();
     void ArmNmiAtNow();
 
@@ -132,6 +147,14 @@ protected:
     bool m_irq_pending = false;
     bool m_inside_instruction = false;
     bool m_repeats_halts = false; // inside RunFrame's loop of main-CPU instructions
+    // Whether RunFrame takes a halted CPU's repeats at once; a frame loop that steps every
+    // repeat through the interpreter, the reference for that shortcut, clears it.
+    bool m_takes_halts_at_once = true;
+    // Inside RepeatHaltedInstruction: the wait's start, its repeat's length (0 outside a wait)
+    // and how far the sound CPU had run when its running step began, in main-CPU time.
+    int32_t m_wait_start = 0;
+    int32_t m_wait_repeat_clocks = 0;
+    int32_t m_wait_sound_position = 0;
     bool m_frame_done = false;
     uint32_t m_irq_sources = 0;
     int32_t m_irq_time = 0;

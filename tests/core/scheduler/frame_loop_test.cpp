@@ -1,13 +1,18 @@
 // Timing as a program sees it from inside the frame loop, where the main CPU runs up to the
 // next event chosen before each run and register writes change that choice.
+#include "apu/spc700/spc_core.h"
 #include "core/console/console.h"
+#include "core/cpu/main_cpu.h"
 #include "core/machine/machine.h"
+#include "core/scheduler/scheduler.h"
 #include "tests/support/quiet_host.h"
+#include "tests/support/rom_file.h"
 #include "tests/support/synthetic_image.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace vorlan::core {
@@ -138,6 +143,219 @@ TEST(FrameLoop, WaiWakesOnTheSameClockAsSteppingWould) {
         EXPECT_EQ(h, c.latched_h) << c.why;
         EXPECT_EQ(v, c.latched_v) << c.why;
     }
+}
+
+// The frame loop as it runs without the halted CPU's shortcut: every repeat of WAI or STP goes
+// through the interpreter and the sound CPU catches up after each, as in the loop's own rule.
+class SteppingScheduler final : public Scheduler {
+public:
+    SteppingScheduler(CpuCore* cpu, apu::SpcCore* spc, ppu::PpuRenderer* ppu, Mapper* board,
+                      Console* console)
+        : Scheduler(cpu, spc, ppu, board, console) {
+        m_takes_halts_at_once = false;
+    }
+};
+
+// What two runs must agree on after each frame: the times of both CPUs, the memories and the
+// ports between them.
+struct MachineSnapshot {
+    int32_t time, apu_debt, line_start;
+    uint32_t spc_clock;
+    uint16_t pc, spc_pc;
+    std::vector<uint8_t> wram, vram, oam, spc_ram, ports;
+
+    static MachineSnapshot Of(Machine& machine, const Scheduler& scheduler) {
+        Console& c = *machine.GetConsole();
+        std::vector<uint8_t> ports(c.ApuPortsIn(), c.ApuPortsIn() + 4);
+        ports.insert(ports.end(), c.ApuPortsOut(), c.ApuPortsOut() + 4);
+        return {scheduler.Time(),
+                scheduler.ApuDebt(),
+                scheduler.LineStart(),
+                machine.Spc()->Clock(),
+                machine.Cpu()->PC(),
+                machine.Spc()->Regs().pc,
+                std::vector<uint8_t>(c.Wram(), c.Wram() + WramBytes),
+                std::vector<uint8_t>(c.Vram(), c.Vram() + VramBytes),
+                std::vector<uint8_t>(c.Oam(), c.Oam() + OamBytes),
+                std::vector<uint8_t>(c.SpcRam(), c.SpcRam() + SpcRamBytes),
+                ports};
+    }
+    bool operator==(const MachineSnapshot&) const = default;
+};
+
+// The snapshots after each of `frames` frames of `rom`, through the machine's own frame loop or
+// the stepping one, with `prepare` applied after the load. The machines run one after the
+// other: the main CPU's register file and the memory map are process-wide.
+template <class Prepare>
+std::vector<MachineSnapshot> RunFrames(const std::vector<uint8_t>& rom, int frames, bool stepping,
+                                       Prepare prepare) {
+    tests::QuietHost host;
+    Machine machine(&host);
+    std::vector<MachineSnapshot> snapshots;
+    if (!machine.LoadCartridge(rom.data(), static_cast<int32_t>(rom.size()), nullptr, 0))
+        return snapshots;
+    prepare(machine);
+    // It enters itself as the console's scheduler in place of the machine's own.
+    std::unique_ptr<SteppingScheduler> stepper;
+    if (stepping)
+        stepper = std::make_unique<SteppingScheduler>(machine.Cpu(), machine.Spc(), machine.Ppu(),
+                                                      machine.GetConsole()->Board(),
+                                                      machine.GetConsole());
+    Scheduler& scheduler = stepping ? *stepper : *machine.GetScheduler();
+    for (int frame = 0; frame < frames; ++frame) {
+        scheduler.RunFrame();
+        snapshots.push_back(MachineSnapshot::Of(machine, scheduler));
+    }
+    return snapshots;
+}
+
+// Compares the two runs frame by frame; gives the last frame's snapshot of the machine's own loop.
+template <class Prepare>
+MachineSnapshot ExpectHaltedWaitsMatchStepping(const std::vector<uint8_t>& rom, int frames,
+                                               const char* why, Prepare prepare) {
+    const std::vector<MachineSnapshot> fast = RunFrames(rom, frames, false, prepare);
+    const std::vector<MachineSnapshot> stepped = RunFrames(rom, frames, true, prepare);
+    EXPECT_EQ(fast.size(), static_cast<size_t>(frames)) << why;
+    EXPECT_EQ(stepped.size(), fast.size()) << why;
+    if (fast.size() != static_cast<size_t>(frames) || stepped.size() != fast.size())
+        return {};
+    for (int frame = 0; frame < frames; ++frame) {
+        const MachineSnapshot& a = fast[frame];
+        const MachineSnapshot& b = stepped[frame];
+        EXPECT_TRUE(a == b) << why << ": frame " << frame << ", time " << a.time << " against "
+                            << b.time << ", sound clock " << a.spc_clock << " against "
+                            << b.spc_clock << ", WRAM " << (a.wram == b.wram ? "same" : "differs")
+                            << ", sound RAM " << (a.spc_ram == b.spc_ram ? "same" : "differs")
+                            << ", ports " << (a.ports == b.ports ? "same" : "differ");
+        if (a != b)
+            break;
+    }
+    return fast.back();
+}
+
+// Waits in WAI with I set for the H-IRQ at H = `h` on every line and for the NMI, while HDMA
+// writes COLDATA on every line. After each wake it logs the sound CPU's ports 1 and 3 and the
+// latched H into WRAM $7E1000 on, writes its log index to port 0, acknowledges the IRQ and runs
+// a general DMA of 32 bytes to OAM.
+std::vector<uint8_t> WaitingRom(uint16_t h) {
+    const uint8_t h_low = static_cast<uint8_t>(h);
+    const uint8_t h_high = static_cast<uint8_t>(h >> 8);
+    std::vector<uint8_t> code = {
+        0x78,               // SEI
+        0x18, 0xFB,         // CLC; XCE
+        0xC2, 0x10,         // REP #$10: X 16-bit
+        0xA2, 0x00,   0x00, // LDX #0
+        0x9C, 0x00,   0x43, // STZ $4300: HDMA channel 0, one register
+        0xA9, 0x32,         // LDA #$32
+        0x8D, 0x01,   0x43, // STA $4301: to COLDATA
+        0x9C, 0x02,   0x43, // STZ $4302
+        0xA9, 0x90,         // LDA #$90
+        0x8D, 0x03,   0x43, // STA $4303: the table at $9000 is all $EA: repeat entries
+        0x9C, 0x04,   0x43, // STZ $4304
+        0xA9, 0x01,         // LDA #1
+        0x8D, 0x0C,   0x42, // STA $420C
+        0x9C, 0x10,   0x43, // STZ $4310: DMA channel 1, one register
+        0xA9, 0x04,         // LDA #4
+        0x8D, 0x11,   0x43, // STA $4311: to OAM data
+        0x9C, 0x12,   0x43, // STZ $4312
+        0xA9, 0x90,         // LDA #$90
+        0x8D, 0x13,   0x43, // STA $4313
+        0x9C, 0x14,   0x43, // STZ $4314
+        0xA9, h_low,        // LDA #h
+        0x8D, 0x07,   0x42, // STA $4207
+        0xA9, h_high,       // LDA #h >> 8
+        0x8D, 0x08,   0x42, // STA $4208
+        0xA9, 0x90,         // LDA #$90
+        0x8D, 0x00,   0x42, // STA $4200: NMI and the H-IRQ on every line
+    };
+    const size_t loop = code.size();
+    const uint8_t body[] = {
+        0xCB,                   // WAI
+        0xAD, 0x41, 0x21,       // LDA $2141
+        0x9F, 0x00, 0x10, 0x7E, // STA $7E1000,X
+        0xAD, 0x43, 0x21,       // LDA $2143
+        0x9F, 0x01, 0x10, 0x7E, // STA $7E1001,X
+        0xAD, 0x37, 0x21,       // LDA $2137: latch H and V
+        0xAD, 0x3C, 0x21,       // LDA $213C
+        0x9F, 0x02, 0x10, 0x7E, // STA $7E1002,X
+        0x8A,                   // TXA
+        0x8D, 0x40, 0x21,       // STA $2140
+        0xAD, 0x11, 0x42,       // LDA $4211: acknowledge
+        0xE8, 0xE8, 0xE8, 0xE8, // INX x4
+        0xA9, 0x20,             // LDA #32
+        0x8D, 0x15, 0x43,       // STA $4315
+        0x9C, 0x16, 0x43,       // STZ $4316
+        0xA9, 0x02,             // LDA #2
+        0x8D, 0x0B, 0x42,       // STA $420B
+    };
+    code.insert(code.end(), body, body + sizeof body);
+    code.push_back(0x80); // BRA to the WAI
+    code.push_back(static_cast<uint8_t>(loop - (code.size() + 1)));
+    const uint16_t nmi = static_cast<uint16_t>(0x8000 + code.size());
+    code.push_back(0x40); // RTI
+    return CodeImage(code, "HALTED WAIT", nmi);
+}
+
+// The sound CPU reads port 0 and echoes it to port 1, then counts port 3 up, with every
+// instruction on a port: whether a write is seen depends on the exact time of each step.
+void RunPortEcho(Machine& machine) {
+    constexpr uint8_t Program[] = {
+        0xE4, 0xF4, // MOV A,$F4
+        0xC4, 0xF5, // MOV $F5,A
+        0xAB, 0xF7, // INC $F7
+        0x2F, 0xF8, // BRA to the start
+    };
+    std::memcpy(machine.Spc()->Ram() + 0x0200, Program, sizeof Program);
+    machine.Spc()->Regs().pc = 0x0200;
+}
+
+// The halted CPU's repeats are taken in one go, and the sound CPU's steps inside the wait run
+// back to back: the machine must come out of every frame as stepping WAI again and again leaves
+// it, with the wake by IRQ with I set and by NMI, HDMA inside the waits, a general DMA and port
+// traffic between them and frame ends inside a wait.
+TEST(FrameLoop, HaltedWaitsMatchSteppingThem) {
+    struct Case {
+        uint16_t h;
+        const char* why;
+    } cases[] = {
+        {20, "the H-IRQ before the line is rendered"},
+        {101, "an odd position: another phase of the repeats against the sound CPU's steps"},
+        {300, "the H-IRQ after the HDMA and in H-blank"},
+    };
+    for (const Case& c : cases) {
+        const MachineSnapshot last =
+            ExpectHaltedWaitsMatchStepping(WaitingRom(c.h), 4, c.why, RunPortEcho);
+        // About 262 wakes a frame, each logged in four bytes: the waits did run.
+        ASSERT_EQ(last.wram.size(), WramBytes) << c.why;
+        EXPECT_NE(last.wram[0x1000 + 4 * 1000 + 2], 0x55) << c.why;
+        EXPECT_NE(last.wram[0x1000 + 4 * 1000], last.wram[0x1000 + 4 * 1001]) << c.why;
+    }
+}
+
+// The same over test ROMs that wait in WAI for other reasons, with their own sound programs.
+TEST(FrameLoop, HaltedWaitsOfTestRomsMatchSteppingThem) {
+#ifndef VORLAN_TEST_ROMS_DIR
+    GTEST_SKIP() << "the test ROMs were not built (no cc65)";
+#else
+    struct Case {
+        const char* rom;
+        int frames;
+        const char* why;
+    } cases[] = {
+        {"bench_mode7_fog.sfc", 40, "NMI waits over eight HDMA channels, music playing"},
+        {"gsu_irq.sfc", 10, "the Super FX runs while the CPU waits for its IRQ"},
+        {"irq_edges.sfc", 10, "IRQs raised and acknowledged around the waits"},
+        {"dma_timing.sfc", 10, "general DMA and HDMA timed against waits"},
+        {"nmi_flags.sfc", 10, "NMI enable and flag edges around the waits"},
+        {"demo.sfc", 20, "a game-like frame: NMI waits, HDMA and music"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> rom =
+            tests::ReadRomFile(std::string(VORLAN_TEST_ROMS_DIR) + "/" + c.rom);
+        ASSERT_FALSE(rom.empty()) << c.rom << " is missing";
+        (void)ExpectHaltedWaitsMatchStepping(rom, c.frames, c.why, [](Machine&) {});
+    }
+#endif
 }
 
 } // namespace

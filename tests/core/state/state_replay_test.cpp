@@ -4,11 +4,10 @@
 #include "core/machine/machine.h"
 #include "core/state/state_block.h"
 #include "engine/settings/settings_block.h"
+#include "tests/support/rom_file.h"
 
 #include <cstring>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,11 +67,6 @@ uint32_t Pad1AtFrame(int frame) {
 constexpr int FramesBeforeSave = 40;
 constexpr int FramesReplayed = 30;
 
-std::vector<uint8_t> ReadRom(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {});
-}
-
 struct ChunkView {
     std::string id;
     uint32_t size;
@@ -113,7 +107,7 @@ protected:
 #ifndef VORLAN_TEST_ROMS_DIR
         GTEST_SKIP() << "the test ROMs were not built (no cc65)";
 #else
-        rom = ReadRom(std::string(VORLAN_TEST_ROMS_DIR) + "/replay.sfc");
+        rom = tests::ReadRomFile(std::string(VORLAN_TEST_ROMS_DIR) + "/replay.sfc");
         ASSERT_FALSE(rom.empty()) << "replay.sfc is missing";
 #endif
     }
