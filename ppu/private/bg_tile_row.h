@@ -63,10 +63,9 @@ template <bool Flip>
         index = Mirrored(index);
     const PixelBytes under = LoadLanes<PixelBytes>(depth);
     // Asked the other way round, which pixels keep what is there: the test of index 0 and the
-    // unsigned comparison then need no inversion.
+    // unsigned comparison then need no inversion. A row where every pixel stays is written
+    // back unchanged rather than tested for: it is rarer than the test costs.
     const PixelByteMask stays = (index == 0) | (under >= row);
-    if (IsAll(stays))
-        return;
     StoreLanes(depth, Select(std::bit_cast<PixelBytes>(stays), under, row));
     StoreLanes(line, Select(WordsOf(stays), LoadLanes<PixelWords>(line),
                             LookUpColours<Flip>(colours, indexes)));
