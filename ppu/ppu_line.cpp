@@ -179,17 +179,23 @@ void PpuRenderer::DrawBgScreens(uint32_t layer, int depth, bool hires_shape) {
 }
 
 void PpuRenderer::RenderBgLayer(uint32_t layer, int32_t line, int32_t mode) {
-    const core::RegisterBlock& regs = m_console->Registers();
     LayerContext& c = m_layers[layer];
+    // The mode 7 plane is BG1, or BG2 as EXTBG, with scrolls of its own.
+    if (mode == 7) {
+        if (layer > 1)
+            return;
+        c.bg_mode = mode;
+        c.line = line;
+        c.palette = m_cgram.data();
+        RenderMode7Layer(layer, line);
+        return;
+    }
+    const core::RegisterBlock& regs = m_console->Registers();
     c.layer = static_cast<int32_t>(layer);
     c.bg_mode = mode;
     c.line = line;
     c.palette = m_cgram.data();
-    // The mode 7 plane has scrolls of its own, and a layer the mode lacks reads none.
-    if (mode == 7) {
-        RenderMode7Layer(layer, line);
-        return;
-    }
+    // A layer the mode lacks reads no scrolls.
     const LayerSetup& setup = ModeLayers[mode][layer];
     if (setup.depth == 0)
         return;
@@ -235,8 +241,6 @@ void PpuRenderer::SetMode7Params(uint32_t layer, int32_t line) {
 // BG1 is the mode 7 plane; with EXTBG BG2 draws the same plane with a priority bit per pixel
 // and hides BG1 on every screen where BG2 is enabled.
 void PpuRenderer::RenderMode7Layer(uint32_t layer, int32_t line) {
-    if (layer > 1)
-        return;
     const core::RegisterBlock& regs = m_console->Registers();
     LayerContext& c = m_layers[layer];
     const bool is_bg2 = layer == 1;

@@ -321,7 +321,9 @@ void PpuRenderer::SaveState(core::StateImage& image) {
 }
 
 void PpuRenderer::LoadState(core::StateImage& image) {
-    // The console has loaded VRAM and CGRAM, whether or not this block is usable.
+    // The console has loaded VRAM and CGRAM, whether or not this block is usable: what was
+    // decoded or copied from them is read again.
+    ClearTileFlags();
     m_mode7_characters->Rebuild();
     m_palette_dirty = true;
     // Restore checks the chunk whole before it copies anything into the register copy.
@@ -329,7 +331,6 @@ void PpuRenderer::LoadState(core::StateImage& image) {
         return;
     const std::array<uint8_t, RegCopyBytes> saved = m_reg_copy;
     Reset();
-    ClearTileFlags();
     m_tiles2->data.fill(0);
     m_tiles4->data.fill(0);
     m_tiles8->data.fill(0);

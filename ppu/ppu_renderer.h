@@ -46,7 +46,8 @@ public:
     // Appends the "PPUR" block: the 64 registers $2100-$213F as last written.
     void SaveState(core::StateImage& image);
     // Rebuilds the renderer from a "PPUR" block and the console's loaded memories; a missing
-    // or wrongly sized block leaves the renderer as it was.
+    // or wrongly sized block leaves its registers as they were, though what it holds from
+    // VRAM and CGRAM is read again.
     void LoadState(core::StateImage& image);
 
     // Inspection for tests and tools.

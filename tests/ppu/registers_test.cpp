@@ -236,7 +236,7 @@ TEST(RendererState, LoadRebuildsFromTheRegisterCopyAndOam) {
     }
 }
 
-TEST(RendererState, LoadWithoutAUsableBlockChangesNothing) {
+TEST(RendererState, LoadWithoutAUsableBlockKeepsTheRegisters) {
     struct Case {
         std::vector<uint8_t> bytes;
         const char* why;
@@ -254,10 +254,15 @@ TEST(RendererState, LoadWithoutAUsableBlockChangesNothing) {
         PpuFixture f;
         f.Write(0x2105, 0x03);
         f.Write(0x2107, 0x11);
+        f.Write(0x212C, 0x01);
+        f.RenderLine(1); // decodes BG1's 8-bit character 0
+        ASSERT_NE(f.ppu->TileFlags(8)[0], ppu::TileStale);
         core::StateImage image = ParsedImage(c.bytes);
         f.ppu->LoadState(image);
         EXPECT_EQ(f.ppu->BgMode(), 3) << c.why;
         EXPECT_EQ(f.ppu->Layer(0).tilemap[1] - f.console->Vram(), 0x2800) << c.why;
+        EXPECT_EQ(f.ppu->TileFlags(8)[0], ppu::TileStale)
+            << c.why << ": the console has loaded VRAM all the same";
     }
 }
 
