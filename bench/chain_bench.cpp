@@ -35,7 +35,7 @@
 namespace {
 
 using namespace vorlan::output;
-using vorlan::shell::ComPtr;
+using vorlan::platform::ComPtr;
 using Clock = std::chrono::steady_clock;
 
 // The display: the blit copies the picture's rows, as into a system-memory surface.
@@ -354,7 +354,7 @@ void ConverterFigures() {
     for (std::int32_t i = 0; i < Width * Height; ++i)
         source[i] = static_cast<std::uint16_t>(i * 0x2F1B);
     ConverterRegistry* registry = nullptr;
-    if (vorlan::shell::Failed(ConverterRegistry::Create(&registry)))
+    if (vorlan::platform::Failed(ConverterRegistry::Create(&registry)))
         return;
     for (const ComPtr<PixelFormatConverter>& converter : registry->Converters()) {
         const DataKind targets[] = {DataKind::Xrgb8888, DataKind::Rgb888, DataKind::Rgb565,

@@ -250,13 +250,13 @@ int main(int argc, char** argv) {
             direct_rates.push_back(DirectRun(rom, frames));
             BenchEnvironment environment;
             engine::Engine* engine = nullptr;
-            if (shell::Failed(shell::CreateComObject(&engine, environment)))
+            if (platform::Failed(platform::CreateComObject(&engine, environment)))
                 return 1;
             const engine::EngineInit init{};
             engine->Initialize(&init);
             const std::u16string wide_path(path.begin(), path.end());
             environment.renderer->Arm(60, static_cast<uint64_t>(frames));
-            if (shell::Failed(engine->LoadRom(wide_path.c_str()))) {
+            if (platform::Failed(engine->LoadRom(wide_path.c_str()))) {
                 std::fprintf(stderr, "engine-bench: %s: not a cartridge image\n", path.c_str());
                 engine->Release();
                 return 1;

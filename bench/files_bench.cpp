@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
     engine::GameFileSystemWin32 files;
     const std::u16string folder = files.MakePrivateFolder();
     const std::u16string save = folder + u"save\\";
-    CreateDirectoryW(shell::Wide(save), nullptr);
+    CreateDirectoryW(platform::Wide(save), nullptr);
     const std::vector<std::uint8_t> rom = MakeImage();
     const std::vector<std::uint8_t> zip = MakeZip(rom);
     engine::WriteWholeFile(files, rom.data(), rom.size(), folder + u"bench.sfc");

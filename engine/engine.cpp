@@ -18,7 +18,7 @@
 namespace vorlan::engine {
 namespace {
 
-using namespace shell::result;
+using namespace platform::result;
 
 std::atomic<EngineEnvironment*> g_installed_environment{nullptr};
 
@@ -54,16 +54,16 @@ void InstallEngineEnvironment(EngineEnvironment* environment) {
     g_installed_environment.store(environment);
 }
 
-shell::HResult CreateEngineClassFactory(shell::ClassFactory** out) {
+platform::HResult CreateEngineClassFactory(platform::ClassFactory** out) {
     if (!out)
         return Pointer;
     *out = nullptr;
     EngineClassFactory* factory = nullptr;
-    const HResult created = shell::CreateComObject(&factory);
-    if (shell::Failed(created))
+    const HResult created = platform::CreateComObject(&factory);
+    if (platform::Failed(created))
         return created;
-    const HResult hr = factory->QueryInterface(shell::ClassFactory::Iid,
-                                               reinterpret_cast<void**>(out));
+    const HResult hr =
+        factory->QueryInterface(platform::ClassFactory::Iid, reinterpret_cast<void**>(out));
     factory->Release();
     return hr;
 }
@@ -92,11 +92,11 @@ Engine::~Engine() {
     --s_alive;
 }
 
-shell::HResult Engine::FinalConstruct() {
+platform::HResult Engine::FinalConstruct() {
     return m_environment ? Ok : Fail;
 }
 
-HResult VORLAN_COMCALL Engine::QueryInterface(const shell::Guid& iid, void** out) {
+HResult VORLAN_COMCALL Engine::QueryInterface(const platform::Guid& iid, void** out) {
     if (out && iid == IEngine::SecondIid) {
         *out = static_cast<IEngine*>(this);
         AddRef();

@@ -27,7 +27,8 @@ class Settings;
 // Every method that needs Initialize answers E_FAIL before it and does nothing; a second
 // Initialize answers E_FAIL. No exception leaves a method: out of memory gives E_OUTOFMEMORY,
 // anything else E_FAIL.
-class Engine final : public shell::ComObject<IEngine, IEngineMemory, IStageHost, IEngineControl> {
+class Engine final
+    : public platform::ComObject<IEngine, IEngineMemory, IStageHost, IEngineControl> {
 public:
     // Over the environment installed for the process (the class factory's way); FinalConstruct
     // fails when there is none.
@@ -35,12 +36,12 @@ public:
     explicit Engine(EngineEnvironment& environment);
     ~Engine() override;
 
-    shell::HResult FinalConstruct();
+    platform::HResult FinalConstruct();
     // Engines alive in the process.
     static std::int32_t Alive() { return s_alive.load(); }
 
     // IUnknown: the second IEngine id answers with the IEngine face as well.
-    HResult VORLAN_COMCALL QueryInterface(const shell::Guid& iid, void** out) override;
+    HResult VORLAN_COMCALL QueryInterface(const platform::Guid& iid, void** out) override;
 
     // IEngine.
     HResult VORLAN_COMCALL LoadRom(const char16_t* path) override;
@@ -138,13 +139,13 @@ private:
     SettingsCopies m_copies; // under the thread's handler lock
 };
 
-using EngineClassFactory = shell::ClassFactoryObject<Engine>;
+using EngineClassFactory = platform::ClassFactoryObject<Engine>;
 
 // Installs the environment that engines made by the class factory are built over; it must
 // outlive them. Null removes it.
 void InstallEngineEnvironment(EngineEnvironment* environment);
 
 // A new class factory for engines into *out (IClassFactory with one reference).
-shell::HResult CreateEngineClassFactory(shell::ClassFactory** out);
+platform::HResult CreateEngineClassFactory(platform::ClassFactory** out);
 
 } // namespace vorlan::engine

@@ -15,8 +15,8 @@ struct IStage;
 namespace vorlan::engine {
 
 struct SettingsBlock;
-using shell::Guid;
-using shell::HResult;
+using platform::Guid;
+using platform::HResult;
 
 // What IEngine::Initialize receives: the main window and the program instance (HWND and
 // HINSTANCE on Windows).
@@ -25,7 +25,7 @@ struct EngineInit {
     void* instance = nullptr;
 };
 
-struct IEngineSink : shell::Unknown {
+struct IEngineSink : platform::Unknown {
     // {5af5ae62-7412-49bf-95b3-73db952102ba}
     static constexpr Guid Iid = {
         0x5af5ae62, 0x7412, 0x49bf, {0x95, 0xb3, 0x73, 0xdb, 0x95, 0x21, 0x02, 0xba}};
@@ -39,7 +39,7 @@ protected:
     ~IEngineSink() = default;
 };
 
-struct IEngine : shell::Unknown {
+struct IEngine : platform::Unknown {
     // {be5d734b-55f9-4bf6-83a5-254805b7ac88}
     static constexpr Guid Iid = {
         0xbe5d734b, 0x55f9, 0x4bf6, {0x83, 0xa5, 0x25, 0x48, 0x05, 0xb7, 0xac, 0x88}};
@@ -89,7 +89,7 @@ protected:
     ~IEngine() = default;
 };
 
-struct IEngineMemory : shell::Unknown {
+struct IEngineMemory : platform::Unknown {
     // {218dbed7-189c-47ba-bc94-20bbf21b8aa4}
     static constexpr Guid Iid = {
         0x218dbed7, 0x189c, 0x47ba, {0xbc, 0x94, 0x20, 0xbf, 0x21, 0x1b, 0x8a, 0xa4}};
@@ -102,7 +102,7 @@ protected:
     ~IEngineMemory() = default;
 };
 
-struct IStageHost : shell::Unknown {
+struct IStageHost : platform::Unknown {
     // {4e515da1-3444-469b-b4ff-d9f089752b24}
     static constexpr Guid Iid = {
         0x4e515da1, 0x3444, 0x469b, {0xb4, 0xff, 0xd9, 0xf0, 0x89, 0x75, 0x2b, 0x24}};

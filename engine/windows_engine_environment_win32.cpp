@@ -80,7 +80,7 @@ std::unique_ptr<GameFiles> WindowsEngineEnvironment::CreateGameFiles(core::Machi
 }
 
 void WindowsEngineEnvironment::ShowFailure(const std::u16string& text) {
-    MessageBoxW(nullptr, shell::Wide(text), L"", MB_OK);
+    MessageBoxW(nullptr, platform::Wide(text), L"", MB_OK);
 }
 
 } // namespace vorlan::engine

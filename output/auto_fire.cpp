@@ -20,19 +20,19 @@ constexpr AutoFireButton AutoFireButtons[] = {
 } // namespace
 
 HResult AutoFire::Create(AutoFire** out) {
-    return shell::CreateComObject(out);
+    return platform::CreateComObject(out);
 }
 
 HResult AutoFire::Process(IDataBuffer** out, IDataBuffer* in, const StageRequest*) {
     if (!out)
-        return shell::result::Pointer;
+        return platform::result::Pointer;
     m_list->Assign(ReadValues(in));
     ++m_frame_counter;
     const bool odd_frame = (m_frame_counter & 1) != 0;
     for (const AutoFireButton& entry : AutoFireButtons)
         ApplyFunction(entry.function, entry.button, odd_frame);
     PutOutput(out, m_list.Get());
-    return shell::result::Ok;
+    return platform::result::Ok;
 }
 
 void AutoFire::ApplyFunction(std::int32_t function, std::uint32_t button, bool odd_frame) {

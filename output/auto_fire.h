@@ -8,7 +8,7 @@
 
 namespace vorlan::output {
 
-class AutoFire : public shell::ComObject<IStage> {
+class AutoFire : public platform::ComObject<IStage> {
 public:
     static HResult Create(AutoFire** out);
 
@@ -21,13 +21,13 @@ public:
 protected:
     AutoFire() = default;
     ~AutoFire() override = default;
-    template <class T, class... Args> friend HResult shell::CreateComObject(T**, Args&&...);
+    template <class T, class... Args> friend HResult platform::CreateComObject(T**, Args&&...);
     HResult FinalConstruct() { return ValueList::Create(m_list.Put()); }
 
 private:
     void ApplyFunction(std::int32_t function, std::uint32_t button, bool odd_frame);
 
-    shell::ComPtr<ValueList> m_list;
+    platform::ComPtr<ValueList> m_list;
     FunctionToggles* m_toggles = nullptr;
     std::uint32_t m_frame_counter = 0;
 };

@@ -82,7 +82,8 @@ std::string DirectDrawRenderer::FormatError(HRESULT code, int at) {
 }
 
 void DirectDrawRenderer::ShowError(const std::string& text) {
-    MessageBoxW(m_window, shell::Wide(shell::WidenUtf8(text)), L"DirectDraw Renderer Error", MB_OK);
+    MessageBoxW(m_window, platform::Wide(platform::WidenUtf8(text)), L"DirectDraw Renderer Error",
+                MB_OK);
 }
 
 HRESULT WINAPI DirectDrawRenderer::OnMode(DDSURFACEDESC2* desc, void* context) {
@@ -97,7 +98,7 @@ HRESULT WINAPI DirectDrawRenderer::OnMode(DDSURFACEDESC2* desc, void* context) {
 void DirectDrawRenderer::Create() {
     if (m_created)
         return;
-    shell::ComPtr<IDirectDraw> first;
+    platform::ComPtr<IDirectDraw> first;
     Check(DirectDrawCreate(nullptr, first.Put(), nullptr), line::CreateDirectDraw);
     Check(first->QueryInterface(IID_IDirectDraw4, m_direct_draw.PutVoid()), line::QueryDirectDraw4);
     // Each DirectDraw interface counts its own references: the first one must go to 0.
@@ -117,7 +118,7 @@ void DirectDrawRenderer::Create() {
 }
 
 void DirectDrawRenderer::AttachClipper(int create_line, int window_line, int set_line) {
-    shell::ComPtr<IDirectDrawClipper> clipper;
+    platform::ComPtr<IDirectDrawClipper> clipper;
     Check(m_direct_draw->CreateClipper(0, clipper.Put(), nullptr), create_line);
     Check(clipper->SetHWnd(0, m_window), window_line);
     Check(m_primary->SetClipper(clipper.Get()), set_line);
@@ -277,7 +278,7 @@ void DirectDrawRenderer::UpdateRects() {
     m_placement.Update(m_windowed, info);
 }
 
-void DirectDrawRenderer::CreateOffscreenSurface(shell::ComPtr<IDirectDrawSurface4>& slot,
+void DirectDrawRenderer::CreateOffscreenSurface(platform::ComPtr<IDirectDrawSurface4>& slot,
                                                 std::uint32_t width, std::uint32_t height,
                                                 bool system_memory) {
     slot.Reset();
@@ -349,7 +350,7 @@ bool DirectDrawRenderer::BlitFrame(const FrameView& frame) {
 bool DirectDrawRenderer::CanFlip() {
     if (!m_wait_vblank || m_windowed || !(m_placement.target == m_placement.screen))
         return false;
-    shell::ComPtr<IDirectDrawClipper> clipper;
+    platform::ComPtr<IDirectDrawClipper> clipper;
     if (FAILED(m_primary->GetClipper(clipper.Put())))
         return false;
     alignas(RGNDATA) std::uint8_t buffer[48] = {}; // the header and one rectangle

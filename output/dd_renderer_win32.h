@@ -84,7 +84,7 @@ public:
 
 private:
     static HRESULT WINAPI OnMode(DDSURFACEDESC2* desc, void* context);
-    void CreateOffscreenSurface(shell::ComPtr<IDirectDrawSurface4>& slot, std::uint32_t width,
+    void CreateOffscreenSurface(platform::ComPtr<IDirectDrawSurface4>& slot, std::uint32_t width,
                                 std::uint32_t height, bool system_memory);
     void EnsureFrameSurface(std::uint32_t width, std::uint32_t height);
     void AttachClipper(int create_line, int window_line, int set_line);
@@ -94,11 +94,11 @@ private:
     void DetectColorFormatOrThrow();
     bool FinishSetUp();
 
-    shell::ComPtr<IDirectDraw4> m_direct_draw;
-    shell::ComPtr<IDirectDrawSurface4> m_wrapper;
-    shell::ComPtr<IDirectDrawSurface4> m_frame;
-    shell::ComPtr<IDirectDrawSurface4> m_primary;
-    shell::ComPtr<IDirectDrawSurface4> m_back_buffer;
+    platform::ComPtr<IDirectDraw4> m_direct_draw;
+    platform::ComPtr<IDirectDrawSurface4> m_wrapper;
+    platform::ComPtr<IDirectDrawSurface4> m_frame;
+    platform::ComPtr<IDirectDrawSurface4> m_primary;
+    platform::ComPtr<IDirectDrawSurface4> m_back_buffer;
     DDSURFACEDESC2 m_display_desc = {};
     HWND m_window;
     std::vector<DisplayMode> m_modes;

@@ -28,7 +28,7 @@ JoystickState IdleJoystickState() {
     return state;
 }
 
-template <class Device> void ReleaseDevice(shell::ComPtr<Device>& device) {
+template <class Device> void ReleaseDevice(platform::ComPtr<Device>& device) {
     if (!device)
         return;
     device->Unacquire();
@@ -50,28 +50,29 @@ DirectInputRenderer::~DirectInputRenderer() {
 bool DirectInputRenderer::Initialize() {
     if (m_initialized)
         return true;
-    if (!shell::CheckResult(DirectInputCreateW(m_instance, 0x0500, m_direct_input.Put(), nullptr),
-                            "DirectInputCreateW"))
+    if (!platform::CheckResult(
+            DirectInputCreateW(m_instance, 0x0500, m_direct_input.Put(), nullptr),
+            "DirectInputCreateW"))
         return false;
 
-    if (!shell::CheckResult(
+    if (!platform::CheckResult(
             m_direct_input->CreateDevice(GUID_SysKeyboard, m_keyboard.Put(), nullptr),
             "IDirectInput::CreateDevice(keyboard)") ||
-        !shell::CheckResult(m_keyboard->SetDataFormat(&c_dfDIKeyboard),
-                            "IDirectInputDevice::SetDataFormat(keyboard)")) {
+        !platform::CheckResult(m_keyboard->SetDataFormat(&c_dfDIKeyboard),
+                               "IDirectInputDevice::SetDataFormat(keyboard)")) {
         m_keyboard.Reset();
         m_direct_input.Reset();
         return false;
     }
-    shell::CheckResult(
+    platform::CheckResult(
         m_keyboard->SetCooperativeLevel(m_window, DISCL_NONEXCLUSIVE | DISCL_BACKGROUND),
         "IDirectInputDevice::SetCooperativeLevel(keyboard)");
     m_keyboard->Acquire(); // may fail now; every poll acquires again after lost input
 
-    if (shell::CheckResult(m_direct_input->CreateDevice(GUID_SysMouse, m_mouse.Put(), nullptr),
-                           "IDirectInput::CreateDevice(mouse)") &&
-        shell::CheckResult(m_mouse->SetDataFormat(&c_dfDIMouse),
-                           "IDirectInputDevice::SetDataFormat(mouse)")) {
+    if (platform::CheckResult(m_direct_input->CreateDevice(GUID_SysMouse, m_mouse.Put(), nullptr),
+                              "IDirectInput::CreateDevice(mouse)") &&
+        platform::CheckResult(m_mouse->SetDataFormat(&c_dfDIMouse),
+                              "IDirectInputDevice::SetDataFormat(mouse)")) {
         m_mouse->SetCooperativeLevel(m_window, DISCL_NONEXCLUSIVE | DISCL_BACKGROUND);
         DIPROPDWORD buffer = {};
         buffer.diph.dwSize = sizeof buffer;
@@ -101,7 +102,7 @@ BOOL CALLBACK DirectInputRenderer::OnJoystickFound(const DIDEVICEINSTANCEW* inst
     auto* self = static_cast<DirectInputRenderer*>(context);
     if (self->m_joystick_count >= MaxJoysticks)
         return DIENUM_STOP; // only 16 are kept: the first ones enumerated
-    shell::ComPtr<IDirectInputDeviceW>& slot = self->m_joysticks[self->m_joystick_count];
+    platform::ComPtr<IDirectInputDeviceW>& slot = self->m_joysticks[self->m_joystick_count];
     if (SUCCEEDED(self->m_direct_input->CreateDevice(instance->guidInstance, slot.Put(), nullptr)))
         ++self->m_joystick_count;
     return DIENUM_CONTINUE;

@@ -48,11 +48,11 @@ private:
     static BOOL CALLBACK OnJoystickFound(const DIDEVICEINSTANCEW* instance, void* context);
     void OpenJoystick(std::uint32_t index);
 
-    shell::ComPtr<IDirectInputW> m_direct_input;
-    shell::ComPtr<IDirectInputDeviceW> m_keyboard;
-    shell::ComPtr<IDirectInputDeviceW> m_mouse;
-    std::array<shell::ComPtr<IDirectInputDeviceW>, MaxJoysticks> m_joysticks;
-    std::array<shell::ComPtr<IDirectInputDevice2W>, MaxJoysticks> m_joystick_poll;
+    platform::ComPtr<IDirectInputW> m_direct_input;
+    platform::ComPtr<IDirectInputDeviceW> m_keyboard;
+    platform::ComPtr<IDirectInputDeviceW> m_mouse;
+    std::array<platform::ComPtr<IDirectInputDeviceW>, MaxJoysticks> m_joysticks;
+    std::array<platform::ComPtr<IDirectInputDevice2W>, MaxJoysticks> m_joystick_poll;
     std::int32_t m_rest[MaxJoysticks][JoystickAxes] = {};
     std::uint32_t m_joystick_count = 0;
     std::array<std::uint8_t, KeyboardStateBytes> m_keyboard_state{};

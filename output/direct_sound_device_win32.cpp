@@ -23,8 +23,9 @@ WAVEFORMATEX StereoPcm(std::uint32_t rate_hz, std::uint32_t bits_per_sample) {
 
 class DirectSoundBuffer : public LoopingSoundBuffer {
 public:
-    DirectSoundBuffer(shell::ComPtr<IDirectSound> sound, shell::ComPtr<IDirectSoundBuffer> primary,
-                      shell::ComPtr<IDirectSoundBuffer> secondary, std::uint32_t bytes)
+    DirectSoundBuffer(platform::ComPtr<IDirectSound> sound,
+                      platform::ComPtr<IDirectSoundBuffer> primary,
+                      platform::ComPtr<IDirectSoundBuffer> secondary, std::uint32_t bytes)
         : m_sound(std::move(sound)), m_primary(std::move(primary)),
           m_secondary(std::move(secondary)), m_bytes(bytes) {}
     // Secondary, primary, then DirectSound.
@@ -41,12 +42,12 @@ public:
             return {};
         return {(status & DSBSTATUS_PLAYING) != 0, (status & DSBSTATUS_BUFFERLOST) != 0};
     }
-    bool Restore() override { return shell::CheckResult(m_secondary->Restore(), "Restore"); }
+    bool Restore() override { return platform::CheckResult(m_secondary->Restore(), "Restore"); }
     bool GetWriteCursor(std::uint32_t* write_bytes) override {
         DWORD play = 0;
         DWORD write = 0;
-        if (!shell::CheckResult(m_secondary->GetCurrentPosition(&play, &write),
-                                "GetCurrentPosition"))
+        if (!platform::CheckResult(m_secondary->GetCurrentPosition(&play, &write),
+                                   "GetCurrentPosition"))
             return false;
         *write_bytes = write;
         return true;
@@ -56,7 +57,7 @@ public:
         void* second = nullptr;
         DWORD first_bytes = 0;
         DWORD second_bytes = 0;
-        if (!shell::CheckResult(
+        if (!platform::CheckResult(
                 m_secondary->Lock(offset, bytes, &first, &first_bytes, &second, &second_bytes, 0),
                 "IDirectSoundBuffer::Lock"))
             return false;
@@ -70,7 +71,7 @@ public:
     bool Silence() override {
         void* first = nullptr;
         DWORD first_bytes = 0;
-        if (!shell::CheckResult(
+        if (!platform::CheckResult(
                 m_secondary->Lock(0, m_bytes, &first, &first_bytes, nullptr, nullptr, 0),
                 "IDirectSoundBuffer::Lock"))
             return false;
@@ -79,14 +80,14 @@ public:
         return true;
     }
     bool PlayLooping() override {
-        return shell::CheckResult(m_secondary->Play(0, 0, DSBPLAY_LOOPING), "Play");
+        return platform::CheckResult(m_secondary->Play(0, 0, DSBPLAY_LOOPING), "Play");
     }
     void Stop() override { m_secondary->Stop(); }
 
 private:
-    shell::ComPtr<IDirectSound> m_sound;
-    shell::ComPtr<IDirectSoundBuffer> m_primary;
-    shell::ComPtr<IDirectSoundBuffer> m_secondary;
+    platform::ComPtr<IDirectSound> m_sound;
+    platform::ComPtr<IDirectSoundBuffer> m_primary;
+    platform::ComPtr<IDirectSoundBuffer> m_secondary;
     std::uint32_t m_bytes;
 };
 
@@ -95,21 +96,21 @@ private:
 std::unique_ptr<LoopingSoundBuffer> DirectSoundDevice::Open(std::uint32_t rate_hz,
                                                             std::uint32_t bits_per_sample,
                                                             std::uint32_t buffer_bytes) {
-    shell::ComPtr<IDirectSound> sound;
-    if (!shell::CheckResult(DirectSoundCreate(nullptr, sound.Put(), nullptr),
-                            "DirectSoundCreate") ||
-        !shell::CheckResult(sound->SetCooperativeLevel(m_window, DSSCL_PRIORITY),
-                            "SetCooperativeLevel"))
+    platform::ComPtr<IDirectSound> sound;
+    if (!platform::CheckResult(DirectSoundCreate(nullptr, sound.Put(), nullptr),
+                               "DirectSoundCreate") ||
+        !platform::CheckResult(sound->SetCooperativeLevel(m_window, DSSCL_PRIORITY),
+                               "SetCooperativeLevel"))
         return nullptr;
 
     WAVEFORMATEX format = StereoPcm(rate_hz, bits_per_sample);
     DSBUFFERDESC primary_desc{};
     primary_desc.dwSize = sizeof(primary_desc);
     primary_desc.dwFlags = DSBCAPS_PRIMARYBUFFER;
-    shell::ComPtr<IDirectSoundBuffer> primary;
-    if (!shell::CheckResult(sound->CreateSoundBuffer(&primary_desc, primary.Put(), nullptr),
-                            "CreateSoundBuffer (primary)") ||
-        !shell::CheckResult(primary->SetFormat(&format), "IDirectSoundBuffer::SetFormat"))
+    platform::ComPtr<IDirectSoundBuffer> primary;
+    if (!platform::CheckResult(sound->CreateSoundBuffer(&primary_desc, primary.Put(), nullptr),
+                               "CreateSoundBuffer (primary)") ||
+        !platform::CheckResult(primary->SetFormat(&format), "IDirectSoundBuffer::SetFormat"))
         return nullptr;
 
     DSBUFFERDESC secondary_desc{};
@@ -118,9 +119,9 @@ std::unique_ptr<LoopingSoundBuffer> DirectSoundDevice::Open(std::uint32_t rate_h
         DSBCAPS_GETCURRENTPOSITION2 | DSBCAPS_GLOBALFOCUS | DSBCAPS_LOCSOFTWARE;
     secondary_desc.dwBufferBytes = buffer_bytes;
     secondary_desc.lpwfxFormat = &format;
-    shell::ComPtr<IDirectSoundBuffer> secondary;
-    if (!shell::CheckResult(sound->CreateSoundBuffer(&secondary_desc, secondary.Put(), nullptr),
-                            "CreateSoundBuffer (looping)"))
+    platform::ComPtr<IDirectSoundBuffer> secondary;
+    if (!platform::CheckResult(sound->CreateSoundBuffer(&secondary_desc, secondary.Put(), nullptr),
+                               "CreateSoundBuffer (looping)"))
         return nullptr;
     return std::make_unique<DirectSoundBuffer>(std::move(sound), std::move(primary),
                                                std::move(secondary), buffer_bytes);

@@ -39,9 +39,9 @@ DirectXRenderer::DirectXRenderer(std::unique_ptr<RendererPlatform> platform,
     if (!m_video)
         throw std::runtime_error("the picture stages could not be created");
     m_video->SetLog([this](const char* line) { LogLine(line); });
-    if (shell::Failed(KeyReader::Create(m_key_reader.Put())) ||
-        shell::Failed(PadState::Create(m_pad_state.Put())) ||
-        shell::Failed(InputComposite::Create(m_input_composite.Put())))
+    if (platform::Failed(KeyReader::Create(m_key_reader.Put())) ||
+        platform::Failed(PadState::Create(m_pad_state.Put())) ||
+        platform::Failed(InputComposite::Create(m_input_composite.Put())))
         throw std::runtime_error("the input stages could not be created");
     m_input_composite->ApplySettings(m_settings);
     LoadSpeedProfiles();
@@ -278,15 +278,15 @@ void DirectXRenderer::BeginFrame() {
     m_input_composite->SetKeyboardOwner(m_input ? m_input->KeyboardOwnerNow()
                                                 : KeyboardOwner::MainWindow);
 
-    shell::ComPtr<IDataBuffer> keys;
+    platform::ComPtr<IDataBuffer> keys;
     m_key_reader->Process(keys.Put(), nullptr, nullptr);
-    shell::ComPtr<IDataBuffer> events;
+    platform::ComPtr<IDataBuffer> events;
     const HResult hr = m_input_composite->Process(events.Put(), keys.Get(), nullptr);
-    if (hr != shell::result::Ok)
+    if (hr != platform::result::Ok)
         m_pacer.ClearSkipFrame(); // the coming frame is drawn even if pacing chose to skip it
     // A failed outside stage leaves no events: every button reads released, rather than the
     // key codes being read as events.
-    m_pad_state->Process(nullptr, hr == shell::result::Ok ? events.Get() : nullptr, nullptr);
+    m_pad_state->Process(nullptr, hr == platform::result::Ok ? events.Get() : nullptr, nullptr);
 }
 
 bool DirectXRenderer::PaceFrame() {

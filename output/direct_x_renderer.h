@@ -100,9 +100,9 @@ private:
     SpeedProfile m_fast2_profile;
     std::unique_ptr<DirectSoundRenderer> m_sound;
     std::unique_ptr<InputDevice> m_input;
-    shell::ComPtr<KeyReader> m_key_reader;
-    shell::ComPtr<PadState> m_pad_state;
-    shell::ComPtr<InputComposite> m_input_composite;
+    platform::ComPtr<KeyReader> m_key_reader;
+    platform::ComPtr<PadState> m_pad_state;
+    platform::ComPtr<InputComposite> m_input_composite;
     bool m_active = true;
     std::vector<std::string> m_pending_log;
     engine::SessionSink* m_sink = nullptr;

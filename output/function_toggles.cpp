@@ -7,7 +7,7 @@
 namespace vorlan::output {
 
 HResult FunctionToggles::Create(FunctionToggles** out) {
-    return shell::CreateComObject(out);
+    return platform::CreateComObject(out);
 }
 
 FunctionToggles::FunctionToggles() : m_settings(&DefaultRendererSettings()) {
@@ -29,7 +29,7 @@ bool FunctionToggles::IsToggleMode(std::int32_t function) const {
 
 HResult FunctionToggles::Process(IDataBuffer** out, IDataBuffer* in, const StageRequest*) {
     if (!out)
-        return shell::result::Pointer;
+        return platform::result::Pointer;
     PutOutput(out, in);
     const std::span<const std::uint32_t> keys = ReadValues(in);
     for (std::int32_t i = 0; i < input_function::Count; ++i) {
@@ -45,7 +45,7 @@ HResult FunctionToggles::Process(IDataBuffer** out, IDataBuffer* in, const Stage
         }
     }
     m_previous.assign(keys.begin(), keys.end());
-    return shell::result::Ok;
+    return platform::result::Ok;
 }
 
 void FunctionToggles::ShowToggle(std::int32_t function, bool on) {

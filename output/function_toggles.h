@@ -28,7 +28,7 @@ constexpr std::int32_t AutoFireL = 7;
 constexpr std::int32_t Count = 8;
 } // namespace input_function
 
-class FunctionToggles : public shell::ComObject<IStage> {
+class FunctionToggles : public platform::ComObject<IStage> {
 public:
     static constexpr std::int32_t TextChars = 256;
 
@@ -50,7 +50,7 @@ public:
 protected:
     FunctionToggles();
     ~FunctionToggles() override = default;
-    template <class T, class... Args> friend HResult shell::CreateComObject(T**, Args&&...);
+    template <class T, class... Args> friend HResult platform::CreateComObject(T**, Args&&...);
 
 private:
     engine::SessionSink* m_sink = nullptr;

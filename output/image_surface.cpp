@@ -12,7 +12,7 @@ constexpr std::uint64_t MaxSurfaceBytes = 0x7FFF0000u;
 } // namespace
 
 HResult ImageSurface::Create(ImageSurface** out) {
-    return shell::CreateComObject(out);
+    return platform::CreateComObject(out);
 }
 
 ImageSurface::~ImageSurface() {
@@ -25,11 +25,11 @@ void ImageSurface::FillOwnDesc(DataDesc* desc) const {
 
 HResult ImageSurface::GetDesc(DataDesc* desc) {
     if (!desc)
-        return shell::result::Pointer;
+        return platform::result::Pointer;
     if (!m_pixels)
-        return shell::result::Fail;
+        return platform::result::Fail;
     FillOwnDesc(desc);
-    return shell::result::Ok;
+    return platform::result::Ok;
 }
 
 bool ImageSurface::SetSize(std::int32_t width, std::int32_t height, std::int32_t bytes_per_pixel) {
@@ -77,7 +77,7 @@ void ImageSurface::ReleaseBuffer() {
 
 void ImageSurface::CopyFrom(IDataBuffer* source) {
     DataDesc desc;
-    if (!source || shell::Failed(source->GetDesc(&desc)))
+    if (!source || platform::Failed(source->GetDesc(&desc)))
         return;
     m_kind = desc.kind;
     SetSize(desc.width, desc.height, desc.bytes_per_pixel);

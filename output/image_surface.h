@@ -8,7 +8,7 @@
 
 namespace vorlan::output {
 
-class ImageSurface : public shell::ComObject<IDataBuffer> {
+class ImageSurface : public platform::ComObject<IDataBuffer> {
 public:
     static HResult Create(ImageSurface** out);
 
@@ -34,7 +34,7 @@ public:
 protected:
     ImageSurface() = default;
     ~ImageSurface() override;
-    template <class T, class... Args> friend HResult shell::CreateComObject(T**, Args&&...);
+    template <class T, class... Args> friend HResult platform::CreateComObject(T**, Args&&...);
 
     void FillOwnDesc(DataDesc* desc) const;
 

@@ -7,18 +7,18 @@
 namespace vorlan::output {
 
 HResult InputComposite::Create(InputComposite** out) {
-    return shell::CreateComObject(out);
+    return platform::CreateComObject(out);
 }
 
 HResult InputComposite::FinalConstruct() {
-    if (shell::Failed(KeyToPad::Create(m_key_to_pad.Put())) ||
-        shell::Failed(AutoFire::Create(m_auto_fire.Put())) ||
-        shell::Failed(ShortcutKeys::Create(m_shortcuts.Put())) ||
-        shell::Failed(FunctionToggles::Create(m_toggles.Put())) ||
-        shell::Failed(ValueList::Create(m_command_keys.Put())))
-        return shell::result::OutOfMemory;
+    if (platform::Failed(KeyToPad::Create(m_key_to_pad.Put())) ||
+        platform::Failed(AutoFire::Create(m_auto_fire.Put())) ||
+        platform::Failed(ShortcutKeys::Create(m_shortcuts.Put())) ||
+        platform::Failed(FunctionToggles::Create(m_toggles.Put())) ||
+        platform::Failed(ValueList::Create(m_command_keys.Put())))
+        return platform::result::OutOfMemory;
     m_auto_fire->SetToggles(m_toggles.Get());
-    return shell::result::Ok;
+    return platform::result::Ok;
 }
 
 IStage* InputComposite::StageAt(std::int32_t key) const {
@@ -31,7 +31,7 @@ void InputComposite::SetInputStage(std::int32_t key, IStage* stage) {
         m_stages.erase(key);
         return;
     }
-    m_stages[key] = shell::ComPtr<IStage>(stage);
+    m_stages[key] = platform::ComPtr<IStage>(stage);
 }
 
 void InputComposite::ApplySettings(const engine::RendererSettings* settings) {
@@ -54,49 +54,49 @@ void InputComposite::SetSink(engine::SessionSink* sink) {
     m_toggles->SetSink(sink);
 }
 
-shell::ComPtr<IDataBuffer> InputComposite::CommandKeys(IDataBuffer* keys) {
+platform::ComPtr<IDataBuffer> InputComposite::CommandKeys(IDataBuffer* keys) {
     const std::span<const std::uint32_t> held = ReadValues(keys);
     m_held_elsewhere.Update(held, m_keyboard_owner);
     if (m_held_elsewhere.IsEmpty())
-        return shell::ComPtr<IDataBuffer>(keys);
+        return platform::ComPtr<IDataBuffer>(keys);
     m_command_keys->Clear();
     for (const std::uint32_t key : held)
         if (!m_held_elsewhere.Contains(key))
             m_command_keys->Append(key);
-    return shell::ComPtr<IDataBuffer>(m_command_keys.Get());
+    return platform::ComPtr<IDataBuffer>(m_command_keys.Get());
 }
 
 HResult InputComposite::Process(IDataBuffer** out, IDataBuffer* in, const StageRequest*) {
     if (!out)
-        return shell::result::Pointer;
-    shell::ComPtr<IDataBuffer> current(in);
+        return platform::result::Pointer;
+    platform::ComPtr<IDataBuffer> current(in);
 
     // An outside stage that fails, or hands on anything but a list, leaves the keys as read:
     // the built-in stages need a list of keys.
     if (IStage* before = StageAt(BeforeKey)) {
-        shell::ComPtr<IDataBuffer> result;
-        if (before->Process(result.Put(), current.Get(), nullptr) == shell::result::Ok && result &&
-            IsValueList(result.Get()))
+        platform::ComPtr<IDataBuffer> result;
+        if (before->Process(result.Put(), current.Get(), nullptr) == platform::result::Ok &&
+            result && IsValueList(result.Get()))
             current = result;
     }
 
-    shell::ComPtr<IDataBuffer> command_keys = CommandKeys(current.Get());
+    platform::ComPtr<IDataBuffer> command_keys = CommandKeys(current.Get());
     ApplyStage(command_keys, m_toggles.Get(), nullptr);
     ApplyStage(command_keys, m_shortcuts.Get(), nullptr);
     ApplyStage(current, m_key_to_pad.Get(), nullptr);
     ApplyStage(current, m_auto_fire.Get(), nullptr);
 
     if (IStage* after = StageAt(AfterKey)) {
-        shell::ComPtr<IDataBuffer> result;
+        platform::ComPtr<IDataBuffer> result;
         const HResult hr = after->Process(result.Put(), current.Get(), nullptr);
-        if (hr != shell::result::Ok) {
+        if (hr != platform::result::Ok) {
             PutOutput(out, nullptr);
             return hr;
         }
         current = result; // null or another kind: the pad records read every button released
     }
     PutOutput(out, current.Get());
-    return shell::result::Ok;
+    return platform::result::Ok;
 }
 
 } // namespace vorlan::output

@@ -14,7 +14,7 @@
 
 namespace vorlan::output {
 
-class InputComposite : public shell::ComObject<IStage> {
+class InputComposite : public platform::ComObject<IStage> {
 public:
     static constexpr std::int32_t BeforeKey = 0; // runs on the keys as read
     static constexpr std::int32_t AfterKey = 32; // runs on the events before the pad records
@@ -44,24 +44,24 @@ public:
 protected:
     InputComposite() = default;
     ~InputComposite() override = default;
-    template <class T, class... Args> friend HResult shell::CreateComObject(T**, Args&&...);
+    template <class T, class... Args> friend HResult platform::CreateComObject(T**, Args&&...);
     HResult FinalConstruct();
 
 private:
     IStage* StageAt(std::int32_t key) const;
     // The keys for the function and shortcut stages: held, without those held elsewhere.
-    shell::ComPtr<IDataBuffer> CommandKeys(IDataBuffer* keys);
+    platform::ComPtr<IDataBuffer> CommandKeys(IDataBuffer* keys);
 
     const engine::RendererSettings* m_settings = nullptr;
-    shell::ComPtr<KeyToPad> m_key_to_pad;
-    shell::ComPtr<AutoFire> m_auto_fire;
-    shell::ComPtr<ShortcutKeys> m_shortcuts;
-    shell::ComPtr<FunctionToggles> m_toggles;
-    std::map<std::int32_t, shell::ComPtr<IStage>> m_stages;
+    platform::ComPtr<KeyToPad> m_key_to_pad;
+    platform::ComPtr<AutoFire> m_auto_fire;
+    platform::ComPtr<ShortcutKeys> m_shortcuts;
+    platform::ComPtr<FunctionToggles> m_toggles;
+    std::map<std::int32_t, platform::ComPtr<IStage>> m_stages;
     bool m_active = true;
     KeyboardOwner m_keyboard_owner = KeyboardOwner::MainWindow;
     KeysHeldElsewhere m_held_elsewhere;
-    shell::ComPtr<ValueList> m_command_keys;
+    platform::ComPtr<ValueList> m_command_keys;
 };
 
 } // namespace vorlan::output

@@ -4,19 +4,19 @@
 namespace vorlan::output {
 
 HResult KeyReader::Create(KeyReader** out) {
-    return shell::CreateComObject(out);
+    return platform::CreateComObject(out);
 }
 
 HResult KeyReader::Process(IDataBuffer** out, IDataBuffer*, const StageRequest*) {
     if (!out)
-        return shell::result::Pointer;
+        return platform::result::Pointer;
     m_list->Clear();
     if (m_source) {
         for (const KeyEntry& key : m_source->Keys())
             m_list->Append(PackKey(key));
     }
     PutOutput(out, m_list.Get());
-    return shell::result::Ok;
+    return platform::result::Ok;
 }
 
 void KeyReader::Clear() {

@@ -11,7 +11,7 @@
 
 namespace vorlan::output {
 
-class KeyReader : public shell::ComObject<IStage> {
+class KeyReader : public platform::ComObject<IStage> {
 public:
     static HResult Create(KeyReader** out);
 
@@ -29,11 +29,11 @@ public:
 protected:
     KeyReader() = default;
     ~KeyReader() override = default;
-    template <class T, class... Args> friend HResult shell::CreateComObject(T**, Args&&...);
+    template <class T, class... Args> friend HResult platform::CreateComObject(T**, Args&&...);
     HResult FinalConstruct() { return ValueList::Create(m_list.Put()); }
 
 private:
-    shell::ComPtr<ValueList> m_list;
+    platform::ComPtr<ValueList> m_list;
     KeySource* m_source = nullptr;
 };
 

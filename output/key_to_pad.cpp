@@ -6,7 +6,7 @@
 namespace vorlan::output {
 
 HResult KeyToPad::Create(KeyToPad** out) {
-    return shell::CreateComObject(out);
+    return platform::CreateComObject(out);
 }
 
 KeyToPad::KeyToPad()
@@ -18,7 +18,7 @@ void KeyToPad::SetSettings(const engine::RendererSettings* settings) {
 
 HResult KeyToPad::Process(IDataBuffer** out, IDataBuffer* in, const StageRequest*) {
     if (!out)
-        return shell::result::Pointer;
+        return platform::result::Pointer;
     m_list->Clear();
     if (m_active || m_settings->accept_key_background) {
         const std::span<const std::uint32_t> keys = ReadValues(in);
@@ -50,7 +50,7 @@ HResult KeyToPad::Process(IDataBuffer** out, IDataBuffer* in, const StageRequest
         }
     }
     PutOutput(out, m_list.Get());
-    return shell::result::Ok;
+    return platform::result::Ok;
 }
 
 } // namespace vorlan::output

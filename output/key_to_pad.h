@@ -9,7 +9,7 @@
 
 namespace vorlan::output {
 
-class KeyToPad : public shell::ComObject<IStage> {
+class KeyToPad : public platform::ComObject<IStage> {
 public:
     static HResult Create(KeyToPad** out);
 
@@ -23,11 +23,11 @@ public:
 protected:
     KeyToPad();
     ~KeyToPad() override = default;
-    template <class T, class... Args> friend HResult shell::CreateComObject(T**, Args&&...);
+    template <class T, class... Args> friend HResult platform::CreateComObject(T**, Args&&...);
     HResult FinalConstruct() { return ValueList::Create(m_list.Put()); }
 
 private:
-    shell::ComPtr<ValueList> m_list;
+    platform::ComPtr<ValueList> m_list;
     engine::PadButtonTable m_keymap;
     bool m_active = true;
     const engine::RendererSettings* m_settings;

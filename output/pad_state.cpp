@@ -6,7 +6,7 @@
 namespace vorlan::output {
 
 HResult PadState::Create(PadState** out) {
-    return shell::CreateComObject(out);
+    return platform::CreateComObject(out);
 }
 
 HResult PadState::Process(IDataBuffer**, IDataBuffer* in, const StageRequest*) {
@@ -27,7 +27,7 @@ HResult PadState::Process(IDataBuffer**, IDataBuffer* in, const StageRequest*) {
         default: break;
         }
     }
-    return shell::result::Ok;
+    return platform::result::Ok;
 }
 
 } // namespace vorlan::output

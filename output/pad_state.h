@@ -8,7 +8,7 @@
 
 namespace vorlan::output {
 
-class PadState : public shell::ComObject<IStage> {
+class PadState : public platform::ComObject<IStage> {
 public:
     static HResult Create(PadState** out);
 
@@ -29,7 +29,7 @@ public:
 protected:
     PadState() = default;
     ~PadState() override = default;
-    template <class T, class... Args> friend HResult shell::CreateComObject(T**, Args&&...);
+    template <class T, class... Args> friend HResult platform::CreateComObject(T**, Args&&...);
 
 private:
     std::uint32_t m_buttons[engine::PadCount][engine::PadButtonCount] = {};

@@ -24,7 +24,7 @@ KeyCode ModifierTwin(KeyCode key) {
 } // namespace
 
 HResult ShortcutKeys::Create(ShortcutKeys** out) {
-    return shell::CreateComObject(out);
+    return platform::CreateComObject(out);
 }
 
 ShortcutKeys::ShortcutKeys() : m_settings(&DefaultRendererSettings()) {
@@ -64,7 +64,7 @@ std::int32_t ShortcutKeys::FindFiringRow(std::span<const std::uint32_t> keys) co
 
 HResult ShortcutKeys::Process(IDataBuffer** out, IDataBuffer* in, const StageRequest*) {
     if (!out)
-        return shell::result::Pointer;
+        return platform::result::Pointer;
     PutOutput(out, in);
     const std::span<const std::uint32_t> keys = ReadValues(in);
     if (!keys.empty() && (m_active || m_settings->accept_shortcut_background)) {
@@ -73,7 +73,7 @@ HResult ShortcutKeys::Process(IDataBuffer** out, IDataBuffer* in, const StageReq
             m_sink->RunShortcut(row);
     }
     m_previous.assign(keys.begin(), keys.end());
-    return shell::result::Ok;
+    return platform::result::Ok;
 }
 
 } // namespace vorlan::output

@@ -15,7 +15,7 @@ struct RendererSettings;
 
 namespace vorlan::output {
 
-class ShortcutKeys : public shell::ComObject<IStage> {
+class ShortcutKeys : public platform::ComObject<IStage> {
 public:
     static constexpr std::int32_t RowCount = 62;
 
@@ -35,7 +35,7 @@ public:
 protected:
     ShortcutKeys();
     ~ShortcutKeys() override = default;
-    template <class T, class... Args> friend HResult shell::CreateComObject(T**, Args&&...);
+    template <class T, class... Args> friend HResult platform::CreateComObject(T**, Args&&...);
 
 private:
     std::int32_t FindFiringRow(std::span<const std::uint32_t> keys) const;

@@ -8,8 +8,8 @@
 
 namespace vorlan::output {
 
-using shell::Guid;
-using shell::HResult;
+using platform::Guid;
+using platform::HResult;
 
 enum class DataKind : std::uint32_t {
     Xrgb8888 = 0x10001,  // 32-bit word: blue bits 0-7, green 8-15, red 16-23
@@ -49,7 +49,7 @@ static_assert(sizeof(DataDesc) == 24, "six 32-bit fields, shared with plug-ins")
 static_assert(sizeof(StageRequest) == 28, "seven 32-bit fields, shared with plug-ins");
 #endif
 
-struct IDataBuffer : shell::Unknown {
+struct IDataBuffer : platform::Unknown {
     // {0d23b30e-bd7e-4ef1-9161-c7c9ecfb4f11}
     static constexpr Guid Iid = {
         0x0d23b30e, 0xbd7e, 0x4ef1, {0x91, 0x61, 0xc7, 0xc9, 0xec, 0xfb, 0x4f, 0x11}};
@@ -60,7 +60,7 @@ protected:
     ~IDataBuffer() = default;
 };
 
-struct IStage : shell::Unknown {
+struct IStage : platform::Unknown {
     // {eec43a1e-5227-4c95-9691-f3da0b3a7878}
     static constexpr Guid Iid = {
         0xeec43a1e, 0x5227, 0x4c95, {0x96, 0x91, 0xf3, 0xda, 0x0b, 0x3a, 0x78, 0x78}};

@@ -5,12 +5,13 @@
 
 namespace vorlan::output {
 
-HResult ApplyStage(shell::ComPtr<IDataBuffer>& held, IStage* stage, const StageRequest* request) {
+HResult ApplyStage(platform::ComPtr<IDataBuffer>& held, IStage* stage,
+                   const StageRequest* request) {
     if (!stage)
-        return shell::result::Pointer;
-    shell::ComPtr<IDataBuffer> out;
+        return platform::result::Pointer;
+    platform::ComPtr<IDataBuffer> out;
     const HResult hr = stage->Process(out.Put(), held.Get(), request);
-    if (hr == shell::result::Ok && out && out.Get() != held.Get())
+    if (hr == platform::result::Ok && out && out.Get() != held.Get())
         held = out;
     return hr;
 }
@@ -19,9 +20,9 @@ HResult PrepareStageOutput(IDataBuffer** out, IDataBuffer* in, const StageReques
                            DataDesc& source, DataDesc& output, std::int32_t width_factor,
                            std::int32_t height_factor) {
     if (!out || !in)
-        return shell::result::Pointer;
+        return platform::result::Pointer;
     HResult hr = in->GetDesc(&source);
-    if (shell::Failed(hr))
+    if (platform::Failed(hr))
         return hr;
 
     if (request && !(request->flags & request_flags::NewObject)) {
@@ -32,13 +33,13 @@ HResult PrepareStageOutput(IDataBuffer** out, IDataBuffer* in, const StageReques
             *out = in;
         }
         if (!*out)
-            return shell::result::Pointer;
+            return platform::result::Pointer;
         return (*out)->GetDesc(&output);
     }
 
     ImageSurface* surface = nullptr;
     hr = ImageSurface::Create(&surface);
-    if (shell::Failed(hr))
+    if (platform::Failed(hr))
         return hr;
     const DataDesc& shape = request ? request->target : source;
     surface->SetKind(shape.kind);
@@ -48,7 +49,7 @@ HResult PrepareStageOutput(IDataBuffer** out, IDataBuffer* in, const StageReques
         (*out)->Release();
     *out = surface;
     hr = surface->GetDesc(&output);
-    return shell::Failed(hr) ? shell::result::OutOfMemory : hr;
+    return platform::Failed(hr) ? platform::result::OutOfMemory : hr;
 }
 
 } // namespace vorlan::output

@@ -8,7 +8,7 @@ namespace vorlan::output {
 
 // Runs stage on held. Only an exact S_OK with another object than held replaces it; a failing
 // stage leaves held as it was. Returns the stage's result.
-HResult ApplyStage(shell::ComPtr<IDataBuffer>& held, IStage* stage, const StageRequest* request);
+HResult ApplyStage(platform::ComPtr<IDataBuffer>& held, IStage* stage, const StageRequest* request);
 
 // The output rule of a picture stage. Reads the input's descriptor into source; then, by the
 // request: the input itself (flag 1), the object the caller placed in *out (neither 1 nor 4),

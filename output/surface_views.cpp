@@ -25,26 +25,26 @@ void ClipDesc(DataDesc& desc, std::int32_t left, std::int32_t top, std::int32_t 
 }
 
 HResult SurfaceView::Create(SurfaceView** out) {
-    return shell::CreateComObject(out);
+    return platform::CreateComObject(out);
 }
 
 HResult SurfaceView::GetDesc(DataDesc* desc) {
     if (!desc)
-        return shell::result::Pointer;
+        return platform::result::Pointer;
     if (!m_source)
-        return shell::result::Fail;
+        return platform::result::Fail;
     // A failed source filled nothing: clipping the caller's descriptor would hand out a view
     // of memory nobody described.
     const HResult hr = m_source->GetDesc(desc);
-    if (shell::Failed(hr))
+    if (platform::Failed(hr))
         return hr;
     ClipDesc(*desc, m_left, m_top, m_right, m_bottom);
     return hr;
 }
 
 HResult SurfaceView::SetSource(IDataBuffer* source) {
-    m_source = shell::ComPtr<IDataBuffer>(source);
-    return shell::result::Ok;
+    m_source = platform::ComPtr<IDataBuffer>(source);
+    return platform::result::Ok;
 }
 
 void SurfaceView::SetRect(std::int32_t left, std::int32_t top, std::int32_t right,
@@ -56,7 +56,7 @@ void SurfaceView::SetRect(std::int32_t left, std::int32_t top, std::int32_t righ
 }
 
 HResult ClippedSurface::Create(ClippedSurface** out) {
-    return shell::CreateComObject(out);
+    return platform::CreateComObject(out);
 }
 
 HResult ClippedSurface::FinalConstruct() {
@@ -65,12 +65,12 @@ HResult ClippedSurface::FinalConstruct() {
 
 HResult ClippedSurface::GetDesc(DataDesc* desc) {
     if (!desc)
-        return shell::result::Pointer;
+        return platform::result::Pointer;
     if (!Pixels())
-        return shell::result::Fail;
+        return platform::result::Fail;
     FillOwnDesc(desc);
     ClipDesc(*desc, m_view->Left(), m_view->Top(), m_view->Right(), m_view->Bottom());
-    return shell::result::Ok;
+    return platform::result::Ok;
 }
 
 void ClippedSurface::SetViewSize(std::int32_t width, std::int32_t height) {
@@ -78,20 +78,20 @@ void ClippedSurface::SetViewSize(std::int32_t width, std::int32_t height) {
 }
 
 HResult FormatView::Create(FormatView** out) {
-    return shell::CreateComObject(out);
+    return platform::CreateComObject(out);
 }
 
 HResult FormatView::GetDesc(DataDesc* desc) {
     if (!desc)
-        return shell::result::Pointer;
-    HResult hr = shell::result::Ok;
+        return platform::result::Pointer;
+    HResult hr = platform::result::Ok;
     if (m_own_desc) {
         if (!m_source && !m_desc.data)
-            return shell::result::Fail;
+            return platform::result::Fail;
         *desc = m_desc;
     } else {
         if (!m_source)
-            return shell::result::Fail;
+            return platform::result::Fail;
         hr = m_source->GetDesc(desc);
     }
     if (m_kind_override != DataKind::None)
@@ -101,8 +101,8 @@ HResult FormatView::GetDesc(DataDesc* desc) {
 
 HResult FormatView::SetSource(IDataBuffer* source) {
     m_own_desc = false;
-    m_source = shell::ComPtr<IDataBuffer>(source);
-    return shell::result::Ok;
+    m_source = platform::ComPtr<IDataBuffer>(source);
+    return platform::result::Ok;
 }
 
 void FormatView::SetDesc(const DataDesc& desc) {

@@ -14,7 +14,7 @@ namespace vorlan::output {
 void ClipDesc(DataDesc& desc, std::int32_t left, std::int32_t top, std::int32_t right,
               std::int32_t bottom);
 
-class SurfaceView : public shell::ComObject<IDataBuffer> {
+class SurfaceView : public platform::ComObject<IDataBuffer> {
 public:
     static HResult Create(SurfaceView** out);
 
@@ -33,10 +33,10 @@ public:
 protected:
     SurfaceView() = default;
     ~SurfaceView() override = default;
-    template <class T, class... Args> friend HResult shell::CreateComObject(T**, Args&&...);
+    template <class T, class... Args> friend HResult platform::CreateComObject(T**, Args&&...);
 
 private:
-    shell::ComPtr<IDataBuffer> m_source;
+    platform::ComPtr<IDataBuffer> m_source;
     std::int32_t m_left = 0;
     std::int32_t m_top = 0;
     std::int32_t m_right = 0;
@@ -59,13 +59,13 @@ public:
 protected:
     ClippedSurface() = default;
     ~ClippedSurface() override = default;
-    template <class T, class... Args> friend HResult shell::CreateComObject(T**, Args&&...);
+    template <class T, class... Args> friend HResult platform::CreateComObject(T**, Args&&...);
 
 private:
-    shell::ComPtr<SurfaceView> m_view;
+    platform::ComPtr<SurfaceView> m_view;
 };
 
-class FormatView : public shell::ComObject<IDataBuffer> {
+class FormatView : public platform::ComObject<IDataBuffer> {
 public:
     static HResult Create(FormatView** out);
 
@@ -81,12 +81,12 @@ public:
 protected:
     FormatView() = default;
     ~FormatView() override = default;
-    template <class T, class... Args> friend HResult shell::CreateComObject(T**, Args&&...);
+    template <class T, class... Args> friend HResult platform::CreateComObject(T**, Args&&...);
 
 private:
     bool m_own_desc = false;
     DataDesc m_desc;
-    shell::ComPtr<IDataBuffer> m_source;
+    platform::ComPtr<IDataBuffer> m_source;
     DataKind m_kind_override = DataKind::None;
 };
 

@@ -4,16 +4,16 @@
 namespace vorlan::output {
 
 HResult ValueList::Create(ValueList** out) {
-    return shell::CreateComObject(out);
+    return platform::CreateComObject(out);
 }
 
 HResult ValueList::GetDesc(DataDesc* desc) {
     if (!desc)
-        return shell::result::Pointer;
+        return platform::result::Pointer;
     desc->kind = DataKind::ValueList;
     desc->data = m_values.empty() ? nullptr : m_values.data();
     desc->width = static_cast<std::int32_t>(m_values.size());
-    return shell::result::Ok;
+    return platform::result::Ok;
 }
 
 void ValueList::Set(const DataDesc& desc) {
@@ -29,7 +29,7 @@ std::span<const std::uint32_t> ReadValues(IDataBuffer* data) {
     if (!data)
         return {};
     DataDesc desc;
-    if (shell::Failed(data->GetDesc(&desc)) || desc.kind != DataKind::ValueList || !desc.data ||
+    if (platform::Failed(data->GetDesc(&desc)) || desc.kind != DataKind::ValueList || !desc.data ||
         desc.width <= 0)
         return {};
     return {static_cast<const std::uint32_t*>(desc.data), static_cast<std::size_t>(desc.width)};
@@ -39,7 +39,7 @@ bool IsValueList(IDataBuffer* data) {
     if (!data)
         return false;
     DataDesc desc;
-    return shell::Succeeded(data->GetDesc(&desc)) && desc.kind == DataKind::ValueList;
+    return platform::Succeeded(data->GetDesc(&desc)) && desc.kind == DataKind::ValueList;
 }
 
 bool ContainsValue(std::span<const std::uint32_t> values, std::uint32_t value) {

@@ -35,7 +35,7 @@ constexpr std::uint32_t EventIndex(InputEvent event) {
     return event & 0xFFFF;
 }
 
-class ValueList : public shell::ComObject<IDataBuffer> {
+class ValueList : public platform::ComObject<IDataBuffer> {
 public:
     static HResult Create(ValueList** out);
 
@@ -57,7 +57,7 @@ public:
 protected:
     ValueList() { m_values.reserve(64); }
     ~ValueList() override = default;
-    template <class T, class... Args> friend HResult shell::CreateComObject(T**, Args&&...);
+    template <class T, class... Args> friend HResult platform::CreateComObject(T**, Args&&...);
 
 private:
     std::vector<std::uint32_t> m_values;

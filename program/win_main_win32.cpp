@@ -13,7 +13,7 @@
 
 namespace {
 
-using vorlan::shell::FromWide;
+using vorlan::platform::FromWide;
 using vorlan::shell::LogFile;
 
 bool HasLogSwitch() {

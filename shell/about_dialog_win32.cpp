@@ -10,6 +10,11 @@
 #include <cstdint>
 
 namespace vorlan::shell {
+
+using platform::Dwm;
+using platform::OnMessage;
+using platform::UxTheme;
+
 namespace {
 
 constexpr int GlowSize = 10;
@@ -69,11 +74,11 @@ INT_PTR AboutDialog::Run(HWND parent) {
 }
 
 std::u16string AboutDialog::VersionLine() {
-    return FromWide(L"" VORLAN_VERSION_TEXT);
+    return platform::FromWide(L"" VORLAN_VERSION_TEXT);
 }
 
 std::u16string AboutDialog::BuildDate() {
-    return FromWide(L"" __DATE__);
+    return platform::FromWide(L"" __DATE__);
 }
 
 int AboutDialog::TextWidth(HWND control) {
@@ -91,14 +96,14 @@ int AboutDialog::TextWidth(HWND control) {
     return size.cx;
 }
 
-std::span<const MessageEntry<AboutDialog>> AboutDialog::MessageMap() {
-    static constexpr MessageEntry<AboutDialog> map[] = {
+std::span<const platform::MessageEntry<AboutDialog>> AboutDialog::MessageMap() {
+    static constexpr platform::MessageEntry<AboutDialog> map[] = {
         OnMessage(WM_INITDIALOG, &AboutDialog::OnInitDialog),
         OnMessage(WM_PAINT, &AboutDialog::OnPaint),
         OnMessage(WM_DRAWITEM, &AboutDialog::OnDrawItem),
         OnMessage(WM_LBUTTONDOWN, &AboutDialog::OnLeftButtonDown),
-        OnCommand(IDOK, &AboutDialog::OnClose),
-        OnCommand(IDCANCEL, &AboutDialog::OnClose),
+        platform::OnCommand(IDOK, &AboutDialog::OnClose),
+        platform::OnCommand(IDCANCEL, &AboutDialog::OnClose),
     };
     return map;
 }
@@ -125,7 +130,7 @@ void AboutDialog::SetTexts() {
         u"Front end : " VORLAN_OWNER_TEXT,
     };
     for (std::size_t i = 0; i < std::size(TextControls); ++i)
-        SetDlgItemTextW(m_window, TextControls[i], Wide(texts[i]));
+        SetDlgItemTextW(m_window, TextControls[i], platform::Wide(texts[i]));
 }
 
 // The template's face may not exist (under Wine it does not): the font that stands in for it
@@ -309,7 +314,7 @@ void AboutDialog::DrawGlowText(const DRAWITEMSTRUCT& item) {
 }
 
 LRESULT AboutDialog::OnLeftButtonDown(WPARAM, LPARAM lparam) {
-    DragByClientArea(m_window, lparam);
+    platform::DragByClientArea(m_window, lparam);
     return 0;
 }
 

@@ -9,7 +9,7 @@
 
 namespace vorlan::shell {
 
-class AboutDialog final : public Dialog<AboutDialog> {
+class AboutDialog final : public platform::Dialog<AboutDialog> {
 public:
     // Tests once whether the compositor's library can be loaded.
     AboutDialog();
@@ -28,7 +28,7 @@ public:
     // line wraps into the one below, where it is cut off.
     static int TextWidth(HWND control);
 
-    static std::span<const MessageEntry<AboutDialog>> MessageMap();
+    static std::span<const platform::MessageEntry<AboutDialog>> MessageMap();
 
 private:
     LRESULT OnInitDialog(WPARAM, LPARAM);

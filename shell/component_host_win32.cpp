@@ -11,11 +11,11 @@ namespace vorlan::shell {
 namespace {
 
 // {2933bf86-7b36-11d2-b20e-00c04f983e60}: the element face of a node, for its attributes.
-constexpr Guid DomElementIid = {
+constexpr platform::Guid DomElementIid = {
     0x2933bf86, 0x7b36, 0x11d2, {0xb2, 0x0e, 0x00, 0xc0, 0x4f, 0x98, 0x3e, 0x60}};
 
 std::u16string TakeBstr(BSTR text) {
-    std::u16string result = text ? FromWide(text, SysStringLen(text)) : std::u16string();
+    std::u16string result = text ? platform::FromWide(text, SysStringLen(text)) : std::u16string();
     SysFreeString(text);
     return result;
 }
@@ -49,11 +49,11 @@ public:
     }
     std::optional<std::u16string> Attribute(std::u16string_view name) const override {
         IXMLDOMElement* element = nullptr;
-        if (FAILED(
-                m_node->QueryInterface(ToGuid(DomElementIid), reinterpret_cast<void**>(&element))))
+        if (FAILED(m_node->QueryInterface(platform::ToGuid(DomElementIid),
+                                          reinterpret_cast<void**>(&element))))
             return std::nullopt;
         const std::u16string key(name);
-        BSTR key_text = SysAllocString(Wide(key));
+        BSTR key_text = SysAllocString(platform::Wide(key));
         VARIANT value;
         VariantInit(&value);
         const HRESULT hr = element->getAttribute(key_text, &value);
@@ -61,7 +61,7 @@ public:
         element->Release();
         std::optional<std::u16string> result;
         if (hr == S_OK && value.vt == VT_BSTR)
-            result = FromWide(value.bstrVal, SysStringLen(value.bstrVal));
+            result = platform::FromWide(value.bstrVal, SysStringLen(value.bstrVal));
         VariantClear(&value);
         return result;
     }
@@ -85,14 +85,16 @@ private:
     IXMLDOMNode* m_node;
 };
 
-using GetClassObjectFunction = HRESULT(WINAPI*)(const Guid& clsid, const Guid& iid, void** out);
+using GetClassObjectFunction = HRESULT(WINAPI*)(const platform::Guid& clsid,
+                                                const platform::Guid& iid, void** out);
 
 } // namespace
 
 std::vector<ComponentEntry> ReadRepositoryFile(const std::u16string& path) {
     IXMLDOMDocument* document = nullptr;
-    if (FAILED(CoCreateInstance(ToGuid(DomDocumentClsid), nullptr, CLSCTX_INPROC_SERVER,
-                                ToGuid(DomDocumentIid), reinterpret_cast<void**>(&document))) ||
+    if (FAILED(CoCreateInstance(platform::ToGuid(DomDocumentClsid), nullptr, CLSCTX_INPROC_SERVER,
+                                platform::ToGuid(DomDocumentIid),
+                                reinterpret_cast<void**>(&document))) ||
         !document)
         return {};
     std::vector<ComponentEntry> entries;
@@ -100,7 +102,7 @@ std::vector<ComponentEntry> ReadRepositoryFile(const std::u16string& path) {
     VARIANT source;
     VariantInit(&source);
     source.vt = VT_BSTR;
-    source.bstrVal = SysAllocString(Wide(path));
+    source.bstrVal = SysAllocString(platform::Wide(path));
     VARIANT_BOOL loaded = VARIANT_FALSE;
     if (source.bstrVal && document->load(source, &loaded) == S_OK && loaded == VARIANT_TRUE) {
         document->AddRef(); // the node wrapper's own reference
@@ -134,22 +136,23 @@ bool ComponentHost::Init(HWND main_window, engine::IEngine* engine,
 void ComponentHost::LoadTool(const ComponentEntry& entry) {
     // Never freed, whatever happens below: a tool's objects may outlive any reference we see.
     const std::u16string path = m_components + entry.file;
-    HMODULE dll = LoadLibraryW(Wide(path));
+    HMODULE dll = LoadLibraryW(platform::Wide(path));
     if (!dll)
         return;
     auto get_class_object = reinterpret_cast<GetClassObjectFunction>(
         reinterpret_cast<void*>(GetProcAddress(dll, "DllGetClassObject")));
     if (!get_class_object)
         return;
-    RunGuarded("extension tool", [&] {
-        ComPtr<ClassFactory> factory;
-        if (FAILED(get_class_object(entry.clsid, ClassFactory::Iid, factory.PutVoid())) || !factory)
+    platform::RunGuarded("extension tool", [&] {
+        platform::ComPtr<platform::ClassFactory> factory;
+        if (FAILED(get_class_object(entry.clsid, platform::ClassFactory::Iid, factory.PutVoid())) ||
+            !factory)
             return;
-        ComPtr<IExtensionTool> tool;
+        platform::ComPtr<IExtensionTool> tool;
         if (FAILED(factory->CreateInstance(nullptr, IExtensionTool::Iid, tool.PutVoid())) || !tool)
             return;
         ExtensionToolContext context{m_engine, m_settings->last_dir};
-        if (tool->Initialize(&context) == result::Ok)
+        if (tool->Initialize(&context) == platform::result::Ok)
             m_tools.push_back(std::move(tool));
     });
 }
@@ -179,7 +182,7 @@ bool ComponentHost::Execute(std::size_t index) {
 }
 
 void ComponentHost::TerminateAll() {
-    for (ComPtr<IExtensionTool>& tool : m_tools)
+    for (platform::ComPtr<IExtensionTool>& tool : m_tools)
         tool->Terminate();
     m_tools.clear();
     m_initialised = false;

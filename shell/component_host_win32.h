@@ -22,10 +22,10 @@ namespace vorlan::shell {
 
 // The MSXML document class and its interface; ours, since the import libraries may lack them.
 // {2933bf90-7b36-11d2-b20e-00c04f983e60}
-inline constexpr Guid DomDocumentClsid = {
+inline constexpr platform::Guid DomDocumentClsid = {
     0x2933bf90, 0x7b36, 0x11d2, {0xb2, 0x0e, 0x00, 0xc0, 0x4f, 0x98, 0x3e, 0x60}};
 // {2933bf81-7b36-11d2-b20e-00c04f983e60}
-inline constexpr Guid DomDocumentIid = {
+inline constexpr platform::Guid DomDocumentIid = {
     0x2933bf81, 0x7b36, 0x11d2, {0xb2, 0x0e, 0x00, 0xc0, 0x4f, 0x98, 0x3e, 0x60}};
 
 // The registrations of one repository file; none when the document cannot be made or loaded.
@@ -58,7 +58,7 @@ public:
 private:
     void LoadTool(const ComponentEntry& entry);
 
-    std::vector<ComPtr<IExtensionTool>> m_tools;
+    std::vector<platform::ComPtr<IExtensionTool>> m_tools;
     HWND m_window = nullptr;
     engine::IEngine* m_engine = nullptr;
     engine::SettingsBlock* m_settings = nullptr;

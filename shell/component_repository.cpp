@@ -22,11 +22,11 @@ bool ReadHex(std::u16string_view text, std::size_t first, std::size_t digits, st
 
 } // namespace
 
-std::optional<Guid> ParseClsid(std::u16string_view text) {
+std::optional<platform::Guid> ParseClsid(std::u16string_view text) {
     if (text.size() < 38 || text[0] != u'{' || text[37] != u'}' || text[19] != u'-' ||
         text[24] != u'-')
         return std::nullopt;
-    Guid id{};
+    platform::Guid id{};
     std::uint32_t value = 0;
     if (!ReadHex(text, 1, 8, value))
         return std::nullopt;
@@ -64,7 +64,7 @@ std::vector<ComponentEntry> ReadRepository(const XmlNode& document) {
             const std::optional<std::u16string> clsid_text = node->Attribute(u"clsid");
             if (!file || !clsid_text || !IsPlainFileName(*file))
                 continue;
-            const std::optional<Guid> clsid = ParseClsid(*clsid_text);
+            const std::optional<platform::Guid> clsid = ParseClsid(*clsid_text);
             if (!clsid)
                 continue;
             entries.push_back(

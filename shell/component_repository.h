@@ -18,7 +18,7 @@ struct ExtensionToolInfo;
 // One registration: the DLL's file name in the component folder, its class, a free text.
 struct ComponentEntry {
     std::u16string file;
-    Guid clsid{};
+    platform::Guid clsid{};
     std::u16string description;
 };
 
@@ -42,7 +42,7 @@ std::vector<ComponentEntry> ReadRepository(const XmlNode& document);
 // "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}" by fixed positions: at least 38 characters, "{" at
 // 0, "}" at 37, "-" at 19 and 24, hex digits of either case; 9, 14 and anything after 37 are
 // not examined.
-std::optional<Guid> ParseClsid(std::u16string_view text);
+std::optional<platform::Guid> ParseClsid(std::u16string_view text);
 
 // A registration may name only a file inside the component folder: no "\", "/" or ":", and
 // neither empty, "." nor "..".

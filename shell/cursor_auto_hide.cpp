@@ -27,7 +27,7 @@ void CursorAutoHide::Apply() {
     const bool must_show = !m_platform.IsClientArea(context.mainWindow, position) ||
                            !m_platform.IsForeground(context.mainWindow) || HasReason(CursorMenu) ||
                            !HasReason(CursorFocus) ||
-                           context.engine->IsRunning() != shell::result::Ok;
+                           context.engine->IsRunning() != platform::result::Ok;
     if (must_show) {
         ShowSystemCursor();
         return;

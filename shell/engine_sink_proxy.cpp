@@ -2,6 +2,9 @@
 
 namespace vorlan::shell {
 
+using platform::HResult;
+namespace result = platform::result;
+
 HResult EngineSinkProxy::RunShortcut(std::int32_t index) {
     engine::IEngineSink* frame = m_frame.load();
     return frame ? frame->RunShortcut(index) : result::Ok;

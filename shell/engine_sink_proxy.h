@@ -10,18 +10,18 @@
 
 namespace vorlan::shell {
 
-class EngineSinkProxy final : public ComObject<engine::IEngineSink> {
+class EngineSinkProxy final : public platform::ComObject<engine::IEngineSink> {
 public:
     // The user-interface thread sets the frame after creating the proxy and clears it during
     // teardown, before it releases the proxy.
     void Attach(engine::IEngineSink* frame) { m_frame.store(frame); }
     void Detach() { m_frame.store(nullptr); }
 
-    HResult VORLAN_COMCALL RunShortcut(std::int32_t index) override;
-    HResult VORLAN_COMCALL Log(const char16_t* line) override;
-    HResult VORLAN_COMCALL GetText(std::int32_t index, char16_t* buffer,
-                                   std::int32_t size_chars) override;
-    HResult VORLAN_COMCALL ShowMessage(const char16_t* text) override;
+    platform::HResult VORLAN_COMCALL RunShortcut(std::int32_t index) override;
+    platform::HResult VORLAN_COMCALL Log(const char16_t* line) override;
+    platform::HResult VORLAN_COMCALL GetText(std::int32_t index, char16_t* buffer,
+                                             std::int32_t size_chars) override;
+    platform::HResult VORLAN_COMCALL ShowMessage(const char16_t* text) override;
 
 private:
     std::atomic<engine::IEngineSink*> m_frame{nullptr};

@@ -36,15 +36,15 @@ struct ExtensionToolCommand {
     std::uint8_t reserved[124];
 };
 
-struct IExtensionTool : Unknown {
+struct IExtensionTool : platform::Unknown {
     // {1f6a07a3-8ade-416f-87d8-fc64129a7c8e}
-    static constexpr Guid Iid = {
+    static constexpr platform::Guid Iid = {
         0x1f6a07a3, 0x8ade, 0x416f, {0x87, 0xd8, 0xfc, 0x64, 0x12, 0x9a, 0x7c, 0x8e}};
-    virtual HResult VORLAN_COMCALL GetInfo(ExtensionToolInfo* info) = 0;
+    virtual platform::HResult VORLAN_COMCALL GetInfo(ExtensionToolInfo* info) = 0;
     // S_OK keeps the tool; anything else drops it.
-    virtual HResult VORLAN_COMCALL Initialize(ExtensionToolContext* context) = 0;
-    virtual HResult VORLAN_COMCALL Terminate() = 0;
-    virtual HResult VORLAN_COMCALL Execute(ExtensionToolCommand* command) = 0;
+    virtual platform::HResult VORLAN_COMCALL Initialize(ExtensionToolContext* context) = 0;
+    virtual platform::HResult VORLAN_COMCALL Terminate() = 0;
+    virtual platform::HResult VORLAN_COMCALL Execute(ExtensionToolCommand* command) = 0;
 
 protected:
     ~IExtensionTool() = default;

@@ -7,14 +7,16 @@
 
 namespace vorlan::shell {
 
-std::span<const MessageEntry<LogConsole>> LogConsole::MessageMap() {
-    static constexpr MessageEntry<LogConsole> map[] = {
+using platform::OnMessage;
+
+std::span<const platform::MessageEntry<LogConsole>> LogConsole::MessageMap() {
+    static constexpr platform::MessageEntry<LogConsole> map[] = {
         OnMessage(WM_INITDIALOG, &LogConsole::OnInitDialog),
         OnMessage(MessageFlush, &LogConsole::OnFlush),
         OnMessage(WM_ACTIVATE, &LogConsole::OnActivate),
         OnMessage(WM_DESTROY, &LogConsole::OnDestroy),
-        OnCommand(IDOK, &LogConsole::OnClose),
-        OnCommand(IDCANCEL, &LogConsole::OnClose),
+        platform::OnCommand(IDOK, &LogConsole::OnClose),
+        platform::OnCommand(IDCANCEL, &LogConsole::OnClose),
     };
     return map;
 }
@@ -92,7 +94,7 @@ void LogConsole::FlushLines() {
         const LRESULT length =
             SendMessageW(m_edit, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&length_query), 0);
         SendMessageW(m_edit, EM_SETSEL, static_cast<WPARAM>(length), length);
-        SendMessageW(m_edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(Wide(line)));
+        SendMessageW(m_edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(platform::Wide(line)));
         ClearSelection();
     }
 }

@@ -9,18 +9,20 @@
 
 #include <atomic>
 
+namespace vorlan::platform {
+class MessageLoop;
+} // namespace vorlan::platform
+
 namespace vorlan::shell {
 
-class MessageLoop;
-
-class LogConsole final : public Dialog<LogConsole>, public LineSink {
+class LogConsole final : public platform::Dialog<LogConsole>, public LineSink {
 public:
     static constexpr UINT MessageFlush = WM_USER + 200;
     static constexpr COLORREF Background = 0x00A56D39;
     static constexpr COLORREF TextColour = 0x00FFFFFE;
 
     // The loop serves the dialog's keyboard navigation while it exists.
-    explicit LogConsole(MessageLoop& loop) : m_loop(loop) {}
+    explicit LogConsole(platform::MessageLoop& loop) : m_loop(loop) {}
     // Destroys the dialog while this object is still whole for its WM_DESTROY.
     ~LogConsole() override;
 
@@ -32,7 +34,7 @@ public:
     // Adds the lines not shown yet to the control, each at the end, leaving nothing selected.
     void FlushLines();
 
-    static std::span<const MessageEntry<LogConsole>> MessageMap();
+    static std::span<const platform::MessageEntry<LogConsole>> MessageMap();
 
 private:
     LRESULT OnInitDialog(WPARAM, LPARAM);
@@ -42,7 +44,7 @@ private:
     void OnClose(UINT, UINT, HWND);
     void ClearSelection();
 
-    MessageLoop& m_loop;
+    platform::MessageLoop& m_loop;
     LogQueue m_queue;
     std::atomic<HWND> m_target{nullptr}; // the dialog while it exists; read by Append
     HWND m_edit = nullptr;

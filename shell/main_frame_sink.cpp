@@ -8,6 +8,10 @@
 #include <algorithm>
 
 namespace vorlan::shell {
+
+using platform::HResult;
+namespace result = platform::result;
+
 namespace {
 
 // Engine texts 8 ("%s に保存されました") and 9 are formats the engine fills in.
@@ -54,10 +58,10 @@ void MessageBoxQueue::ShowWaiting(const std::function<void(const std::u16string&
     m_showing = false;
 }
 
-HResult MainFrameSink::QueryInterface(const Guid& iid, void** out) {
+HResult MainFrameSink::QueryInterface(const platform::Guid& iid, void** out) {
     if (!out)
         return result::Pointer;
-    if (iid == Unknown::Iid || iid == engine::IEngineSink::Iid) {
+    if (iid == platform::Unknown::Iid || iid == engine::IEngineSink::Iid) {
         *out = static_cast<engine::IEngineSink*>(this);
         return result::Ok;
     }

@@ -82,22 +82,22 @@ public:
     void SetStrings(StringSource* strings) { m_strings = strings; }
     void SetLog(LineSink* log) { m_log = log; }
 
-    HResult VORLAN_COMCALL QueryInterface(const Guid& iid, void** out) override;
+    platform::HResult VORLAN_COMCALL QueryInterface(const platform::Guid& iid, void** out) override;
     std::uint32_t VORLAN_COMCALL AddRef() override { return 1; }
     std::uint32_t VORLAN_COMCALL Release() override { return 1; }
 
     // E_FAIL outside 0..61. While inactive a shortcut counts only with
     // "accept_shortcut_background"; while active only when the main window is in front and
     // enabled. A counted one posts its command.
-    HResult VORLAN_COMCALL RunShortcut(std::int32_t index) override;
+    platform::HResult VORLAN_COMCALL RunShortcut(std::int32_t index) override;
     // The file first (when open), then the log window.
-    HResult VORLAN_COMCALL Log(const char16_t* line) override;
+    platform::HResult VORLAN_COMCALL Log(const char16_t* line) override;
     // E_FAIL outside 0..11 with the buffer untouched; nothing written for a size of 0 or less;
     // otherwise the text cut to size - 1 characters and terminated.
-    HResult VORLAN_COMCALL GetText(std::int32_t index, char16_t* buffer,
-                                   std::int32_t size_chars) override;
+    platform::HResult VORLAN_COMCALL GetText(std::int32_t index, char16_t* buffer,
+                                             std::int32_t size_chars) override;
     // Queues a copy and posts; never waits (the emulation thread calls it).
-    HResult VORLAN_COMCALL ShowMessage(const char16_t* text) override;
+    platform::HResult VORLAN_COMCALL ShowMessage(const char16_t* text) override;
 
     // The user-interface thread, on the posted message.
     void ShowWaitingMessages(const std::function<void(const std::u16string&)>& show_box) {

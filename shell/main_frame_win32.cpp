@@ -13,6 +13,12 @@
 
 namespace vorlan::shell {
 
+using platform::FromWide;
+using platform::OnCommand;
+using platform::OnCommandRange;
+using platform::OnMessage;
+using platform::Wide;
+
 namespace {
 
 constexpr UINT_PTR TimerCursor = 1;
@@ -33,7 +39,7 @@ std::u16string FormatNumbers(const std::u16string& format, std::int32_t first,
 
 } // namespace
 
-MainFrame::MainFrame(EngineFactoryFunction engine_factory, MessageLoop& loop,
+MainFrame::MainFrame(EngineFactoryFunction engine_factory, platform::MessageLoop& loop,
                      CommandLine command_line)
     : m_engineFactory(engine_factory), m_loop(loop),
       m_settings(std::make_unique<engine::SettingsBlock>()), m_commandLine(std::move(command_line)),
@@ -155,7 +161,7 @@ bool MainFrame::RunStartupPhases() {
 
 bool MainFrame::CreateEngine() {
     Log(u"Initializing VORLAN-COM ... ");
-    ClassFactory* factory = nullptr;
+    platform::ClassFactory* factory = nullptr;
     if (!m_engineFactory || m_engineFactory(&factory) < 0 || !factory ||
         factory->CreateInstance(nullptr, engine::IEngine::Iid,
                                 reinterpret_cast<void**>(&m_engine)) < 0 ||
@@ -168,7 +174,7 @@ bool MainFrame::CreateEngine() {
                     MB_OK | MB_ICONERROR);
         return false;
     }
-    if (CreateComObject(&m_sinkProxy) >= 0) {
+    if (platform::CreateComObject(&m_sinkProxy) >= 0) {
         m_sinkProxy->Attach(&m_sink);
         m_engine->SetEventSink(m_sinkProxy);
     }
@@ -302,8 +308,8 @@ bool MainFrame::LoadRom(const std::u16string& path) {
 
 // --- Window messages ---------------------------------------------------------------------------
 
-std::span<const MessageEntry<MainFrame>> MainFrame::MessageMap() {
-    static constexpr MessageEntry<MainFrame> map[] = {
+std::span<const platform::MessageEntry<MainFrame>> MainFrame::MessageMap() {
+    static constexpr platform::MessageEntry<MainFrame> map[] = {
         OnMessage(WM_CREATE, &MainFrame::OnCreate),
         OnMessage(WM_DESTROY, &MainFrame::OnDestroy),
         OnMessage(WM_CLOSE, &MainFrame::OnClose),
@@ -441,7 +447,7 @@ LRESULT MainFrame::OnMoveSize(WPARAM, LPARAM) {
 
 LRESULT MainFrame::OnActivateApp(WPARAM wparam, LPARAM) {
     // An activation during start-up (the window shows before the phases end) waits for them.
-    if (!m_engine || !m_initialized || m_engine->IsInitialized() != result::Ok)
+    if (!m_engine || !m_initialized || m_engine->IsInitialized() != platform::result::Ok)
         return 0;
     m_engine->SetActive(wparam ? 1 : 0);
     if (wparam)

@@ -32,14 +32,15 @@
 namespace vorlan::shell {
 
 // Makes the engine's class factory: the program passes the engine's, the tests their own.
-using EngineFactoryFunction = HResult (*)(ClassFactory** out);
+using EngineFactoryFunction = platform::HResult (*)(platform::ClassFactory** out);
 
-class MainFrame final : public FrameWindow<MainFrame> {
+class MainFrame final : public platform::FrameWindow<MainFrame> {
 public:
     // The class name the tests and the single-instance client find the window by.
     static const wchar_t* ClassName() { return L"VORLAN_MainFrame"; }
 
-    MainFrame(EngineFactoryFunction engine_factory, MessageLoop& loop, CommandLine command_line);
+    MainFrame(EngineFactoryFunction engine_factory, platform::MessageLoop& loop,
+              CommandLine command_line);
     ~MainFrame() override;
 
     // Registers the class (double clicks, black brush, arrow cursor, icon 128) and creates the
@@ -57,7 +58,7 @@ public:
     bool HasCursorReason(std::int32_t reason) const { return m_cursor.HasReason(reason); }
     engine::IEngine* Engine() const { return m_engine; }
 
-    static std::span<const MessageEntry<MainFrame>> MessageMap();
+    static std::span<const platform::MessageEntry<MainFrame>> MessageMap();
 
 private:
     class Sink;
@@ -126,7 +127,7 @@ private:
     std::u16string RomName();
 
     EngineFactoryFunction m_engineFactory;
-    MessageLoop& m_loop;
+    platform::MessageLoop& m_loop;
     HINSTANCE m_instance = nullptr;
     Win32SinkWindow m_sinkWindow;
 

@@ -10,10 +10,12 @@
 
 namespace vorlan::shell {
 
+using platform::OnMessage;
+
 static_assert(MemoryViewerFrame::AddressBoxId == ControlMemoryViewerAddress);
 static_assert(engine::MemoryViewerAddressCount == MemoryViewerModel::HistoryLimit);
 
-MemoryViewerFrame::MemoryViewerFrame(int number, MessageLoop& loop)
+MemoryViewerFrame::MemoryViewerFrame(int number, platform::MessageLoop& loop)
     : m_number(number), m_loop(loop) {}
 
 MemoryViewerFrame::~MemoryViewerFrame() {
@@ -43,7 +45,7 @@ bool MemoryViewerFrame::Open(HWND owner, HINSTANCE instance) {
         title = Context().resources->LoadString(StringMemoryViewer1 + m_number);
     if (title.empty())
         title = u"Memory viewer " + std::u16string(1, static_cast<char16_t>(u'1' + m_number));
-    if (!CreateRaw(ClassName(), instance, owner, Wide(title),
+    if (!CreateRaw(ClassName(), instance, owner, platform::Wide(title),
                    WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, WS_EX_TOOLWINDOW,
                    DefaultRect(), nullptr))
         return false;
@@ -62,13 +64,13 @@ void MemoryViewerFrame::WriteSettings() {
         Context().engine->TransferSettings(Context().settings, 1);
 }
 
-std::span<const MessageEntry<MemoryViewerFrame>> MemoryViewerFrame::MessageMap() {
-    static constexpr MessageEntry<MemoryViewerFrame> map[] = {
+std::span<const platform::MessageEntry<MemoryViewerFrame>> MemoryViewerFrame::MessageMap() {
+    static constexpr platform::MessageEntry<MemoryViewerFrame> map[] = {
         OnMessage(WM_CREATE, &MemoryViewerFrame::OnCreate),
         OnMessage(WM_DESTROY, &MemoryViewerFrame::OnDestroy),
         OnMessage(WM_SIZE, &MemoryViewerFrame::OnSize),
         OnMessage(WM_SETFOCUS, &MemoryViewerFrame::OnSetFocus),
-        OnCommand(AddressBoxId, &MemoryViewerFrame::OnAddressBox),
+        platform::OnCommand(AddressBoxId, &MemoryViewerFrame::OnAddressBox),
     };
     return map;
 }
@@ -140,7 +142,7 @@ bool MemoryViewerFrame::CreateStrip() {
     band.cbSize = sizeof band;
     band.fMask = RBBIM_STYLE | RBBIM_TEXT | RBBIM_CHILD | RBBIM_CHILDSIZE | RBBIM_SIZE;
     band.fStyle = RBBS_CHILDEDGE | RBBS_GRIPPERALWAYS;
-    band.lpText = const_cast<wchar_t*>(Wide(label));
+    band.lpText = const_cast<wchar_t*>(platform::Wide(label));
     band.hwndChild = m_address_box;
     band.cxMinChild = 120;
     band.cyMinChild = box.bottom - box.top;
@@ -234,8 +236,9 @@ void MemoryViewerFrame::FillAddressBox(bool select_first) {
         return;
     SendMessageW(m_address_box, CB_RESETCONTENT, 0, 0);
     for (std::uint32_t address : m_view.Model().History()) {
-        const std::u16string text = WidenUtf8(MemoryViewerModel::HistoryText(address));
-        SendMessageW(m_address_box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(text)));
+        const std::u16string text = platform::WidenUtf8(MemoryViewerModel::HistoryText(address));
+        SendMessageW(m_address_box, CB_ADDSTRING, 0,
+                     reinterpret_cast<LPARAM>(platform::Wide(text)));
     }
     if (select_first && !m_view.Model().History().empty())
         SendMessageW(m_address_box, CB_SETCURSEL, 0, 0);
@@ -244,7 +247,7 @@ void MemoryViewerFrame::FillAddressBox(bool select_first) {
 void MemoryViewerFrame::JumpToTyped() {
     wchar_t text[AddressTextLimit + 1] = {};
     GetWindowTextW(m_address_box, text, AddressTextLimit + 1);
-    JumpTo(MemoryViewerModel::ParseAddress(FromWide(text)));
+    JumpTo(MemoryViewerModel::ParseAddress(platform::FromWide(text)));
 }
 
 bool MemoryViewerFrame::IsInFrame(HWND window) const {

@@ -13,9 +13,9 @@
 
 namespace vorlan::shell {
 
-class MemoryViewerFrame final : public FrameWindow<MemoryViewerFrame>,
-                                public MessageFilter,
-                                public IdleHandler,
+class MemoryViewerFrame final : public platform::FrameWindow<MemoryViewerFrame>,
+                                public platform::MessageFilter,
+                                public platform::IdleHandler,
                                 public UiContextHolder,
                                 public WindowPlacementMixin {
 public:
@@ -25,7 +25,7 @@ public:
 
     // number: 0 to 3 (the user sees 1 to 4). The frame registers with the loop while its
     // window exists.
-    MemoryViewerFrame(int number, MessageLoop& loop);
+    MemoryViewerFrame(int number, platform::MessageLoop& loop);
     ~MemoryViewerFrame() override;
 
     // Creates the window when there is none (titled with the string 243 + number, owned by
@@ -43,7 +43,7 @@ public:
     bool PreTranslateMessage(MSG& message) override;
     bool OnIdle() override { return false; }
 
-    static std::span<const MessageEntry<MemoryViewerFrame>> MessageMap();
+    static std::span<const platform::MessageEntry<MemoryViewerFrame>> MessageMap();
 
 private:
     LRESULT OnCreate(WPARAM, LPARAM);
@@ -65,7 +65,7 @@ private:
     void WriteSettings();
 
     int m_number;
-    MessageLoop& m_loop;
+    platform::MessageLoop& m_loop;
     HINSTANCE m_instance = nullptr;
     MemoryViewerView m_view;
     HWND m_rebar = nullptr;

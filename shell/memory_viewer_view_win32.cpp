@@ -6,6 +6,9 @@
 #include <string>
 
 namespace vorlan::shell {
+
+using platform::OnMessage;
+
 namespace {
 
 using Model = MemoryViewerModel;
@@ -152,8 +155,8 @@ void MemoryViewerView::Refresh() {
         InvalidateRect(m_window, nullptr, FALSE);
 }
 
-std::span<const MessageEntry<MemoryViewerView>> MemoryViewerView::MessageMap() {
-    static constexpr MessageEntry<MemoryViewerView> map[] = {
+std::span<const platform::MessageEntry<MemoryViewerView>> MemoryViewerView::MessageMap() {
+    static constexpr platform::MessageEntry<MemoryViewerView> map[] = {
         OnMessage(WM_PAINT, &MemoryViewerView::OnPaint),
         OnMessage(WM_ERASEBKGND, &MemoryViewerView::OnEraseBackground),
         OnMessage(WM_TIMER, &MemoryViewerView::OnTimer),

@@ -9,7 +9,7 @@
 
 namespace vorlan::shell {
 
-class MemoryViewerView final : public Window<MemoryViewerView>, public UiContextHolder {
+class MemoryViewerView final : public platform::Window<MemoryViewerView>, public UiContextHolder {
 public:
     static const wchar_t* ClassName() { return L"VORLAN_MemoryViewerView"; }
     static constexpr int PreferredClientWidth = 446;
@@ -39,7 +39,7 @@ public:
     // After the model moved: the scroll bar follows and the view repaints.
     void Refresh();
 
-    static std::span<const MessageEntry<MemoryViewerView>> MessageMap();
+    static std::span<const platform::MessageEntry<MemoryViewerView>> MessageMap();
 
 private:
     LRESULT OnPaint(WPARAM, LPARAM);

@@ -29,7 +29,7 @@ void Clear(HMENU popup) {
 }
 
 void Append(HMENU popup, UINT id, const std::u16string& text, bool grayed) {
-    AppendMenuW(popup, MF_STRING | (grayed ? MF_GRAYED : MF_ENABLED), id, Wide(text));
+    AppendMenuW(popup, MF_STRING | (grayed ? MF_GRAYED : MF_ENABLED), id, platform::Wide(text));
 }
 
 void Enable(HMENU popup, UINT id, bool enabled) {
@@ -43,7 +43,7 @@ void Check(HMENU popup, UINT id, bool checked) {
 std::u16string ItemText(HMENU menu, UINT id) {
     wchar_t text[512] = {};
     GetMenuStringW(menu, id, text, 511, MF_BYCOMMAND);
-    return FromWide(text);
+    return platform::FromWide(text);
 }
 
 void RecordRecursively(HMENU menu, std::map<HMENU, UINT>& popups) {
@@ -117,8 +117,9 @@ std::u16string MenuUpdater::StateBasePath() {
 std::u16string MenuUpdater::FileTimeText(const std::u16string& path, std::int32_t number,
                                          bool& found) {
     found = false;
-    HANDLE file = CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
+    HANDLE file =
+        CreateFileW(platform::Wide(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return SlotItemText(number, nullptr);
     FILETIME written{}, local{};
@@ -264,7 +265,7 @@ void MenuUpdater::UpdateShortcutNames(HMENU popup) {
             ModifyMenuW(popup, id,
                         MF_BYCOMMAND | MF_STRING |
                             (GetMenuState(popup, id, MF_BYCOMMAND) & (MF_GRAYED | MF_CHECKED)),
-                        id, Wide(text));
+                        id, platform::Wide(text));
             break;
         }
     }

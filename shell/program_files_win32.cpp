@@ -8,7 +8,8 @@ namespace vorlan::shell {
 
 std::u16string GetProgramDirectory() {
     std::u16string path = ReadGrowingString([](char16_t* buffer, std::uint32_t size) {
-        return static_cast<std::uint32_t>(GetModuleFileNameW(nullptr, Wide(buffer), size));
+        return static_cast<std::uint32_t>(
+            GetModuleFileNameW(nullptr, platform::Wide(buffer), size));
     });
     RemoveFileSpec(path);
     return path;
@@ -24,11 +25,11 @@ std::vector<std::u16string> ListFiles(std::u16string_view pattern) {
     std::vector<std::u16string> names;
     const std::u16string query(pattern);
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(Wide(query), &found);
+    HANDLE search = FindFirstFileW(platform::Wide(query), &found);
     if (search == INVALID_HANDLE_VALUE)
         return names;
     do {
-        names.push_back(FromWide(found.cFileName));
+        names.push_back(platform::FromWide(found.cFileName));
     } while (FindNextFileW(search, &found));
     FindClose(search);
     return names;

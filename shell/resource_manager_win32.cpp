@@ -9,6 +9,9 @@
 #include <memory>
 
 namespace vorlan::shell {
+
+using platform::ScopedLock;
+
 namespace {
 
 constexpr int StringChars = 1024;
@@ -17,7 +20,7 @@ constexpr std::size_t MaxLanguageItems = CommandLanguageLast - CommandLanguageFi
 
 std::u16string ReadString(HINSTANCE module, std::uint32_t id, int chars) {
     std::u16string text(static_cast<std::size_t>(chars), u'\0');
-    const int length = LoadStringW(module, id, Wide(text.data()), chars);
+    const int length = LoadStringW(module, id, platform::Wide(text.data()), chars);
     text.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
     return text;
 }
@@ -47,7 +50,7 @@ bool ResourceManager::Load(std::u16string_view file, std::uint32_t probe_id, boo
     HMODULE candidate = nullptr;
     if (!file.empty()) {
         const std::u16string path(file);
-        candidate = LoadLibraryExW(Wide(path), nullptr,
+        candidate = LoadLibraryExW(platform::Wide(path), nullptr,
                                    LOAD_LIBRARY_AS_IMAGE_RESOURCE | LOAD_LIBRARY_AS_DATAFILE);
         if (candidate && ReadString(candidate, probe_id, ProbeChars).empty()) {
             FreeLibrary(candidate);
@@ -144,7 +147,8 @@ void UpdateLanguageMenu(HMENU popup, ResourceManager& resources,
         const std::u16string name = probe.LoadString(LanguageProbeId);
         const UINT id = CommandLanguageFirst + static_cast<UINT>(language_files.size());
         const bool checked = !resources.IsOwnModule() && name == current;
-        AppendMenuW(popup, MF_STRING | (checked ? MF_CHECKED : MF_UNCHECKED), id, Wide(name));
+        AppendMenuW(popup, MF_STRING | (checked ? MF_CHECKED : MF_UNCHECKED), id,
+                    platform::Wide(name));
         language_files.push_back(file);
     }
 }

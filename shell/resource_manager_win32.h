@@ -46,13 +46,13 @@ public:
     HINSTANCE Module();
     bool IsOwnModule();
     bool IsGlobal();
-    CriticalSection& Lock() { return m_lock; }
+    platform::CriticalSection& Lock() { return m_lock; }
 
     // The program's own module (the executable).
     static HINSTANCE OwnModule();
 
 private:
-    CriticalSection m_lock;
+    platform::CriticalSection m_lock;
     HINSTANCE m_module = nullptr;
     bool m_loaded = false;
     bool m_global = false;

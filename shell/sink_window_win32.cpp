@@ -24,7 +24,7 @@ void Win32SinkWindow::PostShowMessages() {
 
 void ShowWaitingMessages(MainFrameSink& sink, HWND owner) {
     sink.ShowWaitingMessages([owner](const std::u16string& text) {
-        MessageBoxW(owner, Wide(text), L"Error", MB_OK | MB_ICONERROR);
+        MessageBoxW(owner, platform::Wide(text), L"Error", MB_OK | MB_ICONERROR);
     });
 }
 

@@ -4,6 +4,8 @@
 
 namespace vorlan::shell {
 
+using platform::MessageLoop;
+
 namespace {
 
 std::mutex& TableLock() {
@@ -39,11 +41,11 @@ std::vector<std::u16string> SplitCommandLine(const std::u16string& command_line)
     // An empty line would give the program's own path; a new thread's empty line has none.
     if (command_line.empty())
         return arguments;
-    LPWSTR* split = CommandLineToArgvW(Wide(command_line), &count);
+    LPWSTR* split = CommandLineToArgvW(platform::Wide(command_line), &count);
     if (!split)
         return arguments;
     for (int i = 0; i < count; ++i)
-        arguments.push_back(FromWide(split[i]));
+        arguments.push_back(platform::FromWide(split[i]));
     LocalFree(split);
     return arguments;
 }

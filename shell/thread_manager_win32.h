@@ -15,9 +15,9 @@ namespace vorlan::shell {
 // The message loop of each user-interface thread, by thread id.
 class MessageLoopTable {
 public:
-    static void Add(DWORD thread, MessageLoop* loop);
+    static void Add(DWORD thread, platform::MessageLoop* loop);
     static void Remove(DWORD thread);
-    static MessageLoop* Find(DWORD thread);
+    static platform::MessageLoop* Find(DWORD thread);
 };
 
 // What a new user-interface thread receives; it frees it once its window is shown.

@@ -60,7 +60,7 @@ private:
 
 HMODULE LoadByFullPath(const std::u16string& path) {
     // The DLL's own dependencies are searched from its folder, not from the current one.
-    return LoadLibraryExW(shell::Wide(path), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    return LoadLibraryExW(platform::Wide(path), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 
 std::u16string SystemFolder() {
@@ -68,7 +68,7 @@ std::u16string SystemFolder() {
     const UINT length = GetSystemDirectoryW(buffer, MAX_PATH);
     if (length == 0 || length >= MAX_PATH)
         return u"";
-    std::u16string folder = shell::FromWide(buffer, length);
+    std::u16string folder = platform::FromWide(buffer, length);
     if (folder.back() != u'\\')
         folder.push_back(u'\\');
     return folder;

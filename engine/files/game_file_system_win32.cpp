@@ -63,7 +63,7 @@ bool IsDots(const wchar_t* name) {
 } // namespace
 
 std::unique_ptr<ReadableFile> GameFileSystemWin32::OpenForReading(const std::u16string& path) {
-    const HANDLE file = CreateFileW(shell::Wide(path), GENERIC_READ, FILE_SHARE_READ, nullptr,
+    const HANDLE file = CreateFileW(platform::Wide(path), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return nullptr;
@@ -71,7 +71,7 @@ std::unique_ptr<ReadableFile> GameFileSystemWin32::OpenForReading(const std::u16
 }
 
 std::unique_ptr<WritableFile> GameFileSystemWin32::CreateNewFile(const std::u16string& path) {
-    const HANDLE file = CreateFileW(shell::Wide(path), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    const HANDLE file = CreateFileW(platform::Wide(path), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return nullptr;
@@ -79,44 +79,44 @@ std::unique_ptr<WritableFile> GameFileSystemWin32::CreateNewFile(const std::u16s
 }
 
 bool GameFileSystemWin32::FileExists(const std::u16string& path) {
-    return GetFileAttributesW(shell::Wide(path)) != INVALID_FILE_ATTRIBUTES;
+    return GetFileAttributesW(platform::Wide(path)) != INVALID_FILE_ATTRIBUTES;
 }
 
 std::vector<std::u16string> GameFileSystemWin32::ListFiles(const std::u16string& pattern) {
     std::vector<std::u16string> names;
     WIN32_FIND_DATAW found;
-    const HANDLE search = FindFirstFileW(shell::Wide(pattern), &found);
+    const HANDLE search = FindFirstFileW(platform::Wide(pattern), &found);
     if (search == INVALID_HANDLE_VALUE)
         return names;
     do {
         if (!IsDots(found.cFileName))
-            names.push_back(shell::FromWide(found.cFileName));
+            names.push_back(platform::FromWide(found.cFileName));
     } while (FindNextFileW(search, &found));
     FindClose(search);
     return names;
 }
 
 bool GameFileSystemWin32::MoveReplacing(const std::u16string& from, const std::u16string& to) {
-    return MoveFileExW(shell::Wide(from), shell::Wide(to),
+    return MoveFileExW(platform::Wide(from), platform::Wide(to),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
 bool GameFileSystemWin32::MoveNew(const std::u16string& from, const std::u16string& to) {
     // Without MOVEFILE_REPLACE_EXISTING the move fails when the target exists.
-    return MoveFileExW(shell::Wide(from), shell::Wide(to), MOVEFILE_WRITE_THROUGH) != 0;
+    return MoveFileExW(platform::Wide(from), platform::Wide(to), MOVEFILE_WRITE_THROUGH) != 0;
 }
 
 bool GameFileSystemWin32::CopyOver(const std::u16string& from, const std::u16string& to) {
-    return CopyFileW(shell::Wide(from), shell::Wide(to), FALSE) != 0;
+    return CopyFileW(platform::Wide(from), platform::Wide(to), FALSE) != 0;
 }
 
 bool GameFileSystemWin32::RemoveFile(const std::u16string& path) {
-    return DeleteFileW(shell::Wide(path)) != 0;
+    return DeleteFileW(platform::Wide(path)) != 0;
 }
 
 std::u16string GameFileSystemWin32::MakePrivateFolder() {
     std::u16string temporary = shell::ReadGrowingString([](char16_t* buffer, std::uint32_t size) {
-        return static_cast<std::uint32_t>(GetTempPathW(size, shell::Wide(buffer)));
+        return static_cast<std::uint32_t>(GetTempPathW(size, platform::Wide(buffer)));
     });
     if (temporary.empty())
         return u"";
@@ -127,8 +127,8 @@ std::u16string GameFileSystemWin32::MakePrivateFolder() {
     for (DWORD i = 0; i < 100; ++i) {
         wchar_t name[64];
         wsprintfW(name, L"vorlan-%lx-%lx", process, start + i);
-        const std::u16string folder = temporary + shell::FromWide(name);
-        if (CreateDirectoryW(shell::Wide(folder), nullptr))
+        const std::u16string folder = temporary + platform::FromWide(name);
+        if (CreateDirectoryW(platform::Wide(folder), nullptr))
             return folder + u"\\";
     }
     return u"";
@@ -140,35 +140,35 @@ bool GameFileSystemWin32::RemoveFolderTree(const std::u16string& folder) {
         base.push_back(u'\\');
     bool removed = true;
     WIN32_FIND_DATAW found;
-    const HANDLE search = FindFirstFileW(shell::Wide(base + u"*"), &found);
+    const HANDLE search = FindFirstFileW(platform::Wide(base + u"*"), &found);
     if (search != INVALID_HANDLE_VALUE) {
         do {
             if (IsDots(found.cFileName))
                 continue;
-            const std::u16string path = base + shell::FromWide(found.cFileName);
-            SetFileAttributesW(shell::Wide(path), FILE_ATTRIBUTE_NORMAL);
+            const std::u16string path = base + platform::FromWide(found.cFileName);
+            SetFileAttributesW(platform::Wide(path), FILE_ATTRIBUTE_NORMAL);
             const bool folder_entry = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
             // A reparse point (a junction or a folder link) is removed as the link itself: its
             // target lies outside and is never entered.
             if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
-                removed = (folder_entry ? RemoveDirectoryW(shell::Wide(path))
-                                        : DeleteFileW(shell::Wide(path))) &&
+                removed = (folder_entry ? RemoveDirectoryW(platform::Wide(path))
+                                        : DeleteFileW(platform::Wide(path))) &&
                           removed;
             else if (folder_entry)
                 removed = RemoveFolderTree(path) && removed;
             else
-                removed = DeleteFileW(shell::Wide(path)) && removed;
+                removed = DeleteFileW(platform::Wide(path)) && removed;
         } while (FindNextFileW(search, &found));
         FindClose(search);
     }
-    SetFileAttributesW(shell::Wide(base), FILE_ATTRIBUTE_NORMAL);
-    return RemoveDirectoryW(shell::Wide(base)) && removed;
+    SetFileAttributesW(platform::Wide(base), FILE_ATTRIBUTE_NORMAL);
+    return RemoveDirectoryW(platform::Wide(base)) && removed;
 }
 
 std::u16string GameFileSystemWin32::ShortPath(const std::u16string& path) {
     const std::u16string query = path;
     std::u16string result = shell::ReadGrowingString([&](char16_t* buffer, std::uint32_t size) {
-        const DWORD length = GetShortPathNameW(shell::Wide(query), shell::Wide(buffer), size);
+        const DWORD length = GetShortPathNameW(platform::Wide(query), platform::Wide(buffer), size);
         // On success the length excludes the terminator; on a too small buffer it includes it.
         return static_cast<std::uint32_t>(length);
     });
@@ -182,11 +182,11 @@ std::string GameFileSystemWin32::ToAnsi(const std::u16string& text, bool* lossle
         return {};
     BOOL defaulted = FALSE;
     const int length =
-        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, shell::Wide(text),
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, platform::Wide(text),
                             static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<std::size_t>(length > 0 ? length : 0), '\0');
     if (length > 0)
-        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, shell::Wide(text),
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, platform::Wide(text),
                             static_cast<int>(text.size()), out.data(), length, nullptr, &defaulted);
     if (lossless)
         *lossless = length > 0 && !defaulted;
@@ -202,7 +202,7 @@ std::u16string GameFileSystemWin32::FromAnsi(const std::string& text) {
         return {};
     std::u16string out(static_cast<std::size_t>(length), u'\0');
     MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
-                        shell::Wide(out.data()), length);
+                        platform::Wide(out.data()), length);
     return out;
 }
 

@@ -6,7 +6,7 @@
 namespace vorlan::engine {
 namespace {
 
-using shell::Wide;
+using platform::Wide;
 
 // Creates a new file holding only the UTF-16LE byte-order mark; an existing file is untouched
 // (CREATE_NEW fails on it).

@@ -10,8 +10,8 @@
 namespace vorlan::engine {
 namespace {
 
-using shell::FromWide;
-using shell::Wide;
+using platform::FromWide;
+using platform::Wide;
 
 constexpr size_t PathChars = 1024; // the buffers of DirectoryOfPath
 

@@ -14,7 +14,7 @@ HResult ConverterRegistry::Create(ConverterRegistry** out) {
 }
 
 HResult ConverterRegistry::Create(ConverterRegistry** out, const shell::CpuFeatureSet& features) {
-    return shell::CreateComObject(out, features);
+    return platform::CreateComObject(out, features);
 }
 
 PixelFormatConverter* ConverterRegistry::Choose(DataKind target, DataKind source) const {
@@ -33,23 +33,23 @@ PixelFormatConverter* ConverterRegistry::Choose(DataKind target, DataKind source
 HResult ConverterRegistry::Process(IDataBuffer** out, IDataBuffer* in,
                                    const StageRequest* request) {
     if (!request)
-        return shell::result::InvalidArg;
+        return platform::result::InvalidArg;
     if (!out || !in)
-        return shell::result::Pointer;
+        return platform::result::Pointer;
     DataDesc source;
     const HResult hr = in->GetDesc(&source);
-    if (shell::Failed(hr))
+    if (platform::Failed(hr))
         return hr;
     if (source.kind == request->target.kind) {
         in->AddRef();
         if (*out)
             (*out)->Release();
         *out = in;
-        return shell::result::Ok;
+        return platform::result::Ok;
     }
     PixelFormatConverter* converter = Choose(request->target.kind, source.kind);
     if (!converter)
-        return shell::result::InvalidArg;
+        return platform::result::InvalidArg;
     return converter->Process(out, in, request);
 }
 

@@ -11,7 +11,7 @@
 
 namespace vorlan::output {
 
-class ConverterRegistry final : public shell::ComObject<IStage> {
+class ConverterRegistry final : public platform::ComObject<IStage> {
 public:
     // With the features of this processor.
     static HResult Create(ConverterRegistry** out);
@@ -26,16 +26,16 @@ public:
     // The converter Process would use for the pair, or null.
     PixelFormatConverter* Choose(DataKind target, DataKind source) const;
 
-    const std::vector<shell::ComPtr<PixelFormatConverter>>& Converters() const {
+    const std::vector<platform::ComPtr<PixelFormatConverter>>& Converters() const {
         return m_converters;
     }
 
 private:
     explicit ConverterRegistry(const shell::CpuFeatureSet& features);
     ~ConverterRegistry() override = default;
-    template <class T, class... Args> friend HResult shell::CreateComObject(T**, Args&&...);
+    template <class T, class... Args> friend HResult platform::CreateComObject(T**, Args&&...);
 
-    std::vector<shell::ComPtr<PixelFormatConverter>> m_converters;
+    std::vector<platform::ComPtr<PixelFormatConverter>> m_converters;
 };
 
 } // namespace vorlan::output

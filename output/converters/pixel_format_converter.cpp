@@ -10,21 +10,21 @@ namespace vorlan::output {
 HResult PixelFormatConverter::Process(IDataBuffer** out, IDataBuffer* in,
                                       const StageRequest* request) {
     if (!request)
-        return shell::result::InvalidArg;
+        return platform::result::InvalidArg;
     if (!out || !in)
-        return shell::result::Pointer;
+        return platform::result::Pointer;
     DataDesc source;
     HResult hr = in->GetDesc(&source);
-    if (shell::Failed(hr))
+    if (platform::Failed(hr))
         return hr;
     if (!source.data)
-        return shell::result::Fail;
+        return platform::result::Fail;
     const DataKind target_kind = request->target.kind;
 
     if (CanConvertInPlace() && (request->flags & request_flags::MayWorkInPlace)) {
-        shell::ComPtr<FormatView> view;
+        platform::ComPtr<FormatView> view;
         hr = FormatView::Create(view.Put());
-        if (shell::Failed(hr))
+        if (platform::Failed(hr))
             return hr;
         view->SetSource(in);
         view->SetKindOverride(target_kind);
@@ -34,23 +34,23 @@ HResult PixelFormatConverter::Process(IDataBuffer** out, IDataBuffer* in,
         if (*out)
             (*out)->Release();
         *out = view.Detach();
-        return shell::result::Ok;
+        return platform::result::Ok;
     }
 
-    shell::ComPtr<ImageSurface> surface;
+    platform::ComPtr<ImageSurface> surface;
     hr = ImageSurface::Create(surface.Put());
-    if (shell::Failed(hr))
+    if (platform::Failed(hr))
         return hr;
     surface->SetKind(target_kind);
     surface->SetSize(source.width, source.height, TargetBytesPerPixel());
     DataDesc output;
-    if (shell::Failed(surface->GetDesc(&output)))
-        return shell::result::OutOfMemory;
+    if (platform::Failed(surface->GetDesc(&output)))
+        return platform::result::OutOfMemory;
     ConvertLines(output, source);
     if (*out)
         (*out)->Release();
     *out = surface.Detach();
-    return shell::result::Ok;
+    return platform::result::Ok;
 }
 
 } // namespace vorlan::output

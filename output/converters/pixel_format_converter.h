@@ -7,7 +7,7 @@
 
 namespace vorlan::output {
 
-class PixelFormatConverter : public shell::ComObject<IStage> {
+class PixelFormatConverter : public platform::ComObject<IStage> {
 public:
     // Request required (E_INVALIDARG without). With flag 1 and an in-place converter the
     // input's pixels are converted where they lie and *out receives a FormatView of them with

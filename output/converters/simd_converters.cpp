@@ -178,24 +178,24 @@ public:
     const char* Name() const override { return "SSE2 BGR555>XRGB8888"; }
 };
 
-template <class T> shell::ComPtr<PixelFormatConverter> Make() {
+template <class T> platform::ComPtr<PixelFormatConverter> Make() {
     auto* converter = new T();
     converter->AddRef();
-    return shell::ComPtr<PixelFormatConverter>::Adopt(converter);
+    return platform::ComPtr<PixelFormatConverter>::Adopt(converter);
 }
 
 } // namespace
 
-shell::ComPtr<PixelFormatConverter> CreateMmxBgr555ToRgb565() {
+platform::ComPtr<PixelFormatConverter> CreateMmxBgr555ToRgb565() {
     return Make<MmxBgr555ToRgb565>();
 }
-shell::ComPtr<PixelFormatConverter> CreateMmxBgr555ToRgb555() {
+platform::ComPtr<PixelFormatConverter> CreateMmxBgr555ToRgb555() {
     return Make<MmxBgr555ToRgb555>();
 }
-shell::ComPtr<PixelFormatConverter> CreateMmxExtBgr555ToXrgb8888() {
+platform::ComPtr<PixelFormatConverter> CreateMmxExtBgr555ToXrgb8888() {
     return Make<MmxExtBgr555ToXrgb8888>();
 }
-shell::ComPtr<PixelFormatConverter> CreateSse2Bgr555ToXrgb8888() {
+platform::ComPtr<PixelFormatConverter> CreateSse2Bgr555ToXrgb8888() {
     return Make<Sse2Bgr555ToXrgb8888>();
 }
 

@@ -179,16 +179,16 @@ private:
     std::unique_ptr<std::uint32_t[]> m_from565;
 };
 
-template <class T> shell::ComPtr<PixelFormatConverter> Make() {
+template <class T> platform::ComPtr<PixelFormatConverter> Make() {
     auto* converter = new T();
     converter->AddRef();
-    return shell::ComPtr<PixelFormatConverter>::Adopt(converter);
+    return platform::ComPtr<PixelFormatConverter>::Adopt(converter);
 }
 
 } // namespace
 
 void CreateConverters(const shell::CpuFeatureSet& features,
-                      std::vector<shell::ComPtr<PixelFormatConverter>>& converters) {
+                      std::vector<platform::ComPtr<PixelFormatConverter>>& converters) {
     converters.clear();
     converters.push_back(Make<Bgr555To16Table<DataKind::Rgb565, Bgr555ToRgb565>>());
     converters.push_back(Make<Bgr555To16Table<DataKind::Rgb555, Bgr555ToRgb555>>());

@@ -6,17 +6,17 @@ namespace vorlan::output {
 
 HResult BuiltinVideoPlugin::Create(BuiltinVideoPlugin** out, BuiltinFilter kind,
                                    shell::StringSource* resources) {
-    return shell::CreateComObject(out, kind, resources);
+    return platform::CreateComObject(out, kind, resources);
 }
 
 HResult BuiltinVideoPlugin::Process(IDataBuffer** out, IDataBuffer* in, const StageRequest*) {
     if (!out || !in)
-        return shell::result::Pointer;
+        return platform::result::Pointer;
     in->AddRef();
     if (*out)
         (*out)->Release();
     *out = in;
-    return shell::result::Ok;
+    return platform::result::Ok;
 }
 
 bool BuiltinVideoPlugin::Load(std::u16string_view) {

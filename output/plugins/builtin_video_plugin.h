@@ -18,7 +18,7 @@ enum class BuiltinFilter : std::int32_t { None = 0, Double = 1, Nearest = 2, Sca
 // The names' string ids, by kind.
 inline constexpr std::uint32_t BuiltinFilterNameIds[] = {201, 202, 228, 220};
 
-class BuiltinVideoPlugin final : public shell::ComObject<VideoPlugin> {
+class BuiltinVideoPlugin final : public platform::ComObject<VideoPlugin> {
 public:
     // resources may be null (the names stay empty).
     static HResult Create(BuiltinVideoPlugin** out, BuiltinFilter kind,
@@ -45,7 +45,7 @@ private:
     BuiltinVideoPlugin(BuiltinFilter kind, shell::StringSource* resources)
         : m_kind(kind), m_resources(resources) {}
     ~BuiltinVideoPlugin() override = default;
-    template <class T, class... Args> friend HResult shell::CreateComObject(T**, Args&&...);
+    template <class T, class... Args> friend HResult platform::CreateComObject(T**, Args&&...);
 
     BuiltinFilter m_kind;
     shell::StringSource* m_resources;

@@ -20,7 +20,7 @@ std::string_view BoundedText(const char* text, std::size_t limit) {
 } // namespace
 
 HResult FilterPluginWrapper::Create(FilterPluginWrapper** out, ModuleLoader& loader) {
-    return shell::CreateComObject(out, loader);
+    return platform::CreateComObject(out, loader);
 }
 
 bool FilterPluginWrapper::Load(std::u16string_view path) {
@@ -77,10 +77,10 @@ plugin_abi::FilterInfo FilterPluginWrapper::Info() {
 
 HResult FilterPluginWrapper::Process(IDataBuffer** out, IDataBuffer* in, const StageRequest*) {
     if (!out || !in)
-        return shell::result::Pointer;
+        return platform::result::Pointer;
     const std::lock_guard lock(m_lock);
     DataDesc input;
-    if (!m_module || !m_get_info || shell::Failed(in->GetDesc(&input)))
+    if (!m_module || !m_get_info || platform::Failed(in->GetDesc(&input)))
         return PassThrough(out, in);
 
     bool convert = false;
@@ -101,11 +101,11 @@ HResult FilterPluginWrapper::Process(IDataBuffer** out, IDataBuffer* in, const S
     }
     default: return PassThrough(out, in);
     }
-    shell::ComPtr<IDataBuffer> source(in);
+    platform::ComPtr<IDataBuffer> source(in);
     if (convert && !(source = Convert(in, DataKind::Xrgb8888)))
         return PassThrough(out, in);
     DataDesc from;
-    if (shell::Failed(source->GetDesc(&from)) || !from.data)
+    if (platform::Failed(source->GetDesc(&from)) || !from.data)
         return PassThrough(out, in);
 
     if (from.width != m_info.source_width || from.height != m_info.source_height) {

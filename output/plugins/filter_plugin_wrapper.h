@@ -28,7 +28,7 @@ public:
 private:
     explicit FilterPluginWrapper(ModuleLoader& loader) : PluginWrapperBase(loader) {}
     ~FilterPluginWrapper() override = default;
-    template <class T, class... Args> friend HResult shell::CreateComObject(T**, Args&&...);
+    template <class T, class... Args> friend HResult platform::CreateComObject(T**, Args&&...);
 
     void ClearEntries() override { m_get_info = nullptr; }
     void RunDialog(bool configure, void* window);

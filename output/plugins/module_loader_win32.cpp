@@ -13,7 +13,7 @@ public:
         const std::u16string terminated(path);
         DWORD previous = 0;
         SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &previous);
-        HMODULE module = LoadLibraryW(shell::Wide(terminated));
+        HMODULE module = LoadLibraryW(platform::Wide(terminated));
         SetThreadErrorMode(previous, nullptr);
         return module;
     }
@@ -34,7 +34,7 @@ public:
         if (length <= 0)
             return {};
         std::u16string wide(static_cast<std::size_t>(length), u'\0');
-        MultiByteToWideChar(CP_ACP, 0, text.data(), size, shell::Wide(wide.data()), length);
+        MultiByteToWideChar(CP_ACP, 0, text.data(), size, platform::Wide(wide.data()), length);
         return wide;
     }
 };

@@ -4,7 +4,7 @@ namespace vorlan::output {
 
 HResult PluginWrapperBase::FinalConstruct() {
     HResult hr = ImageSurface::Create(m_output.Put());
-    if (shell::Failed(hr))
+    if (platform::Failed(hr))
         return hr;
     return ConverterRegistry::Create(m_registry.Put(), m_loader.Features());
 }
@@ -53,11 +53,11 @@ bool PluginWrapperBase::BeginLoad(std::u16string_view path, std::unique_lock<std
     return true;
 }
 
-shell::ComPtr<IDataBuffer> PluginWrapperBase::Convert(IDataBuffer* in, DataKind target) {
+platform::ComPtr<IDataBuffer> PluginWrapperBase::Convert(IDataBuffer* in, DataKind target) {
     StageRequest request;
     request.target.kind = target;
-    shell::ComPtr<IDataBuffer> converted;
-    if (shell::Failed(m_registry->Process(converted.Put(), in, &request)))
+    platform::ComPtr<IDataBuffer> converted;
+    if (platform::Failed(m_registry->Process(converted.Put(), in, &request)))
         return nullptr;
     return converted;
 }
@@ -67,11 +67,11 @@ HResult PluginWrapperBase::PassThrough(IDataBuffer** out, IDataBuffer* in) {
     if (*out)
         (*out)->Release();
     *out = in;
-    return shell::result::Fail;
+    return platform::result::Fail;
 }
 
 HResult PluginWrapperBase::HandOver(IDataBuffer** out, IDataBuffer* in, DataKind input_kind) {
-    shell::ComPtr<IDataBuffer> result(m_output.Get());
+    platform::ComPtr<IDataBuffer> result(m_output.Get());
     if (m_output->Kind() != input_kind) {
         result = Convert(m_output.Get(), input_kind);
         if (!result)
@@ -80,7 +80,7 @@ HResult PluginWrapperBase::HandOver(IDataBuffer** out, IDataBuffer* in, DataKind
     if (*out)
         (*out)->Release();
     *out = result.Detach();
-    return shell::result::Ok;
+    return platform::result::Ok;
 }
 
 bool PluginWrapperBase::SizeOutput(const DataDesc& source, std::int32_t width,

@@ -16,7 +16,7 @@ namespace vorlan::output {
 // Output sizes a DLL may ask for, per side: larger ones would exhaust a 32-bit process.
 inline constexpr std::int32_t MaxPluginOutputSide = 4096;
 
-class PluginWrapperBase : public shell::ComObject<VideoPlugin> {
+class PluginWrapperBase : public platform::ComObject<VideoPlugin> {
 public:
     HResult FinalConstruct();
 
@@ -47,7 +47,7 @@ protected:
     bool BeginLoad(std::u16string_view path, std::unique_lock<std::mutex>& lock);
     void* FindEntry(const char* name) { return m_loader.Find(m_module, name); }
     // Converts in into the target kind with the registry (flags 0); null on failure.
-    shell::ComPtr<IDataBuffer> Convert(IDataBuffer* in, DataKind target);
+    platform::ComPtr<IDataBuffer> Convert(IDataBuffer* in, DataKind target);
     // The input in the out slot, E_FAIL.
     static HResult PassThrough(IDataBuffer** out, IDataBuffer* in);
     // The output surface in the out slot, converted back to input_kind first when it differs;
@@ -59,8 +59,8 @@ protected:
     std::mutex m_lock;
     ModuleLoader& m_loader;
     ModuleLoader::Module m_module = nullptr;
-    shell::ComPtr<ImageSurface> m_output;
-    shell::ComPtr<ConverterRegistry> m_registry;
+    platform::ComPtr<ImageSurface> m_output;
+    platform::ComPtr<ConverterRegistry> m_registry;
 
 private:
     void FreeModule();

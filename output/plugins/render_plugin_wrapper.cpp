@@ -18,7 +18,7 @@ std::uint32_t FormatFlag(DataKind kind) {
 } // namespace
 
 HResult RenderPluginWrapper::Create(RenderPluginWrapper** out, ModuleLoader& loader) {
-    return shell::CreateComObject(out, loader);
+    return platform::CreateComObject(out, loader);
 }
 
 bool RenderPluginWrapper::Load(std::u16string_view path) {
@@ -55,10 +55,10 @@ plugin_abi::RenderPluginInfo RenderPluginWrapper::Info() {
 
 HResult RenderPluginWrapper::Process(IDataBuffer** out, IDataBuffer* in, const StageRequest*) {
     if (!out || !in)
-        return shell::result::Pointer;
+        return platform::result::Pointer;
     const std::lock_guard lock(m_lock);
     DataDesc input;
-    if (!m_module || !m_output_entry || shell::Failed(in->GetDesc(&input)))
+    if (!m_module || !m_output_entry || platform::Failed(in->GetDesc(&input)))
         return PassThrough(out, in);
 
     const std::uint32_t accepts = m_info.flags;
@@ -82,11 +82,11 @@ HResult RenderPluginWrapper::Process(IDataBuffer** out, IDataBuffer* in, const S
         break;
     default: return PassThrough(out, in);
     }
-    shell::ComPtr<IDataBuffer> source(in);
+    platform::ComPtr<IDataBuffer> source(in);
     if (target != input.kind && !(source = Convert(in, target)))
         return PassThrough(out, in);
     DataDesc from;
-    if (shell::Failed(source->GetDesc(&from)) || !from.data)
+    if (platform::Failed(source->GetDesc(&from)) || !from.data)
         return PassThrough(out, in);
 
     const std::int32_t scale = plugin_abi::RenderScale(m_info.flags);
@@ -106,7 +106,7 @@ HResult RenderPluginWrapper::Process(IDataBuffer** out, IDataBuffer* in, const S
     if (record.produced_width != record.output_width ||
         record.produced_height != record.output_height) {
         PassThrough(out, in);
-        return shell::result::Ok;
+        return platform::result::Ok;
     }
     return HandOver(out, in, input.kind);
 }

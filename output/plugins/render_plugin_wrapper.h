@@ -21,7 +21,7 @@ public:
 private:
     explicit RenderPluginWrapper(ModuleLoader& loader) : PluginWrapperBase(loader) {}
     ~RenderPluginWrapper() override = default;
-    template <class T, class... Args> friend HResult shell::CreateComObject(T**, Args&&...);
+    template <class T, class... Args> friend HResult platform::CreateComObject(T**, Args&&...);
 
     void ClearEntries() override {
         m_get_info = nullptr;

@@ -23,8 +23,8 @@ void VideoPluginManager::SetEngine(engine::IEngine* engine) {
     SetStageHostSource(engine);
 }
 
-void VideoPluginManager::SetStageHostSource(shell::Unknown* source) {
-    shell::ComPtr<engine::IStageHost> host;
+void VideoPluginManager::SetStageHostSource(platform::Unknown* source) {
+    platform::ComPtr<engine::IStageHost> host;
     if (source)
         source->QueryInterface(engine::IStageHost::Iid, host.PutVoid());
     m_host = std::move(host);
@@ -34,8 +34,8 @@ void VideoPluginManager::SetStageHostSource(shell::Unknown* source) {
 template <class Wrapper>
 void VideoPluginManager::AppendWrappers(std::u16string_view folder, const char16_t* pattern) {
     for (const std::u16string& path : m_loader.ListFiles(folder, pattern)) {
-        shell::ComPtr<Wrapper> wrapper;
-        if (shell::Failed(Wrapper::Create(wrapper.Put(), m_loader)))
+        platform::ComPtr<Wrapper> wrapper;
+        if (platform::Failed(Wrapper::Create(wrapper.Put(), m_loader)))
             continue;
         if (wrapper->Load(path))
             m_plugins.emplace_back(wrapper.Get());
@@ -48,8 +48,8 @@ bool VideoPluginManager::Init() {
     m_plugins.clear();
     const std::u16string folder = m_settings ? m_settings->plugin_filter_dir : u"";
     for (std::int32_t kind = 0; kind < 4; ++kind) {
-        shell::ComPtr<BuiltinVideoPlugin> builtin;
-        if (shell::Failed(BuiltinVideoPlugin::Create(
+        platform::ComPtr<BuiltinVideoPlugin> builtin;
+        if (platform::Failed(BuiltinVideoPlugin::Create(
                 builtin.Put(), static_cast<BuiltinFilter>(kind), m_resources)))
             continue;
         builtin->Load({});

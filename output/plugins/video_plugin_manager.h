@@ -15,9 +15,11 @@ struct SettingsBlock;
 struct IEngine;
 struct IStageHost;
 } // namespace vorlan::engine
+namespace vorlan::platform {
+struct Unknown;
+} // namespace vorlan::platform
 namespace vorlan::shell {
 class StringSource;
-struct Unknown;
 } // namespace vorlan::shell
 
 namespace vorlan::output {
@@ -42,7 +44,7 @@ public:
     // Holds the engine's stage host (or nothing) in place of the previous one.
     void SetEngine(engine::IEngine* engine);
     // The same for any object that may answer IStageHost.
-    void SetStageHostSource(shell::Unknown* source);
+    void SetStageHostSource(platform::Unknown* source);
 
     // Builds the list once, then Select; later calls change nothing. True.
     bool Init();
@@ -55,7 +57,7 @@ public:
     void ShowInfo(std::int32_t index, void* window);
     void Configure(std::int32_t index, void* window);
 
-    const std::vector<shell::ComPtr<VideoPlugin>>& Plugins() const { return m_plugins; }
+    const std::vector<platform::ComPtr<VideoPlugin>>& Plugins() const { return m_plugins; }
 
 private:
     template <class Wrapper>
@@ -66,9 +68,9 @@ private:
     ModuleLoader& m_loader;
     engine::SettingsBlock* m_settings = nullptr;
     shell::StringSource* m_resources = nullptr;
-    shell::ComPtr<engine::IStageHost> m_host;
-    std::vector<shell::ComPtr<VideoPlugin>> m_plugins;
-    shell::ComPtr<VideoPlugin> m_current;
+    platform::ComPtr<engine::IStageHost> m_host;
+    std::vector<platform::ComPtr<VideoPlugin>> m_plugins;
+    platform::ComPtr<VideoPlugin> m_current;
     bool m_registered = false; // m_current is the stage at priority 16
     bool m_initialized = false;
 };

@@ -50,37 +50,37 @@ void BlendRows(const DataDesc& source, const DataDesc& output, Overlap size, int
 } // namespace
 
 HResult BlendStage::Create(BlendStage** out) {
-    return shell::CreateComObject(out);
+    return platform::CreateComObject(out);
 }
 
 HResult BlendStage::Process(IDataBuffer** out, IDataBuffer* in, const StageRequest* request) {
     DataDesc source, output;
     const HResult hr = PrepareStageOutput(out, in, request, source, output);
-    if (shell::Failed(hr))
+    if (platform::Failed(hr))
         return hr;
     if (!IsPicture(source) || !IsPicture(output))
-        return shell::result::InvalidArg;
+        return platform::result::InvalidArg;
     const Overlap size = OverlapOf(source, output);
     const bool pixel_alpha = m_pixel_alpha && source.bytes_per_pixel == 4;
     if (!m_constant_alpha && !pixel_alpha) {
         if (output.bytes_per_pixel != source.bytes_per_pixel)
-            return shell::result::InvalidArg;
+            return platform::result::InvalidArg;
         if (source.data == output.data && source.pitch == output.pitch)
-            return shell::result::Ok; // a copy onto itself
+            return platform::result::Ok; // a copy onto itself
         const std::size_t row_bytes = static_cast<std::size_t>(size.width) * source.bytes_per_pixel;
         for (std::int32_t y = 0; y < size.height; ++y)
             std::memcpy(RowOf(output, y), RowOf(source, y), row_bytes);
-        return shell::result::Ok;
+        return platform::result::Ok;
     }
     if (source.bytes_per_pixel != 4 || output.bytes_per_pixel != 4)
-        return shell::result::InvalidArg;
+        return platform::result::InvalidArg;
     if (m_constant_alpha && pixel_alpha)
         BlendRows<2>(source, output, size, m_alpha);
     else if (pixel_alpha)
         BlendRows<1>(source, output, size, m_alpha);
     else
         BlendRows<0>(source, output, size, m_alpha);
-    return shell::result::Ok;
+    return platform::result::Ok;
 }
 
 } // namespace vorlan::output

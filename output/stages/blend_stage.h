@@ -7,7 +7,7 @@
 
 namespace vorlan::output {
 
-class BlendStage final : public shell::ComObject<IStage> {
+class BlendStage final : public platform::ComObject<IStage> {
 public:
     static HResult Create(BlendStage** out);
 
@@ -28,7 +28,7 @@ public:
 private:
     BlendStage() = default;
     ~BlendStage() override = default;
-    template <class T, class... Args> friend HResult shell::CreateComObject(T**, Args&&...);
+    template <class T, class... Args> friend HResult platform::CreateComObject(T**, Args&&...);
 
     bool m_constant_alpha = false;
     bool m_pixel_alpha = false;

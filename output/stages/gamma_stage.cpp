@@ -10,7 +10,7 @@
 namespace vorlan::output {
 
 HResult GammaStage::Create(GammaStage** out) {
-    return shell::CreateComObject(out);
+    return platform::CreateComObject(out);
 }
 
 GammaStage::GammaStage() {
@@ -32,17 +32,17 @@ void GammaStage::SetGamma(double gamma) {
 HResult GammaStage::Process(IDataBuffer** out, IDataBuffer* in, const StageRequest* request) {
     if (m_gamma == 1.0) {
         if (!out || !in)
-            return shell::result::Pointer;
+            return platform::result::Pointer;
         PutInSlot(out, in);
-        return shell::result::Ok;
+        return platform::result::Ok;
     }
     DataDesc source, output;
     const HResult hr = PrepareStageOutput(out, in, request, source, output);
-    if (shell::Failed(hr))
+    if (platform::Failed(hr))
         return hr;
     if (source.bytes_per_pixel != 4 || output.bytes_per_pixel != 4 || !IsPicture(source) ||
         !IsPicture(output))
-        return shell::result::Fail;
+        return platform::result::Fail;
     const Overlap size = OverlapOf(source, output);
     // A pixel at a time as one word: three look-ups, and the output's fourth byte kept.
     for (std::int32_t y = 0; y < size.height; ++y) {
@@ -58,7 +58,7 @@ HResult GammaStage::Process(IDataBuffer** out, IDataBuffer* in, const StageReque
             std::memcpy(to + 4 * x, &mapped, 4);
         }
     }
-    return shell::result::Ok;
+    return platform::result::Ok;
 }
 
 } // namespace vorlan::output

@@ -8,7 +8,7 @@
 
 namespace vorlan::output {
 
-class GammaStage final : public shell::ComObject<IStage> {
+class GammaStage final : public platform::ComObject<IStage> {
 public:
     static HResult Create(GammaStage** out);
 
@@ -25,7 +25,7 @@ public:
 private:
     GammaStage();
     ~GammaStage() override = default;
-    template <class T, class... Args> friend HResult shell::CreateComObject(T**, Args&&...);
+    template <class T, class... Args> friend HResult platform::CreateComObject(T**, Args&&...);
 
     double m_gamma = 1.0;
     std::array<std::uint8_t, 256> m_table{};

@@ -6,7 +6,7 @@
 
 namespace vorlan::output {
 
-class LineDoubleStage final : public shell::ComObject<IStage> {
+class LineDoubleStage final : public platform::ComObject<IStage> {
 public:
     static HResult Create(LineDoubleStage** out);
 
@@ -18,7 +18,7 @@ public:
 private:
     LineDoubleStage() = default;
     ~LineDoubleStage() override = default;
-    template <class T, class... Args> friend HResult shell::CreateComObject(T**, Args&&...);
+    template <class T, class... Args> friend HResult platform::CreateComObject(T**, Args&&...);
 };
 
 } // namespace vorlan::output

@@ -50,41 +50,41 @@ void ScaleRow(const Pixel* from, Pixel* to, std::uint32_t x_step,
 } // namespace
 
 HResult NearestScaler::Create(NearestScaler** out) {
-    return shell::CreateComObject(out);
+    return platform::CreateComObject(out);
 }
 
 HResult NearestScaler::Process(IDataBuffer** out, IDataBuffer* in, const StageRequest* request) {
     if (!out || !in)
-        return shell::result::Pointer;
+        return platform::result::Pointer;
     if (!request)
-        return shell::result::InvalidArg;
+        return platform::result::InvalidArg;
     DataDesc source;
     HResult hr = in->GetDesc(&source);
-    if (shell::Failed(hr))
+    if (platform::Failed(hr))
         return hr;
     const std::int32_t width = request->target.width;
     const std::int32_t height = request->target.height;
     // An empty target (a client area of zero height) has nothing to scale to.
     if ((source.width == width && source.height == height) || width <= 0 || height <= 0) {
         PutInSlot(out, in);
-        return shell::result::Ok;
+        return platform::result::Ok;
     }
     const std::int32_t bytes = source.bytes_per_pixel;
     if ((bytes != 2 && bytes != 4) || !IsPicture(source))
-        return shell::result::InvalidArg;
+        return platform::result::InvalidArg;
     // The steps must fit 32 bits for the accumulators; no display is that large.
     if (source.width > 0x7FFF || source.height > 0x7FFF)
-        return shell::result::InvalidArg;
+        return platform::result::InvalidArg;
 
-    shell::ComPtr<ImageSurface> surface;
+    platform::ComPtr<ImageSurface> surface;
     hr = ImageSurface::Create(surface.Put());
-    if (shell::Failed(hr))
+    if (platform::Failed(hr))
         return hr;
     surface->SetKind(source.kind);
     surface->SetSize(width, height, bytes);
     DataDesc output;
-    if (shell::Failed(surface->GetDesc(&output)))
-        return shell::result::OutOfMemory;
+    if (platform::Failed(surface->GetDesc(&output)))
+        return platform::result::OutOfMemory;
 
     const auto x_step = static_cast<std::uint32_t>(
         (std::uint64_t{std::uint32_t(source.width)} << 16) / std::uint32_t(width));
@@ -117,7 +117,7 @@ HResult NearestScaler::Process(IDataBuffer** out, IDataBuffer* in, const StageRe
         }
     }
     PutInSlot(out, surface.Get());
-    return shell::result::Ok;
+    return platform::result::Ok;
 }
 
 } // namespace vorlan::output

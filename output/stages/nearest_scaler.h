@@ -9,7 +9,7 @@
 
 namespace vorlan::output {
 
-class NearestScaler final : public shell::ComObject<IStage> {
+class NearestScaler final : public platform::ComObject<IStage> {
 public:
     static HResult Create(NearestScaler** out);
 
@@ -23,7 +23,7 @@ public:
 private:
     NearestScaler() = default;
     ~NearestScaler() override = default;
-    template <class T, class... Args> friend HResult shell::CreateComObject(T**, Args&&...);
+    template <class T, class... Args> friend HResult platform::CreateComObject(T**, Args&&...);
 
     std::vector<std::uint32_t> m_columns; // the source column of each output column
 };

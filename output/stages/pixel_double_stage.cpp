@@ -107,11 +107,11 @@ bool IsAligned16(const DataDesc& desc) {
 } // namespace
 
 HResult PixelDoubleStage::Create(PixelDoubleStage** out) {
-    return shell::CreateComObject(out, shell::CpuFeatures::Detected());
+    return platform::CreateComObject(out, shell::CpuFeatures::Detected());
 }
 
 HResult PixelDoubleStage::Create(PixelDoubleStage** out, const shell::CpuFeatureSet& features) {
-    return shell::CreateComObject(out, features);
+    return platform::CreateComObject(out, features);
 }
 
 PixelDoubleStage::Path PixelDoubleStage::ChoosePath(const DataDesc& source,
@@ -132,12 +132,12 @@ PixelDoubleStage::Path PixelDoubleStage::ChoosePath(const DataDesc& source,
 HResult PixelDoubleStage::Process(IDataBuffer** out, IDataBuffer* in, const StageRequest* request) {
     DataDesc source, output;
     const HResult hr = PrepareStageOutput(out, in, request, source, output, 2, 2);
-    if (shell::Failed(hr))
+    if (platform::Failed(hr))
         return hr;
     const std::int32_t bytes = source.bytes_per_pixel;
     if ((bytes != 2 && bytes != 4) || output.bytes_per_pixel != bytes || !IsPicture(source) ||
         !IsPicture(output))
-        return shell::result::InvalidArg;
+        return platform::result::InvalidArg;
     const Overlap size = OverlapOf(source, output, 2, 2);
 
     switch (ChoosePath(source, output)) {
@@ -160,7 +160,7 @@ HResult PixelDoubleStage::Process(IDataBuffer** out, IDataBuffer* in, const Stag
     case Path::Sse2: break;
 #endif
     }
-    return shell::result::Ok;
+    return platform::result::Ok;
 }
 
 } // namespace vorlan::output

@@ -8,7 +8,7 @@
 
 namespace vorlan::output {
 
-class PixelDoubleStage final : public shell::ComObject<IStage> {
+class PixelDoubleStage final : public platform::ComObject<IStage> {
 public:
     enum class Path { Plain, MmxExtensions, Sse2 };
 
@@ -28,7 +28,7 @@ public:
 private:
     explicit PixelDoubleStage(const shell::CpuFeatureSet& features) : m_features(features) {}
     ~PixelDoubleStage() override = default;
-    template <class T, class... Args> friend HResult shell::CreateComObject(T**, Args&&...);
+    template <class T, class... Args> friend HResult platform::CreateComObject(T**, Args&&...);
 
     shell::CpuFeatureSet m_features;
 };

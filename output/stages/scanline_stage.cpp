@@ -84,35 +84,35 @@ void DrawScanlines(const DataDesc& source, const DataDesc& output, Overlap size,
 } // namespace
 
 HResult ScanlineStage::Create(ScanlineStage** out) {
-    return shell::CreateComObject(out);
+    return platform::CreateComObject(out);
 }
 
 HResult ScanlineStage::Process(IDataBuffer** out, IDataBuffer* in, const StageRequest* request) {
     const std::int32_t width_factor = m_keep_width ? 1 : 2;
     DataDesc source, output;
     const HResult hr = PrepareStageOutput(out, in, request, source, output, width_factor, 2);
-    if (shell::Failed(hr))
+    if (platform::Failed(hr))
         return hr;
     const std::int32_t bytes = source.bytes_per_pixel;
     if (bytes != 2 && bytes != 4)
-        return shell::result::InvalidArg;
+        return platform::result::InvalidArg;
     if (source.kind != DataKind::Xrgb8888 && source.kind != DataKind::Rgb565 &&
         source.kind != DataKind::Rgb555)
-        return shell::result::Ok;
+        return platform::result::Ok;
     const std::int32_t kind_bytes = source.kind == DataKind::Xrgb8888 ? 4 : 2;
     if (bytes != kind_bytes || output.bytes_per_pixel != bytes || !IsPicture(source) ||
         !IsPicture(output))
-        return shell::result::InvalidArg;
+        return platform::result::InvalidArg;
 
     const Overlap size = OverlapOf(source, output, width_factor, 2);
     if (bytes == 4) {
         DrawScanlines<std::uint32_t>(source, output, size, DarkMaskXrgb8888, m_keep_width);
-        return shell::result::Ok;
+        return platform::result::Ok;
     }
     const auto mask = static_cast<std::uint16_t>(source.kind == DataKind::Rgb565 ? DarkMaskRgb565
                                                                                  : DarkMaskRgb555);
     DrawScanlines<std::uint16_t>(source, output, size, mask, m_keep_width);
-    return shell::result::Ok;
+    return platform::result::Ok;
 }
 
 } // namespace vorlan::output

@@ -7,7 +7,7 @@
 
 namespace vorlan::output {
 
-class ScanlineStage final : public shell::ComObject<IStage> {
+class ScanlineStage final : public platform::ComObject<IStage> {
 public:
     static HResult Create(ScanlineStage** out);
 
@@ -28,7 +28,7 @@ public:
 private:
     ScanlineStage() = default;
     ~ScanlineStage() override = default;
-    template <class T, class... Args> friend HResult shell::CreateComObject(T**, Args&&...);
+    template <class T, class... Args> friend HResult platform::CreateComObject(T**, Args&&...);
 
     bool m_keep_width = false;
 };

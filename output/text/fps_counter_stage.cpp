@@ -6,8 +6,8 @@ namespace vorlan::output {
 HResult FpsCounterStage::Create(FpsCounterStage** out, std::shared_ptr<TextRenderer> renderer,
                                 std::shared_ptr<MillisecondClock> clock) {
     if (!clock)
-        return shell::result::Pointer;
-    return shell::CreateComObject(out, std::move(renderer), std::move(clock));
+        return platform::result::Pointer;
+    return platform::CreateComObject(out, std::move(renderer), std::move(clock));
 }
 
 HResult FpsCounterStage::FinalConstruct() {
@@ -27,7 +27,7 @@ HResult FpsCounterStage::Process(IDataBuffer**, IDataBuffer* in, const StageRequ
         m_overlay->SetMessage("%d", m_shown);
     }
     m_overlay->Process(nullptr, in, nullptr);
-    return shell::result::Ok;
+    return platform::result::Ok;
 }
 
 } // namespace vorlan::output

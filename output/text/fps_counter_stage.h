@@ -5,7 +5,7 @@
 
 namespace vorlan::output {
 
-class FpsCounterStage final : public shell::ComObject<IStage> {
+class FpsCounterStage final : public platform::ComObject<IStage> {
 public:
     static HResult Create(FpsCounterStage** out, std::shared_ptr<TextRenderer> renderer,
                           std::shared_ptr<MillisecondClock> clock);
@@ -23,11 +23,11 @@ private:
     FpsCounterStage(std::shared_ptr<TextRenderer> renderer, std::shared_ptr<MillisecondClock> clock)
         : m_renderer(std::move(renderer)), m_clock(std::move(clock)) {}
     ~FpsCounterStage() override = default;
-    template <class T, class... Args> friend HResult shell::CreateComObject(T**, Args&&...);
+    template <class T, class... Args> friend HResult platform::CreateComObject(T**, Args&&...);
 
     std::shared_ptr<TextRenderer> m_renderer;
     std::shared_ptr<MillisecondClock> m_clock;
-    shell::ComPtr<TextOverlayStage> m_overlay;
+    platform::ComPtr<TextOverlayStage> m_overlay;
     std::uint32_t m_window_start_ms = 0;
     std::int32_t m_frames = 0;
     std::int32_t m_shown = 0;

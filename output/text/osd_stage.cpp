@@ -4,12 +4,12 @@
 namespace vorlan::output {
 
 HResult OsdStage::Create(OsdStage** out, std::shared_ptr<TextRenderer> renderer) {
-    return shell::CreateComObject(out, std::move(renderer));
+    return platform::CreateComObject(out, std::move(renderer));
 }
 
 HResult OsdStage::Process(IDataBuffer**, IDataBuffer* in, const StageRequest*) {
     if (m_remaining <= 0)
-        return shell::result::Ok;
+        return platform::result::Ok;
     --m_remaining;
     const std::int32_t fade_frames = m_lifetime / 4;
     const std::int32_t alpha =

@@ -25,7 +25,7 @@ public:
 private:
     using TextOverlayStage::TextOverlayStage;
     ~OsdStage() override = default;
-    template <class T, class... Args> friend HResult shell::CreateComObject(T**, Args&&...);
+    template <class T, class... Args> friend HResult platform::CreateComObject(T**, Args&&...);
 
     std::int32_t m_lifetime = 0;
     std::int32_t m_remaining = 0;

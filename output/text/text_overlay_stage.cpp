@@ -47,14 +47,14 @@ HResult ProcessInto(IStage* stage, IDataBuffer* target, IDataBuffer* source) {
 } // namespace
 
 HResult TextOverlayStage::Create(TextOverlayStage** out, std::shared_ptr<TextRenderer> renderer) {
-    return shell::CreateComObject(out, std::move(renderer));
+    return platform::CreateComObject(out, std::move(renderer));
 }
 
 HResult TextOverlayStage::FinalConstruct() {
     HResult hr = BlendStage::Create(m_copier.Put());
-    if (shell::Succeeded(hr))
+    if (platform::Succeeded(hr))
         hr = BlendStage::Create(m_blender.Put());
-    if (shell::Succeeded(hr))
+    if (platform::Succeeded(hr))
         hr = ConverterRegistry::Create(m_registry.Put());
     return hr;
 }
@@ -86,8 +86,8 @@ bool TextOverlayStage::RenderImage(const DataDesc& picture) {
         return true;
     // A new text at the same size is drawn into the same image: no buffer changes hands.
     if (!same_size) {
-        shell::ComPtr<ImageSurface> image;
-        if (shell::Failed(ImageSurface::Create(image.Put())))
+        platform::ComPtr<ImageSurface> image;
+        if (platform::Failed(ImageSurface::Create(image.Put())))
             return false;
         image->SetKind(DataKind::Xrgb8888);
         m_image = nullptr; // its buffer can serve the new size
@@ -95,7 +95,7 @@ bool TextOverlayStage::RenderImage(const DataDesc& picture) {
         m_image = image;
     }
     DataDesc d;
-    if (!m_renderer || shell::Failed(m_image->GetDesc(&d))) {
+    if (!m_renderer || platform::Failed(m_image->GetDesc(&d))) {
         m_image = nullptr;
         return false;
     }
@@ -115,41 +115,41 @@ HResult TextOverlayStage::Process(IDataBuffer**, IDataBuffer* in, const StageReq
 
 HResult TextOverlayStage::Draw(IDataBuffer* in) {
     if (m_text.empty())
-        return shell::result::Ok;
+        return platform::result::Ok;
     if (!in)
-        return shell::result::Pointer;
+        return platform::result::Pointer;
     DataDesc d;
     HResult hr = in->GetDesc(&d);
-    if (shell::Failed(hr))
+    if (platform::Failed(hr))
         return hr;
     if (!d.data || d.width <= 0 || d.height <= 0)
-        return shell::result::Ok; // a band clipped away: nothing to draw on
+        return platform::result::Ok; // a band clipped away: nothing to draw on
     if (!IsPicture(d))
-        return shell::result::InvalidArg;
+        return platform::result::InvalidArg;
     if (!RenderImage(d))
-        return shell::result::Fail;
+        return platform::result::Fail;
 
     const StageRequest to_32{0, {DataKind::Xrgb8888, nullptr, 0, 0, 0, 4}};
-    shell::ComPtr<IDataBuffer> wide;
+    platform::ComPtr<IDataBuffer> wide;
     hr = m_registry->Process(wide.Put(), in, &to_32);
-    if (shell::Failed(hr))
+    if (platform::Failed(hr))
         return hr;
-    shell::ComPtr<IDataBuffer> copy;
+    platform::ComPtr<IDataBuffer> copy;
     hr = m_copier->Process(copy.Put(), wide.Get(), nullptr);
-    if (shell::Failed(hr))
+    if (platform::Failed(hr))
         return hr;
     m_blender->SetAlphaModes(m_alpha != 255, m_alpha, true);
     hr = ProcessInto(m_blender.Get(), copy.Get(), m_image.Get());
-    if (shell::Failed(hr))
+    if (platform::Failed(hr))
         return hr;
 
     const StageRequest to_kind{0, {d.kind, nullptr, 0, 0, 0, d.bytes_per_pixel}};
-    shell::ComPtr<IDataBuffer> back;
+    platform::ComPtr<IDataBuffer> back;
     hr = m_registry->Process(back.Put(), copy.Get(), &to_kind);
-    if (shell::Failed(hr))
+    if (platform::Failed(hr))
         return hr;
     hr = ProcessInto(m_copier.Get(), in, back.Get());
-    return shell::Failed(hr) ? hr : shell::result::Ok;
+    return platform::Failed(hr) ? hr : platform::result::Ok;
 }
 
 } // namespace vorlan::output

@@ -14,7 +14,7 @@
 
 namespace vorlan::output {
 
-class TextOverlayStage : public shell::ComObject<IStage> {
+class TextOverlayStage : public platform::ComObject<IStage> {
 public:
     static HResult Create(TextOverlayStage** out, std::shared_ptr<TextRenderer> renderer);
 
@@ -51,7 +51,7 @@ protected:
     explicit TextOverlayStage(std::shared_ptr<TextRenderer> renderer)
         : m_renderer(std::move(renderer)) {}
     ~TextOverlayStage() override = default;
-    template <class T, class... Args> friend HResult shell::CreateComObject(T**, Args&&...);
+    template <class T, class... Args> friend HResult platform::CreateComObject(T**, Args&&...);
 
     HResult Draw(IDataBuffer* in);
 
@@ -62,10 +62,10 @@ private:
     std::u16string m_text;
     bool m_text_changed = false;
     std::uint8_t m_alpha = 255;
-    shell::ComPtr<ImageSurface> m_image;
-    shell::ComPtr<BlendStage> m_copier;
-    shell::ComPtr<BlendStage> m_blender;
-    shell::ComPtr<ConverterRegistry> m_registry;
+    platform::ComPtr<ImageSurface> m_image;
+    platform::ComPtr<BlendStage> m_copier;
+    platform::ComPtr<BlendStage> m_blender;
+    platform::ComPtr<ConverterRegistry> m_registry;
 };
 
 } // namespace vorlan::output

@@ -24,7 +24,7 @@ enum FilterType : std::int32_t { Doubling = 1, Nearest = 2, Scanlines = 3 };
 constexpr std::int32_t WholeMultipleMode = 1;
 
 bool ReadDesc(IDataBuffer* buffer, DataDesc& desc) {
-    return buffer && shell::Succeeded(buffer->GetDesc(&desc));
+    return buffer && platform::Succeeded(buffer->GetDesc(&desc));
 }
 
 StageRequest SizeRequest(std::int32_t width, std::int32_t height) {
@@ -37,8 +37,8 @@ HResult CompositeVideoStage::Create(CompositeVideoStage** out,
                                     std::shared_ptr<TextRenderer> renderer,
                                     std::shared_ptr<MillisecondClock> clock) {
     if (!clock)
-        return shell::result::Pointer;
-    return shell::CreateComObject(out, std::move(renderer), std::move(clock));
+        return platform::result::Pointer;
+    return platform::CreateComObject(out, std::move(renderer), std::move(clock));
 }
 
 HResult CompositeVideoStage::FinalConstruct() {
@@ -54,10 +54,10 @@ HResult CompositeVideoStage::FinalConstruct() {
         SurfaceView::Create(m_text_view.Put()),
     };
     for (const HResult hr : results) {
-        if (shell::Failed(hr))
+        if (platform::Failed(hr))
             return hr;
     }
-    return shell::result::Ok;
+    return platform::result::Ok;
 }
 
 void CompositeVideoStage::SetStage(IStage* stage, std::int32_t priority) {
@@ -65,7 +65,7 @@ void CompositeVideoStage::SetStage(IStage* stage, std::int32_t priority) {
         m_stages.erase(priority);
         return;
     }
-    m_stages[priority] = shell::ComPtr<IStage>(stage);
+    m_stages[priority] = platform::ComPtr<IStage>(stage);
 }
 
 void CompositeVideoStage::ShowMessage(std::u16string_view text, std::int32_t frames) {
@@ -79,24 +79,24 @@ void CompositeVideoStage::ApplySettings(const engine::RendererSettings* settings
         m_gamma->SetGamma(settings->screen_gamma);
 }
 
-bool CompositeVideoStage::RunStages(shell::ComPtr<IDataBuffer>& held, std::int32_t first,
+bool CompositeVideoStage::RunStages(platform::ComPtr<IDataBuffer>& held, std::int32_t first,
                                     std::int32_t last) {
     bool ran = false;
     for (auto it = m_stages.lower_bound(first); it != m_stages.end() && it->first < last; ++it) {
-        shell::ComPtr<IDataBuffer> out;
+        platform::ComPtr<IDataBuffer> out;
         const HResult hr = it->second->Process(out.Put(), held.Get(), nullptr);
         ran = true; // a failed stage still ran
         // Only a picture replaces the frame: a failed or empty result would leave the rest of
         // the chain without one.
         DataDesc desc;
-        if (hr == shell::result::Ok && out && out.Get() != held.Get() &&
+        if (hr == platform::result::Ok && out && out.Get() != held.Get() &&
             ReadDesc(out.Get(), desc) && IsPicture(desc))
             held = out;
     }
     return ran;
 }
 
-void CompositeVideoStage::DoubleHorizontally(shell::ComPtr<IDataBuffer>& held) {
+void CompositeVideoStage::DoubleHorizontally(platform::ComPtr<IDataBuffer>& held) {
     DataDesc desc;
     if (!ReadDesc(held.Get(), desc))
         return;
@@ -104,7 +104,7 @@ void CompositeVideoStage::DoubleHorizontally(shell::ComPtr<IDataBuffer>& held) {
     ApplyStage(held, m_scaler.Get(), &request);
 }
 
-void CompositeVideoStage::ApplyBuiltInFilter(shell::ComPtr<IDataBuffer>& held,
+void CompositeVideoStage::ApplyBuiltInFilter(platform::ComPtr<IDataBuffer>& held,
                                              const DataDesc& target) {
     const engine::RendererSettings& settings = m_settings ? *m_settings : DefaultSettings;
     DataDesc desc;
@@ -176,10 +176,10 @@ void CompositeVideoStage::DrawTexts(IDataBuffer* held) {
 HResult CompositeVideoStage::Process(IDataBuffer** out, IDataBuffer* frame,
                                      const StageRequest* request) {
     if (!out || !frame)
-        return shell::result::Pointer;
+        return platform::result::Pointer;
     const StageRequest target_request = request ? *request : StageRequest{};
     const DataDesc& target = target_request.target;
-    shell::ComPtr<IDataBuffer> held(frame);
+    platform::ComPtr<IDataBuffer> held(frame);
 
     RunStages(held, FirstBandStart, FilterBandStart);
 
@@ -221,7 +221,7 @@ HResult CompositeVideoStage::Process(IDataBuffer** out, IDataBuffer* frame,
     RunStages(held, LastBandStart, BandsEnd);
 
     PutInSlot(out, held.Get());
-    return shell::result::Ok;
+    return platform::result::Ok;
 }
 
 } // namespace vorlan::output

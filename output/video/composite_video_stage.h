@@ -21,7 +21,7 @@ struct RendererSettings;
 
 namespace vorlan::output {
 
-class CompositeVideoStage final : public shell::ComObject<IStage> {
+class CompositeVideoStage final : public platform::ComObject<IStage> {
 public:
     // Outside stages run in three bands at fixed places of the chain.
     static constexpr std::int32_t FirstBandStart = 0;   // the console picture
@@ -55,28 +55,28 @@ private:
                         std::shared_ptr<MillisecondClock> clock)
         : m_renderer(std::move(renderer)), m_clock(std::move(clock)) {}
     ~CompositeVideoStage() override = default;
-    template <class T, class... Args> friend HResult shell::CreateComObject(T**, Args&&...);
+    template <class T, class... Args> friend HResult platform::CreateComObject(T**, Args&&...);
 
     // Runs the stages of [first, last); true when any ran.
-    bool RunStages(shell::ComPtr<IDataBuffer>& held, std::int32_t first, std::int32_t last);
-    void DoubleHorizontally(shell::ComPtr<IDataBuffer>& held);
-    void ApplyBuiltInFilter(shell::ComPtr<IDataBuffer>& held, const DataDesc& target);
+    bool RunStages(platform::ComPtr<IDataBuffer>& held, std::int32_t first, std::int32_t last);
+    void DoubleHorizontally(platform::ComPtr<IDataBuffer>& held);
+    void ApplyBuiltInFilter(platform::ComPtr<IDataBuffer>& held, const DataDesc& target);
     void DrawTexts(IDataBuffer* held);
 
     std::shared_ptr<TextRenderer> m_renderer;
     std::shared_ptr<MillisecondClock> m_clock;
-    std::map<std::int32_t, shell::ComPtr<IStage>> m_stages;
+    std::map<std::int32_t, platform::ComPtr<IStage>> m_stages;
     const engine::RendererSettings* m_settings = nullptr;
 
-    shell::ComPtr<OsdStage> m_osd;
-    shell::ComPtr<FpsCounterStage> m_fps;
-    shell::ComPtr<ScanlineStage> m_scanlines;
-    shell::ComPtr<PixelDoubleStage> m_pixel_double;
-    shell::ComPtr<LineDoubleStage> m_line_double;
-    shell::ComPtr<NearestScaler> m_scaler;
-    shell::ComPtr<GammaStage> m_gamma;
-    shell::ComPtr<ConverterRegistry> m_registry;
-    shell::ComPtr<SurfaceView> m_text_view; // reused every frame, released after use
+    platform::ComPtr<OsdStage> m_osd;
+    platform::ComPtr<FpsCounterStage> m_fps;
+    platform::ComPtr<ScanlineStage> m_scanlines;
+    platform::ComPtr<PixelDoubleStage> m_pixel_double;
+    platform::ComPtr<LineDoubleStage> m_line_double;
+    platform::ComPtr<NearestScaler> m_scaler;
+    platform::ComPtr<GammaStage> m_gamma;
+    platform::ComPtr<ConverterRegistry> m_registry;
+    platform::ComPtr<SurfaceView> m_text_view; // reused every frame, released after use
 };
 
 } // namespace vorlan::output

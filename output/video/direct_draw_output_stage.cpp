@@ -34,21 +34,21 @@ std::int32_t BytesPerPixelOf(DataKind kind) {
 }
 
 HResult DirectDrawOutputStage::Create(DirectDrawOutputStage** out) {
-    return shell::CreateComObject(out);
+    return platform::CreateComObject(out);
 }
 
 HResult DirectDrawOutputStage::GetTargetDesc(DataDesc* desc) const {
     if (!desc)
-        return shell::result::Pointer;
+        return platform::result::Pointer;
     if (!m_display)
-        return shell::result::Fail;
+        return platform::result::Fail;
     const DisplayTargetInfo info = m_display->TargetInfo();
     desc->kind = KindOfColorFormat(info.color_format);
     desc->data = nullptr;
     desc->width = info.width;
     desc->height = info.height;
     desc->bytes_per_pixel = info.bytes_per_pixel;
-    return shell::result::Ok;
+    return platform::result::Ok;
 }
 
 void DirectDrawOutputStage::Skip(const char* why) {
@@ -65,34 +65,34 @@ void DirectDrawOutputStage::Skip(const char* why) {
 
 HResult DirectDrawOutputStage::Process(IDataBuffer**, IDataBuffer* in, const StageRequest*) {
     DataDesc frame;
-    if (!m_display || !in || shell::Failed(in->GetDesc(&frame)) || !frame.data)
-        return shell::result::Ok;
+    if (!m_display || !in || platform::Failed(in->GetDesc(&frame)) || !frame.data)
+        return platform::result::Ok;
     DataDesc target;
     GetTargetDesc(&target);
     const bool fits = IsPicture(frame) && BytesPerPixelOf(frame.kind) == frame.bytes_per_pixel;
     if (!fits) {
         Skip("the picture's sizes do not describe its rows");
-        return shell::result::Ok;
+        return platform::result::Ok;
     }
-    shell::ComPtr<IDataBuffer> shown(in);
+    platform::ComPtr<IDataBuffer> shown(in);
     if (frame.kind != target.kind || frame.bytes_per_pixel != target.bytes_per_pixel) {
         if (target.kind == DataKind::None || !m_registry->Choose(target.kind, frame.kind) ||
             BytesPerPixelOf(target.kind) != target.bytes_per_pixel) {
             Skip("no converter turns the picture into the display's format");
-            return shell::result::Ok;
+            return platform::result::Ok;
         }
         const StageRequest request{0, target};
-        shell::ComPtr<IDataBuffer> converted;
-        if (shell::Failed(m_registry->Process(converted.Put(), in, &request)) || !converted ||
-            shell::Failed(converted->GetDesc(&frame)) || !IsPicture(frame)) {
+        platform::ComPtr<IDataBuffer> converted;
+        if (platform::Failed(m_registry->Process(converted.Put(), in, &request)) || !converted ||
+            platform::Failed(converted->GetDesc(&frame)) || !IsPicture(frame)) {
             Skip("the conversion to the display's format failed");
-            return shell::result::Ok;
+            return platform::result::Ok;
         }
         shown = converted;
     }
     if (m_display->BlitFrame(frame.data, frame.pitch, frame.width, frame.height))
         m_skip_reported = false;
-    return shell::result::Ok;
+    return platform::result::Ok;
 }
 
 } // namespace vorlan::output

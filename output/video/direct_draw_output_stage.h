@@ -9,7 +9,7 @@
 
 namespace vorlan::output {
 
-class DirectDrawOutputStage final : public shell::ComObject<IStage> {
+class DirectDrawOutputStage final : public platform::ComObject<IStage> {
 public:
     static HResult Create(DirectDrawOutputStage** out);
 
@@ -39,12 +39,12 @@ public:
 private:
     DirectDrawOutputStage() = default;
     ~DirectDrawOutputStage() override = default;
-    template <class T, class... Args> friend HResult shell::CreateComObject(T**, Args&&...);
+    template <class T, class... Args> friend HResult platform::CreateComObject(T**, Args&&...);
 
     void Skip(const char* why);
 
     FrameDisplay* m_display = nullptr;
-    shell::ComPtr<ConverterRegistry> m_registry;
+    platform::ComPtr<ConverterRegistry> m_registry;
     bool m_skip_reported = false;
     std::function<void(const char*)> m_log;
     std::vector<const char*> m_logged_reasons; // the texts of Skip's callers, by address

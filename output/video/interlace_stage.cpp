@@ -9,25 +9,25 @@
 namespace vorlan::output {
 
 HResult InterlaceStage::Create(InterlaceStage** out) {
-    return shell::CreateComObject(out);
+    return platform::CreateComObject(out);
 }
 
 HResult InterlaceStage::Process(IDataBuffer** out, IDataBuffer* in, const StageRequest* request) {
     DataDesc source, output;
     const HResult hr = PrepareStageOutput(out, in, request, source, output, 1, 2);
-    if (shell::Failed(hr))
+    if (platform::Failed(hr))
         return hr;
     if (!IsPicture(source) || !IsPicture(output) ||
         output.bytes_per_pixel != source.bytes_per_pixel)
-        return shell::result::InvalidArg;
+        return platform::result::InvalidArg;
 
     // A resized previous field holds whatever its new buffer held: weave black instead.
     if (m_previous->SetSize(source.width, source.height, source.bytes_per_pixel) &&
         m_previous->Pixels())
         std::memset(m_previous->Pixels(), 0, m_previous->Size());
     DataDesc previous;
-    if (shell::Failed(m_previous->GetDesc(&previous)))
-        return shell::result::OutOfMemory;
+    if (platform::Failed(m_previous->GetDesc(&previous)))
+        return platform::result::OutOfMemory;
     m_previous->SetKind(source.kind);
 
     const Overlap size = OverlapOf(source, output, 1, 2);
@@ -41,7 +41,7 @@ HResult InterlaceStage::Process(IDataBuffer** out, IDataBuffer* in, const StageR
         static_cast<std::size_t>(source.width) * source.bytes_per_pixel;
     for (std::int32_t y = 0; y < source.height; ++y)
         std::memcpy(RowOf(previous, y), RowOf(source, y), source_row_bytes);
-    return shell::result::Ok;
+    return platform::result::Ok;
 }
 
 } // namespace vorlan::output

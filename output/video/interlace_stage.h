@@ -6,7 +6,7 @@
 
 namespace vorlan::output {
 
-class InterlaceStage final : public shell::ComObject<IStage> {
+class InterlaceStage final : public platform::ComObject<IStage> {
 public:
     static HResult Create(InterlaceStage** out);
 
@@ -25,9 +25,9 @@ public:
 private:
     InterlaceStage() = default;
     ~InterlaceStage() override = default;
-    template <class T, class... Args> friend HResult shell::CreateComObject(T**, Args&&...);
+    template <class T, class... Args> friend HResult platform::CreateComObject(T**, Args&&...);
 
-    shell::ComPtr<ImageSurface> m_previous;
+    platform::ComPtr<ImageSurface> m_previous;
     std::uint8_t m_field = 0;
 };
 

@@ -11,10 +11,10 @@ std::unique_ptr<StageVideoRoad> StageVideoRoad::Create(std::shared_ptr<TextRende
                                                        std::shared_ptr<MillisecondClock> clock,
                                                        DisplayBinder bind_display) {
     std::unique_ptr<StageVideoRoad> road(new StageVideoRoad(std::move(bind_display)));
-    if (shell::Failed(DirectDrawOutputStage::Create(road->m_output.Put())) ||
-        shell::Failed(VideoSourceStage::Create(road->m_source.Put())) ||
-        shell::Failed(CompositeVideoStage::Create(road->m_composite.Put(), std::move(renderer),
-                                                  std::move(clock))))
+    if (platform::Failed(DirectDrawOutputStage::Create(road->m_output.Put())) ||
+        platform::Failed(VideoSourceStage::Create(road->m_source.Put())) ||
+        platform::Failed(CompositeVideoStage::Create(road->m_composite.Put(), std::move(renderer),
+                                                     std::move(clock))))
         return nullptr;
     return road;
 }
@@ -25,10 +25,10 @@ void StageVideoRoad::LendFrameSurface(ppu::VideoFrame& frame) {
 
 void StageVideoRoad::PresentFrame(const ppu::VideoFrame& frame) {
     m_source->SetFrameInfo(frame);
-    shell::ComPtr<IDataBuffer> held;
+    platform::ComPtr<IDataBuffer> held;
     m_source->Process(held.Put(), nullptr, nullptr);
     StageRequest request;
-    if (shell::Failed(m_output->GetTargetDesc(&request.target)))
+    if (platform::Failed(m_output->GetTargetDesc(&request.target)))
         return; // no display to show it on
     ApplyStage(held, m_composite.Get(), &request);
     m_output->Process(nullptr, held.Get(), nullptr);

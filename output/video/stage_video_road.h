@@ -40,9 +40,9 @@ private:
 
     DisplayBinder m_bind_display;
     std::unique_ptr<FrameDisplay> m_frame_display;
-    shell::ComPtr<DirectDrawOutputStage> m_output;
-    shell::ComPtr<VideoSourceStage> m_source;
-    shell::ComPtr<CompositeVideoStage> m_composite;
+    platform::ComPtr<DirectDrawOutputStage> m_output;
+    platform::ComPtr<VideoSourceStage> m_source;
+    platform::ComPtr<CompositeVideoStage> m_composite;
 };
 
 } // namespace vorlan::output

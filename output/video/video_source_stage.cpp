@@ -10,12 +10,12 @@
 namespace vorlan::output {
 
 HResult VideoSourceStage::Create(VideoSourceStage** out) {
-    return shell::CreateComObject(out);
+    return platform::CreateComObject(out);
 }
 
 HResult VideoSourceStage::FinalConstruct() {
     const HResult hr = ClippedSurface::Create(m_frame.Put());
-    if (shell::Failed(hr))
+    if (platform::Failed(hr))
         return hr;
     return InterlaceStage::Create(m_interlace.Put());
 }
@@ -41,14 +41,14 @@ void VideoSourceStage::ClearFrame() {
 
 HResult VideoSourceStage::Process(IDataBuffer** out, IDataBuffer*, const StageRequest* request) {
     if (!out)
-        return shell::result::Pointer;
-    shell::ComPtr<IDataBuffer> held(m_frame.Get());
+        return platform::result::Pointer;
+    platform::ComPtr<IDataBuffer> held(m_frame.Get());
     if (m_interlaced) {
         m_interlace->SetField(m_field);
         ApplyStage(held, m_interlace.Get(), request);
     }
     PutInSlot(out, held.Get());
-    return shell::result::Ok;
+    return platform::result::Ok;
 }
 
 } // namespace vorlan::output

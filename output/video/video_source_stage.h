@@ -11,7 +11,7 @@ struct VideoFrame;
 
 namespace vorlan::output {
 
-class VideoSourceStage final : public shell::ComObject<IStage> {
+class VideoSourceStage final : public platform::ComObject<IStage> {
 public:
     static HResult Create(VideoSourceStage** out);
 
@@ -37,10 +37,10 @@ public:
 private:
     VideoSourceStage() = default;
     ~VideoSourceStage() override = default;
-    template <class T, class... Args> friend HResult shell::CreateComObject(T**, Args&&...);
+    template <class T, class... Args> friend HResult platform::CreateComObject(T**, Args&&...);
 
-    shell::ComPtr<ClippedSurface> m_frame;
-    shell::ComPtr<InterlaceStage> m_interlace;
+    platform::ComPtr<ClippedSurface> m_frame;
+    platform::ComPtr<InterlaceStage> m_interlace;
     std::uint8_t m_interlaced = 0;
     std::uint8_t m_field = 0;
 };

@@ -4,7 +4,7 @@
 
 #include "platform/com/com_object.h"
 
-namespace vorlan::shell {
+namespace vorlan::platform {
 
 template <class T> class ClassFactoryObject final : public ComObject<ClassFactory> {
 public:
@@ -25,4 +25,4 @@ public:
     HResult VORLAN_COMCALL LockServer(std::int32_t) override { return result::Ok; }
 };
 
-} // namespace vorlan::shell
+} // namespace vorlan::platform

@@ -1,7 +1,7 @@
 // Names of the COM results the program reports.
 #include "platform/com/com.h"
 
-namespace vorlan::shell {
+namespace vorlan::platform {
 
 const char* CommonResultName(HResult hr) {
     switch (static_cast<std::uint32_t>(hr)) {
@@ -19,4 +19,4 @@ const char* CommonResultName(HResult hr) {
     }
 }
 
-} // namespace vorlan::shell
+} // namespace vorlan::platform

@@ -11,7 +11,7 @@
 #define VORLAN_COMCALL
 #endif
 
-namespace vorlan::shell {
+namespace vorlan::platform {
 
 // HRESULT is a 32-bit signed value; on Windows it is `long`, so our methods override the
 // platform's own interfaces' signatures exactly.
@@ -89,4 +89,4 @@ protected:
     ~ClassFactory() = default;
 };
 
-} // namespace vorlan::shell
+} // namespace vorlan::platform

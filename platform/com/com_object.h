@@ -9,7 +9,7 @@
 #include <new>
 #include <utility>
 
-namespace vorlan::shell {
+namespace vorlan::platform {
 
 template <class First, class... Rest> class ComObject : public First, public Rest... {
 public:
@@ -76,4 +76,4 @@ template <class T, class... Args> HResult CreateComObject(T** out, Args&&... arg
     return result::Ok;
 }
 
-} // namespace vorlan::shell
+} // namespace vorlan::platform

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-namespace vorlan::shell {
+namespace vorlan::platform {
 
 template <class T> class ComPtr {
 public:
@@ -71,4 +71,4 @@ private:
     T* m_ptr = nullptr;
 };
 
-} // namespace vorlan::shell
+} // namespace vorlan::platform

@@ -4,7 +4,7 @@
 
 #include "platform/win32/windows_win32.h"
 
-namespace vorlan::shell {
+namespace vorlan::platform {
 
 // Call from WM_LBUTTONDOWN with its lparam (client coordinates).
 inline void DragByClientArea(HWND window, LPARAM lparam) {
@@ -13,4 +13,4 @@ inline void DragByClientArea(HWND window, LPARAM lparam) {
     PostMessageW(window, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(point.x, point.y));
 }
 
-} // namespace vorlan::shell
+} // namespace vorlan::platform

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace vorlan::shell {
+namespace vorlan::platform {
 namespace {
 
 bool IsRadioButton(HWND control) {
@@ -105,4 +105,4 @@ void DataExchange::Fail(int id) {
     SendMessageW(m_dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
 }
 
-} // namespace vorlan::shell
+} // namespace vorlan::platform

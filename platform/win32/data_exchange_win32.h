@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <span>
 
-namespace vorlan::shell {
+namespace vorlan::platform {
 
 class DataExchange {
 public:
@@ -46,4 +46,4 @@ private:
     bool m_failed = false;
 };
 
-} // namespace vorlan::shell
+} // namespace vorlan::platform

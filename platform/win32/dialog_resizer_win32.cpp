@@ -1,7 +1,7 @@
 // The dialog resize map: controls follow the client size, a grip sits in the corner.
 #include "platform/win32/dialog_resizer_win32.h"
 
-namespace vorlan::shell {
+namespace vorlan::platform {
 
 RECT AnchoredRect(const RECT& initial, unsigned anchors, int dx, int dy) {
     RECT rect = initial;
@@ -119,4 +119,4 @@ LRESULT DialogResizer::OnGetMinMaxInfo(WPARAM wparam, LPARAM lparam) {
     return result;
 }
 
-} // namespace vorlan::shell
+} // namespace vorlan::platform

@@ -13,7 +13,7 @@
 #include <span>
 #include <vector>
 
-namespace vorlan::shell {
+namespace vorlan::platform {
 
 // How a control follows a change of the dialog's client size: a move follows the right or
 // bottom edge, a size stretches the control with it. Without either it stays in place.
@@ -61,4 +61,4 @@ private:
     HWND m_grip = nullptr;
 };
 
-} // namespace vorlan::shell
+} // namespace vorlan::platform

@@ -3,7 +3,7 @@
 
 #include "platform/win32/window_win32.h"
 
-namespace vorlan::shell {
+namespace vorlan::platform {
 namespace {
 
 // Messages whose answer the dialog procedure returns itself instead of DWLP_MSGRESULT.
@@ -98,4 +98,4 @@ INT_PTR CALLBACK DialogBase::DialogProcedure(HWND window, UINT message, WPARAM w
     return TRUE;
 }
 
-} // namespace vorlan::shell
+} // namespace vorlan::platform

@@ -5,7 +5,7 @@
 
 #include "platform/win32/message_map_win32.h"
 
-namespace vorlan::shell {
+namespace vorlan::platform {
 
 class DialogBase {
 public:
@@ -49,4 +49,4 @@ protected:
     }
 };
 
-} // namespace vorlan::shell
+} // namespace vorlan::platform

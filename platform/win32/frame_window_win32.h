@@ -6,7 +6,7 @@
 
 #include <vector>
 
-namespace vorlan::shell {
+namespace vorlan::platform {
 
 template <class Derived> class FrameWindow : public Window<Derived> {
 public:
@@ -78,4 +78,4 @@ private:
     int m_walking = 0; // how many walks over the filters or handlers are running
 };
 
-} // namespace vorlan::shell
+} // namespace vorlan::platform

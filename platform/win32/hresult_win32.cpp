@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-namespace vorlan::shell {
+namespace vorlan::platform {
 namespace {
 
 std::string Hex(HRESULT hr) {
@@ -54,4 +54,4 @@ bool CheckResult(HRESULT hr, const char* call) {
 ComFailure::ComFailure(const char* call, HRESULT hr)
     : std::runtime_error(NarrowToUtf8(DescribeFailure(call, hr))), m_result(hr), m_call(call) {}
 
-} // namespace vorlan::shell
+} // namespace vorlan::platform

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace vorlan::shell {
+namespace vorlan::platform {
 
 // The result's symbolic name where we know it, else the system's text, with the code in hex:
 // "E_OUTOFMEMORY (0x8007000E)".
@@ -35,4 +35,4 @@ inline void ThrowIfFailed(HRESULT hr, const char* call) {
         throw ComFailure(call, hr);
 }
 
-} // namespace vorlan::shell
+} // namespace vorlan::platform

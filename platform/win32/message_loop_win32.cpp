@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-namespace vorlan::shell {
+namespace vorlan::platform {
 namespace {
 
 // Filters and handlers may go away while the loop walks its list: a removal during the walk
@@ -124,4 +124,4 @@ int MessageLoop::Run() {
     }
 }
 
-} // namespace vorlan::shell
+} // namespace vorlan::platform

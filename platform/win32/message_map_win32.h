@@ -16,7 +16,7 @@
 
 #include <span>
 
-namespace vorlan::shell {
+namespace vorlan::platform {
 
 template <class Owner> struct MessageEntry {
     enum class Kind { Message, Command, Notify };
@@ -96,4 +96,4 @@ bool DispatchMessageMap(Owner& owner, std::span<const MessageEntry<Owner>> map, 
     return false;
 }
 
-} // namespace vorlan::shell
+} // namespace vorlan::platform

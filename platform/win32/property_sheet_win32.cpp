@@ -4,7 +4,7 @@
 
 #include "platform/win32/window_win32.h"
 
-namespace vorlan::shell {
+namespace vorlan::platform {
 namespace {
 
 // PropertySheetW's callback carries no user data; a modal sheet runs on its thread until it
@@ -155,4 +155,4 @@ DWORD& DialogTemplateStyle(void* dialog_template) {
     return *reinterpret_cast<DWORD*>(static_cast<BYTE*>(dialog_template) + (extended ? 12 : 0));
 }
 
-} // namespace vorlan::shell
+} // namespace vorlan::platform

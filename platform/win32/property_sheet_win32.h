@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace vorlan::shell {
+namespace vorlan::platform {
 
 class PropertyPageBase : public DialogBase {
 public:
@@ -91,4 +91,4 @@ private:
 // The style word of a dialog template in memory (DLGTEMPLATE or DLGTEMPLATEEX).
 DWORD& DialogTemplateStyle(void* dialog_template);
 
-} // namespace vorlan::shell
+} // namespace vorlan::platform

@@ -3,7 +3,7 @@
 
 #include "platform/win32/windows_win32.h"
 
-namespace vorlan::shell {
+namespace vorlan::platform {
 
 class CriticalSection {
 public:
@@ -32,4 +32,4 @@ private:
     CRITICAL_SECTION* m_section;
 };
 
-} // namespace vorlan::shell
+} // namespace vorlan::platform

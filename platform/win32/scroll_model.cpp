@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-namespace vorlan::shell {
+namespace vorlan::platform {
 namespace {
 
 std::int32_t Step(std::int32_t extent, std::int32_t divisor) {
@@ -57,4 +57,4 @@ std::int32_t ScrollModel::Scroll(bool vertical, ScrollAction action, std::int32_
     return 0;
 }
 
-} // namespace vorlan::shell
+} // namespace vorlan::platform

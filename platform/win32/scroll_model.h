@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace vorlan::shell {
+namespace vorlan::platform {
 
 enum class ScrollAction { LineBack, LineForward, PageBack, PageForward, Start, End, Track };
 
@@ -43,4 +43,4 @@ private:
     ScrollAxis m_y;
 };
 
-} // namespace vorlan::shell
+} // namespace vorlan::platform

@@ -1,7 +1,7 @@
 // Scroll bar messages into model moves, and model moves into ScrollWindowEx.
 #include "platform/win32/scrolling_window_win32.h"
 
-namespace vorlan::shell {
+namespace vorlan::platform {
 namespace {
 
 ScrollAction ActionOf(WORD code, bool& known) {
@@ -128,4 +128,4 @@ LRESULT ScrollingWindow::OnScrollViewSize(WPARAM, LPARAM) {
     return 0;
 }
 
-} // namespace vorlan::shell
+} // namespace vorlan::platform

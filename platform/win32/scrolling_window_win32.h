@@ -11,7 +11,7 @@
 #include "platform/win32/scroll_model.h"
 #include "platform/win32/windows_win32.h"
 
-namespace vorlan::shell {
+namespace vorlan::platform {
 
 class ScrollingWindow {
 public:
@@ -45,4 +45,4 @@ private:
     int m_wheel_rest = 0; // wheel turns below one notch, kept for the next message
 };
 
-} // namespace vorlan::shell
+} // namespace vorlan::platform

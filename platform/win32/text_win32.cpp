@@ -1,7 +1,7 @@
 // Conversions between UTF-8 and the platform's wide text.
 #include "platform/win32/windows_win32.h"
 
-namespace vorlan::shell {
+namespace vorlan::platform {
 
 std::u16string WidenUtf8(std::string_view text) {
     if (text.empty())
@@ -26,4 +26,4 @@ std::string NarrowToUtf8(std::u16string_view text) {
     return result;
 }
 
-} // namespace vorlan::shell
+} // namespace vorlan::platform

@@ -1,7 +1,7 @@
 // On-demand binding of uxtheme.dll and dwmapi.dll.
 #include "platform/win32/visual_styles_win32.h"
 
-namespace vorlan::shell {
+namespace vorlan::platform {
 namespace {
 
 // The program's folder and the system folder only: never the current directory, where a
@@ -117,4 +117,4 @@ HRESULT Dwm::ColorizationColor(DWORD& color, BOOL& opaque_blend) {
 
 #undef VORLAN_BIND
 
-} // namespace vorlan::shell
+} // namespace vorlan::platform

@@ -10,7 +10,7 @@
 #include <dwmapi.h>
 #include <uxtheme.h>
 
-namespace vorlan::shell {
+namespace vorlan::platform {
 
 class UxTheme {
 public:
@@ -43,4 +43,4 @@ public:
     static HRESULT ColorizationColor(DWORD& color, BOOL& opaque_blend);
 };
 
-} // namespace vorlan::shell
+} // namespace vorlan::platform

@@ -2,7 +2,7 @@
 // window's user data until WM_NCDESTROY.
 #include "platform/win32/window_win32.h"
 
-namespace vorlan::shell {
+namespace vorlan::platform {
 
 WindowBase::~WindowBase() {
     if (m_window) {
@@ -160,4 +160,4 @@ LRESULT CALLBACK SubclassBase::SubclassProcedure(HWND window, UINT message, WPAR
     return result;
 }
 
-} // namespace vorlan::shell
+} // namespace vorlan::platform

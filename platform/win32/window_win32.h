@@ -8,7 +8,7 @@
 
 #include <exception>
 
-namespace vorlan::shell {
+namespace vorlan::platform {
 
 class WindowBase {
 public:
@@ -104,4 +104,4 @@ template <class Fn> bool RunGuarded(const char* where, Fn&& fn) {
     return false;
 }
 
-} // namespace vorlan::shell
+} // namespace vorlan::platform

@@ -28,7 +28,7 @@
 #include <string_view>
 #include <type_traits>
 
-namespace vorlan::shell {
+namespace vorlan::platform {
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows wide text is UTF-16");
 static_assert(sizeof(Guid) == sizeof(GUID));
@@ -66,4 +66,4 @@ inline ::IUnknown* ToPlatformUnknown(Unknown* object) {
     return reinterpret_cast<::IUnknown*>(object);
 }
 
-} // namespace vorlan::shell
+} // namespace vorlan::platform

@@ -17,6 +17,10 @@
 
 namespace vorlan::shell {
 
+using platform::MessageEntry;
+using platform::OnCommand;
+using platform::OnMessage;
+
 // --- The preview -------------------------------------------------------------------------------
 
 PicturePreview::~PicturePreview() {
@@ -99,10 +103,11 @@ LRESULT PicturePreview::OnEraseBackground(WPARAM, LPARAM) {
 
 namespace {
 
-constexpr ResizeEntry ResizeMap[] = {
-    {ControlCapturePreview, AnchorSizeX | AnchorSizeY | AnchorRepaint},
-    {ControlCaptureSave, AnchorMoveX | AnchorMoveY},
-    {ControlCaptureTake, AnchorMoveX | AnchorMoveY},
+constexpr platform::ResizeEntry ResizeMap[] = {
+    {ControlCapturePreview,
+     platform::AnchorSizeX | platform::AnchorSizeY | platform::AnchorRepaint},
+    {ControlCaptureSave, platform::AnchorMoveX | platform::AnchorMoveY},
+    {ControlCaptureTake, platform::AnchorMoveX | platform::AnchorMoveY},
 };
 
 bool FileExists(const std::u16string& path) {
@@ -120,12 +125,12 @@ std::u16string DialogFilter(std::u16string filter) {
 
 } // namespace
 
-HResult CaptureDialog::FinalConstruct() {
-    const HResult hr = CaptureStage::FinalConstruct();
-    if (Failed(hr))
+platform::HResult CaptureDialog::FinalConstruct() {
+    const platform::HResult hr = CaptureStage::FinalConstruct();
+    if (platform::Failed(hr))
         return hr;
     m_encoders = GdiPlus::Encoders();
-    return result::Ok;
+    return platform::result::Ok;
 }
 
 CaptureDialog::~CaptureDialog() {
@@ -190,12 +195,13 @@ bool CaptureDialog::SetStage(bool insert) {
     if (!engine)
         return false;
     engine::IStageHost* host = nullptr;
-    if (Failed(engine->QueryInterface(engine::IStageHost::Iid, reinterpret_cast<void**>(&host))) ||
+    if (platform::Failed(
+            engine->QueryInterface(engine::IStageHost::Iid, reinterpret_cast<void**>(&host))) ||
         !host)
         return false;
-    const HResult hr = host->SetVideoStage(insert ? this : nullptr, 0);
+    const platform::HResult hr = host->SetVideoStage(insert ? this : nullptr, 0);
     host->Release();
-    return CheckResult(hr, "IStageHost::SetVideoStage");
+    return platform::CheckResult(hr, "IStageHost::SetVideoStage");
 }
 
 bool CaptureDialog::PreTranslateMessage(MSG& message) {
@@ -229,7 +235,7 @@ LRESULT CaptureDialog::OnFrameReady(WPARAM, LPARAM) {
 }
 
 LRESULT CaptureDialog::OnLeftButtonDown(WPARAM, LPARAM lparam) {
-    DragByClientArea(m_window, lparam);
+    platform::DragByClientArea(m_window, lparam);
     return 0;
 }
 
@@ -277,15 +283,15 @@ void CaptureDialog::OnSave(UINT, UINT, HWND) {
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof(dialog);
     dialog.hwndOwner = m_window;
-    dialog.lpstrFilter = Wide(filter);
+    dialog.lpstrFilter = platform::Wide(filter);
     dialog.nFilterIndex = DWORD(offer.preselected + 1);
     dialog.lpstrFile = file.data();
     dialog.nMaxFile = DWORD(file.size());
-    dialog.lpstrDefExt = Wide(offer.default_extension);
+    dialog.lpstrDefExt = platform::Wide(offer.default_extension);
     dialog.Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
     if (!GetSaveFileNameW(&dialog))
         return;
-    FinishSave(FromWide(file.data()));
+    FinishSave(platform::FromWide(file.data()));
 }
 
 bool CaptureDialog::FinishSave(const std::u16string& path) {
@@ -334,8 +340,8 @@ bool CaptureDialog::SaveBitmap(const std::u16string& path) {
 
 // --- The holder --------------------------------------------------------------------------------
 
-CaptureDialogHolder::CaptureDialogHolder(MessageLoop& loop) {
-    CheckResult(CreateComObject(m_dialog.Put(), loop), "CaptureDialog");
+CaptureDialogHolder::CaptureDialogHolder(platform::MessageLoop& loop) {
+    platform::CheckResult(platform::CreateComObject(m_dialog.Put(), loop), "CaptureDialog");
 }
 
 CaptureDialogHolder::~CaptureDialogHolder() {

@@ -20,7 +20,7 @@ namespace vorlan::shell {
 
 // The preview control, subclassed: it keeps the picture as a 32-bit bottom-up bitmap and
 // stretches it over its client area.
-class PicturePreview final : public SubclassWindow<PicturePreview> {
+class PicturePreview final : public platform::SubclassWindow<PicturePreview> {
 public:
     ~PicturePreview() override;
     // Copies an XRGB8888 picture, top row first, into the bitmap (made anew only when the
@@ -33,7 +33,7 @@ public:
     std::int32_t Width() const { return m_width; }
     std::int32_t Height() const { return m_height; }
 
-    static std::span<const MessageEntry<PicturePreview>> MessageMap();
+    static std::span<const platform::MessageEntry<PicturePreview>> MessageMap();
 
 private:
     LRESULT OnPaint(WPARAM, LPARAM);
@@ -56,9 +56,9 @@ struct CaptureSaveOffer {
 };
 
 class CaptureDialog final : public CaptureStage,
-                            public Dialog<CaptureDialog>,
+                            public platform::Dialog<CaptureDialog>,
                             public UiContextHolder,
-                            public MessageFilter {
+                            public platform::MessageFilter {
 public:
     static constexpr UINT MessageFrameReady = WM_USER + 200;
 
@@ -84,14 +84,15 @@ public:
 
     bool PreTranslateMessage(MSG& message) override;
 
-    static std::span<const MessageEntry<CaptureDialog>> MessageMap();
+    static std::span<const platform::MessageEntry<CaptureDialog>> MessageMap();
 
-    HResult FinalConstruct();
+    platform::HResult FinalConstruct();
 
 private:
-    explicit CaptureDialog(MessageLoop& loop) : m_loop(loop) {}
+    explicit CaptureDialog(platform::MessageLoop& loop) : m_loop(loop) {}
     ~CaptureDialog() override;
-    template <class T, class... Args> friend HResult shell::CreateComObject(T**, Args&&...);
+    template <class T, class... Args>
+    friend platform::HResult platform::CreateComObject(T**, Args&&...);
 
     void OnFrameCaptured() override;
 
@@ -107,9 +108,9 @@ private:
     bool SaveWithGdiPlus(const std::u16string& path);
     bool SaveBitmap(const std::u16string& path);
 
-    MessageLoop& m_loop;
+    platform::MessageLoop& m_loop;
     PicturePreview m_preview;
-    DialogResizer m_resizer;
+    platform::DialogResizer m_resizer;
     std::vector<GdiPlusEncoder> m_encoders;
     std::u16string m_format = u"PNG";
     // Where the emulation thread posts the frame-ready message; null while closed.
@@ -119,7 +120,7 @@ private:
 // Owns the one capture dialog object of the main window for its whole life.
 class CaptureDialogHolder {
 public:
-    explicit CaptureDialogHolder(MessageLoop& loop);
+    explicit CaptureDialogHolder(platform::MessageLoop& loop);
     ~CaptureDialogHolder();
     CaptureDialogHolder(const CaptureDialogHolder&) = delete;
     CaptureDialogHolder& operator=(const CaptureDialogHolder&) = delete;
@@ -131,7 +132,7 @@ public:
     CaptureDialog* Get() const { return m_dialog.Get(); }
 
 private:
-    ComPtr<CaptureDialog> m_dialog;
+    platform::ComPtr<CaptureDialog> m_dialog;
 };
 
 } // namespace vorlan::shell

@@ -5,6 +5,9 @@
 
 namespace vorlan::shell {
 
+using platform::HResult;
+namespace result = platform::result;
+
 using output::DataDesc;
 using output::DataKind;
 using output::IDataBuffer;
@@ -12,9 +15,9 @@ using output::StageRequest;
 
 HResult CaptureStage::FinalConstruct() {
     HResult hr = output::ConverterRegistry::Create(m_converters.Put());
-    if (Succeeded(hr))
+    if (platform::Succeeded(hr))
         hr = output::NearestScaler::Create(m_scaler.Put());
-    if (Succeeded(hr))
+    if (platform::Succeeded(hr))
         hr = output::ImageSurface::Create(m_surface.Put());
     return hr;
 }
@@ -33,23 +36,23 @@ HResult CaptureStage::Process(IDataBuffer** out, IDataBuffer* in, const StageReq
 
 HResult CaptureStage::CaptureFrame(IDataBuffer* in) {
     DataDesc source;
-    if (Failed(in->GetDesc(&source)) || !output::IsPicture(source))
+    if (platform::Failed(in->GetDesc(&source)) || !output::IsPicture(source))
         return result::Fail;
 
     StageRequest to_xrgb;
     to_xrgb.flags = output::request_flags::NewObject;
     to_xrgb.target = {DataKind::Xrgb8888, nullptr, source.width, source.height, 0, 4};
-    ComPtr<IDataBuffer> converted;
+    platform::ComPtr<IDataBuffer> converted;
     if (m_converters->Process(converted.Put(), in, &to_xrgb) != result::Ok || !converted)
         return result::Fail;
 
-    ComPtr<IDataBuffer> picture = std::move(converted);
+    platform::ComPtr<IDataBuffer> picture = std::move(converted);
     if (NeedsDoubling(static_cast<std::uint32_t>(source.width),
                       static_cast<std::uint32_t>(source.height))) {
         StageRequest doubled;
         doubled.flags = output::request_flags::NewObject;
         doubled.target = {DataKind::Xrgb8888, nullptr, source.width, source.height * 2, 0, 4};
-        ComPtr<IDataBuffer> scaled;
+        platform::ComPtr<IDataBuffer> scaled;
         if (m_scaler->Process(scaled.Put(), picture.Get(), &doubled) != result::Ok || !scaled)
             return result::Fail;
         picture = std::move(scaled);
@@ -57,7 +60,7 @@ HResult CaptureStage::CaptureFrame(IDataBuffer* in) {
 
     m_surface->CopyFrom(picture.Get());
     DataDesc kept;
-    if (Failed(m_surface->GetDesc(&kept)) || kept.kind != DataKind::Xrgb8888)
+    if (platform::Failed(m_surface->GetDesc(&kept)) || kept.kind != DataKind::Xrgb8888)
         return result::Fail;
     m_captured = true;
     OnFrameCaptured();

@@ -15,13 +15,13 @@
 
 namespace vorlan::shell {
 
-class CaptureStage : public ComObject<output::IStage> {
+class CaptureStage : public platform::ComObject<output::IStage> {
 public:
     // Passes the input on (the out slot holds the input itself, with a reference). When a
     // capture was requested it takes this frame: E_FAIL when a step fails, the frame still
     // passed on and the request gone. Runs on the emulation thread.
-    HResult VORLAN_COMCALL Process(output::IDataBuffer** out, output::IDataBuffer* in,
-                                   const output::StageRequest* request) override;
+    platform::HResult VORLAN_COMCALL Process(output::IDataBuffer** out, output::IDataBuffer* in,
+                                             const output::StageRequest* request) override;
 
     // Asks for the next frame that passes.
     void RequestCapture();
@@ -33,7 +33,7 @@ public:
     // The last captured picture (XRGB8888), or null before the first capture.
     output::ImageSurface* Captured() const { return m_captured ? m_surface.Get() : nullptr; }
 
-    HResult FinalConstruct();
+    platform::HResult FinalConstruct();
 
 protected:
     CaptureStage() = default;
@@ -44,14 +44,14 @@ protected:
     virtual void OnFrameCaptured() = 0;
 
 private:
-    HResult CaptureFrame(output::IDataBuffer* in);
+    platform::HResult CaptureFrame(output::IDataBuffer* in);
 
     std::mutex m_frame_lock;
     bool m_requested = true;
     bool m_captured = false;
-    ComPtr<output::ConverterRegistry> m_converters;
-    ComPtr<output::NearestScaler> m_scaler;
-    ComPtr<output::ImageSurface> m_surface;
+    platform::ComPtr<output::ConverterRegistry> m_converters;
+    platform::ComPtr<output::NearestScaler> m_scaler;
+    platform::ComPtr<output::ImageSurface> m_surface;
 };
 
 } // namespace vorlan::shell

@@ -121,8 +121,8 @@ std::vector<GdiPlusEncoder> GdiPlus::Encoders() {
         return list;
     for (UINT i = 0; i < count; ++i) {
         GdiPlusEncoder encoder;
-        encoder.names.description = FromWide(codecs[i].format_description);
-        encoder.names.extensions = FromWide(codecs[i].filename_extension);
+        encoder.names.description = platform::FromWide(codecs[i].format_description);
+        encoder.names.extensions = platform::FromWide(codecs[i].filename_extension);
         encoder.clsid = codecs[i].clsid;
         list.push_back(std::move(encoder));
     }

@@ -32,14 +32,14 @@ bool SameTime(const SYSTEMTIME& a, const SYSTEMTIME& b) {
 
 BsxPage::BsxPage() : SettingsPage(DialogBsx) {}
 
-std::span<const MessageEntry<BsxPage>> BsxPage::MessageMap() {
+std::span<const platform::MessageEntry<BsxPage>> BsxPage::MessageMap() {
     using P = BsxPage;
-    static constexpr MessageEntry<P> map[] = {
-        OnMessage(WM_INITDIALOG, &P::OnInitDialog),
-        OnCommandRange(ControlBsxRomFile, ControlBsxSaveSeparately, &P::OnCommand),
-        OnNotify(DTN_DATETIMECHANGE, ControlBsxDate, &P::OnDateTimeChanged),
-        OnNotify(DTN_DATETIMECHANGE, ControlBsxTime, &P::OnDateTimeChanged),
-        OnNotify(PSN_APPLY, 0, &P::OnApply),
+    static constexpr platform::MessageEntry<P> map[] = {
+        platform::OnMessage(WM_INITDIALOG, &P::OnInitDialog),
+        platform::OnCommandRange(ControlBsxRomFile, ControlBsxSaveSeparately, &P::OnCommand),
+        platform::OnNotify(DTN_DATETIMECHANGE, ControlBsxDate, &P::OnDateTimeChanged),
+        platform::OnNotify(DTN_DATETIMECHANGE, ControlBsxTime, &P::OnDateTimeChanged),
+        platform::OnNotify(PSN_APPLY, 0, &P::OnApply),
     };
     return map;
 }
@@ -48,7 +48,7 @@ LRESULT BsxPage::OnInitDialog(WPARAM, LPARAM) {
     InitializingScope scope(*this);
     const engine::SettingsBlock& block = Settings();
     m_rom_path = block.rom_name;
-    SetDlgItemTextW(Handle(), ControlBsxRomFile, Wide(m_rom_path));
+    SetDlgItemTextW(Handle(), ControlBsxRomFile, platform::Wide(m_rom_path));
     CheckDlgButton(Handle(), ControlBsxUseRom, block.use_bsrom ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(Handle(), ControlBsxBootFromRom,
                    block.boot_from_bsrom ? BST_CHECKED : BST_UNCHECKED);
@@ -116,7 +116,7 @@ void BsxPage::Browse() {
     dialog.Flags = OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST;
     if (!GetOpenFileNameW(&dialog))
         return;
-    m_rom_path = FromWide(file);
+    m_rom_path = platform::FromWide(file);
     SetDlgItemTextW(Handle(), ControlBsxRomFile, file);
     MarkChanged();
 }
@@ -139,9 +139,9 @@ LRESULT BsxPage::OnApply(NMHDR*) {
                   ClockChange());
     wchar_t rom[engine::SettingsTextChars] = {};
     GetDlgItemTextW(Handle(), ControlBsxRomFile, rom, static_cast<int>(engine::SettingsTextChars));
-    StoreBsxRomChoice(block, {Checked(Handle(), ControlBsxUseRom),
-                              Checked(Handle(), ControlBsxBootFromRom),
-                              Checked(Handle(), ControlBsxSaveSeparately), FromWide(rom)});
+    StoreBsxRomChoice(
+        block, {Checked(Handle(), ControlBsxUseRom), Checked(Handle(), ControlBsxBootFromRom),
+                Checked(Handle(), ControlBsxSaveSeparately), platform::FromWide(rom)});
     return ApplyToEngine();
 }
 

@@ -14,7 +14,7 @@ class BsxPage final : public SettingsPage<BsxPage> {
 public:
     BsxPage();
 
-    static std::span<const MessageEntry<BsxPage>> MessageMap();
+    static std::span<const platform::MessageEntry<BsxPage>> MessageMap();
 
 private:
     LRESULT OnInitDialog(WPARAM, LPARAM);

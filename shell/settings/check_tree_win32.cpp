@@ -7,6 +7,10 @@
 #include <vsstyle.h>
 
 namespace vorlan::shell {
+
+using platform::OnMessage;
+using platform::UxTheme;
+
 namespace {
 
 using namespace check_tree;
@@ -39,8 +43,8 @@ bool IsWindowsSixOrLater() {
 
 } // namespace
 
-std::span<const MessageEntry<CheckTree>> CheckTree::MessageMap() {
-    static constexpr MessageEntry<CheckTree> map[] = {
+std::span<const platform::MessageEntry<CheckTree>> CheckTree::MessageMap() {
+    static constexpr platform::MessageEntry<CheckTree> map[] = {
         OnMessage(WM_LBUTTONDOWN, &CheckTree::OnLeftButtonDown),
         OnMessage(WM_LBUTTONDBLCLK, &CheckTree::OnLeftDoubleClick),
         OnMessage(WM_MOUSEMOVE, &CheckTree::OnMouseMove),
@@ -51,7 +55,7 @@ std::span<const MessageEntry<CheckTree>> CheckTree::MessageMap() {
 }
 
 bool CheckTree::Attach(HWND tree) {
-    if (!SubclassBase::Attach(tree))
+    if (!platform::SubclassBase::Attach(tree))
         return false;
     if (IsWindowsSixOrLater()) {
         SendMessageW(tree, TVM_SETEXTENDEDSTYLE, TVS_EX_DOUBLEBUFFER, TVS_EX_DOUBLEBUFFER);

@@ -20,7 +20,7 @@ struct CheckTreeItem {
     CheckTree* tree = nullptr;
 };
 
-class CheckTree final : public SubclassWindow<CheckTree> {
+class CheckTree final : public platform::SubclassWindow<CheckTree> {
 public:
     // Subclasses the tree; from Windows 6 on with double buffering and the "explorer" theme.
     bool Attach(HWND tree);
@@ -56,7 +56,7 @@ public:
     // group, or on a heading, changes none.
     bool LastClickChangedCheck() const { return m_last_click_changed; }
 
-    static std::span<const MessageEntry<CheckTree>> MessageMap();
+    static std::span<const platform::MessageEntry<CheckTree>> MessageMap();
 
 private:
     LRESULT OnLeftButtonDown(WPARAM, LPARAM);

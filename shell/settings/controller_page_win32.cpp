@@ -9,6 +9,10 @@
 #include <algorithm>
 
 namespace vorlan::shell {
+
+using platform::OnMessage;
+using platform::OnNotify;
+
 namespace {
 
 constexpr UINT_PTR SweepTimer = 1;
@@ -28,16 +32,16 @@ std::u16string KeyName(engine::IEngine& engine, engine::KeyCode key) {
 
 ControllerPage::ControllerPage() : SettingsPage(DialogController) {}
 
-std::span<const MessageEntry<ControllerPage>> ControllerPage::MessageMap() {
+std::span<const platform::MessageEntry<ControllerPage>> ControllerPage::MessageMap() {
     using P = ControllerPage;
-    static constexpr MessageEntry<P> map[] = {
+    static constexpr platform::MessageEntry<P> map[] = {
         OnMessage(WM_INITDIALOG, &P::OnInitDialog),
         OnMessage(WM_TIMER, &P::OnTimer),
         OnMessage(WM_DESTROY, &P::OnDestroy),
         OnMessage(WM_CTLCOLORSTATIC, &P::OnControlColor),
-        OnCommand(ControlControllerPlayer, &P::OnPlayerChanged),
-        OnCommand(ControlControllerClear, &P::OnClear),
-        OnCommandRange(ControlButtonA, ControlButtonRight, &P::OnEditFocus),
+        platform::OnCommand(ControlControllerPlayer, &P::OnPlayerChanged),
+        platform::OnCommand(ControlControllerClear, &P::OnClear),
+        platform::OnCommandRange(ControlButtonA, ControlButtonRight, &P::OnEditFocus),
         OnNotify(NM_DBLCLK, ControlControllerFunctionList, &P::OnEditFunctionKey),
         OnNotify(LVN_COLUMNCLICK, ControlControllerFunctionList, &P::OnColumnClick),
         OnNotify(PSN_TRANSLATEACCELERATOR, 0, &P::OnTranslateAccelerator),
@@ -55,7 +59,7 @@ LRESULT ControllerPage::OnInitDialog(WPARAM, LPARAM) {
     const HWND players = Item(ControlControllerPlayer);
     for (int player = 1; player <= PlayerCount; ++player) {
         const std::u16string text = engine::FormatText("%dP", player);
-        SendMessageW(players, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(text)));
+        SendMessageW(players, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(platform::Wide(text)));
     }
     SendMessageW(players, CB_SETCURSEL, 0, 0);
     SetTimer(Handle(), SweepTimer, SweepEveryMs, nullptr);
@@ -90,7 +94,8 @@ void ControllerPage::RefreshButtons() {
         return;
     const auto& keys = m_sweep.Pads()[static_cast<std::size_t>(player)];
     for (std::size_t button = 0; button < engine::PadButtonCount; ++button) {
-        SetDlgItemTextW(Handle(), ButtonEditIds[button], Wide(KeyName(Engine(), keys[button])));
+        SetDlgItemTextW(Handle(), ButtonEditIds[button],
+                        platform::Wide(KeyName(Engine(), keys[button])));
     }
 }
 
@@ -107,7 +112,7 @@ LRESULT ControllerPage::OnTimer(WPARAM timer, LPARAM) {
     if (timer != SweepTimer)
         return 0;
     engine::KeyCode input = 0;
-    if (Engine().GetPressedKey(&input) != result::Ok)
+    if (Engine().GetPressedKey(&input) != platform::result::Ok)
         return 0;
     const HWND focus = GetFocus();
     const int focused_id = focus && GetParent(focus) == Handle() ? GetDlgCtrlID(focus) : 0;

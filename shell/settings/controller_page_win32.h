@@ -14,7 +14,7 @@ class ControllerPage final : public SettingsPage<ControllerPage> {
 public:
     ControllerPage();
 
-    static std::span<const MessageEntry<ControllerPage>> MessageMap();
+    static std::span<const platform::MessageEntry<ControllerPage>> MessageMap();
 
 private:
     LRESULT OnInitDialog(WPARAM, LPARAM);

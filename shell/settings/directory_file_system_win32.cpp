@@ -8,13 +8,13 @@ namespace vorlan::shell {
 
 bool WindowsDirectoryFileSystem::IsDirectory(std::u16string_view path) {
     const std::u16string text(path);
-    const DWORD attributes = GetFileAttributesW(Wide(text));
+    const DWORD attributes = GetFileAttributesW(platform::Wide(text));
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 bool WindowsDirectoryFileSystem::CreateFolder(std::u16string_view path) {
     const std::u16string text(path);
-    return CreateDirectoryW(Wide(text), nullptr) != 0;
+    return CreateDirectoryW(platform::Wide(text), nullptr) != 0;
 }
 
 } // namespace vorlan::shell

@@ -11,6 +11,11 @@
 #include <shlobj.h>
 
 namespace vorlan::shell {
+
+using platform::MessageEntry;
+using platform::OnCommand;
+using platform::OnMessage;
+
 namespace {
 
 constexpr std::uint32_t StringCreateFolderQuestion = 271;
@@ -48,7 +53,7 @@ int CALLBACK StartBrowseAt(HWND window, UINT message, LPARAM, LPARAM start) {
 
 HWND DirectoryPanel::Create(HWND page, HINSTANCE module) {
     m_page = page;
-    return Dialog<DirectoryPanel>::Create(page, module, DialogDirectoryPanel);
+    return platform::Dialog<DirectoryPanel>::Create(page, module, DialogDirectoryPanel);
 }
 
 std::span<const MessageEntry<DirectoryPanel>> DirectoryPanel::MessageMap() {
@@ -89,7 +94,7 @@ LRESULT DirectoryPanel::OnInitDialog(WPARAM, LPARAM) {
 // there), then the four radio groups.
 void DirectoryPanel::DoDataExchange(bool save) {
     engine::SettingsBlock& block = *Context().settings;
-    DataExchange dx(Handle(), save);
+    platform::DataExchange dx(Handle(), save);
     dx.Check(ControlDirPerType, m_choices.per_kind);
     for (const FolderGroup& group : FolderGroups)
         dx.Text(group.path_edit, block.*group.path);
@@ -183,7 +188,8 @@ bool DirectoryPanel::OnApply() {
             Context().resources ? Context().resources->LoadFormat(StringCreateFolderQuestion)
                                 : std::u16string(u"%s");
         std::wstring question(absolute.size() + format.size() + 1, L'\0');
-        _snwprintf(question.data(), question.size() - 1, Wide(format), Wide(absolute));
+        _snwprintf(question.data(), question.size() - 1, platform::Wide(format),
+                   platform::Wide(absolute));
         return MessageBoxW(Handle(), question.c_str(), nullptr, MB_YESNO) == IDYES;
     };
     return CheckDirectories(block, files, ask);
@@ -199,7 +205,7 @@ std::span<const MessageEntry<DirectoryPage>> DirectoryPage::MessageMap() {
         OnMessage<P>(WM_HSCROLL, &P::OnHorizontalScroll),
         OnMessage<P>(WM_MOUSEWHEEL, &P::OnMouseWheel),
         OnMessage<P>(WM_SIZE, &P::OnScrollViewSize),
-        OnNotify(PSN_APPLY, 0, &P::OnApply),
+        platform::OnNotify(PSN_APPLY, 0, &P::OnApply),
     };
     return map;
 }

@@ -10,14 +10,14 @@
 
 namespace vorlan::shell {
 
-class DirectoryPanel final : public Dialog<DirectoryPanel>, public UiContextHolder {
+class DirectoryPanel final : public platform::Dialog<DirectoryPanel>, public UiContextHolder {
 public:
     // Creates the panel from its template as a child of the page.
     HWND Create(HWND page, HINSTANCE module);
     // Stores the panel's choices and runs the folder checks; false when one is refused.
     bool OnApply();
 
-    static std::span<const MessageEntry<DirectoryPanel>> MessageMap();
+    static std::span<const platform::MessageEntry<DirectoryPanel>> MessageMap();
 
 private:
     LRESULT OnInitDialog(WPARAM, LPARAM);
@@ -35,11 +35,11 @@ private:
     bool m_initializing = false;
 };
 
-class DirectoryPage final : public SettingsPage<DirectoryPage>, public ScrollingWindow {
+class DirectoryPage final : public SettingsPage<DirectoryPage>, public platform::ScrollingWindow {
 public:
     DirectoryPage();
 
-    static std::span<const MessageEntry<DirectoryPage>> MessageMap();
+    static std::span<const platform::MessageEntry<DirectoryPage>> MessageMap();
 
 private:
     LRESULT OnInitDialog(WPARAM, LPARAM);

@@ -11,8 +11,8 @@ bool KeyCapture::Poll(engine::IEngine& engine) {
     engine::KeyCode held[KeyCapturePollKeys] = {};
     std::int32_t count = KeyCapturePollKeys;
     // A failure may leave the count as it was asked: only a success says what was held.
-    if (engine.GetPressedKeys(held, &count, KeyCaptureKindMask) != result::Ok || count < 0 ||
-        count > KeyCapturePollKeys)
+    if (engine.GetPressedKeys(held, &count, KeyCaptureKindMask) != platform::result::Ok ||
+        count < 0 || count > KeyCapturePollKeys)
         return false;
     if (count == 0) {
         m_first_key = m_second_key = 0;
@@ -28,7 +28,7 @@ bool KeyCapture::Poll(engine::IEngine& engine) {
     if (!m_allow_combination)
         m_second_key = 0;
     const bool first_is_modifier =
-        engine.TestKeyKind(m_first_key, KeyboardModifierKinds) == result::Ok;
+        engine.TestKeyKind(m_first_key, KeyboardModifierKinds) == platform::result::Ok;
     if (first_is_modifier && m_second_key != 0)
         m_captured = {m_second_key, m_first_key};
     else

@@ -5,6 +5,10 @@
 #include "shell/shortcut_table.h"
 
 namespace vorlan::shell {
+
+using platform::OnCommand;
+using platform::OnMessage;
+
 namespace {
 
 constexpr UINT_PTR PollTimer = 1;
@@ -39,9 +43,9 @@ std::u16string KeyCaptureDialog::KeyPairText(engine::IEngine& engine, const engi
     return ShortcutLabel(engine, pair, merge_left_right);
 }
 
-std::span<const MessageEntry<KeyCaptureDialog>> KeyCaptureDialog::MessageMap() {
+std::span<const platform::MessageEntry<KeyCaptureDialog>> KeyCaptureDialog::MessageMap() {
     using D = KeyCaptureDialog;
-    static constexpr MessageEntry<D> map[] = {
+    static constexpr platform::MessageEntry<D> map[] = {
         OnMessage(WM_INITDIALOG, &D::OnInitDialog),
         OnMessage(WM_TIMER, &D::OnTimer),
         OnMessage(WM_CTLCOLORSTATIC, &D::OnControlColor),
@@ -61,8 +65,8 @@ std::span<const MessageEntry<KeyCaptureDialog>> KeyCaptureDialog::MessageMap() {
 LRESULT KeyCaptureDialog::OnInitDialog(WPARAM, LPARAM) {
     CentreOnOwner(Handle());
     const std::u16string current = KeyPairText(m_engine, m_pair, false);
-    SetDlgItemTextW(Handle(), ControlCaptureCurrent, Wide(current));
-    SetDlgItemTextW(Handle(), ControlCaptureNew, Wide(current));
+    SetDlgItemTextW(Handle(), ControlCaptureCurrent, platform::Wide(current));
+    SetDlgItemTextW(Handle(), ControlCaptureNew, platform::Wide(current));
     SetTimer(Handle(), PollTimer, PollEveryMs, nullptr);
     SetFocus(Item(ControlCaptureNew));
     EnableWindow(Item(ControlCaptureToggle), m_toggle != nullptr);
@@ -81,7 +85,7 @@ LRESULT KeyCaptureDialog::OnTimer(WPARAM timer, LPARAM) {
 
 void KeyCaptureDialog::ShowCaptured() {
     SetDlgItemTextW(Handle(), ControlCaptureNew,
-                    Wide(KeyPairText(m_engine, m_capture.Captured(), false)));
+                    platform::Wide(KeyPairText(m_engine, m_capture.Captured(), false)));
 }
 
 // Both fields are read-only edits: their text on white for the capture, light grey for the

@@ -12,7 +12,7 @@
 
 namespace vorlan::shell {
 
-class KeyCaptureDialog final : public Dialog<KeyCaptureDialog> {
+class KeyCaptureDialog final : public platform::Dialog<KeyCaptureDialog> {
 public:
     // pair: in the current assignment, out the new one. toggle: the function key's toggle flag,
     // or null when the assignment has none.
@@ -26,7 +26,7 @@ public:
     static std::u16string KeyPairText(engine::IEngine& engine, const engine::KeyPair& pair,
                                       bool merge_left_right);
 
-    static std::span<const MessageEntry<KeyCaptureDialog>> MessageMap();
+    static std::span<const platform::MessageEntry<KeyCaptureDialog>> MessageMap();
 
 private:
     LRESULT OnInitDialog(WPARAM, LPARAM);

@@ -24,18 +24,19 @@ OptionsPage::~OptionsPage() {
         ImageList_Destroy(m_images);
 }
 
-std::span<const MessageEntry<OptionsPage>> OptionsPage::MessageMap() {
-    static constexpr MessageEntry<OptionsPage> map[] = {
-        OnMessage(WM_INITDIALOG, &OptionsPage::OnInitDialog),
-        OnNotify(NM_CLICK, ControlOptionsTree, &OptionsPage::OnTreeClick),
-        OnNotify(PSN_APPLY, 0, &OptionsPage::OnApply),
+std::span<const platform::MessageEntry<OptionsPage>> OptionsPage::MessageMap() {
+    static constexpr platform::MessageEntry<OptionsPage> map[] = {
+        platform::OnMessage(WM_INITDIALOG, &OptionsPage::OnInitDialog),
+        platform::OnNotify(NM_CLICK, ControlOptionsTree, &OptionsPage::OnTreeClick),
+        platform::OnNotify(PSN_APPLY, 0, &OptionsPage::OnApply),
     };
     return map;
 }
 
 HTREEITEM OptionsPage::AddHeading(std::uint32_t text_id, int icon, HTREEITEM parent) {
     const std::u16string text = LoadText(text_id);
-    const CheckTreeItem item = m_tree.InsertItem(parent, Wide(text), FirstGroupIcon + icon);
+    const CheckTreeItem item =
+        m_tree.InsertItem(parent, platform::Wide(text), FirstGroupIcon + icon);
     m_tree.SetItemFlags(item.item, 0);
     return item.item;
 }
@@ -91,7 +92,8 @@ LRESULT OptionsPage::OnInitDialog(WPARAM, LPARAM) {
             break;
         case OptionKind::Check: {
             const std::u16string text = LoadText(row.text_id);
-            m_checks.push_back({AddCheck(Wide(text), parent), row.text_id, row.setting, 0});
+            m_checks.push_back(
+                {AddCheck(platform::Wide(text), parent), row.text_id, row.setting, 0});
             break;
         }
         case OptionKind::RotateRadios:
@@ -105,7 +107,7 @@ LRESULT OptionsPage::OnInitDialog(WPARAM, LPARAM) {
         case OptionKind::PriorityRadios:
             for (std::size_t i = 0; i < PriorityValues.size(); ++i) {
                 const std::u16string text = LoadText(PriorityTexts[i]);
-                m_priority_items[i] = m_tree.AddRadioItem(parent, Wide(text)).item;
+                m_priority_items[i] = m_tree.AddRadioItem(parent, platform::Wide(text)).item;
             }
             break;
         case OptionKind::ChannelChecks:

@@ -17,7 +17,7 @@ public:
     OptionsPage();
     ~OptionsPage() override;
 
-    static std::span<const MessageEntry<OptionsPage>> MessageMap();
+    static std::span<const platform::MessageEntry<OptionsPage>> MessageMap();
 
     // The tree, for the tests that click it.
     CheckTree& Tree() { return m_tree; }

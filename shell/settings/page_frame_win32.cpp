@@ -7,6 +7,10 @@
 #include <vsstyle.h>
 
 namespace vorlan::shell {
+
+using platform::OnMessage;
+using platform::UxTheme;
+
 namespace {
 
 RECT ToRect(const FrameRect& r) {
@@ -51,8 +55,8 @@ void FillGradient(HDC dc, const RECT& rect, COLORREF left, COLORREF right) {
 
 } // namespace
 
-std::span<const MessageEntry<PageFrame>> PageFrame::MessageMap() {
-    static constexpr MessageEntry<PageFrame> map[] = {
+std::span<const platform::MessageEntry<PageFrame>> PageFrame::MessageMap() {
+    static constexpr platform::MessageEntry<PageFrame> map[] = {
         OnMessage(MsgCreateFrame, &PageFrame::OnCreateFrame),
         OnMessage(WM_NOTIFY, &PageFrame::OnNotifyMessage),
         OnMessage(WM_DRAWITEM, &PageFrame::OnDrawItem),
@@ -74,7 +78,7 @@ PageFrame::~PageFrame() {
 }
 
 HPROPSHEETPAGE PageFrame::AddPage(PROPSHEETPAGEW& page, std::int32_t level) {
-    HPROPSHEETPAGE handle = PropertySheetBase::AddPage(page);
+    HPROPSHEETPAGE handle = platform::PropertySheetBase::AddPage(page);
     CategoryRecord record;
     record.level = level;
     record.page_flags = page.dwFlags;
@@ -90,7 +94,8 @@ HPROPSHEETPAGE PageFrame::AddPage(PROPSHEETPAGEW& page, std::int32_t level) {
 void PageFrame::OnSheetCallback(HWND window, UINT message, LPARAM lparam) {
     if (message == PSCB_PRECREATE && lparam) {
         // Hidden until the frame is built, and no help button.
-        DialogTemplateStyle(reinterpret_cast<void*>(lparam)) &= ~(WS_VISIBLE | DS_CONTEXTHELP);
+        platform::DialogTemplateStyle(reinterpret_cast<void*>(lparam)) &=
+            ~(WS_VISIBLE | DS_CONTEXTHELP);
         return;
     }
     if (message != PSCB_INITIALIZED)

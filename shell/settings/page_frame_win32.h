@@ -21,13 +21,13 @@ struct CategoryRecord {
     DWORD page_flags = 0;
 };
 
-class PageFrame : public PropertySheetBase, public SubclassWindow<PageFrame> {
+class PageFrame : public platform::PropertySheetBase, public platform::SubclassWindow<PageFrame> {
 public:
     // The private message on which the frame is built, after the control placed its pages.
     static constexpr UINT MsgCreateFrame = WM_USER + 201;
     static constexpr int CategoryTreeId = 0x1000;
 
-    using PropertySheetBase::Handle;
+    using platform::PropertySheetBase::Handle;
 
     // Adds the page as PropertySheetBase::AddPage does and keeps its category record. A page
     // the control refused gets none, so that record i stays the record of tab item i.
@@ -40,7 +40,7 @@ public:
     // Forgets the records of an earlier run; before the first page of a new one.
     void ClearCategories() { m_categories.clear(); }
 
-    static std::span<const MessageEntry<PageFrame>> MessageMap();
+    static std::span<const platform::MessageEntry<PageFrame>> MessageMap();
 
 protected:
     PageFrame();

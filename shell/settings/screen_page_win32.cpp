@@ -8,26 +8,30 @@
 #include "shell/settings/screen_page_model.h"
 
 namespace vorlan::shell {
+
+using platform::OnCommand;
+
 namespace {} // namespace
 
 ScreenPage::ScreenPage() : SettingsPage(DialogScreen) {}
 
-std::span<const MessageEntry<ScreenPage>> ScreenPage::MessageMap() {
+std::span<const platform::MessageEntry<ScreenPage>> ScreenPage::MessageMap() {
     using P = ScreenPage;
-    static constexpr MessageEntry<P> map[] = {
-        OnMessage(WM_INITDIALOG, &P::OnInitDialog),
-        OnMessage(WM_DESTROY, &P::OnDestroy),
+    static constexpr platform::MessageEntry<P> map[] = {
+        platform::OnMessage(WM_INITDIALOG, &P::OnInitDialog),
+        platform::OnMessage(WM_DESTROY, &P::OnDestroy),
         OnCommand(ControlScreenWaitVblank, &P::OnCheckChanged),
         OnCommand(ControlScreenShowFps, &P::OnCheckChanged),
         OnCommand(ControlScreenSleep, &P::OnCheckChanged),
         OnCommand(ControlScreenShowText, &P::OnCheckChanged),
         OnCommand(ControlScreenFixAspect, &P::OnCheckChanged),
-        OnCommandRange(ControlScreenStretch, ControlScreenKeepAspect, &P::OnPlacementChanged),
+        platform::OnCommandRange(ControlScreenStretch, ControlScreenKeepAspect,
+                                 &P::OnPlacementChanged),
         OnCommand(ControlScreenMode, &P::OnListChanged),
         OnCommand(ControlScreenFilter, &P::OnListChanged),
         OnCommand(ControlScreenConfigure, &P::OnConfigure),
         OnCommand(ControlScreenInfo, &P::OnInfo),
-        OnNotify(PSN_APPLY, 0, &P::OnApply),
+        platform::OnNotify(PSN_APPLY, 0, &P::OnApply),
     };
     return map;
 }
@@ -50,7 +54,7 @@ LRESULT ScreenPage::OnDestroy(WPARAM, LPARAM) {
 
 void ScreenPage::DoDataExchange(bool save) {
     engine::RendererSettings& r = Settings().renderer;
-    DataExchange dx(Handle(), save);
+    platform::DataExchange dx(Handle(), save);
     dx.Radio(ControlScreenStretch, r.screen_mode);
     dx.Check(ControlScreenWaitVblank, r.wait_vblank);
     dx.Check(ControlScreenSleep, r.sleep_for_sync);
@@ -72,7 +76,7 @@ void ScreenPage::ListDisplayModes() {
     const HWND list = Item(ControlScreenMode);
     for (const output::DisplayMode& mode : m_modes) {
         const std::u16string text = DisplayModeText(mode);
-        SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(text)));
+        SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(platform::Wide(text)));
     }
     SendMessageW(list, CB_SETCURSEL, SelectDisplayMode(m_modes, Settings().renderer), 0);
 }
@@ -82,15 +86,15 @@ void ScreenPage::ListFilters() {
     output::VideoPluginManager* manager = Context().videoPlugins;
     if (manager) {
         manager->Init();
-        for (const ComPtr<output::VideoPlugin>& plugin : manager->Plugins()) {
+        for (const platform::ComPtr<output::VideoPlugin>& plugin : manager->Plugins()) {
             plugin->Reload();
             m_plugins.push_back(plugin);
         }
     }
     const HWND list = Item(ControlScreenFilter);
-    for (const ComPtr<output::VideoPlugin>& plugin : m_plugins) {
+    for (const platform::ComPtr<output::VideoPlugin>& plugin : m_plugins) {
         const std::u16string name = plugin->GetName();
-        SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(name)));
+        SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(platform::Wide(name)));
     }
     SendMessageW(list, CB_SETCURSEL,
                  FilterSelection(Settings().renderer.filter_type, m_plugins.size()), 0);

@@ -16,7 +16,7 @@ class ScreenPage final : public SettingsPage<ScreenPage> {
 public:
     ScreenPage();
 
-    static std::span<const MessageEntry<ScreenPage>> MessageMap();
+    static std::span<const platform::MessageEntry<ScreenPage>> MessageMap();
 
 private:
     LRESULT OnInitDialog(WPARAM, LPARAM);
@@ -34,7 +34,7 @@ private:
     int SelectedFilter();
 
     std::vector<output::DisplayMode> m_modes;
-    std::vector<ComPtr<output::VideoPlugin>> m_plugins;
+    std::vector<platform::ComPtr<output::VideoPlugin>> m_plugins;
 };
 
 } // namespace vorlan::shell

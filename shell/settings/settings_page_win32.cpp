@@ -7,7 +7,8 @@
 namespace vorlan::shell {
 
 SettingsPageBase::SettingsPageBase(UINT template_id)
-    : PropertyPageBase(ResourceManager::OwnModule(), template_id), m_template_id(template_id) {}
+    : platform::PropertyPageBase(ResourceManager::OwnModule(), template_id),
+      m_template_id(template_id) {}
 
 std::u16string SettingsPageBase::LoadText(std::uint32_t id) const {
     ResourceManager* resources = Context().resources;

@@ -30,7 +30,7 @@ struct IEngine;
 
 namespace vorlan::shell {
 
-class SettingsPageBase : public PropertyPageBase, public UiContextHolder {
+class SettingsPageBase : public platform::PropertyPageBase, public UiContextHolder {
 public:
     UINT TemplateId() const { return m_template_id; }
 
@@ -78,8 +78,8 @@ template <class Derived> class SettingsPage : public SettingsPageBase {
 protected:
     using SettingsPageBase::SettingsPageBase;
     bool HandleMessage(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result) override {
-        return DispatchMessageMap<Derived>(static_cast<Derived&>(*this), Derived::MessageMap(),
-                                           message, wparam, lparam, result);
+        return platform::DispatchMessageMap<Derived>(
+            static_cast<Derived&>(*this), Derived::MessageMap(), message, wparam, lparam, result);
     }
 };
 

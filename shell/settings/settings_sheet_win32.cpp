@@ -38,7 +38,7 @@ void SettingsSheet::Run(HWND owner) {
         // Dialogs and strings come from the language module, icons from the program.
         record.hInstance = resources.Module();
         m_titles.push_back(resources.LoadString(entry.title_id));
-        record.pszTitle = Wide(m_titles.back());
+        record.pszTitle = platform::Wide(m_titles.back());
         record.dwFlags |= PSP_USETITLE;
         record.hIcon = LoadIconW(ResourceManager::OwnModule(), MAKEINTRESOURCEW(entry.icon_id));
         if (record.hIcon)

@@ -20,13 +20,13 @@ constexpr int ListMargin = 6;
 
 ShortcutPage::ShortcutPage() : SettingsPage(DialogShortcut) {}
 
-std::span<const MessageEntry<ShortcutPage>> ShortcutPage::MessageMap() {
+std::span<const platform::MessageEntry<ShortcutPage>> ShortcutPage::MessageMap() {
     using P = ShortcutPage;
-    static constexpr MessageEntry<P> map[] = {
-        OnMessage(WM_INITDIALOG, &P::OnInitDialog),
-        OnNotify(NM_DBLCLK, ControlShortcutList, &P::OnEditShortcut),
-        OnNotify(LVN_COLUMNCLICK, ControlShortcutList, &P::OnColumnClick),
-        OnNotify(PSN_APPLY, 0, &P::OnApply),
+    static constexpr platform::MessageEntry<P> map[] = {
+        platform::OnMessage(WM_INITDIALOG, &P::OnInitDialog),
+        platform::OnNotify(NM_DBLCLK, ControlShortcutList, &P::OnEditShortcut),
+        platform::OnNotify(LVN_COLUMNCLICK, ControlShortcutList, &P::OnColumnClick),
+        platform::OnNotify(PSN_APPLY, 0, &P::OnApply),
     };
     return map;
 }

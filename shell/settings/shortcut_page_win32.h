@@ -14,7 +14,7 @@ class ShortcutPage final : public SettingsPage<ShortcutPage> {
 public:
     ShortcutPage();
 
-    static std::span<const MessageEntry<ShortcutPage>> MessageMap();
+    static std::span<const platform::MessageEntry<ShortcutPage>> MessageMap();
 
 private:
     LRESULT OnInitDialog(WPARAM, LPARAM);

@@ -42,7 +42,7 @@ void ResetReportList(HWND list) {
 void AddListColumn(HWND list, int column, const std::u16string& title, int width) {
     LVCOLUMNW entry{};
     entry.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
-    entry.pszText = const_cast<wchar_t*>(Wide(title));
+    entry.pszText = const_cast<wchar_t*>(platform::Wide(title));
     entry.cx = width;
     entry.iSubItem = column;
     SendMessageW(list, LVM_INSERTCOLUMNW, static_cast<WPARAM>(column),
@@ -53,7 +53,7 @@ int AddListRow(HWND list, const std::u16string& first_text, LPARAM row_data) {
     LVITEMW item{};
     item.mask = LVIF_TEXT | LVIF_PARAM;
     item.iItem = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
-    item.pszText = const_cast<wchar_t*>(Wide(first_text));
+    item.pszText = const_cast<wchar_t*>(platform::Wide(first_text));
     item.lParam = row_data;
     return static_cast<int>(
         SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
@@ -62,7 +62,7 @@ int AddListRow(HWND list, const std::u16string& first_text, LPARAM row_data) {
 void SetListText(HWND list, int item, int column, const std::u16string& text) {
     LVITEMW entry{};
     entry.iSubItem = column;
-    entry.pszText = const_cast<wchar_t*>(Wide(text));
+    entry.pszText = const_cast<wchar_t*>(platform::Wide(text));
     SendMessageW(list, LVM_SETITEMTEXTW, static_cast<WPARAM>(item),
                  reinterpret_cast<LPARAM>(&entry));
 }

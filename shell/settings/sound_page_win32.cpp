@@ -7,6 +7,9 @@
 #include "resources/resource_ids.h"
 
 namespace vorlan::shell {
+
+using platform::OnCommand;
+
 namespace {
 
 template <std::size_t N>
@@ -14,7 +17,7 @@ void FillList(HWND list, const std::array<std::int32_t, N>& values, const char* 
               std::size_t selected) {
     for (std::int32_t value : values) {
         const std::u16string text = engine::FormatText("%d %s", value, unit);
-        SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(text)));
+        SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(platform::Wide(text)));
     }
     SendMessageW(list, CB_SETCURSEL, selected, 0);
 }
@@ -31,17 +34,17 @@ std::int32_t SelectedValue(HWND list, const std::array<std::int32_t, N>& values)
 
 SoundPage::SoundPage() : SettingsPage(DialogSound) {}
 
-std::span<const MessageEntry<SoundPage>> SoundPage::MessageMap() {
+std::span<const platform::MessageEntry<SoundPage>> SoundPage::MessageMap() {
     using P = SoundPage;
-    static constexpr MessageEntry<P> map[] = {
-        OnMessage(WM_INITDIALOG, &P::OnInitDialog),
-        OnMessage(WM_HSCROLL, &P::OnVolumeScrolled),
+    static constexpr platform::MessageEntry<P> map[] = {
+        platform::OnMessage(WM_INITDIALOG, &P::OnInitDialog),
+        platform::OnMessage(WM_HSCROLL, &P::OnVolumeScrolled),
         OnCommand(ControlSoundOutput, &P::OnControlChanged),
         OnCommand(ControlSoundRate, &P::OnControlChanged),
         OnCommand(ControlSoundBuffer, &P::OnControlChanged),
-        OnCommandRange(ControlSoundLinear, ControlSoundGaussian, &P::OnControlChanged),
+        platform::OnCommandRange(ControlSoundLinear, ControlSoundGaussian, &P::OnControlChanged),
         OnCommand(ControlSoundTempo, &P::OnControlChanged),
-        OnNotify(PSN_APPLY, 0, &P::OnApply),
+        platform::OnNotify(PSN_APPLY, 0, &P::OnApply),
     };
     return map;
 }
@@ -68,7 +71,7 @@ LRESULT SoundPage::OnInitDialog(WPARAM, LPARAM) {
 
 void SoundPage::DoDataExchange(bool save) {
     engine::SettingsBlock& block = Settings();
-    DataExchange dx(Handle(), save);
+    platform::DataExchange dx(Handle(), save);
     dx.Check(ControlSoundOutput, block.renderer.output_sound);
     dx.Check(ControlSoundTempo, block.sound.timer_variabled);
     dx.Check(ControlSoundLinear, m_interpolation.linear);
@@ -81,7 +84,7 @@ void SoundPage::UpdateVolumeText() {
     const std::int32_t volume =
         SnapVolume(static_cast<std::int32_t>(SendMessageW(bar, TBM_GETPOS, 0, 0)));
     SendMessageW(bar, TBM_SETPOS, TRUE, volume);
-    SetDlgItemTextW(Handle(), ControlSoundVolumeText, Wide(VolumeText(volume)));
+    SetDlgItemTextW(Handle(), ControlSoundVolumeText, platform::Wide(VolumeText(volume)));
 }
 
 LRESULT SoundPage::OnVolumeScrolled(WPARAM, LPARAM control) {

@@ -13,7 +13,7 @@ class SoundPage final : public SettingsPage<SoundPage> {
 public:
     SoundPage();
 
-    static std::span<const MessageEntry<SoundPage>> MessageMap();
+    static std::span<const platform::MessageEntry<SoundPage>> MessageMap();
 
 private:
     LRESULT OnInitDialog(WPARAM, LPARAM);

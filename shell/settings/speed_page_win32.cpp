@@ -41,12 +41,12 @@ private:
 
 SpeedPage::SpeedPage() : SettingsPage(DialogSpeed) {}
 
-std::span<const MessageEntry<SpeedPage>> SpeedPage::MessageMap() {
+std::span<const platform::MessageEntry<SpeedPage>> SpeedPage::MessageMap() {
     using P = SpeedPage;
-    static constexpr MessageEntry<P> map[] = {
-        OnMessage(WM_INITDIALOG, &P::OnInitDialog),
-        OnCommandRange(FirstControl, LastControl, &P::OnControl),
-        OnNotify(PSN_APPLY, 0, &P::OnApply),
+    static constexpr platform::MessageEntry<P> map[] = {
+        platform::OnMessage(WM_INITDIALOG, &P::OnInitDialog),
+        platform::OnCommandRange(FirstControl, LastControl, &P::OnControl),
+        platform::OnNotify(PSN_APPLY, 0, &P::OnApply),
     };
     return map;
 }

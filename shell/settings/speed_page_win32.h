@@ -11,7 +11,7 @@ class SpeedPage final : public SettingsPage<SpeedPage> {
 public:
     SpeedPage();
 
-    static std::span<const MessageEntry<SpeedPage>> MessageMap();
+    static std::span<const platform::MessageEntry<SpeedPage>> MessageMap();
 
 private:
     LRESULT OnInitDialog(WPARAM, LPARAM);

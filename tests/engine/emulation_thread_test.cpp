@@ -34,14 +34,14 @@ public:
 
 class NullStage final : public output::IStage {
 public:
-    HResult VORLAN_COMCALL QueryInterface(const shell::Guid&, void**) override {
-        return shell::result::NoInterface;
+    HResult VORLAN_COMCALL QueryInterface(const platform::Guid&, void**) override {
+        return platform::result::NoInterface;
     }
     std::uint32_t VORLAN_COMCALL AddRef() override { return 2; }
     std::uint32_t VORLAN_COMCALL Release() override { return 1; }
     HResult VORLAN_COMCALL Process(output::IDataBuffer**, output::IDataBuffer*,
                                    const output::StageRequest*) override {
-        return shell::result::Ok;
+        return platform::result::Ok;
     }
 };
 

@@ -8,12 +8,12 @@
 namespace vorlan::tests {
 
 inline engine::IEngine* CreateEngineByFactory() {
-    shell::ClassFactory* factory = nullptr;
-    EXPECT_EQ(engine::CreateEngineClassFactory(&factory), shell::result::Ok);
+    platform::ClassFactory* factory = nullptr;
+    EXPECT_EQ(engine::CreateEngineClassFactory(&factory), platform::result::Ok);
     if (!factory)
         return nullptr;
     void* made = nullptr;
-    EXPECT_EQ(factory->CreateInstance(nullptr, engine::IEngine::Iid, &made), shell::result::Ok);
+    EXPECT_EQ(factory->CreateInstance(nullptr, engine::IEngine::Iid, &made), platform::result::Ok);
     factory->Release();
     return static_cast<engine::IEngine*>(made);
 }

@@ -18,8 +18,8 @@
 namespace vorlan::engine {
 namespace {
 
-using shell::FromWide;
-using shell::Wide;
+using platform::FromWide;
+using platform::Wide;
 
 std::vector<std::string> FolderNames(const std::u16string& folder) {
     std::vector<std::string> names;
@@ -55,21 +55,21 @@ TEST(WindowsEngineStates, ACClientSavesRestoresAndDumpsThroughTheSaveFolder) {
     WindowsEngineEnvironment environment(folder);
     InstallEngineEnvironment(&environment);
 
-    const HMODULE client = LoadLibraryW(Wide(shell::WidenUtf8(VORLAN_STATE_CLIENT_DLL)));
+    const HMODULE client = LoadLibraryW(Wide(platform::WidenUtf8(VORLAN_STATE_CLIENT_DLL)));
     ASSERT_NE(client, nullptr);
     using RunClient = int(__cdecl*)(void*, const char16_t*, char*, int);
     const auto run = reinterpret_cast<RunClient>(
         reinterpret_cast<void*>(GetProcAddress(client, "RunStateClient")));
     ASSERT_NE(run, nullptr);
 
-    shell::ClassFactory* factory = nullptr;
-    ASSERT_EQ(CreateEngineClassFactory(&factory), shell::result::Ok);
+    platform::ClassFactory* factory = nullptr;
+    ASSERT_EQ(CreateEngineClassFactory(&factory), platform::result::Ok);
     void* created = nullptr;
-    ASSERT_EQ(factory->CreateInstance(nullptr, IEngine::Iid, &created), shell::result::Ok);
+    ASSERT_EQ(factory->CreateInstance(nullptr, IEngine::Iid, &created), platform::result::Ok);
     factory->Release();
     IEngine* engine = static_cast<IEngine*>(created);
     const EngineInit init{};
-    ASSERT_EQ(engine->Initialize(&init), shell::result::Ok);
+    ASSERT_EQ(engine->Initialize(&init), platform::result::Ok);
 
     const std::u16string rom_path = folder + u"game.sfc";
     std::string report(4096, '\0');

@@ -17,7 +17,7 @@
 namespace vorlan::engine {
 namespace {
 
-using namespace shell::result;
+using namespace platform::result;
 using namespace std::chrono_literals;
 using tests::TestEnvironment;
 using Calls = std::vector<std::string>;
@@ -26,7 +26,7 @@ using Calls = std::vector<std::string>;
 // itself, so a test can look at the count after the engine is gone.
 class RecordingSink final : public IEngineSink {
 public:
-    HResult VORLAN_COMCALL QueryInterface(const shell::Guid&, void**) override {
+    HResult VORLAN_COMCALL QueryInterface(const platform::Guid&, void**) override {
         return NoInterface;
     }
     std::uint32_t VORLAN_COMCALL AddRef() override { return ++references; }
@@ -72,7 +72,7 @@ constexpr char16_t GamePath[] = u"C:\\roms\\game.sfc";
 
 class EngineTest : public testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(shell::CreateComObject(&engine, environment), Ok); }
+    void SetUp() override { ASSERT_EQ(platform::CreateComObject(&engine, environment), Ok); }
     void TearDown() override {
         if (engine)
             engine->Release();
@@ -95,15 +95,15 @@ protected:
 
 struct Interface {
     const char* name;
-    shell::Guid iid;
+    platform::Guid iid;
 };
 
 TEST_F(EngineTest, QueryInterface) {
     const std::uint32_t before = References();
     const Interface faces[] = {
-        {"IUnknown", shell::Unknown::Iid},       {"IEngine", IEngine::Iid},
-        {"second IEngine", IEngine::SecondIid},  {"IEngineMemory", IEngineMemory::Iid},
-        {"IStageHost", IStageHost::Iid},         {"IEngineControl", IEngineControl::Iid},
+        {"IUnknown", platform::Unknown::Iid},   {"IEngine", IEngine::Iid},
+        {"second IEngine", IEngine::SecondIid}, {"IEngineMemory", IEngineMemory::Iid},
+        {"IStageHost", IStageHost::Iid},        {"IEngineControl", IEngineControl::Iid},
     };
     IEngine* engine_face = engine;
     for (const Interface& face : faces) {
@@ -112,17 +112,17 @@ TEST_F(EngineTest, QueryInterface) {
         ASSERT_EQ(engine->QueryInterface(face.iid, &out), Ok);
         ASSERT_NE(out, nullptr);
         EXPECT_EQ(References(), before + 1);
-        auto* unknown = static_cast<shell::Unknown*>(out);
+        auto* unknown = static_cast<platform::Unknown*>(out);
         // IUnknown of any face is the IEngine face.
         void* identity = nullptr;
-        ASSERT_EQ(unknown->QueryInterface(shell::Unknown::Iid, &identity), Ok);
+        ASSERT_EQ(unknown->QueryInterface(platform::Unknown::Iid, &identity), Ok);
         EXPECT_EQ(identity, static_cast<void*>(engine_face));
-        static_cast<shell::Unknown*>(identity)->Release();
+        static_cast<platform::Unknown*>(identity)->Release();
         unknown->Release();
         EXPECT_EQ(References(), before);
     }
     void* out = &out;
-    const shell::Guid unknown_iid = {0x12345678, 0x1, 0x2, {1, 2, 3, 4, 5, 6, 7, 8}};
+    const platform::Guid unknown_iid = {0x12345678, 0x1, 0x2, {1, 2, 3, 4, 5, 6, 7, 8}};
     EXPECT_EQ(engine->QueryInterface(unknown_iid, &out), NoInterface);
     EXPECT_EQ(out, nullptr);
     EXPECT_EQ(References(), before);
@@ -133,17 +133,17 @@ TEST_F(EngineTest, QueryInterface) {
 TEST(EngineClassFactory, RefusesAggregationAndUnknownInterfaces) {
     TestEnvironment environment;
     InstallEngineEnvironment(&environment);
-    shell::ClassFactory* factory = nullptr;
+    platform::ClassFactory* factory = nullptr;
     ASSERT_EQ(CreateEngineClassFactory(&factory), Ok);
     const std::int32_t alive = Engine::Alive();
 
     void* out = &out;
     RecordingSink outer;
-    EXPECT_EQ(factory->CreateInstance(reinterpret_cast<shell::Unknown*>(&outer), IEngine::Iid,
-                                      &out),
-              NoAggregation);
+    EXPECT_EQ(
+        factory->CreateInstance(reinterpret_cast<platform::Unknown*>(&outer), IEngine::Iid, &out),
+        NoAggregation);
     EXPECT_EQ(out, nullptr);
-    const shell::Guid unknown_iid = {0x12345678, 0x1, 0x2, {1, 2, 3, 4, 5, 6, 7, 8}};
+    const platform::Guid unknown_iid = {0x12345678, 0x1, 0x2, {1, 2, 3, 4, 5, 6, 7, 8}};
     EXPECT_EQ(factory->CreateInstance(nullptr, unknown_iid, &out), NoInterface);
     EXPECT_EQ(out, nullptr);
     EXPECT_EQ(Engine::Alive(), alive); // the engine made for it is gone again
@@ -154,8 +154,8 @@ TEST(EngineClassFactory, RefusesAggregationAndUnknownInterfaces) {
     EXPECT_EQ(Engine::Alive(), alive);
 
     void* factory_face = nullptr;
-    EXPECT_EQ(factory->QueryInterface(shell::Unknown::Iid, &factory_face), Ok);
-    static_cast<shell::Unknown*>(factory_face)->Release();
+    EXPECT_EQ(factory->QueryInterface(platform::Unknown::Iid, &factory_face), Ok);
+    static_cast<platform::Unknown*>(factory_face)->Release();
     EXPECT_EQ(factory->Release(), 0u);
 
     InstallEngineEnvironment(nullptr);
@@ -335,7 +335,7 @@ TEST(EngineSink, ShowTextFromTheWorkerRunsInline) {
     tests::Watchdog watchdog;
     TestEnvironment environment;
     Engine* engine = nullptr;
-    ASSERT_EQ(shell::CreateComObject(&engine, environment), Ok);
+    ASSERT_EQ(platform::CreateComObject(&engine, environment), Ok);
     std::atomic<int> passes{0};
     std::atomic<bool> shown{false};
     // As a toggled function key does: the input chain shows a text from inside a frame.
@@ -361,7 +361,7 @@ TEST(EngineDestruction, StopsTheWorkerReleasesTheSessionWritesSettingsThenTheSin
     TestEnvironment environment;
     RecordingSink sink;
     Engine* engine = nullptr;
-    ASSERT_EQ(shell::CreateComObject(&engine, environment), Ok);
+    ASSERT_EQ(platform::CreateComObject(&engine, environment), Ok);
     ASSERT_EQ(engine->SetEventSink(&sink), Ok);
     sink.Release(); // the engine holds the only reference now
     const EngineInit init{};
@@ -390,7 +390,7 @@ TEST(EngineControl, ShutdownEndsTheThreadBeforeTheLastRelease) {
     tests::Watchdog watchdog;
     TestEnvironment environment;
     Engine* engine = nullptr;
-    ASSERT_EQ(shell::CreateComObject(&engine, environment), Ok);
+    ASSERT_EQ(platform::CreateComObject(&engine, environment), Ok);
     const EngineInit init{};
     ASSERT_EQ(engine->Initialize(&init), Ok);
     IEngineControl* control = nullptr;
@@ -503,7 +503,7 @@ TEST(EngineSettings, EveryCopyHoldsAWholeText) {
     tests::Watchdog watchdog;
     TestEnvironment environment;
     Engine* engine = nullptr;
-    ASSERT_EQ(shell::CreateComObject(&engine, environment), Ok);
+    ASSERT_EQ(platform::CreateComObject(&engine, environment), Ok);
     std::atomic<int> rewrites{0};
     // The worker rewrites a 1023-character field one character at a time, within its frame.
     environment.on_begin_frame = [&] {

@@ -16,8 +16,8 @@
 namespace vorlan::engine {
 namespace {
 
-using shell::FromWide;
-using shell::Wide;
+using platform::FromWide;
+using platform::Wide;
 
 // Key lines ("name=value") of an INI file in UTF-16LE after its byte-order mark.
 int CountKeys(const std::string& bytes) {
@@ -69,7 +69,7 @@ protected:
 };
 
 TEST_F(WindowsEngine, ACClientCallsEverySlotWithABalancedStack) {
-    const HMODULE client = LoadLibraryW(Wide(shell::WidenUtf8(VORLAN_ENGINE_CLIENT_DLL)));
+    const HMODULE client = LoadLibraryW(Wide(platform::WidenUtf8(VORLAN_ENGINE_CLIENT_DLL)));
     ASSERT_NE(client, nullptr);
     using RunClient = int(__cdecl*)(void*, char*, int);
     const auto run = reinterpret_cast<RunClient>(
@@ -79,7 +79,7 @@ TEST_F(WindowsEngine, ACClientCallsEverySlotWithABalancedStack) {
     IEngine* engine = CreateEngine();
     ASSERT_NE(engine, nullptr);
     const EngineInit init{};
-    ASSERT_EQ(engine->Initialize(&init), shell::result::Ok);
+    ASSERT_EQ(engine->Initialize(&init), platform::result::Ok);
     std::string report(16384, '\0');
     const int failures = run(engine, report.data(), static_cast<int>(report.size()));
     report.resize(report.find('\0'));
@@ -99,16 +99,16 @@ TEST_F(WindowsEngine, WorkerPriorityFollowsCpuPriority) {
     IEngine* engine = CreateEngine();
     ASSERT_NE(engine, nullptr);
     const EngineInit init{};
-    ASSERT_EQ(engine->Initialize(&init), shell::result::Ok);
+    ASSERT_EQ(engine->Initialize(&init), platform::result::Ok);
     const HANDLE worker = m_environment->Win32Threads().LastThreadHandle();
     ASSERT_NE(worker, nullptr);
     EXPECT_EQ(GetThreadPriority(worker), 1);
 
     auto block = std::make_unique<SettingsBlock>();
-    ASSERT_EQ(engine->TransferSettings(block.get(), 0), shell::result::Ok);
+    ASSERT_EQ(engine->TransferSettings(block.get(), 0), platform::result::Ok);
     EXPECT_EQ(block->cpu_priority, 1);
     block->cpu_priority = -1;
-    ASSERT_EQ(engine->TransferSettings(block.get(), 1), shell::result::Ok);
+    ASSERT_EQ(engine->TransferSettings(block.get(), 1), platform::result::Ok);
     EXPECT_EQ(GetThreadPriority(worker), -1);
     EXPECT_EQ(engine->Release(), 0u);
 }

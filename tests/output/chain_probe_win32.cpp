@@ -53,7 +53,7 @@ public:
     void PresentVideo(ppu::VideoFrame* frame) override {
         m_source.SetFrameInfo(*frame);
         KeepConsoleFrame(*frame);
-        shell::ComPtr<IDataBuffer> held;
+        platform::ComPtr<IDataBuffer> held;
         m_source.Process(held.Put(), nullptr, nullptr);
         StageRequest request;
         m_output.GetTargetDesc(&request.target);
@@ -154,19 +154,19 @@ int Run(const char* rom_path, int filter_type, int full_screen_bits, bool show_t
     settings.show_fps = show_fps;
     // The outlined look, forced: the glass look depends on the desktop's theme.
     auto renderer = std::make_shared<GdiTextRenderer>(GdiTextRenderer::Look::OutlinedOnly);
-    shell::ComPtr<VideoSourceStage> source;
-    shell::ComPtr<CompositeVideoStage> composite;
-    shell::ComPtr<DirectDrawOutputStage> output;
-    if (shell::Failed(VideoSourceStage::Create(source.Put())) ||
-        shell::Failed(CompositeVideoStage::Create(composite.Put(), renderer,
-                                                  std::make_shared<SystemMillisecondClock>())) ||
-        shell::Failed(DirectDrawOutputStage::Create(output.Put()))) {
+    platform::ComPtr<VideoSourceStage> source;
+    platform::ComPtr<CompositeVideoStage> composite;
+    platform::ComPtr<DirectDrawOutputStage> output;
+    if (platform::Failed(VideoSourceStage::Create(source.Put())) ||
+        platform::Failed(CompositeVideoStage::Create(composite.Put(), renderer,
+                                                     std::make_shared<SystemMillisecondClock>())) ||
+        platform::Failed(DirectDrawOutputStage::Create(output.Put()))) {
         Log("NOSTAGES");
         return 1;
     }
     composite->ApplySettings(&settings);
     DirectDrawFrameDisplay display(
-        device, [](const char16_t* line) { Log("SKIPPED " + shell::NarrowToUtf8(line)); });
+        device, [](const char16_t* line) { Log("SKIPPED " + platform::NarrowToUtf8(line)); });
     output->SetDisplay(&display);
 
     ChainHost host(device, *source.Get(), *composite.Get(), *output.Get());

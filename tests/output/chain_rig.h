@@ -63,15 +63,16 @@ struct ChainRig {
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     engine::RendererSettings settings;
     FakeDisplay display;
-    shell::ComPtr<VideoSourceStage> source;
-    shell::ComPtr<CompositeVideoStage> composite;
-    shell::ComPtr<DirectDrawOutputStage> output;
+    platform::ComPtr<VideoSourceStage> source;
+    platform::ComPtr<CompositeVideoStage> composite;
+    platform::ComPtr<DirectDrawOutputStage> output;
 
     ChainRig() {
         settings.screen_gamma = 1.0;
-        EXPECT_EQ(VideoSourceStage::Create(source.Put()), shell::result::Ok);
-        EXPECT_EQ(CompositeVideoStage::Create(composite.Put(), renderer, clock), shell::result::Ok);
-        EXPECT_EQ(DirectDrawOutputStage::Create(output.Put()), shell::result::Ok);
+        EXPECT_EQ(VideoSourceStage::Create(source.Put()), platform::result::Ok);
+        EXPECT_EQ(CompositeVideoStage::Create(composite.Put(), renderer, clock),
+                  platform::result::Ok);
+        EXPECT_EQ(DirectDrawOutputStage::Create(output.Put()), platform::result::Ok);
         output->SetDisplay(&display);
         composite->ApplySettings(&settings);
     }
@@ -100,10 +101,10 @@ struct ChainRig {
     }
 
     void RunChain() {
-        shell::ComPtr<IDataBuffer> held;
-        ASSERT_EQ(source->Process(held.Put(), nullptr, nullptr), shell::result::Ok);
+        platform::ComPtr<IDataBuffer> held;
+        ASSERT_EQ(source->Process(held.Put(), nullptr, nullptr), platform::result::Ok);
         StageRequest request;
-        ASSERT_EQ(output->GetTargetDesc(&request.target), shell::result::Ok);
+        ASSERT_EQ(output->GetTargetDesc(&request.target), platform::result::Ok);
         ApplyStage(held, composite.Get(), &request);
         output->Process(nullptr, held.Get(), nullptr);
     }

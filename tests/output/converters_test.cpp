@@ -14,9 +14,9 @@
 namespace vorlan::output {
 namespace {
 
-using shell::ComPtr;
+using platform::ComPtr;
 using shell::CpuFeatureSet;
-namespace result = shell::result;
+namespace result = platform::result;
 
 // --- The reference: the formats' bit layouts decoded to channels and encoded again. ---
 struct Rgb {

@@ -32,10 +32,10 @@ TEST(DirectDrawErrorNames, NameEveryPublishedCode) {
               "file : dd_renderer\nline : 395\nDDERR_INVALIDMODE");
 }
 
-class TestFrame : public shell::FrameWindow<TestFrame> {
+class TestFrame : public platform::FrameWindow<TestFrame> {
 public:
     static const wchar_t* ClassName() { return L"VorlanDirectDrawTest"; }
-    static std::span<const shell::MessageEntry<TestFrame>> MessageMap() { return {}; }
+    static std::span<const platform::MessageEntry<TestFrame>> MessageMap() { return {}; }
 };
 
 class DirectDrawTest : public testing::Test {

@@ -9,10 +9,10 @@
 namespace vorlan::output {
 namespace {
 
-class InputFrame : public shell::FrameWindow<InputFrame> {
+class InputFrame : public platform::FrameWindow<InputFrame> {
 public:
     static const wchar_t* ClassName() { return L"VorlanDirectInputTest"; }
-    static std::span<const shell::MessageEntry<InputFrame>> MessageMap() { return {}; }
+    static std::span<const platform::MessageEntry<InputFrame>> MessageMap() { return {}; }
 };
 
 bool HasKeyboardEntries(const std::vector<KeyEntry>& keys) {

@@ -322,10 +322,10 @@ TEST_F(RendererRoad, AMissingSoundDeviceIsLoggedOnce) {
     EXPECT_EQ(failures, 1);
 }
 
-class FailingStage : public shell::ComObject<IStage> {
+class FailingStage : public platform::ComObject<IStage> {
 public:
     HResult VORLAN_COMCALL Process(IDataBuffer**, IDataBuffer*, const StageRequest*) override {
-        return shell::result::Fail;
+        return platform::result::Fail;
     }
 };
 
@@ -336,8 +336,8 @@ TEST_F(RendererRoad, AFailingInputStageLetsTheNextFrameDraw) {
     Start();
     Frame();
     ASSERT_TRUE(renderer->Pacer().SkipFrame());
-    shell::ComPtr<FailingStage> stage;
-    ASSERT_EQ(shell::CreateComObject(stage.Put()), shell::result::Ok);
+    platform::ComPtr<FailingStage> stage;
+    ASSERT_EQ(platform::CreateComObject(stage.Put()), platform::result::Ok);
     renderer->SetInputStage(stage.Get(), 32);
     EXPECT_TRUE(Frame().pixels);
     EXPECT_EQ(renderer->Pads().Button(0, core::PadRight), 0u);

@@ -25,8 +25,8 @@ using tests::RectText;
 using tests::StopRequested;
 
 // 256 x 224 in the console's colours: red, green / blue, white quadrants.
-shell::ComPtr<ImageSurface> KnownPicture() {
-    shell::ComPtr<ImageSurface> picture;
+platform::ComPtr<ImageSurface> KnownPicture() {
+    platform::ComPtr<ImageSurface> picture;
     ImageSurface::Create(picture.Put());
     picture->SetKind(DataKind::Bgr555);
     picture->SetSize(256, 224, 2);
@@ -54,21 +54,21 @@ DataKind KindOf(DisplayColorFormat format) {
 }
 
 // The known picture in the display's format, as the output stage would hand it over.
-shell::ComPtr<IDataBuffer> ConvertedPicture(const DirectDrawRenderer& renderer) {
-    shell::ComPtr<ConverterRegistry> registry;
+platform::ComPtr<IDataBuffer> ConvertedPicture(const DirectDrawRenderer& renderer) {
+    platform::ComPtr<ConverterRegistry> registry;
     ConverterRegistry::Create(registry.Put());
     auto picture = KnownPicture();
     const StageRequest request{0,
                                {KindOf(renderer.GetTargetInfo().color_format), nullptr, 256, 224, 0,
                                 renderer.GetTargetInfo().bytes_per_pixel}};
-    shell::ComPtr<IDataBuffer> out;
-    if (shell::Failed(registry->Process(out.Put(), picture.Get(), &request)))
+    platform::ComPtr<IDataBuffer> out;
+    if (platform::Failed(registry->Process(out.Put(), picture.Get(), &request)))
         return {};
     return out;
 }
 
 std::string OneLine(const std::wstring& text) {
-    std::string line = shell::NarrowToUtf8(std::u16string(text.begin(), text.end()));
+    std::string line = platform::NarrowToUtf8(std::u16string(text.begin(), text.end()));
     for (char& c : line) {
         if (c == '\n' || c == '\r')
             c = '|';
@@ -78,9 +78,9 @@ std::string OneLine(const std::wstring& text) {
 
 // Presents the picture every 20 ms until asked to stop; READY follows the first frames.
 int PresentUntilStopped(DirectDrawRenderer& renderer, const char* stop_file) {
-    shell::ComPtr<IDataBuffer> frame = ConvertedPicture(renderer);
+    platform::ComPtr<IDataBuffer> frame = ConvertedPicture(renderer);
     DataDesc desc;
-    if (!frame || shell::Failed(frame->GetDesc(&desc))) {
+    if (!frame || platform::Failed(frame->GetDesc(&desc))) {
         Log("NOFRAME");
         return 1;
     }

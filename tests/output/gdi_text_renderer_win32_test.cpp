@@ -13,7 +13,7 @@ namespace vorlan::output {
 namespace {
 
 struct Image {
-    shell::ComPtr<ImageSurface> surface;
+    platform::ComPtr<ImageSurface> surface;
     DataDesc desc;
     Image(std::int32_t width, std::int32_t height) {
         ImageSurface::Create(surface.Put());

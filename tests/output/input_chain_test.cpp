@@ -12,7 +12,7 @@
 namespace vorlan::output {
 namespace {
 
-using shell::ComPtr;
+using platform::ComPtr;
 
 // Button indices in the pad record.
 constexpr std::uint32_t Right = 0;
@@ -70,9 +70,9 @@ protected:
         settings.pad_buttons = {};
         settings.function_keys = {};
         settings.shortcuts = {};
-        ASSERT_EQ(KeyReader::Create(reader.Put()), shell::result::Ok);
-        ASSERT_EQ(InputComposite::Create(composite.Put()), shell::result::Ok);
-        ASSERT_EQ(PadState::Create(pads.Put()), shell::result::Ok);
+        ASSERT_EQ(KeyReader::Create(reader.Put()), platform::result::Ok);
+        ASSERT_EQ(InputComposite::Create(composite.Put()), platform::result::Ok);
+        ASSERT_EQ(PadState::Create(pads.Put()), platform::result::Ok);
         reader->SetSource(&source);
         composite->SetSink(&sink);
         composite->ApplySettings(&settings);
@@ -83,7 +83,7 @@ protected:
     HResult Frame(std::vector<KeyEntry> keys) {
         source.keys = std::move(keys);
         ComPtr<IDataBuffer> data;
-        EXPECT_EQ(reader->Process(data.Put(), nullptr, nullptr), shell::result::Ok);
+        EXPECT_EQ(reader->Process(data.Put(), nullptr, nullptr), platform::result::Ok);
         ComPtr<IDataBuffer> events;
         const HResult hr = composite->Process(events.Put(), data.Get(), nullptr);
         pads->Process(nullptr, events.Get(), nullptr);
@@ -124,18 +124,18 @@ TEST_F(InputChain, TwoKeysOnOneButtonGiveTwoEvents) {
     settings.pad_buttons[1][ButtonA] = KeyA;
     Apply();
     ComPtr<KeyToPad> mapper;
-    ASSERT_EQ(KeyToPad::Create(mapper.Put()), shell::result::Ok);
+    ASSERT_EQ(KeyToPad::Create(mapper.Put()), platform::result::Ok);
     engine::PadButtonTable keys{};
     keys[0][ButtonA] = KeyA;
     keys[2][ButtonA] = KeyA;
     mapper->SetKeyMap(keys);
     ComPtr<ValueList> in;
-    ASSERT_EQ(ValueList::Create(in.Put()), shell::result::Ok);
+    ASSERT_EQ(ValueList::Create(in.Put()), platform::result::Ok);
     in->Append(KeyA);
     in->Append(KeyS);
     in->Append(KeyA);
     ComPtr<IDataBuffer> out;
-    ASSERT_EQ(mapper->Process(out.Put(), in.Get(), nullptr), shell::result::Ok);
+    ASSERT_EQ(mapper->Process(out.Put(), in.Get(), nullptr), platform::result::Ok);
     const auto events = ReadValues(out.Get());
     const InputEvent a0 = MakeInputEvent(input_event::PadButton, 0, ButtonA);
     const InputEvent a2 = MakeInputEvent(input_event::PadButton, 2, ButtonA);
@@ -300,7 +300,7 @@ TEST_F(InputChain, ToggleTextStaysWithinItsBuffer) {
 }
 
 // An outside stage under key 0 that hands on every key twice, as if two keys were mapped.
-class DoublingStage : public shell::ComObject<IStage> {
+class DoublingStage : public platform::ComObject<IStage> {
 public:
     HResult VORLAN_COMCALL Process(IDataBuffer** out, IDataBuffer* in,
                                    const StageRequest*) override {
@@ -311,7 +311,7 @@ public:
             list->Append(key);
         }
         PutOutput(out, list.Get());
-        return shell::result::Ok;
+        return platform::result::Ok;
     }
 };
 
@@ -335,7 +335,7 @@ TEST_F(InputChain, AutoFireAlternatesPadOnesButton) {
         settings.pad_buttons[0][ButtonA] = KeyA;
         Apply();
         ComPtr<DoublingStage> doubling;
-        ASSERT_EQ(shell::CreateComObject(doubling.Put()), shell::result::Ok);
+        ASSERT_EQ(platform::CreateComObject(doubling.Put()), platform::result::Ok);
         if (c.doubled)
             composite->SetInputStage(InputComposite::BeforeKey, doubling.Get());
         if (c.toggle) {
@@ -359,16 +359,18 @@ TEST_F(InputChain, AutoFireAlternatesPadOnesButton) {
 // Outside stages under key 0 and key 32 that fail, hand on nothing, or hand on a picture.
 enum class Misbehaviour { Fails, ReturnsNull, ReturnsOtherKind };
 
-class HostileStage : public shell::ComObject<IStage> {
+class HostileStage : public platform::ComObject<IStage> {
 public:
     explicit HostileStage(Misbehaviour how) : m_how(how) {}
     HResult VORLAN_COMCALL Process(IDataBuffer** out, IDataBuffer*, const StageRequest*) override {
         switch (m_how) {
-        case Misbehaviour::Fails: return shell::result::Fail;
-        case Misbehaviour::ReturnsNull: PutOutput(out, nullptr); return shell::result::Ok;
-        case Misbehaviour::ReturnsOtherKind: PutOutput(out, &m_picture); return shell::result::Ok;
+        case Misbehaviour::Fails: return platform::result::Fail;
+        case Misbehaviour::ReturnsNull: PutOutput(out, nullptr); return platform::result::Ok;
+        case Misbehaviour::ReturnsOtherKind:
+            PutOutput(out, &m_picture);
+            return platform::result::Ok;
         }
-        return shell::result::Fail;
+        return platform::result::Fail;
     }
 
 private:
@@ -377,7 +379,7 @@ private:
     class Picture : public IDataBuffer {
     public:
         HResult VORLAN_COMCALL QueryInterface(const Guid&, void**) override {
-            return shell::result::NoInterface;
+            return platform::result::NoInterface;
         }
         std::uint32_t VORLAN_COMCALL AddRef() override { return 2; }
         std::uint32_t VORLAN_COMCALL Release() override { return 1; }
@@ -385,7 +387,7 @@ private:
             desc->kind = DataKind::Bgr555;
             desc->data = m_values;
             desc->width = 2;
-            return shell::result::Ok;
+            return platform::result::Ok;
         }
         std::uint32_t m_values[2] = {0x01000001, 0x0100000B};
     } m_picture;
@@ -400,16 +402,16 @@ TEST_F(InputChain, HostileOutsideStagesLeaveTheChainWhole) {
         settings.pad_buttons[0][ButtonA] = KeyA;
         Apply();
         ComPtr<HostileStage> stage;
-        ASSERT_EQ(shell::CreateComObject(stage.Put(), how), shell::result::Ok);
+        ASSERT_EQ(platform::CreateComObject(stage.Put(), how), platform::result::Ok);
 
         composite->SetInputStage(InputComposite::BeforeKey, stage.Get());
-        EXPECT_EQ(Frame({Key(KeyA)}), shell::result::Ok);
+        EXPECT_EQ(Frame({Key(KeyA)}), platform::result::Ok);
         EXPECT_EQ(pads->Button(0, ButtonA), 1u) << "after key 0 the keys pass on unchanged";
 
         composite->SetInputStage(InputComposite::BeforeKey, nullptr);
         composite->SetInputStage(InputComposite::AfterKey, stage.Get());
         const HResult hr = Frame({Key(KeyA), {1, 0, 1}});
-        EXPECT_EQ(hr == shell::result::Ok, how != Misbehaviour::Fails);
+        EXPECT_EQ(hr == platform::result::Ok, how != Misbehaviour::Fails);
         for (std::uint32_t pad = 0; pad < engine::PadCount; ++pad) {
             for (std::uint32_t button = 0; button < engine::PadButtonCount; ++button)
                 EXPECT_EQ(pads->Button(pad, button), 0u) << pad << " " << button;
@@ -424,11 +426,11 @@ TEST_F(InputChain, HostileOutsideStagesLeaveTheChainWhole) {
 
 TEST_F(InputChain, StagesUnderOtherKeysNeverRun) {
     ComPtr<HostileStage> stage;
-    ASSERT_EQ(shell::CreateComObject(stage.Put(), Misbehaviour::Fails), shell::result::Ok);
+    ASSERT_EQ(platform::CreateComObject(stage.Put(), Misbehaviour::Fails), platform::result::Ok);
     settings.pad_buttons[0][ButtonA] = KeyA;
     Apply();
     composite->SetInputStage(16, stage.Get());
-    EXPECT_EQ(Frame({Key(KeyA)}), shell::result::Ok);
+    EXPECT_EQ(Frame({Key(KeyA)}), platform::result::Ok);
     EXPECT_EQ(pads->Button(0, ButtonA), 1u);
 }
 
@@ -444,10 +446,10 @@ TEST_F(InputChain, ReaderPacksTheLastPollAndClearsTheSource) {
 
     ComPtr<IDataBuffer> data;
     reader->SetSource(nullptr);
-    ASSERT_EQ(reader->Process(data.Put(), nullptr, nullptr), shell::result::Ok);
+    ASSERT_EQ(reader->Process(data.Put(), nullptr, nullptr), platform::result::Ok);
     DataDesc desc;
     desc.height = 7;
-    ASSERT_EQ(data->GetDesc(&desc), shell::result::Ok);
+    ASSERT_EQ(data->GetDesc(&desc), platform::result::Ok);
     EXPECT_EQ(desc.kind, DataKind::ValueList);
     EXPECT_EQ(desc.data, nullptr);
     EXPECT_EQ(desc.width, 0);

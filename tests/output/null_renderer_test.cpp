@@ -26,13 +26,13 @@ public:
 
 class CountedStage final : public IStage {
 public:
-    HResult VORLAN_COMCALL QueryInterface(const shell::Guid&, void**) override {
-        return shell::result::NoInterface;
+    HResult VORLAN_COMCALL QueryInterface(const platform::Guid&, void**) override {
+        return platform::result::NoInterface;
     }
     std::uint32_t VORLAN_COMCALL AddRef() override { return ++references; }
     std::uint32_t VORLAN_COMCALL Release() override { return --references; }
     HResult VORLAN_COMCALL Process(IDataBuffer**, IDataBuffer*, const StageRequest*) override {
-        return shell::result::Ok;
+        return platform::result::Ok;
     }
     std::uint32_t references = 1;
 };

@@ -89,7 +89,7 @@ private:
     std::vector<std::uint8_t> m_bytes;
     std::int32_t m_offset;
     DataDesc m_desc;
-    shell::ComPtr<FormatView> m_view;
+    platform::ComPtr<FormatView> m_view;
 };
 
 } // namespace vorlan::output::testing

@@ -47,12 +47,12 @@ inline void Log(const std::string& line) {
 }
 
 // A plain frame; on_activate_app hears WM_ACTIVATEAPP (the main window's activation).
-class ProbeWindow : public shell::FrameWindow<ProbeWindow> {
+class ProbeWindow : public platform::FrameWindow<ProbeWindow> {
 public:
     static const wchar_t* ClassName() { return L"VorlanProbe"; }
-    static std::span<const shell::MessageEntry<ProbeWindow>> MessageMap() {
-        static constexpr shell::MessageEntry<ProbeWindow> map[] = {
-            shell::OnMessage(WM_ACTIVATEAPP, &ProbeWindow::OnActivateApp),
+    static std::span<const platform::MessageEntry<ProbeWindow>> MessageMap() {
+        static constexpr platform::MessageEntry<ProbeWindow> map[] = {
+            platform::OnMessage(WM_ACTIVATEAPP, &ProbeWindow::OnActivateApp),
         };
         return map;
     }

@@ -18,10 +18,10 @@
 namespace vorlan::output {
 namespace {
 
-class RoadFrame : public shell::FrameWindow<RoadFrame> {
+class RoadFrame : public platform::FrameWindow<RoadFrame> {
 public:
     static const wchar_t* ClassName() { return L"VorlanRendererRoadTest"; }
-    static std::span<const shell::MessageEntry<RoadFrame>> MessageMap() { return {}; }
+    static std::span<const platform::MessageEntry<RoadFrame>> MessageMap() { return {}; }
 };
 
 class LineSink : public engine::SessionSink {

@@ -54,20 +54,20 @@
 namespace vorlan::tests {
 namespace {
 
-using shell::ComPtr;
-using shell::HResult;
-namespace result = shell::result;
+using platform::ComPtr;
+using platform::HResult;
+namespace result = platform::result;
 
 constexpr std::uint32_t FrameCountAddress = 0x7E0000; // the demo's 16-bit NMI counter
 constexpr std::uint32_t BallXAddress = 0x7E0002;
 
 std::string Narrow(std::u16string_view text) {
-    return shell::NarrowToUtf8(std::u16string(text));
+    return platform::NarrowToUtf8(std::u16string(text));
 }
 
 // The engine's log lines, as they come (a line may arrive in pieces), and the events the
 // probe reports in its own log.
-class ProbeSink final : public shell::ComObject<engine::IEngineSink> {
+class ProbeSink final : public platform::ComObject<engine::IEngineSink> {
 public:
     explicit ProbeSink(std::FILE* engine_log) : m_engine_log(engine_log) {}
     HResult VORLAN_COMCALL RunShortcut(std::int32_t index) override {
@@ -83,7 +83,7 @@ public:
     // The function's name as the main window's string table would give it.
     HResult VORLAN_COMCALL GetText(std::int32_t index, char16_t* buffer,
                                    std::int32_t size_chars) override {
-        const std::u16string text = u"function " + shell::WidenUtf8(std::to_string(index));
+        const std::u16string text = u"function " + platform::WidenUtf8(std::to_string(index));
         if (!buffer || size_chars <= static_cast<std::int32_t>(text.size()))
             return result::Fail;
         std::copy(text.begin(), text.end(), buffer);
@@ -101,7 +101,7 @@ private:
 };
 
 // Counts the frames that reach the end of the picture stages; leaves the picture as it is.
-class CountingStage final : public shell::ComObject<output::IStage> {
+class CountingStage final : public platform::ComObject<output::IStage> {
 public:
     HResult VORLAN_COMCALL Process(output::IDataBuffer**, output::IDataBuffer*,
                                    const output::StageRequest*) override {
@@ -267,14 +267,14 @@ private:
         // Every plug-in DLL is unloaded once the manager and the engine are gone.
         std::size_t loaded = 0;
         for (const std::u16string& path : dlls)
-            loaded += GetModuleHandleW(shell::Wide(path)) != nullptr;
+            loaded += GetModuleHandleW(platform::Wide(path)) != nullptr;
         if (!dlls.empty())
             Log("STILL LOADED " + std::to_string(loaded) + " OF " + std::to_string(dlls.size()));
         return code;
     }
 
     bool CreateEngine(std::FILE* engine_log) {
-        shell::ClassFactory* factory = nullptr;
+        platform::ClassFactory* factory = nullptr;
         if (engine::CreateEngineClassFactory(&factory) < 0 || !factory)
             return false;
         void* engine = nullptr;
@@ -283,8 +283,8 @@ private:
         m_engine = static_cast<engine::IEngine*>(engine);
         if (!m_engine)
             return false;
-        if (shell::Failed(shell::CreateComObject(m_sink.Put(), engine_log)) ||
-            shell::Failed(shell::CreateComObject(m_counter.Put())))
+        if (platform::Failed(platform::CreateComObject(m_sink.Put(), engine_log)) ||
+            platform::Failed(platform::CreateComObject(m_counter.Put())))
             return false;
         m_engine->SetEventSink(m_sink.Get());
         const engine::EngineInit init{m_window.Handle(), GetModuleHandleW(nullptr)};
@@ -301,7 +301,7 @@ private:
         m_engine->TransferSettings(m_settings.get(), 1);
         m_stages->SetVideoStage(m_counter.Get(), 47);
         if (!plugins.empty()) {
-            const std::u16string folder = shell::WidenUtf8(plugins);
+            const std::u16string folder = platform::WidenUtf8(plugins);
             if (folder.size() >= std::size(m_settings->plugin_filter_dir)) {
                 Log("PLUGIN FOLDER TOO LONG");
                 return 1;
@@ -315,7 +315,7 @@ private:
             m_plugins->Init();
         }
         // Without a session (no display) the ROM is refused; the probe serves on all the same.
-        Log(m_engine->LoadRom(shell::WidenUtf8(rom).c_str()) < 0 ? "READY NOROM" : "READY");
+        Log(m_engine->LoadRom(platform::WidenUtf8(rom).c_str()) < 0 ? "READY NOROM" : "READY");
         const DWORD give_up = GetTickCount() + 90000;
         while (static_cast<LONG>(give_up - GetTickCount()) > 0) {
             Pump(20);
@@ -471,7 +471,7 @@ private:
         const std::int32_t index = m_settings->renderer.filter_type;
         output::PluginWrapperBase* plugin =
             m_plugins ? External(static_cast<std::size_t>(index)) : nullptr;
-        HMODULE module = plugin ? GetModuleHandleW(shell::Wide(plugin->Path())) : nullptr;
+        HMODULE module = plugin ? GetModuleHandleW(platform::Wide(plugin->Path())) : nullptr;
         using CountsFunction = void(__cdecl*)(std::int32_t*);
         const auto counts_of = module ? reinterpret_cast<CountsFunction>(reinterpret_cast<void*>(
                                             GetProcAddress(module, "TestPluginCounts")))
@@ -567,7 +567,7 @@ int main(int argc, char** argv) {
         folder += '\\';
     int code;
     {
-        vorlan::tests::Probe probe(vorlan::shell::WidenUtf8(folder), refuse_display);
+        vorlan::tests::Probe probe(vorlan::platform::WidenUtf8(folder), refuse_display);
         code = probe.Run(argv[2], argv[3], plugins);
     }
     vorlan::tests::Log("EXIT " + std::to_string(code));

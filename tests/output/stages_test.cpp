@@ -20,11 +20,11 @@
 namespace vorlan::output {
 namespace {
 
-using shell::ComPtr;
+using platform::ComPtr;
 using shell::CpuFeatureSet;
 using testing::PixelAt;
 using testing::TestPicture;
-namespace result = shell::result;
+namespace result = platform::result;
 
 template <class T> ComPtr<T> Make() {
     ComPtr<T> stage;

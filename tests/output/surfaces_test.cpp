@@ -9,8 +9,8 @@
 namespace vorlan::output {
 namespace {
 
-using shell::ComPtr;
-namespace result = shell::result;
+using platform::ComPtr;
+namespace result = platform::result;
 
 ComPtr<ImageSurface> NewSurface(std::int32_t w, std::int32_t h, std::int32_t bpp, DataKind kind) {
     ComPtr<ImageSurface> s;
@@ -206,7 +206,7 @@ TEST(FormatView, ReportsTheSourcesPixelsUnderAnotherKind) {
 }
 
 // A stage whose answer the test sets: fails, returns its input, or returns a new surface.
-class ScriptedStage : public shell::ComObject<IStage> {
+class ScriptedStage : public platform::ComObject<IStage> {
 public:
     enum class Answer { Fail, ReturnInput, NewSurface, OkWithFalse };
     explicit ScriptedStage(Answer answer) : m_answer(answer) {}
@@ -236,7 +236,7 @@ private:
 
 ComPtr<IStage> MakeStage(ScriptedStage::Answer answer) {
     ScriptedStage* stage = nullptr;
-    EXPECT_EQ(shell::CreateComObject(&stage, answer), result::Ok);
+    EXPECT_EQ(platform::CreateComObject(&stage, answer), result::Ok);
     return ComPtr<IStage>::Adopt(stage);
 }
 

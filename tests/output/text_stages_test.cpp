@@ -11,11 +11,11 @@
 namespace vorlan::output {
 namespace {
 
-using shell::ComPtr;
+using platform::ComPtr;
 using testing::FakeClock;
 using testing::FakeTextRenderer;
 using testing::TestPicture;
-namespace result = shell::result;
+namespace result = platform::result;
 
 void Fill(TestPicture& picture, std::uint32_t value) {
     for (std::int32_t y = 0; y < picture.Desc().height; ++y)

@@ -25,10 +25,10 @@ namespace {
 
 using namespace vorlan;
 
-class PlayerFrame : public shell::FrameWindow<PlayerFrame> {
+class PlayerFrame : public platform::FrameWindow<PlayerFrame> {
 public:
     static const wchar_t* ClassName() { return L"VorlanTonePlayer"; }
-    static std::span<const shell::MessageEntry<PlayerFrame>> MessageMap() { return {}; }
+    static std::span<const platform::MessageEntry<PlayerFrame>> MessageMap() { return {}; }
 };
 
 // A picture road that shows nothing: the player is about sound.

@@ -12,10 +12,10 @@
 namespace vorlan::output {
 namespace {
 
-using shell::ComPtr;
+using platform::ComPtr;
 using testing::ChainRig;
 using testing::TestPicture;
-namespace result = shell::result;
+namespace result = platform::result;
 
 // --- The reference composition ---
 
@@ -244,7 +244,7 @@ TEST(VideoChain, ScalingByWholeMultiplesAndToSmallTargets) {
 
 // Counts its calls and its objects, so a test sees which stages ran and that each is freed.
 int g_live_stages = 0;
-class RecordingStage final : public shell::ComObject<IStage> {
+class RecordingStage final : public platform::ComObject<IStage> {
 public:
     enum class Does {
         HandBack,
@@ -258,7 +258,7 @@ public:
     };
     static ComPtr<RecordingStage> Make(Does does, std::vector<int>* log = nullptr, int id = 0) {
         RecordingStage* stage = nullptr;
-        shell::CreateComObject(&stage, does, log, id);
+        platform::CreateComObject(&stage, does, log, id);
         return ComPtr<RecordingStage>::Adopt(stage);
     }
 

@@ -22,9 +22,9 @@ namespace vorlan::output {
 namespace {
 
 using namespace plugin_abi;
-using shell::ComPtr;
-using shell::CreateComObject;
-namespace result = shell::result;
+using platform::ComPtr;
+using platform::CreateComObject;
+namespace result = platform::result;
 
 // What the fake DLLs do; reset for every test.
 struct FakeFilterScript {
@@ -616,8 +616,8 @@ TEST_F(PluginTest, WrappersAnswerIUnknownAndIStage) {
     ComPtr<IStage> stage;
     EXPECT_EQ(filter->QueryInterface(IStage::Iid, stage.PutVoid()), result::Ok);
     EXPECT_EQ(stage.Get(), static_cast<IStage*>(filter.Get()));
-    ComPtr<shell::Unknown> unknown;
-    EXPECT_EQ(filter->QueryInterface(shell::Unknown::Iid, unknown.PutVoid()), result::Ok);
+    ComPtr<platform::Unknown> unknown;
+    EXPECT_EQ(filter->QueryInterface(platform::Unknown::Iid, unknown.PutVoid()), result::Ok);
     ComPtr<IDataBuffer> buffer;
     EXPECT_EQ(filter->QueryInterface(IDataBuffer::Iid, buffer.PutVoid()), result::NoInterface);
 }

@@ -20,9 +20,9 @@
 namespace vorlan::output {
 namespace {
 
-using shell::ComPtr;
-using shell::HResult;
-namespace result = shell::result;
+using platform::ComPtr;
+using platform::HResult;
+namespace result = platform::result;
 
 std::u16string Folder() {
     std::string text = VORLAN_TEST_PLUGIN_DIR;
@@ -41,7 +41,7 @@ std::string Narrow(const std::u16string& text) {
 
 // The engine's stage host as far as the manager needs it: registration reaches the composite
 // between frames (the frame lock stands for the emulation thread's command queue).
-class ChainHost final : public shell::ComObject<engine::IStageHost> {
+class ChainHost final : public platform::ComObject<engine::IStageHost> {
 public:
     explicit ChainHost(testing::ChainRig& rig) : m_rig(rig) {}
     HResult VORLAN_COMCALL SetVideoStage(IStage* stage, std::int32_t priority) override {
@@ -64,7 +64,7 @@ struct Counts {
 
 Counts CountsOf(const char* file) {
     Counts counts;
-    HMODULE module = GetModuleHandleW(shell::Wide(PathOf(file)));
+    HMODULE module = GetModuleHandleW(platform::Wide(PathOf(file)));
     if (!module)
         return counts;
     using CountsFunction = void(__cdecl*)(std::int32_t*);
@@ -84,7 +84,7 @@ protected:
         settings->plugin_filter_dir[folder.size()] = u'\0';
         settings->renderer.filter_type = 1;
         rig = std::make_unique<testing::ChainRig>();
-        ASSERT_EQ(shell::CreateComObject(host.Put(), *rig), result::Ok);
+        ASSERT_EQ(platform::CreateComObject(host.Put(), *rig), result::Ok);
         manager = std::make_unique<VideoPluginManager>();
         manager->SetSettings(settings.get());
         manager->SetStageHostSource(host.Get());
@@ -167,7 +167,7 @@ TEST_F(PluginFolder, ListsTheBuiltinsThenThePluginsAndNoneOfTheOthers) {
     for (const char* foreign :
          {"no_exports.dll", "mapper.dll", "resource_only.dll", "dllmain_fails.dll",
           "render_null_info.rpi", "render_no_output.rpi"})
-        EXPECT_EQ(GetModuleHandleW(shell::Wide(PathOf(foreign))), nullptr) << foreign;
+        EXPECT_EQ(GetModuleHandleW(platform::Wide(PathOf(foreign))), nullptr) << foreign;
 }
 
 TEST_F(PluginFolder, TheChosenPluginMarksThePictureInTheChain) {
@@ -232,8 +232,8 @@ TEST(PluginStack, EveryEntryPointLeavesTheArgumentsToItsCaller) {
     ASSERT_EQ(Unbalance(reinterpret_cast<const void*>(&CdeclTwo), two, 2), 0);
     ASSERT_EQ(Unbalance(reinterpret_cast<const void*>(&StdcallTwo), two, 2), 8);
 
-    const HMODULE filter = LoadLibraryW(shell::Wide(PathOf("filter_2x_32.dll")));
-    const HMODULE render = LoadLibraryW(shell::Wide(PathOf("render_2x.rpi")));
+    const HMODULE filter = LoadLibraryW(platform::Wide(PathOf("filter_2x_32.dll")));
+    const HMODULE render = LoadLibraryW(platform::Wide(PathOf("render_2x.rpi")));
     ASSERT_NE(filter, nullptr);
     ASSERT_NE(render, nullptr);
     const auto entry = [](HMODULE module, const char* name) {
@@ -328,12 +328,12 @@ TEST_F(PluginFolder, ReleasingTheManagerAndTheChainUnloadsEveryDll) {
         paths.push_back(static_cast<PluginWrapperBase*>(manager->Plugins()[i].Get())->Path());
     ASSERT_EQ(paths.size(), 14u);
     for (const std::u16string& path : paths)
-        EXPECT_NE(GetModuleHandleW(shell::Wide(path)), nullptr) << Narrow(path);
+        EXPECT_NE(GetModuleHandleW(platform::Wide(path)), nullptr) << Narrow(path);
     manager.reset();
     host = nullptr;
     rig.reset(); // the composite's reference to the registered stage
     for (const std::u16string& path : paths)
-        EXPECT_EQ(GetModuleHandleW(shell::Wide(path)), nullptr) << Narrow(path);
+        EXPECT_EQ(GetModuleHandleW(platform::Wide(path)), nullptr) << Narrow(path);
 }
 
 } // namespace

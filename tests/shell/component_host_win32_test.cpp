@@ -35,10 +35,10 @@ class ComponentHostTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
-        ASSERT_EQ(CreateComObject(&m_engine), result::Ok);
+        ASSERT_EQ(platform::CreateComObject(&m_engine), platform::result::Ok);
         m_settings = std::make_unique<engine::SettingsBlock>();
         const std::wstring base = m_temp.MakeFolder(L"tools") + L"\\";
-        engine::CopySettingsText(m_settings->plugin_vr_dir, FromWide(base.c_str()));
+        engine::CopySettingsText(m_settings->plugin_vr_dir, platform::FromWide(base.c_str()));
         engine::CopySettingsText(m_settings->last_dir, u"C:\\games\\");
     }
     void TearDown() override {

@@ -11,7 +11,7 @@
 namespace vorlan::shell {
 namespace {
 
-constexpr Guid ToolId = {
+constexpr platform::Guid ToolId = {
     0x1f6a07a3, 0x8ade, 0x416f, {0x87, 0xd8, 0xfc, 0x64, 0x12, 0x9a, 0x7c, 0x8e}};
 
 struct ClsidCase {
@@ -37,7 +37,7 @@ constexpr ClsidCase ClsidCases[] = {
 
 TEST(ComponentRepository, ClsidParsesByFixedPositions) {
     for (const ClsidCase& c : ClsidCases) {
-        const std::optional<Guid> id = ParseClsid(c.text);
+        const std::optional<platform::Guid> id = ParseClsid(c.text);
         EXPECT_EQ(id.has_value(), c.parses) << c.why;
         if (id && c.parses) {
             EXPECT_TRUE(*id == ToolId) << c.why;

@@ -13,10 +13,10 @@
 namespace vorlan::shell {
 namespace {
 
-class CursorTestFrame : public FrameWindow<CursorTestFrame> {
+class CursorTestFrame : public platform::FrameWindow<CursorTestFrame> {
 public:
     static const wchar_t* ClassName() { return L"VorlanCursorTestFrame"; }
-    static std::span<const MessageEntry<CursorTestFrame>> MessageMap() { return {}; }
+    static std::span<const platform::MessageEntry<CursorTestFrame>> MessageMap() { return {}; }
 };
 
 TEST(Win32CursorPlatform, HitTestForegroundAndDisplayCountOfARealWindow) {
@@ -52,7 +52,7 @@ TEST(Win32CursorPlatform, HitTestForegroundAndDisplayCountOfARealWindow) {
 
     // The rules on the real cursor: hidden over the client area with the mouse controller.
     tests::RecordingEngine* engine = nullptr;
-    ASSERT_EQ(CreateComObject(&engine), result::Ok);
+    ASSERT_EQ(platform::CreateComObject(&engine), platform::result::Ok);
     engine->Script().running = true;
     engine::SettingsBlock settings;
     CursorAutoHide cursor(platform);

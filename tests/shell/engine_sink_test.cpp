@@ -16,6 +16,10 @@
 #include <vector>
 
 namespace vorlan::shell {
+
+using platform::CreateComObject;
+namespace result = platform::result;
+
 namespace {
 
 const std::u16string OpenFailed = u"ファイルのオープンに失敗しました。\n詳細は\"オプション->"
@@ -47,7 +51,7 @@ public:
 struct ShortcutCase {
     std::int32_t index;
     bool inactive, accept_background, foreground, enabled;
-    HResult result;
+    platform::HResult result;
     std::uint32_t posted; // 0: nothing
     const char* why;
 };
@@ -92,7 +96,7 @@ TEST(MainFrameSink, GetTextCutsToTheBufferAndLeavesItOnErrors) {
 
     struct Case {
         std::int32_t index, size;
-        HResult result;
+        platform::HResult result;
         std::u16string expected; // the buffer between the guards afterwards
         const char* why;
     };

@@ -45,7 +45,7 @@ protected:
         return out;
     }
 
-    MessageLoop m_loop;
+    platform::MessageLoop m_loop;
 };
 
 TEST_F(LogConsoleTest, ShowsTheWholeHistoryOnceEachTimeItOpens) {

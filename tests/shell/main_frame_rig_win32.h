@@ -24,7 +24,7 @@ namespace vorlan::tests {
 inline RecordingEngine*& g_frame_engine = RecordingEngineFactory::engine;
 inline bool& g_frame_factory_fails = RecordingEngineFactory::fails;
 
-inline shell::HResult MakeFrameTestFactory(shell::ClassFactory** out) {
+inline platform::HResult MakeFrameTestFactory(platform::ClassFactory** out) {
     return RecordingEngineFactory::Make(out);
 }
 
@@ -35,7 +35,7 @@ inline bool Called(const std::vector<std::string>& calls, const std::string& cal
 inline std::u16string MenuItemText(HMENU menu, UINT position) {
     wchar_t text[512] = {};
     GetMenuStringW(menu, position, text, 511, MF_BYPOSITION);
-    return shell::FromWide(text);
+    return platform::FromWide(text);
 }
 
 // The ids of a drop-down's items, submenus skipped.
@@ -59,7 +59,7 @@ inline bool Checked(HMENU menu, UINT id) {
 class FrameRig : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(shell::CreateComObject(&m_engine, &m_calls), shell::result::Ok);
+        ASSERT_EQ(platform::CreateComObject(&m_engine, &m_calls), platform::result::Ok);
         g_frame_engine = m_engine;
         g_frame_factory_fails = false;
         engine::SettingsBlock& settings = m_engine->Settings();
@@ -85,10 +85,10 @@ protected:
 
     // The folder below the test's own, with the trailing separator the settings keep.
     std::u16string Folder(const std::wstring& relative) const {
-        return shell::FromWide((m_temp / relative + L"\\").c_str());
+        return platform::FromWide((m_temp / relative + L"\\").c_str());
     }
     std::u16string PathOf(const std::wstring& relative) const {
-        return shell::FromWide((m_temp / relative).c_str());
+        return platform::FromWide((m_temp / relative).c_str());
     }
     void InstallEnglish() {
         ASSERT_TRUE(m_temp.CopyFixture(L"lang_english.dll", L"lang\\english.dll"));
@@ -167,7 +167,7 @@ protected:
     TempFolder m_temp; // also the current folder, where the test tool writes its report
     CallLog m_calls;   // the engine's calls; it outlives the engine
     RecordingEngine* m_engine = nullptr; // the test's own reference, or null once let go
-    shell::MessageLoop m_loop;
+    platform::MessageLoop m_loop;
     std::unique_ptr<shell::MainFrame> m_frame;
     HWND m_window = nullptr;
 };

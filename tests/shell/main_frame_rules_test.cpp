@@ -119,7 +119,7 @@ TEST(HandOverPathTest, ReadsNoMoreOfAPayloadThanAPathCanHold) {
 }
 
 struct EngineFixture {
-    EngineFixture() { CreateComObject(&engine); }
+    EngineFixture() { platform::CreateComObject(&engine); }
     ~EngineFixture() { engine->Release(); }
     RecordingEngine* engine = nullptr;
 };

@@ -7,6 +7,10 @@
 #include <functional>
 
 namespace vorlan::shell {
+
+using platform::HResult;
+namespace result = platform::result;
+
 namespace {
 
 using tests::Called;
@@ -29,7 +33,7 @@ bool Pump() {
 
 struct FrameFixture : ::testing::Test {
     void SetUp() override {
-        CreateComObject(&g_engine);
+        platform::CreateComObject(&g_engine);
         tests::g_frame_engine = g_engine;
         // Another instance elsewhere must not take this window's start-up.
         g_engine->Settings().run_one_only = false;
@@ -45,7 +49,7 @@ struct FrameFixture : ::testing::Test {
 
 TEST_F(FrameFixture, StartsRunsCommandsAndTearsDownInOrder) {
     g_engine->Script().rom_name = u"demo";
-    MessageLoop loop;
+    platform::MessageLoop loop;
     {
         MainFrame frame(&MakeFrameTestFactory, loop,
                         CommandLine({u"vorlan.exe", u"game.sfc"}, u"C:\\games"));
@@ -131,7 +135,7 @@ void CALLBACK CloseAboutBox(HWND, UINT, UINT_PTR timer, DWORD) {
 }
 
 TEST_F(FrameFixture, OpensTheCaptureDialogOnceAndTheAboutBox) {
-    MessageLoop loop;
+    platform::MessageLoop loop;
     MainFrame frame(&MakeFrameTestFactory, loop, CommandLine());
     HWND window = frame.Create(GetModuleHandleW(nullptr));
     ASSERT_NE(window, nullptr);
@@ -165,7 +169,7 @@ TEST_F(FrameFixture, OpensTheCaptureDialogOnceAndTheAboutBox) {
 TEST_F(FrameFixture, AFailingFactoryFailsTheWindowCleanly) {
     tests::g_frame_factory_fails = true;
     tests::MessageBoxWatcher boxes(L"Error");
-    MessageLoop loop;
+    platform::MessageLoop loop;
     MainFrame frame(&MakeFrameTestFactory, loop, CommandLine());
     EXPECT_EQ(frame.Create(GetModuleHandleW(nullptr)), nullptr);
     EXPECT_FALSE(frame.Initialized());

@@ -21,7 +21,7 @@
 namespace vorlan::shell {
 namespace {
 
-void PumpFor(MessageLoop& loop, DWORD milliseconds) {
+void PumpFor(platform::MessageLoop& loop, DWORD milliseconds) {
     const DWORD end = GetTickCount() + milliseconds;
     MSG message;
     while (static_cast<LONG>(end - GetTickCount()) > 0) {
@@ -69,13 +69,13 @@ TEST(MemoryViewerEndToEnd, TypingInTheViewerChangesTheRunningConsolesMemory) {
     ASSERT_FALSE(folder.empty());
     auto environment = std::make_unique<engine::WindowsEngineEnvironment>(folder);
     engine::InstallEngineEnvironment(environment.get());
-    std::u16string rom = WidenUtf8(VORLAN_TEST_ROMS_DIR "/demo.sfc");
+    std::u16string rom = platform::WidenUtf8(VORLAN_TEST_ROMS_DIR "/demo.sfc");
     for (char16_t& c : rom) {
         if (c == u'/')
             c = u'\\';
     }
     {
-        MessageLoop loop;
+        platform::MessageLoop loop;
         MainFrame frame(&engine::CreateEngineClassFactory, loop,
                         CommandLine({u"vorlan.exe", rom}, folder));
         HWND window = frame.Create(GetModuleHandleW(nullptr));
@@ -111,7 +111,7 @@ TEST(MemoryViewerEndToEnd, TypingInTheViewerChangesTheRunningConsolesMemory) {
     }
     engine::InstallEngineEnvironment(nullptr);
     environment.reset();
-    SetCurrentDirectoryW(Wide(original));
+    SetCurrentDirectoryW(platform::Wide(original));
     tests::RemoveTree(folder);
 #endif
 }

@@ -18,7 +18,7 @@ constexpr std::int32_t ClientHeight = 416; // the view's preferred client size: 
 
 struct ViewerFixture {
     ViewerFixture() {
-        CreateComObject(&engine);
+        platform::CreateComObject(&engine);
         engine->Script().rom_loaded = true;
         model.SetMemory(engine);
         model.Resize(ClientHeight);

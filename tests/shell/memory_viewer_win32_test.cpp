@@ -63,7 +63,7 @@ MSG KeyDown(HWND window, WPARAM key) {
 // A frame of viewer 1 over the recording engine; the settings block is the main window's copy.
 struct ViewerFixture : ::testing::Test {
     void SetUp() override {
-        CreateComObject(&engine);
+        platform::CreateComObject(&engine);
         engine->Script().rom_loaded = true;
         owner = CreateWindowExW(0, L"STATIC", L"owner", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
                                 GetModuleHandleW(nullptr), nullptr);
@@ -88,7 +88,7 @@ struct ViewerFixture : ::testing::Test {
 
     RecordingEngine* engine = nullptr;
     engine::SettingsBlock settings;
-    MessageLoop loop;
+    platform::MessageLoop loop;
     HWND owner = nullptr;
     UiContext context;
     std::unique_ptr<MemoryViewerFrame> frame;
@@ -355,11 +355,11 @@ std::wstring TitleOf(HWND window) {
 
 TEST(MemoryViewerCommands, FourViewersOpenAtOnceAndAnOpenOneOnlyTakesTheFocus) {
     VORLAN_NEEDS_DISPLAY(NeedsWindows);
-    CreateComObject(&g_engine);
+    platform::CreateComObject(&g_engine);
     tests::RecordingEngineFactory::fails = false;
     g_engine->Settings().run_one_only = false;
     g_engine->Settings().renderer.windowing = true;
-    MessageLoop loop;
+    platform::MessageLoop loop;
     {
         MainFrame frame(&tests::RecordingEngineFactory::Make, loop,
                         CommandLine({u"vorlan.exe"}, u"C:\\games"));

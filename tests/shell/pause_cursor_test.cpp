@@ -16,7 +16,7 @@ namespace {
 using tests::RecordingEngine;
 
 struct EngineFixture {
-    EngineFixture() { CreateComObject(&engine); }
+    EngineFixture() { platform::CreateComObject(&engine); }
     ~EngineFixture() { engine->Release(); }
     UiContext Context() {
         UiContext context;

@@ -9,10 +9,14 @@
 #include <shlwapi.h>
 
 namespace vorlan::shell {
+
+using platform::FromWide;
+using platform::Wide;
+
 namespace {
 
 std::string Narrow(const std::u16string& s) {
-    return NarrowToUtf8(s);
+    return platform::NarrowToUtf8(s);
 }
 
 const char16_t* const Paths[] = {
@@ -128,7 +132,7 @@ protected:
     static std::vector<std::string> Sorted(const std::vector<std::u16string>& names) {
         std::vector<std::string> result;
         for (const auto& n : names)
-            result.push_back(NarrowToUtf8(n));
+            result.push_back(platform::NarrowToUtf8(n));
         std::sort(result.begin(), result.end());
         return result;
     }
@@ -145,7 +149,7 @@ TEST_F(ListFilesTest, ListsWhatThePatternMatchesDirectoriesIncluded) {
 }
 
 TEST_F(ListFilesTest, WithDirectoryGivesFullPaths) {
-    const std::string folder = NarrowToUtf8(m_folder);
+    const std::string folder = platform::NarrowToUtf8(m_folder);
     EXPECT_EQ(
         Sorted(ListFilesWithDirectory(m_folder, u"*.dll")),
         (std::vector<std::string>{folder + "\\en.dll", folder + "\\jp.dll", folder + "\\sub.dll"}));

@@ -13,6 +13,9 @@
 #include <thread>
 
 namespace vorlan::shell {
+
+using platform::FromWide;
+
 namespace {
 
 using tests::FileExists;
@@ -125,8 +128,9 @@ TEST(DialogTemplate, LogDialogAsTheScriptDescribesIt) {
     EXPECT_EQ(t.Dword(), static_cast<std::uint32_t>(ControlLogEdit));
     // windres stores class names in capitals; window classes match without regard to case.
     const std::u16string control_class = t.Text();
-    EXPECT_EQ(CompareStringOrdinal(Wide(control_class.c_str()), -1, L"RichEdit20W", -1, TRUE),
-              CSTR_EQUAL)
+    EXPECT_EQ(
+        CompareStringOrdinal(platform::Wide(control_class.c_str()), -1, L"RichEdit20W", -1, TRUE),
+        CSTR_EQUAL)
         << testing::PrintToString(control_class);
 }
 
@@ -232,7 +236,7 @@ TEST(LanguageSwitch, ChoosesEntriesAndFallsBackToOwnResources) {
     EXPECT_TRUE(resources->IsOwnModule());
 
     // Deleted between the listing and the click: our own resources and an empty name.
-    ASSERT_TRUE(DeleteFileW(Wide(files[english])));
+    ASSERT_TRUE(DeleteFileW(platform::Wide(files[english])));
     engine::CopySettingsText(settings->dll_name, u"stale.dll");
     EXPECT_FALSE(SwitchLanguage(*resources, files, english_command, *settings));
     EXPECT_TRUE(resources->IsOwnModule());

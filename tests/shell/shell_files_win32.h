@@ -12,7 +12,7 @@
 namespace vorlan::tests {
 
 inline std::wstring FixturePath(const std::wstring& name) {
-    std::wstring path = shell::Wide(shell::WidenUtf8(VORLAN_SHELL_FIXTURES).c_str());
+    std::wstring path = platform::Wide(platform::WidenUtf8(VORLAN_SHELL_FIXTURES).c_str());
     for (wchar_t& c : path) {
         if (c == L'/')
             c = L'\\';

@@ -14,19 +14,23 @@
 #include <vector>
 
 namespace vorlan::shell {
+
+namespace result = platform::result;
+
 namespace {
 
 using tests::BringToFront;
 using tests::PumpPending;
 using tests::PumpUntil;
 
-class SinkTestFrame : public FrameWindow<SinkTestFrame> {
+class SinkTestFrame : public platform::FrameWindow<SinkTestFrame> {
 public:
     static const wchar_t* ClassName() { return L"VorlanSinkTestFrame"; }
-    static std::span<const MessageEntry<SinkTestFrame>> MessageMap() {
-        static constexpr MessageEntry<SinkTestFrame> map[] = {
-            OnCommandRange(40001, 40181, &SinkTestFrame::OnShortcut),
-            OnMessage(Win32SinkWindow::MessageShowMessages, &SinkTestFrame::OnShowMessages),
+    static std::span<const platform::MessageEntry<SinkTestFrame>> MessageMap() {
+        static constexpr platform::MessageEntry<SinkTestFrame> map[] = {
+            platform::OnCommandRange(40001, 40181, &SinkTestFrame::OnShortcut),
+            platform::OnMessage(Win32SinkWindow::MessageShowMessages,
+                                &SinkTestFrame::OnShowMessages),
         };
         return map;
     }

@@ -8,7 +8,7 @@
 namespace vorlan::tests {
 
 inline std::string FileBytes(const std::u16string& path) {
-    const HANDLE file = CreateFileW(shell::Wide(path), GENERIC_READ, FILE_SHARE_READ, nullptr,
+    const HANDLE file = CreateFileW(platform::Wide(path), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return {};
@@ -24,20 +24,20 @@ inline std::string FileBytes(const std::u16string& path) {
 // folder ends with a backslash.
 inline void RemoveTree(const std::u16string& folder) {
     WIN32_FIND_DATAW found;
-    const HANDLE search = FindFirstFileW(shell::Wide(folder + u"*"), &found);
+    const HANDLE search = FindFirstFileW(platform::Wide(folder + u"*"), &found);
     if (search != INVALID_HANDLE_VALUE) {
         do {
-            const std::u16string name = shell::FromWide(found.cFileName);
+            const std::u16string name = platform::FromWide(found.cFileName);
             if (name == u"." || name == u"..")
                 continue;
             if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
                 RemoveTree(folder + name + u"\\");
             else
-                DeleteFileW(shell::Wide(folder + name));
+                DeleteFileW(platform::Wide(folder + name));
         } while (FindNextFileW(search, &found));
         FindClose(search);
     }
-    RemoveDirectoryW(shell::Wide(folder));
+    RemoveDirectoryW(platform::Wide(folder));
 }
 
 // A fresh, empty folder "<prefix><process id>_<name>\\" under the temporary folder (with its
@@ -48,9 +48,9 @@ inline std::u16string FreshTempFolder(const std::string& prefix, const std::stri
         return {};
     const std::string leaf = prefix + std::to_string(GetCurrentProcessId()) + "_" + name;
     const std::u16string folder =
-        shell::FromWide(temp) + std::u16string(leaf.begin(), leaf.end()) + u"\\";
+        platform::FromWide(temp) + std::u16string(leaf.begin(), leaf.end()) + u"\\";
     RemoveTree(folder);
-    if (!CreateDirectoryW(shell::Wide(folder), nullptr))
+    if (!CreateDirectoryW(platform::Wide(folder), nullptr))
         return {};
     return folder;
 }
@@ -59,7 +59,7 @@ inline std::u16string FreshTempFolder(const std::string& prefix, const std::stri
 inline std::u16string CurrentFolder() {
     wchar_t folder[MAX_PATH];
     GetCurrentDirectoryW(MAX_PATH, folder);
-    return shell::FromWide(folder);
+    return platform::FromWide(folder);
 }
 
 } // namespace vorlan::tests

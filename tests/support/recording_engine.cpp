@@ -10,8 +10,8 @@
 namespace vorlan::tests {
 namespace {
 
-using shell::HResult;
-namespace result = shell::result;
+using platform::HResult;
+namespace result = platform::result;
 
 std::string Hex(std::uint32_t value) {
     char text[16];
@@ -62,7 +62,7 @@ void RecordingEngine::ClearCalls() {
     m_log->Take();
 }
 
-HResult RecordingEngine::QueryInterface(const shell::Guid& iid, void** out) {
+HResult RecordingEngine::QueryInterface(const platform::Guid& iid, void** out) {
     if (out && iid == engine::IEngine::SecondIid) {
         *out = static_cast<engine::IEngine*>(this);
         AddRef();

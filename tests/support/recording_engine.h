@@ -48,8 +48,9 @@ struct EngineScript {
     std::function<void()> on_load;
 };
 
-class RecordingEngine final : public shell::ComObject<engine::IEngine, engine::IEngineMemory,
-                                                      engine::IStageHost, engine::IEngineControl> {
+class RecordingEngine final
+    : public platform::ComObject<engine::IEngine, engine::IEngineMemory, engine::IStageHost,
+                                 engine::IEngineControl> {
 public:
     // Calls go to the given log (shared with other recording doubles) or to one of its own. A
     // shared log outlives the engine and gets "~RecordingEngine()" as its last line.
@@ -81,60 +82,63 @@ public:
         m_shut_down = false;
     }
 
-    shell::HResult VORLAN_COMCALL QueryInterface(const shell::Guid& iid, void** out) override;
+    platform::HResult VORLAN_COMCALL QueryInterface(const platform::Guid& iid, void** out) override;
     std::uint32_t VORLAN_COMCALL Release() override;
 
     // IEngine
-    shell::HResult VORLAN_COMCALL LoadRom(const char16_t* path) override;
-    shell::HResult VORLAN_COMCALL Reset(std::int32_t kind) override;
-    shell::HResult VORLAN_COMCALL Resume() override;
-    shell::HResult VORLAN_COMCALL Pause() override;
-    shell::HResult VORLAN_COMCALL ReleaseRom() override;
-    shell::HResult VORLAN_COMCALL IsRunning() override;
-    shell::HResult VORLAN_COMCALL IsRomLoaded() override;
-    shell::HResult VORLAN_COMCALL SaveState(std::int32_t slot) override;
-    shell::HResult VORLAN_COMCALL RestoreState(std::int32_t n, std::int32_t from_history) override;
-    shell::HResult VORLAN_COMCALL DumpSpc() override;
-    shell::HResult VORLAN_COMCALL GetRomName(char16_t* buffer, std::uint32_t size_chars) override;
-    shell::HResult VORLAN_COMCALL GetBatteryFilePath(char16_t* buffer, std::uint32_t size_chars,
-                                                     std::int32_t kind) override;
-    shell::HResult VORLAN_COMCALL ShowText(const char16_t* text) override;
-    shell::HResult VORLAN_COMCALL SaveSram() override;
-    shell::HResult VORLAN_COMCALL Initialize(const engine::EngineInit* init) override;
-    shell::HResult VORLAN_COMCALL IsInitialized() override;
-    shell::HResult VORLAN_COMCALL SetEventSink(engine::IEngineSink* sink) override;
-    shell::HResult VORLAN_COMCALL SetActive(std::int32_t active) override;
-    shell::HResult VORLAN_COMCALL UpdateWindow() override;
-    shell::HResult VORLAN_COMCALL TransferSettings(engine::SettingsBlock* block,
-                                                   std::int32_t direction) override;
-    shell::HResult VORLAN_COMCALL GetPressedKeys(output::KeyCode* codes, std::int32_t* count,
+    platform::HResult VORLAN_COMCALL LoadRom(const char16_t* path) override;
+    platform::HResult VORLAN_COMCALL Reset(std::int32_t kind) override;
+    platform::HResult VORLAN_COMCALL Resume() override;
+    platform::HResult VORLAN_COMCALL Pause() override;
+    platform::HResult VORLAN_COMCALL ReleaseRom() override;
+    platform::HResult VORLAN_COMCALL IsRunning() override;
+    platform::HResult VORLAN_COMCALL IsRomLoaded() override;
+    platform::HResult VORLAN_COMCALL SaveState(std::int32_t slot) override;
+    platform::HResult VORLAN_COMCALL RestoreState(std::int32_t n,
+                                                  std::int32_t from_history) override;
+    platform::HResult VORLAN_COMCALL DumpSpc() override;
+    platform::HResult VORLAN_COMCALL GetRomName(char16_t* buffer,
+                                                std::uint32_t size_chars) override;
+    platform::HResult VORLAN_COMCALL GetBatteryFilePath(char16_t* buffer, std::uint32_t size_chars,
+                                                        std::int32_t kind) override;
+    platform::HResult VORLAN_COMCALL ShowText(const char16_t* text) override;
+    platform::HResult VORLAN_COMCALL SaveSram() override;
+    platform::HResult VORLAN_COMCALL Initialize(const engine::EngineInit* init) override;
+    platform::HResult VORLAN_COMCALL IsInitialized() override;
+    platform::HResult VORLAN_COMCALL SetEventSink(engine::IEngineSink* sink) override;
+    platform::HResult VORLAN_COMCALL SetActive(std::int32_t active) override;
+    platform::HResult VORLAN_COMCALL UpdateWindow() override;
+    platform::HResult VORLAN_COMCALL TransferSettings(engine::SettingsBlock* block,
+                                                      std::int32_t direction) override;
+    platform::HResult VORLAN_COMCALL GetPressedKeys(output::KeyCode* codes, std::int32_t* count,
+                                                    std::uint32_t kind_mask) override;
+    platform::HResult VORLAN_COMCALL GetPressedKey(output::KeyCode* out) override;
+    platform::HResult VORLAN_COMCALL TestKeyKind(output::KeyCode code,
                                                  std::uint32_t kind_mask) override;
-    shell::HResult VORLAN_COMCALL GetPressedKey(output::KeyCode* out) override;
-    shell::HResult VORLAN_COMCALL TestKeyKind(output::KeyCode code,
-                                              std::uint32_t kind_mask) override;
-    shell::HResult VORLAN_COMCALL GetKeyName(char16_t* buffer, std::uint32_t size_chars,
-                                             output::KeyCode code,
-                                             std::int32_t merge_left_right) override;
-    shell::HResult VORLAN_COMCALL GetDisplayModes(output::DisplayMode* buffer,
-                                                  std::uint32_t* count) override;
-    shell::HResult VORLAN_COMCALL SwitchScreen(std::int32_t unused) override;
-    shell::HResult VORLAN_COMCALL Repaint() override;
-    shell::HResult VORLAN_COMCALL NotifyMachine() override;
+    platform::HResult VORLAN_COMCALL GetKeyName(char16_t* buffer, std::uint32_t size_chars,
+                                                output::KeyCode code,
+                                                std::int32_t merge_left_right) override;
+    platform::HResult VORLAN_COMCALL GetDisplayModes(output::DisplayMode* buffer,
+                                                     std::uint32_t* count) override;
+    platform::HResult VORLAN_COMCALL SwitchScreen(std::int32_t unused) override;
+    platform::HResult VORLAN_COMCALL Repaint() override;
+    platform::HResult VORLAN_COMCALL NotifyMachine() override;
 
     // IEngineMemory
-    shell::HResult VORLAN_COMCALL ReadByte(std::uint8_t* out, std::uint32_t address) override;
-    shell::HResult VORLAN_COMCALL ReadBlock(std::uint8_t* destination, std::uint32_t address,
-                                            std::uint32_t count) override;
-    shell::HResult VORLAN_COMCALL WriteByte(std::uint32_t address, std::uint8_t value) override;
+    platform::HResult VORLAN_COMCALL ReadByte(std::uint8_t* out, std::uint32_t address) override;
+    platform::HResult VORLAN_COMCALL ReadBlock(std::uint8_t* destination, std::uint32_t address,
+                                               std::uint32_t count) override;
+    platform::HResult VORLAN_COMCALL WriteByte(std::uint32_t address, std::uint8_t value) override;
 
     // IStageHost
-    shell::HResult VORLAN_COMCALL SetVideoStage(output::IStage* stage,
-                                                std::int32_t priority) override;
-    shell::HResult VORLAN_COMCALL SetInputStage(output::IStage* stage, std::int32_t key) override;
+    platform::HResult VORLAN_COMCALL SetVideoStage(output::IStage* stage,
+                                                   std::int32_t priority) override;
+    platform::HResult VORLAN_COMCALL SetInputStage(output::IStage* stage,
+                                                   std::int32_t key) override;
 
     // IEngineControl: as the real engine, afterwards every method that needs the emulation
     // thread answers E_FAIL (still logged), a second Shutdown and Initialize included.
-    shell::HResult VORLAN_COMCALL Shutdown() override;
+    platform::HResult VORLAN_COMCALL Shutdown() override;
 
 private:
     ~RecordingEngine() override;

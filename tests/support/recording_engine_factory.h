@@ -8,26 +8,28 @@
 
 namespace vorlan::tests {
 
-class RecordingEngineFactory final : public shell::ComObject<shell::ClassFactory> {
+class RecordingEngineFactory final : public platform::ComObject<platform::ClassFactory> {
 public:
     static inline RecordingEngine* engine = nullptr;
     static inline bool fails = false;
 
     // The MainFrame's EngineFactoryFunction.
-    static shell::HResult Make(shell::ClassFactory** out) {
+    static platform::HResult Make(platform::ClassFactory** out) {
         RecordingEngineFactory* factory = nullptr;
-        const shell::HResult hr = shell::CreateComObject(&factory);
+        const platform::HResult hr = platform::CreateComObject(&factory);
         *out = factory;
         return hr;
     }
 
-    shell::HResult VORLAN_COMCALL CreateInstance(shell::Unknown*, const shell::Guid& iid,
-                                                 void** out) override {
+    platform::HResult VORLAN_COMCALL CreateInstance(platform::Unknown*, const platform::Guid& iid,
+                                                    void** out) override {
         if (fails || !engine)
-            return shell::result::Fail;
+            return platform::result::Fail;
         return engine->QueryInterface(iid, out);
     }
-    shell::HResult VORLAN_COMCALL LockServer(std::int32_t) override { return shell::result::Ok; }
+    platform::HResult VORLAN_COMCALL LockServer(std::int32_t) override {
+        return platform::result::Ok;
+    }
 };
 
 } // namespace vorlan::tests

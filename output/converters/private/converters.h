@@ -33,12 +33,12 @@ constexpr std::uint32_t Bgr555ToXrgbTimes8(std::uint16_t p) {
 // Creates the converters that a processor with these features gets, in registration order.
 // Throws std::bad_alloc when memory cannot be had.
 void CreateConverters(const shell::CpuFeatureSet& features,
-                      std::vector<shell::ComPtr<PixelFormatConverter>>& converters);
+                      std::vector<platform::ComPtr<PixelFormatConverter>>& converters);
 
 // The fast converters, built only where the processor has the instructions.
-shell::ComPtr<PixelFormatConverter> CreateMmxBgr555ToRgb565();
-shell::ComPtr<PixelFormatConverter> CreateMmxBgr555ToRgb555();
-shell::ComPtr<PixelFormatConverter> CreateMmxExtBgr555ToXrgb8888();
-shell::ComPtr<PixelFormatConverter> CreateSse2Bgr555ToXrgb8888();
+platform::ComPtr<PixelFormatConverter> CreateMmxBgr555ToRgb565();
+platform::ComPtr<PixelFormatConverter> CreateMmxBgr555ToRgb555();
+platform::ComPtr<PixelFormatConverter> CreateMmxExtBgr555ToXrgb8888();
+platform::ComPtr<PixelFormatConverter> CreateSse2Bgr555ToXrgb8888();
 
 } // namespace vorlan::output

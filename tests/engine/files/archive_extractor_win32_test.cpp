@@ -34,11 +34,12 @@ std::vector<std::u16string> ExtractionFolders() {
     GetTempPathW(MAX_PATH, temp);
     std::vector<std::u16string> names;
     WIN32_FIND_DATAW found;
-    const HANDLE search = FindFirstFileW(shell::Wide(shell::FromWide(temp) + u"vorlan-*"), &found);
+    const HANDLE search =
+        FindFirstFileW(platform::Wide(platform::FromWide(temp) + u"vorlan-*"), &found);
     if (search == INVALID_HANDLE_VALUE)
         return names;
     do {
-        names.push_back(shell::FromWide(found.cFileName));
+        names.push_back(platform::FromWide(found.cFileName));
     } while (FindNextFileW(search, &found));
     FindClose(search);
     std::sort(names.begin(), names.end());
@@ -58,14 +59,14 @@ protected:
 
     // Copies a stand-in variant's DLL into the program folder.
     void Install(const char16_t* variant, const char16_t* dll) {
-        ASSERT_TRUE(CopyFileW(shell::Wide(StandIns + variant + u"\\" + dll),
-                              shell::Wide(program + dll), FALSE))
+        ASSERT_TRUE(CopyFileW(platform::Wide(StandIns + variant + u"\\" + dll),
+                              platform::Wide(program + dll), FALSE))
             << Narrow(std::u16string(variant));
     }
     // A fixture copied beside the program under another name.
     std::u16string Archive(const char16_t* fixture, const std::u16string& name) {
         const std::u16string path = program + name;
-        CopyFileW(shell::Wide(Fixtures + fixture), shell::Wide(path), FALSE);
+        CopyFileW(platform::Wide(Fixtures + fixture), platform::Wide(path), FALSE);
         return path;
     }
     ReadResult Extract(const std::u16string& archive) {
@@ -133,13 +134,14 @@ TEST_F(ArchiveWin32, HostileMembersWriteNothingOutsideTheFolder) {
     Install(u"unzip", u"UnZip32.dll");
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
-    const std::u16string outside[] = {shell::FromWide(temp) + u"x.sfc",
-                                      shell::FromWide(temp) + u"y.sfc", u"C:\\x.sfc",
+    const std::u16string outside[] = {platform::FromWide(temp) + u"x.sfc",
+                                      platform::FromWide(temp) + u"y.sfc", u"C:\\x.sfc",
                                       program + u"x.sfc"};
     EXPECT_EQ(Extract(Archive(u"hostile.zip", u"hostile.zip")), ReadResult::Missing);
     EXPECT_EQ(error.code, LoadError::NoImage);
     for (const std::u16string& path : outside)
-        EXPECT_EQ(GetFileAttributesW(shell::Wide(path)), INVALID_FILE_ATTRIBUTES) << Narrow(path);
+        EXPECT_EQ(GetFileAttributesW(platform::Wide(path)), INVALID_FILE_ATTRIBUTES)
+            << Narrow(path);
 }
 
 // What a real archiver can leave in the extraction folder: read-only files, a read-only file two
@@ -148,9 +150,9 @@ TEST_F(ArchiveWin32, HostileMembersWriteNothingOutsideTheFolder) {
 TEST_F(ArchiveWin32, RemovesAReadOnlyTreeButNeverFollowsAFolderLink) {
     Install(u"leaves_tree", u"7-zip32.dll");
     const std::u16string outside = program + u"outside";
-    ASSERT_TRUE(CreateDirectoryW(shell::Wide(outside), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(platform::Wide(outside), nullptr));
     const std::u16string keep = outside + u"\\keep.txt";
-    const HANDLE file = CreateFileW(shell::Wide(keep), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    const HANDLE file = CreateFileW(platform::Wide(keep), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     DWORD written = 0;
@@ -159,14 +161,15 @@ TEST_F(ArchiveWin32, RemovesAReadOnlyTreeButNeverFollowsAFolderLink) {
     // Whether this system makes folder links at all (Wine 8 answers success and makes none):
     // where it cannot, the stand-in leaves none and only the native case sees a link.
     const std::u16string probe = program + u"probe";
-    CreateSymbolicLinkW(shell::Wide(probe), shell::Wide(outside), SYMBOLIC_LINK_FLAG_DIRECTORY);
-    const DWORD probe_attributes = GetFileAttributesW(shell::Wide(probe));
+    CreateSymbolicLinkW(platform::Wide(probe), platform::Wide(outside),
+                        SYMBOLIC_LINK_FLAG_DIRECTORY);
+    const DWORD probe_attributes = GetFileAttributesW(platform::Wide(probe));
     const bool links = probe_attributes != INVALID_FILE_ATTRIBUTES &&
                        (probe_attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     if (probe_attributes != INVALID_FILE_ATTRIBUTES)
-        RemoveDirectoryW(shell::Wide(probe));
+        RemoveDirectoryW(platform::Wide(probe));
     RecordProperty("folder_links", links ? "made" : "not supported here");
-    SetEnvironmentVariableW(L"VORLAN_ARCHIVER_LINK_TARGET", shell::Wide(outside));
+    SetEnvironmentVariableW(L"VORLAN_ARCHIVER_LINK_TARGET", platform::Wide(outside));
     ASSERT_EQ(Extract(Archive(u"game.zip", u"game.zip")), ReadResult::Read);
     EXPECT_EQ(bytes, rom);
     EXPECT_EQ(tests::FileBytes(keep), "keep");
@@ -189,13 +192,13 @@ TEST_F(ArchiveWin32, EveryRowsCommandReachesItsDll) {
         u"record_cab",       u"record_ungca",     u"record_unarj", u"record_yz1",   u"record_tar",
         u"record_tar",       u"record_tar",       u"record_tar",   u"record_tar",   u"record_tar"};
     const std::u16string log = program + u"commands.log";
-    SetEnvironmentVariableW(L"VORLAN_ARCHIVER_LOG", shell::Wide(log));
+    SetEnvironmentVariableW(L"VORLAN_ARCHIVER_LOG", platform::Wide(log));
     for (std::size_t r = 0; r < ArchiverTable.size(); ++r) {
         const ArchiverRow& row = ArchiverTable[r];
         SCOPED_TRACE(r);
         const std::u16string dll(row.dll);
         Install(variants[r], dll.c_str());
-        DeleteFileW(shell::Wide(log));
+        DeleteFileW(platform::Wide(log));
         const std::u16string archive =
             Archive(u"game.zip", u"game." + std::u16string(row.extension));
         ASSERT_EQ(Extract(archive), ReadResult::Read);
@@ -209,7 +212,7 @@ TEST_F(ArchiveWin32, EveryRowsCommandReachesItsDll) {
             expected +=
                 Narrow(FormatArchiverCommand(row, archive, Widen(folder), RomExtensions[e])) + "\n";
         EXPECT_EQ(lines, expected);
-        DeleteFileW(shell::Wide(program + dll));
+        DeleteFileW(platform::Wide(program + dll));
     }
     SetEnvironmentVariableW(L"VORLAN_ARCHIVER_LOG", nullptr);
 }
@@ -217,9 +220,9 @@ TEST_F(ArchiveWin32, EveryRowsCommandReachesItsDll) {
 TEST_F(ArchiveWin32, GivesAPathOutsideTheCodePageByItsShortName) {
     Install(u"seven_zip", u"7-zip32.dll");
     const std::u16string folder = program + u"\x65E5\x672C\x8A9E\\";
-    ASSERT_TRUE(CreateDirectoryW(shell::Wide(folder), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(platform::Wide(folder), nullptr));
     const std::u16string archive = folder + u"\x30B2\x30FC\x30E0.zip";
-    ASSERT_TRUE(CopyFileW(shell::Wide(Fixtures + u"game.zip"), shell::Wide(archive), FALSE));
+    ASSERT_TRUE(CopyFileW(platform::Wide(Fixtures + u"game.zip"), platform::Wide(archive), FALSE));
     const std::u16string short_name = files.ShortPath(archive);
     RecordProperty("short_name", Narrow(short_name));
     if (short_name.empty()) {
@@ -235,29 +238,29 @@ TEST_F(ArchiveWin32, GivesAPathOutsideTheCodePageByItsShortName) {
 
 TEST_F(ArchiveWin32, NeverLoadsADllPlantedInTheCurrentFolder) {
     const std::u16string planted = program + u"planted\\";
-    ASSERT_TRUE(CreateDirectoryW(shell::Wide(planted), nullptr));
-    ASSERT_TRUE(CopyFileW(shell::Wide(StandIns + u"planted\\7-zip32.dll"),
-                          shell::Wide(planted + u"7-zip32.dll"), FALSE));
+    ASSERT_TRUE(CreateDirectoryW(platform::Wide(planted), nullptr));
+    ASSERT_TRUE(CopyFileW(platform::Wide(StandIns + u"planted\\7-zip32.dll"),
+                          platform::Wide(planted + u"7-zip32.dll"), FALSE));
     const std::u16string marker = program + u"planted.marker";
-    SetEnvironmentVariableW(L"VORLAN_PLANTED_MARKER", shell::Wide(marker));
+    SetEnvironmentVariableW(L"VORLAN_PLANTED_MARKER", platform::Wide(marker));
     const std::u16string before = tests::CurrentFolder();
-    ASSERT_TRUE(SetCurrentDirectoryW(shell::Wide(planted)));
+    ASSERT_TRUE(SetCurrentDirectoryW(platform::Wide(planted)));
     const std::u16string empty_program = program + u"program\\";
-    CreateDirectoryW(shell::Wide(empty_program), nullptr);
+    CreateDirectoryW(platform::Wide(empty_program), nullptr);
     ArchiverLoaderWin32 loader(empty_program);
     ArchiveExtractor extractor(files, loader);
     std::vector<std::uint8_t> out;
     const ReadResult result = extractor.Extract(Archive(u"game.zip", u"game.zip"), error, out);
-    SetCurrentDirectoryW(shell::Wide(before));
+    SetCurrentDirectoryW(platform::Wide(before));
     EXPECT_EQ(result, ReadResult::Missing);
     EXPECT_EQ(error.code, LoadError::ArchiverMissing);
-    EXPECT_EQ(GetFileAttributesW(shell::Wide(marker)), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesW(platform::Wide(marker)), INVALID_FILE_ATTRIBUTES);
     // The planted DLL does write its marker when it is loaded: the test would see it.
-    HMODULE loaded = LoadLibraryW(shell::Wide(planted + u"7-zip32.dll"));
+    HMODULE loaded = LoadLibraryW(platform::Wide(planted + u"7-zip32.dll"));
     ASSERT_NE(loaded, nullptr);
     FreeLibrary(loaded);
     SetEnvironmentVariableW(L"VORLAN_PLANTED_MARKER", nullptr);
-    EXPECT_NE(GetFileAttributesW(shell::Wide(marker)), INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(GetFileAttributesW(platform::Wide(marker)), INVALID_FILE_ATTRIBUTES);
 }
 
 } // namespace

@@ -17,7 +17,7 @@
 namespace vorlan::engine {
 namespace {
 
-using namespace shell::result;
+using namespace platform::result;
 
 // The user interface's settings copy, taken while game A ran and written back after game B
 // loaded, still names A: saving must still write B's save RAM to B's file and leave A's alone.
@@ -31,7 +31,7 @@ TEST(GameFilesThroughTheEngine, AStaleSettingsCopyNeverWritesIntoTheOtherGamesFi
     tests::TestEnvironment environment;
     environment.game_file_system = &files;
     Engine* engine = nullptr;
-    ASSERT_EQ(shell::CreateComObject(&engine, environment), Ok);
+    ASSERT_EQ(platform::CreateComObject(&engine, environment), Ok);
     const EngineInit init{};
     ASSERT_EQ(engine->Initialize(&init), Ok);
 
@@ -66,7 +66,7 @@ struct EngineRig {
     EngineRig() {
         files.PutFile(u"C:\\vorlan\\save\\.keep", "");
         environment.game_file_system = &files;
-        EXPECT_EQ(shell::CreateComObject(&engine, environment), Ok);
+        EXPECT_EQ(platform::CreateComObject(&engine, environment), Ok);
         const EngineInit init{};
         EXPECT_EQ(engine->Initialize(&init), Ok);
         auto block = std::make_unique<SettingsBlock>();

@@ -20,8 +20,8 @@
 namespace vorlan::engine {
 namespace {
 
-using shell::FromWide;
-using shell::Wide;
+using platform::FromWide;
+using platform::Wide;
 
 std::u16string Widen(const std::string& text) {
     return std::u16string(text.begin(), text.end());
@@ -86,7 +86,7 @@ protected:
         m_folder = tests::FreshTempFolder(
             "vorlan_road_", testing::UnitTest::GetInstance()->current_test_info()->name());
         ASSERT_FALSE(m_folder.empty());
-        m_client = LoadLibraryW(Wide(shell::WidenUtf8(VORLAN_ENGINE_CLIENT_DLL)));
+        m_client = LoadLibraryW(Wide(platform::WidenUtf8(VORLAN_ENGINE_CLIENT_DLL)));
         ASSERT_NE(m_client, nullptr);
         m_load = Find<LoadAndCheck>("ClientLoadAndCheck");
         m_pause = Find<PauseAndResume>("ClientPauseAndResume");
@@ -155,7 +155,7 @@ TEST_F(LoadRoad, PlainHeaderedAndZippedImagesRunAndTheZipIsRemembered) {
     IEngine* engine = CreateEngine();
     ASSERT_NE(engine, nullptr);
     const EngineInit init{};
-    ASSERT_EQ(engine->Initialize(&init), shell::result::Ok);
+    ASSERT_EQ(engine->Initialize(&init), platform::result::Ok);
     LoadSmoke(engine, plain);
     LoadSmoke(engine, headered);
 
@@ -202,11 +202,11 @@ TEST_F(LoadRoad, AFolderWithAJapaneseNameLoadsPlainAndZipped) {
     IEngine* engine = CreateEngine();
     ASSERT_NE(engine, nullptr);
     const EngineInit init{};
-    ASSERT_EQ(engine->Initialize(&init), shell::result::Ok);
+    ASSERT_EQ(engine->Initialize(&init), platform::result::Ok);
     LoadSmoke(engine, plain);
     if (short_zip.empty()) {
         // Without a short name the load fails, naming the path (not "no image").
-        EXPECT_EQ(engine->LoadRom(zipped.c_str()), shell::result::Fail);
+        EXPECT_EQ(engine->LoadRom(zipped.c_str()), platform::result::Fail);
     } else {
         LoadSmoke(engine, zipped);
         const std::string commands = tests::FileBytes(m_log);

@@ -43,7 +43,7 @@ std::vector<std::uint8_t> BoardReadingRom() {
 }
 
 void PutFile(const std::u16string& path, const std::vector<std::uint8_t>& bytes) {
-    const HANDLE file = CreateFileW(shell::Wide(path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    const HANDLE file = CreateFileW(platform::Wide(path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     DWORD written = 0;
@@ -59,7 +59,7 @@ protected:
         folder = tests::FreshTempFolder("vorlan_mapper_", test->name());
         ASSERT_FALSE(folder.empty());
         log_path = folder + u"plugin.log";
-        SetEnvironmentVariableW(L"VORLAN_PLUGIN_LOG", shell::Wide(log_path));
+        SetEnvironmentVariableW(L"VORLAN_PLUGIN_LOG", platform::Wide(log_path));
         rom = BoardReadingRom();
     }
     void TearDown() override {
@@ -91,21 +91,21 @@ TEST_F(MapperPluginWin32, RefusesEveryIncompleteVariantAndFreesIt) {
     for (const Case& c : cases) {
         const std::u16string path = Variant(c.variant);
         SCOPED_TRACE(std::string(path.begin(), path.end()));
-        DeleteFileW(shell::Wide(log_path));
+        DeleteFileW(platform::Wide(log_path));
         PluginMapper mapper(&machine, std::make_unique<WindowsPluginLibrary>());
         EXPECT_FALSE(mapper.Load(path));
         EXPECT_FALSE(mapper.IsLoaded());
-        EXPECT_EQ(GetModuleHandleW(shell::Wide(path)), nullptr) << "the DLL is freed";
+        EXPECT_EQ(GetModuleHandleW(platform::Wide(path)), nullptr) << "the DLL is freed";
         EXPECT_EQ(tests::FileBytes(log_path), c.log);
     }
 }
 
 TEST_F(MapperPluginWin32, TheAcceptingPluginIsTheBoardAndKeepsItsCounterInStates) {
     const std::u16string plugin_folder = folder + u"plugin\\";
-    ASSERT_TRUE(CreateDirectoryW(shell::Wide(plugin_folder), nullptr));
-    ASSERT_TRUE(CreateDirectoryW(shell::Wide(folder + u"save\\"), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(platform::Wide(plugin_folder), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(platform::Wide(folder + u"save\\"), nullptr));
     const std::u16string plugin = plugin_folder + u"board.dll";
-    ASSERT_TRUE(CopyFileW(shell::Wide(Variant(u"accepting")), shell::Wide(plugin), FALSE));
+    ASSERT_TRUE(CopyFileW(platform::Wide(Variant(u"accepting")), platform::Wide(plugin), FALSE));
     PutFile(folder + u"game.sfc", rom);
 
     tests::QuietHost host;
@@ -145,9 +145,9 @@ TEST_F(MapperPluginWin32, TheAcceptingPluginIsTheBoardAndKeepsItsCounterInStates
         machine.RunFrame();
         EXPECT_EQ(machine.Memory()->ReadByte(CounterCopy), before_save + 1)
             << "the counter came back with the state";
-        EXPECT_NE(GetModuleHandleW(shell::Wide(plugin)), nullptr);
+        EXPECT_NE(GetModuleHandleW(platform::Wide(plugin)), nullptr);
     }
-    EXPECT_EQ(GetModuleHandleW(shell::Wide(plugin)), nullptr) << "unloaded with the manager";
+    EXPECT_EQ(GetModuleHandleW(platform::Wide(plugin)), nullptr) << "unloaded with the manager";
     EXPECT_EQ(tests::FileBytes(log_path), "sram 8192 board 0 1 1\nterminate\n");
 }
 

@@ -13,8 +13,8 @@
 namespace vorlan::engine {
 namespace {
 
-using shell::FromWide;
-using shell::Wide;
+using platform::FromWide;
+using platform::Wide;
 
 void WriteBytes(const std::u16string& path, const std::string& bytes) {
     const HANDLE file = CreateFileW(Wide(path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,

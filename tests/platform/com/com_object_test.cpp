@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace vorlan::shell {
+namespace vorlan::platform {
 namespace {
 
 struct IFirst : Unknown {
@@ -105,4 +105,4 @@ TEST(ClassFactory, CreatesObjectsAndRefusesAggregation) {
 }
 
 } // namespace
-} // namespace vorlan::shell
+} // namespace vorlan::platform

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 
-namespace vorlan::shell {
+namespace vorlan::platform {
 namespace {
 
 TEST(HResult, FailuresAreNamedWithTheCall) {
@@ -62,4 +62,4 @@ TEST(ScopedLock, HoldsTheSectionForItsLifetime) {
 }
 
 } // namespace
-} // namespace vorlan::shell
+} // namespace vorlan::platform

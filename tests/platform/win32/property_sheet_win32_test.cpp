@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-namespace vorlan::shell {
+namespace vorlan::platform {
 namespace {
 
 constexpr const char* NeedsWindows = "property sheets cannot be created";
@@ -53,7 +53,7 @@ class TestSheet;
 class TestPage final : public PropertyPage<TestPage> {
 public:
     TestPage(std::string name, UINT template_id, Journal& journal)
-        : PropertyPage(ResourceManager::OwnModule(), template_id), m_name(std::move(name)),
+        : PropertyPage(shell::ResourceManager::OwnModule(), template_id), m_name(std::move(name)),
           m_journal(journal) {}
 
     static std::span<const MessageEntry<TestPage>> MessageMap() {
@@ -250,7 +250,7 @@ struct SpeedFixture : ::testing::Test {
         InitControls();
         host = CreateWindowExW(0, L"Static", L"host", WS_POPUP | WS_VISIBLE, 0, 0, 500, 400,
                                nullptr, nullptr, nullptr, nullptr);
-        dialog.Create(host, ResourceManager::OwnModule(), DialogSpeed);
+        dialog.Create(host, shell::ResourceManager::OwnModule(), DialogSpeed);
         SetForegroundWindow(host);
     }
     void TearDown() override {
@@ -348,7 +348,8 @@ TEST(ScrollingWindow, MovesTheChildrenWithTheScrollBar) {
     HWND host = CreateWindowExW(0, L"Static", L"host", WS_POPUP | WS_VISIBLE, 0, 0, 400, 400,
                                 nullptr, nullptr, nullptr, nullptr);
     ScrolledDialog dialog;
-    ASSERT_NE(dialog.Create(host, ResourceManager::OwnModule(), DialogDirectoryPanel), nullptr);
+    ASSERT_NE(dialog.Create(host, shell::ResourceManager::OwnModule(), DialogDirectoryPanel),
+              nullptr);
     SetWindowPos(dialog.Handle(), nullptr, 0, 0, 300, 200, SWP_NOZORDER | SWP_SHOWWINDOW);
     HWND child = dialog.Item(ControlDirPerType);
     auto child_top = [&] {
@@ -390,4 +391,4 @@ TEST(ScrollingWindow, MovesTheChildrenWithTheScrollBar) {
 }
 
 } // namespace
-} // namespace vorlan::shell
+} // namespace vorlan::platform

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace vorlan::shell {
+namespace vorlan::platform {
 namespace {
 
 TEST(ScrollModel, StepsAreAHundredthAndATenthOfTheExtentAtLeastOnePixel) {
@@ -71,4 +71,4 @@ TEST(ScrollModel, ShrinkingTheContentOrGrowingTheViewPullsThePositionBack) {
 }
 
 } // namespace
-} // namespace vorlan::shell
+} // namespace vorlan::platform

@@ -14,7 +14,7 @@
 #include <vector>
 #include <vsstyle.h>
 
-namespace vorlan::shell {
+namespace vorlan::platform {
 namespace {
 
 constexpr const char* NeedsWindows = "windows cannot be created";
@@ -417,4 +417,4 @@ TEST(Win32VisualStyles, AThemeOpensAndDrawsWhenVisualStylesAreOn) {
 }
 
 } // namespace
-} // namespace vorlan::shell
+} // namespace vorlan::platform

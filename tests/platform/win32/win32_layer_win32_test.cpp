@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace vorlan::shell {
+namespace vorlan::platform {
 namespace {
 
 // Wine creates windows only with an X display.
@@ -229,4 +229,4 @@ TEST(Win32Dialog, ModelessDialogAnswersThroughTheMessageResult) {
 }
 
 } // namespace
-} // namespace vorlan::shell
+} // namespace vorlan::platform

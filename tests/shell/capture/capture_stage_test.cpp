@@ -11,6 +11,10 @@
 #include <vector>
 
 namespace vorlan::shell {
+
+using platform::ComPtr;
+namespace result = platform::result;
+
 namespace {
 
 using output::DataDesc;
@@ -28,7 +32,7 @@ private:
 
 ComPtr<TestCapture> MakeCapture() {
     ComPtr<TestCapture> capture;
-    EXPECT_EQ(CreateComObject(capture.Put()), result::Ok);
+    EXPECT_EQ(platform::CreateComObject(capture.Put()), result::Ok);
     return capture;
 }
 
@@ -50,9 +54,9 @@ ComPtr<ImageSurface> MakeFrame(std::int32_t width, std::int32_t height,
 }
 
 // Runs one frame through the stage; the out slot must hold the frame itself afterwards.
-HResult PassFrame(TestCapture& capture, IDataBuffer* frame) {
+platform::HResult PassFrame(TestCapture& capture, IDataBuffer* frame) {
     IDataBuffer* out = nullptr;
-    const HResult hr = capture.Process(&out, frame, nullptr);
+    const platform::HResult hr = capture.Process(&out, frame, nullptr);
     EXPECT_EQ(out, frame) << "every frame passes on unchanged";
     if (out)
         out->Release();

@@ -118,7 +118,7 @@ void ExpectTextsFit(HWND box, int padding) {
 std::u16string Text(HWND box, int id) {
     wchar_t text[256] = {};
     GetDlgItemTextW(box, id, text, 256);
-    return FromWide(text);
+    return platform::FromWide(text);
 }
 
 bool IsOwnerDrawn(HWND control) {

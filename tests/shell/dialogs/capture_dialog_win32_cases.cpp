@@ -18,6 +18,10 @@
 #include <vector>
 
 namespace vorlan::shell {
+
+using platform::ComPtr;
+using platform::NarrowToUtf8;
+
 namespace {
 
 using output::DataKind;
@@ -27,11 +31,11 @@ using tests::DecodedImage;
 using tests::RecordingEngine;
 
 bool Exists(const std::u16string& path) {
-    return GetFileAttributesW(Wide(path)) != INVALID_FILE_ATTRIBUTES;
+    return GetFileAttributesW(platform::Wide(path)) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool MakeFile(const std::u16string& path) {
-    const HANDLE file = CreateFileW(Wide(path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    const HANDLE file = CreateFileW(platform::Wide(path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
@@ -46,7 +50,7 @@ bool Called(const std::vector<std::string>& calls, const std::string& call) {
 // A console picture whose pixel (x, y) has red x, green y and blue x ^ y (five bits each).
 ComPtr<ImageSurface> MakeFrame(std::int32_t width, std::int32_t height) {
     ComPtr<ImageSurface> frame;
-    EXPECT_EQ(ImageSurface::Create(frame.Put()), result::Ok);
+    EXPECT_EQ(ImageSurface::Create(frame.Put()), platform::result::Ok);
     frame->SetKind(DataKind::Bgr555);
     frame->SetSize(width, height, 2);
     for (std::int32_t y = 0; y < height; ++y) {
@@ -69,11 +73,11 @@ std::uint32_t FiveBits(std::uint32_t xrgb) {
 struct CaptureFixture : ::testing::Test {
     void SetUp() override {
         VORLAN_NEEDS_DISPLAY("capture dialog");
-        CreateComObject(engine.Put());
+        platform::CreateComObject(engine.Put());
         owner = CreateWindowExW(0, L"STATIC", L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50,
                                 300, 200, nullptr, nullptr, nullptr, nullptr);
         context = UiContext{&settings, nullptr, nullptr, owner, engine.Get()};
-        ASSERT_EQ(CreateComObject(dialog.Put(), loop), result::Ok);
+        ASSERT_EQ(platform::CreateComObject(dialog.Put(), loop), platform::result::Ok);
         folder = tests::FreshTempFolder(
             "vorlan_capture_", ::testing::UnitTest::GetInstance()->current_test_info()->name());
     }
@@ -110,7 +114,7 @@ struct CaptureFixture : ::testing::Test {
     void Feed(std::int32_t width, std::int32_t height) {
         ComPtr<ImageSurface> frame = MakeFrame(width, height);
         IDataBuffer* out = nullptr;
-        EXPECT_EQ(dialog->Process(&out, frame.Get(), nullptr), result::Ok);
+        EXPECT_EQ(dialog->Process(&out, frame.Get(), nullptr), platform::result::Ok);
         EXPECT_EQ(out, frame.Get());
         if (out)
             out->Release();
@@ -125,7 +129,7 @@ struct CaptureFixture : ::testing::Test {
 
     ComPtr<RecordingEngine> engine;
     engine::SettingsBlock settings;
-    MessageLoop loop;
+    platform::MessageLoop loop;
     HWND owner = nullptr;
     UiContext context;
     ComPtr<CaptureDialog> dialog;
@@ -289,7 +293,7 @@ TEST_F(CaptureFixture, AFailedSaveSaysSoAndChangesNothing) {
         {folder + u"x.gif2", "no encoder for the extension"},
         {folder + u"missing\\x.png", "the folder does not exist"},
     };
-    CreateDirectoryW(Wide(folder + u"folder.png"), nullptr);
+    CreateDirectoryW(platform::Wide(folder + u"folder.png"), nullptr);
     for (const Case& c : cases) {
         const std::size_t shown = boxes.Count();
         EXPECT_FALSE(dialog->FinishSave(c.path)) << c.why;

@@ -61,7 +61,7 @@ private:
 };
 
 std::u16string DemoRom() {
-    std::u16string path = WidenUtf8(VORLAN_DEMO_ROM);
+    std::u16string path = platform::WidenUtf8(VORLAN_DEMO_ROM);
     for (char16_t& c : path) {
         if (c == u'/')
             c = u'\\';
@@ -127,7 +127,7 @@ void CALLBACK AnswerSaveDialog(HWND, UINT, UINT_PTR timer, DWORD) {
         return;
     }
     KillTimer(nullptr, timer);
-    SetWindowTextW(name_box, Wide(g_save_name));
+    SetWindowTextW(name_box, platform::Wide(g_save_name));
     g_save_answered = true;
     PostMessageW(box, WM_COMMAND, IDOK, 0);
 }
@@ -157,7 +157,7 @@ TEST(CaptureEndToEnd, SavesTheDemosFrameAsBmpAndPng) {
     tests::MessageBoxWatcher boxes(L"Error");
     engine::WindowsEngineEnvironment environment;
     engine::InstallEngineEnvironment(&environment);
-    MessageLoop loop;
+    platform::MessageLoop loop;
     std::vector<DecodedImage> saved;
     {
         MainFrame frame(&engine::CreateEngineClassFactory, loop,
@@ -180,7 +180,7 @@ TEST(CaptureEndToEnd, SavesTheDemosFrameAsBmpAndPng) {
             SetTimer(nullptr, 0, 100, &AnswerSaveDialog);
             SendMessageW(capture, WM_COMMAND, MAKEWPARAM(ControlCaptureSave, BN_CLICKED),
                          reinterpret_cast<LPARAM>(GetDlgItem(capture, ControlCaptureSave)));
-            EXPECT_TRUE(g_save_answered) << NarrowToUtf8(name);
+            EXPECT_TRUE(g_save_answered) << platform::NarrowToUtf8(name);
             saved.push_back(tests::DecodeImageFile(g_save_name));
         }
         EXPECT_EQ(tests::FileBytes(folder + u"demo.bmp").substr(0, 2), "BM");

@@ -35,7 +35,7 @@ inline DecodedImage DecodeImageFile(const std::u16string& path) {
     auto dispose = reinterpret_cast<Status(WINAPI*)(void*)>(bind("GdipDisposeImage"));
     void* bitmap = nullptr;
     if (!from_file || !width || !height || !pixel || !dispose ||
-        from_file(shell::Wide(path), &bitmap) != 0 || !bitmap)
+        from_file(platform::Wide(path), &bitmap) != 0 || !bitmap)
         return image;
     UINT w = 0;
     UINT h = 0;

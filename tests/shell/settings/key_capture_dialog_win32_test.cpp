@@ -35,7 +35,7 @@ BOOL CALLBACK FindCaptureDialog(HWND window, LPARAM found) {
 struct CaptureRig : ::testing::Test {
     void SetUp() override {
         VORLAN_NEEDS_DISPLAY("the key-capture dialog");
-        ASSERT_EQ(CreateComObject(engine.Put()), result::Ok);
+        ASSERT_EQ(platform::CreateComObject(engine.Put()), platform::result::Ok);
         engine->Script().key_names = {{Ctrl, u"Ctrl"}, {F1, u"F1"}, {0x10, u"Q"}};
     }
 
@@ -65,7 +65,7 @@ struct CaptureRig : ::testing::Test {
         Sleep(100); // a few polls
     }
 
-    ComPtr<tests::RecordingEngine> engine;
+    platform::ComPtr<tests::RecordingEngine> engine;
 };
 
 TEST_F(CaptureRig, AssignsAModifierPairAndShowsItModifierFirst) {

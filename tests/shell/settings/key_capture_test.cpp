@@ -55,8 +55,8 @@ TEST(KeyCapture, FollowsTheHeldKeysPollByPoll) {
         {{{Shift}, {Shift, PadButton2}}, true, {PadButton2, Shift}, "a modifier with a pad button"},
     };
     for (const CaptureCase& c : cases) {
-        ComPtr<tests::RecordingEngine> engine;
-        ASSERT_EQ(CreateComObject(engine.Put()), result::Ok);
+        platform::ComPtr<tests::RecordingEngine> engine;
+        ASSERT_EQ(platform::CreateComObject(engine.Put()), platform::result::Ok);
         KeyCapture capture(Start, c.allow_combination);
         for (const std::vector<KeyCode>& held : c.polls) {
             engine->Script().pressed_keys = held;
@@ -67,8 +67,8 @@ TEST(KeyCapture, FollowsTheHeldKeysPollByPoll) {
 }
 
 TEST(KeyCapture, AsksForSixteenCodesWithoutTheMouseKinds) {
-    ComPtr<tests::RecordingEngine> engine;
-    ASSERT_EQ(CreateComObject(engine.Put()), result::Ok);
+    platform::ComPtr<tests::RecordingEngine> engine;
+    ASSERT_EQ(platform::CreateComObject(engine.Put()), platform::result::Ok);
     KeyCapture capture(Start, true);
     engine->Script().pressed_keys = {F1};
     EXPECT_TRUE(capture.Poll(*engine.Get())) << "a held key refreshes the field";
@@ -89,8 +89,8 @@ TEST(KeyCapture, AFailedPollChangesNothing) {
         {false, true, "E_FAIL with the count left as asked (16): not 16 keys of code 0"},
     };
     for (const FailureCase& c : failures) {
-        ComPtr<tests::RecordingEngine> engine;
-        ASSERT_EQ(CreateComObject(engine.Put()), result::Ok);
+        platform::ComPtr<tests::RecordingEngine> engine;
+        ASSERT_EQ(platform::CreateComObject(engine.Put()), platform::result::Ok);
         KeyCapture capture(Start, true);
         engine->Script().pressed_keys = {Ctrl};
         capture.Poll(*engine.Get());

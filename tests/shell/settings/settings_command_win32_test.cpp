@@ -14,21 +14,25 @@
 #include <thread>
 
 namespace vorlan::shell {
+
+using platform::HResult;
+
 namespace {
 
 tests::RecordingEngine* g_engine = nullptr;
 
-class EngineFactory final : public ComObject<ClassFactory> {
+class EngineFactory final : public platform::ComObject<platform::ClassFactory> {
 public:
-    HResult VORLAN_COMCALL CreateInstance(Unknown*, const Guid& iid, void** out) override {
+    HResult VORLAN_COMCALL CreateInstance(platform::Unknown*, const platform::Guid& iid,
+                                          void** out) override {
         return g_engine->QueryInterface(iid, out);
     }
-    HResult VORLAN_COMCALL LockServer(std::int32_t) override { return result::Ok; }
+    HResult VORLAN_COMCALL LockServer(std::int32_t) override { return platform::result::Ok; }
 };
 
-HResult MakeEngineFactory(ClassFactory** out) {
+HResult MakeEngineFactory(platform::ClassFactory** out) {
     EngineFactory* factory = nullptr;
-    const HResult hr = CreateComObject(&factory);
+    const HResult hr = platform::CreateComObject(&factory);
     *out = factory;
     return hr;
 }
@@ -45,13 +49,13 @@ TEST(SettingsCommand, PausesRunsTheSheetAndWritesTheLastPageBackAfterCancel) {
     tests::Watchdog watchdog(std::chrono::seconds(60));
     INITCOMMONCONTROLSEX classes{sizeof classes, ICC_WIN95_CLASSES};
     InitCommonControlsEx(&classes);
-    CreateComObject(&g_engine);
+    platform::CreateComObject(&g_engine);
     g_engine->Settings().run_one_only = false;
     g_engine->Settings().renderer.windowing = true;
     g_engine->Settings().wait_for_setting = true; // the settings pause counts
     g_engine->Settings().settings_last_page = 3;
     {
-        MessageLoop loop;
+        platform::MessageLoop loop;
         MainFrame frame(&MakeEngineFactory, loop, CommandLine());
         HWND window = frame.Create(GetModuleHandleW(nullptr));
         ASSERT_NE(window, nullptr);

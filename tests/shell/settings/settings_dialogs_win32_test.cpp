@@ -54,7 +54,7 @@ std::wstring ClassOf(HWND window) {
 std::u16string TextOf(HWND window) {
     wchar_t text[256] = {};
     GetWindowTextW(window, text, 255);
-    return FromWide(text);
+    return platform::FromWide(text);
 }
 
 struct ControlCase {
@@ -189,7 +189,7 @@ TEST(SettingsDialogs, TemplatesUseTheShellFontAndPagesAreChildren) {
         ASSERT_NE(found, nullptr) << dialog_id;
         auto* data = static_cast<BYTE*>(LockResource(LoadResource(own, found)));
         std::vector<BYTE> copy(data, data + SizeofResource(own, found));
-        const DWORD style = DialogTemplateStyle(copy.data());
+        const DWORD style = platform::DialogTemplateStyle(copy.data());
         EXPECT_EQ(style & DS_SHELLFONT, DWORD(DS_SHELLFONT)) << dialog_id;
         const bool popup = dialog_id == DialogKeyCapture;
         EXPECT_EQ((style & WS_CHILD) != 0, !popup) << dialog_id;
@@ -219,11 +219,11 @@ TEST(SettingsDialogs, RadioGroupsHoldTheirButtonsInOrder) {
         const std::int32_t count = static_cast<std::int32_t>(g.ids.size());
         for (std::int32_t chosen = -1; chosen <= count; ++chosen) {
             std::int32_t value = chosen;
-            DataExchange(dialog.Handle(), false).Radio(g.ids[0], value);
+            platform::DataExchange(dialog.Handle(), false).Radio(g.ids[0], value);
             for (std::int32_t i = 0; i < count; ++i)
                 EXPECT_EQ(IsDlgButtonChecked(dialog.Handle(), g.ids[i]) == BST_CHECKED, i == chosen)
                     << g.ids[0] << " loaded " << chosen << ", button " << i;
-            DataExchange save(dialog.Handle(), true);
+            platform::DataExchange save(dialog.Handle(), true);
             save.Radio(g.ids[0], value);
             EXPECT_EQ(value, chosen >= 0 && chosen < count ? chosen : -1)
                 << g.ids[0] << ": a value outside the group leaves none checked";

@@ -22,11 +22,11 @@ constexpr UINT MsgEdit = WM_APP + 1;
 class VolumePage final : public SettingsPage<VolumePage> {
 public:
     VolumePage() : SettingsPage(DialogSound) {}
-    static std::span<const MessageEntry<VolumePage>> MessageMap() {
-        static constexpr MessageEntry<VolumePage> map[] = {
-            OnMessage(WM_INITDIALOG, &VolumePage::OnInitDialog),
-            OnMessage(MsgEdit, &VolumePage::OnEdit),
-            OnNotify(PSN_APPLY, 0, &VolumePage::OnApply),
+    static std::span<const platform::MessageEntry<VolumePage>> MessageMap() {
+        static constexpr platform::MessageEntry<VolumePage> map[] = {
+            platform::OnMessage(WM_INITDIALOG, &VolumePage::OnInitDialog),
+            platform::OnMessage(MsgEdit, &VolumePage::OnEdit),
+            platform::OnNotify(PSN_APPLY, 0, &VolumePage::OnApply),
         };
         return map;
     }
@@ -55,7 +55,7 @@ private:
     }
 };
 
-class PlainSheet final : public PropertySheetBase {
+class PlainSheet final : public platform::PropertySheetBase {
 public:
     std::atomic<HWND> window{nullptr};
 
@@ -78,7 +78,7 @@ TEST(SettingsPage, MarksChangesOnlyAfterInitializingAndAppliesOrRefusesThroughTh
     INITCOMMONCONTROLSEX classes{sizeof classes, ICC_WIN95_CLASSES};
     InitCommonControlsEx(&classes);
     tests::RecordingEngine* engine = nullptr;
-    CreateComObject(&engine);
+    platform::CreateComObject(&engine);
     engine->Settings().renderer.sound_volume = 100;
     auto working = std::make_unique<engine::SettingsBlock>();
     UiContext context;

@@ -36,7 +36,7 @@ using tests::RecordingEngine;
 // The settings sheet's order.
 enum PageIndex { Screen, Sound, Speed, Controller, Shortcuts, Directories, Bsx };
 
-class PlainSheet final : public PropertySheetBase {
+class PlainSheet final : public platform::PropertySheetBase {
 public:
     std::atomic<HWND> window{nullptr};
 
@@ -192,7 +192,7 @@ struct SheetRig : ::testing::Test {
         VORLAN_NEEDS_DISPLAY("the settings sheet");
         INITCOMMONCONTROLSEX classes{sizeof classes, ICC_WIN95_CLASSES | ICC_DATE_CLASSES};
         InitCommonControlsEx(&classes);
-        ASSERT_EQ(CreateComObject(engine.Put()), result::Ok);
+        ASSERT_EQ(platform::CreateComObject(engine.Put()), platform::result::Ok);
         root = std::filesystem::temp_directory_path() /
                ("vorlan_pages_" + std::to_string(GetCurrentProcessId()));
         std::filesystem::remove_all(root);
@@ -264,7 +264,7 @@ struct SheetRig : ::testing::Test {
 
     DWORD m_ui_thread = GetCurrentThreadId();
     tests::Watchdog watchdog{std::chrono::seconds(180)};
-    ComPtr<RecordingEngine> engine;
+    platform::ComPtr<RecordingEngine> engine;
     std::unique_ptr<SettingsBlock> block = std::make_unique<SettingsBlock>();
     ResourceManager resources{u"", LanguageProbeId, false};
     output::VideoPluginManager plugins;
@@ -507,7 +507,8 @@ TEST_F(SheetRig, ShortcutPageEditsTheRowItShows) {
     // The row shown first after sorting by key is found by its description.
     std::size_t edited = engine::ShortcutCount;
     for (std::size_t row = 0; row < engine::ShortcutCount; ++row) {
-        if (resources.LoadString(ShortcutTable[row].text_id) == FromWide(edited_name.c_str()))
+        if (resources.LoadString(ShortcutTable[row].text_id) ==
+            platform::FromWide(edited_name.c_str()))
             edited = row;
     }
     ASSERT_LT(edited, engine::ShortcutCount);
@@ -567,7 +568,7 @@ TEST_F(SheetRig, DirectoryPageCreatesAMissingFolderOnYes) {
     *block = stored;
     RunSheet([&](SheetDriver& d) {
         d.Show(Directories);
-        d.SetText(1013, Wide(sram.c_str()));
+        d.SetText(1013, platform::Wide(sram.c_str()));
         d.Ok();
         Answer(IDYES);
     });

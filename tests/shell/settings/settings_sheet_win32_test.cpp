@@ -46,10 +46,10 @@ template <int Index, UINT Template>
 class NotingPage final : public SettingsPage<NotingPage<Index, Template>> {
 public:
     NotingPage() : SettingsPage<NotingPage>(Template) {}
-    static std::span<const MessageEntry<NotingPage>> MessageMap() {
-        static constexpr MessageEntry<NotingPage> map[] = {
-            OnMessage(WM_INITDIALOG, &NotingPage::OnInitDialog),
-            OnNotify(PSN_APPLY, 0, &NotingPage::OnApply),
+    static std::span<const platform::MessageEntry<NotingPage>> MessageMap() {
+        static constexpr platform::MessageEntry<NotingPage> map[] = {
+            platform::OnMessage(WM_INITDIALOG, &NotingPage::OnInitDialog),
+            platform::OnNotify(PSN_APPLY, 0, &NotingPage::OnApply),
         };
         return map;
     }
@@ -297,7 +297,8 @@ bool Near(Colour a, Colour b) {
 TEST_F(SheetFixture, CaptionIsAFullGradientPlainAndATabBodyWithAGradientLineThemed) {
     VORLAN_NEEDS_DISPLAY(NeedsWindows);
     tests::Watchdog watchdog(std::chrono::seconds(60));
-    EXPECT_EQ(UxTheme::IsActive(), !PlainThemeRun()) << "Wine's light theme is on by default";
+    EXPECT_EQ(platform::UxTheme::IsActive(), !PlainThemeRun())
+        << "Wine's light theme is on by default";
     SettingsSheet sheet(TestPages);
     Colour top = {}, bottom = {}, bottom_left = {};
     int width = 0;

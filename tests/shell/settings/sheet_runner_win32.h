@@ -45,7 +45,7 @@ struct SheetRig {
     SheetRig() {
         INITCOMMONCONTROLSEX classes{sizeof classes, ICC_WIN95_CLASSES | ICC_DATE_CLASSES};
         InitCommonControlsEx(&classes);
-        shell::CreateComObject(&engine);
+        platform::CreateComObject(&engine);
         context.settings = working.get();
         context.engine = engine;
         context.resources = resources.get();
