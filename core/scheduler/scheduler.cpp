@@ -104,58 +104,44 @@ void Scheduler::Release(HoldSource source) {
 void Scheduler::ComputeNextEvent() {
     const int32_t line = m_line_start;
     const uint8_t hblank = m_console->Latches()[latch::HblankFlag];
-    SchedulerEvent event;
-    int32_t when;
-    if (hblank != 0 && Now() < line + HblankStartClock) {
-        event = SchedulerEvent::HblankEnd;
-        when = line + HblankEndClock;
-    } else if (!m_render_done) {
-        event = SchedulerEvent::RenderLine;
-        when = line + RenderLineClock;
-    } else if (hblank == 0) {
-        event = SchedulerEvent::HblankStart;
-        when = line + HblankStartClock;
-    } else if (!m_hdma_done) {
-        event = SchedulerEvent::HdmaLine;
-        when = line + HdmaLineClock;
-    } else {
-        event = SchedulerEvent::EndOfLine;
-        when = line + LineLength();
-    }
+    NextEventChoice next;
+    if (hblank != 0 && Now() < line + HblankStartClock)
+        next = {SchedulerEvent::HblankEnd, line + HblankEndClock};
+    else if (!m_render_done)
+        next = {SchedulerEvent::RenderLine, line + RenderLineClock};
+    else if (hblank == 0)
+        next = {SchedulerEvent::HblankStart, line + HblankStartClock};
+    else if (!m_hdma_done)
+        next = {SchedulerEvent::HdmaLine, line + HdmaLineClock};
+    else
+        next = {SchedulerEvent::EndOfLine, line + LineLength()};
     // Interrupts ask the CPU about its lines; out of line, so that the common case calls nothing.
     if (m_irq_pending || m_nmi_pending ||
         (!m_hirq_done && IsHirqWantedOn(m_console->Registers(), m_console->VCounter())))
         [[unlikely]]
-        ChooseInterruptEvent(event, when);
-    if (!m_refresh_done && line + RefreshClock < when) {
-        event = SchedulerEvent::Refresh;
-        when = line + RefreshClock;
-    }
-    m_next_event = event;
-    m_next_time = when;
+        next = ChooseInterruptEvent(next);
+    if (!m_refresh_done && line + RefreshClock < next.when)
+        next = {SchedulerEvent::Refresh, line + RefreshClock};
+    m_next_event = next.event;
+    m_next_time = next.when;
 }
 
-void Scheduler::ChooseInterruptEvent(SchedulerEvent& event, int32_t& when) const {
+NextEventChoice Scheduler::ChooseInterruptEvent(NextEventChoice next) const {
     if (!m_hirq_done && !m_irq_pending &&
         IsHirqWantedOn(m_console->Registers(), m_console->VCounter()) &&
         !m_cpu->IsLineAsserted(IrqLine)) {
         const int32_t t = m_line_start + HirqPosition();
-        if (when >= t) { // the H-IRQ wins ties
-            event = SchedulerEvent::Hirq;
-            when = t;
-        }
+        if (next.when >= t) // the H-IRQ wins ties
+            next = {SchedulerEvent::Hirq, t};
     }
     if (m_irq_pending || m_nmi_pending) {
         const int32_t delay = m_cpu->IsWaiting() ? 0 : InterruptDelayClocks;
-        if (m_irq_pending && m_irq_time + delay < when) {
-            event = SchedulerEvent::IrqDelivery;
-            when = m_irq_time + delay;
-        }
-        if (m_nmi_pending && m_nmi_time + delay < when) {
-            event = SchedulerEvent::NmiDelivery;
-            when = m_nmi_time + delay;
-        }
+        if (m_irq_pending && m_irq_time + delay < next.when)
+            next = {SchedulerEvent::IrqDelivery, m_irq_time + delay};
+        if (m_nmi_pending && m_nmi_time + delay < next.when)
+            next = {SchedulerEvent::NmiDelivery, m_nmi_time + delay};
     }
+    return next;
 }
 
 void Scheduler::AddClocks(int32_t clocks, bool sync) {

@@ -61,6 +61,12 @@ constexpr int32_t RefreshClock = 533;
 constexpr int32_t HdmaLineClock = 1107;
 constexpr int32_t RefreshClocks = 40;
 
+// An event and the time it falls at.
+struct NextEventChoice {
+    SchedulerEvent event;
+    int32_t when;
+};
+
 // Sources that hold interrupt delivery while they run.
 enum class HoldSource : uint32_t { GeneralDma = 0, HdmaLine = 1, HdmaTableFetch = 2 };
 
@@ -126,8 +132,8 @@ public:
 
 protected:
     int32_t HirqPosition() const;
-    // ComputeNextEvent's H-IRQ and deliveries, each replacing `event` and `when` when earlier.
-    void ChooseInterruptEvent(SchedulerEvent& event, int32_t& when) const;
+    // ComputeNextEvent's H-IRQ and deliveries, each replacing the choice so far when earlier.
+    NextEventChoice ChooseInterruptEvent(NextEventChoice next) const;
     // The time of a port access: Now(), or inside a halted wait the end of the repeat in which
     // the sound CPU's running step falls.
     int32_t PortNow() const;
