@@ -36,6 +36,7 @@ void Scheduler::Reset() {
     m_nmi_pending = m_nmi_deferred = m_irq_deferred = m_irq_pending = false;
     m_inside_instruction = m_repeats_halts = false;
     m_wait_start = m_wait_repeat_clocks = m_wait_sound_position = 0;
+    m_halt_repeat_clocks = 0;
     m_frame_done = false;
     m_irq_sources = 0;
     m_irq_time = m_nmi_time = 0;
@@ -231,10 +232,17 @@ int32_t Scheduler::HandleEvent() {
 
 void Scheduler::RunFrame() {
     m_frame_done = false;
+    // Between frames a state load or a register change can change what a repeat costs.
+    m_halt_repeat_clocks = 0;
     for (;;) {
         ComputeNextEvent();
         m_inside_instruction = true;
         m_repeats_halts = m_takes_halts_at_once;
+        // A CPU still halted by the WAI or STP whose repeat cost this frame has seen repeats at
+        // that cost: its fetch and handler would only hand the repeats back to RepeatHalt.
+        if (m_halt_repeat_clocks != 0 && MainBus::regs.halted != 0 && m_time < m_next_time &&
+            !m_frame_done)
+            RepeatHalt(m_halt_repeat_clocks);
         while (m_time < m_next_time && !m_frame_done) {
             MainCpu::Step();
             const int32_t clocks = static_cast<int32_t>(MainCpu::TakeRunningClocks());
@@ -270,6 +278,11 @@ void Scheduler::RepeatHaltedInstruction() {
     const int32_t clocks = static_cast<int32_t>(MainCpu::TakeRunningClocks());
     if (clocks <= 0)
         return;
+    m_halt_repeat_clocks = clocks;
+    RepeatHalt(clocks);
+}
+
+void Scheduler::RepeatHalt(int32_t clocks) {
     const int32_t left = m_next_time - m_time;
     const int32_t repeats = left > clocks ? (left + clocks - 1) / clocks : 1;
     const int32_t end = m_time + repeats * clocks;
