@@ -36,6 +36,7 @@ void Scheduler::Reset() {
     m_nmi_pending = m_nmi_deferred = m_irq_deferred = m_irq_pending = false;
     m_inside_instruction = m_repeats_halts = false;
     m_wait_start = m_wait_repeat_clocks = m_wait_sound_position = 0;
+    m_halt_repeat_clocks = 0;
     m_frame_done = false;
     m_irq_sources = 0;
     m_irq_time = m_nmi_time = 0;
@@ -104,58 +105,44 @@ void Scheduler::Release(HoldSource source) {
 void Scheduler::ComputeNextEvent() {
     const int32_t line = m_line_start;
     const uint8_t hblank = m_console->Latches()[latch::HblankFlag];
-    SchedulerEvent event;
-    int32_t when;
-    if (hblank != 0 && Now() < line + HblankStartClock) {
-        event = SchedulerEvent::HblankEnd;
-        when = line + HblankEndClock;
-    } else if (!m_render_done) {
-        event = SchedulerEvent::RenderLine;
-        when = line + RenderLineClock;
-    } else if (hblank == 0) {
-        event = SchedulerEvent::HblankStart;
-        when = line + HblankStartClock;
-    } else if (!m_hdma_done) {
-        event = SchedulerEvent::HdmaLine;
-        when = line + HdmaLineClock;
-    } else {
-        event = SchedulerEvent::EndOfLine;
-        when = line + LineLength();
-    }
+    NextEventChoice next;
+    if (hblank != 0 && Now() < line + HblankStartClock)
+        next = {SchedulerEvent::HblankEnd, line + HblankEndClock};
+    else if (!m_render_done)
+        next = {SchedulerEvent::RenderLine, line + RenderLineClock};
+    else if (hblank == 0)
+        next = {SchedulerEvent::HblankStart, line + HblankStartClock};
+    else if (!m_hdma_done)
+        next = {SchedulerEvent::HdmaLine, line + HdmaLineClock};
+    else
+        next = {SchedulerEvent::EndOfLine, line + LineLength()};
     // Interrupts ask the CPU about its lines; out of line, so that the common case calls nothing.
     if (m_irq_pending || m_nmi_pending ||
         (!m_hirq_done && IsHirqWantedOn(m_console->Registers(), m_console->VCounter())))
         [[unlikely]]
-        ChooseInterruptEvent(event, when);
-    if (!m_refresh_done && line + RefreshClock < when) {
-        event = SchedulerEvent::Refresh;
-        when = line + RefreshClock;
-    }
-    m_next_event = event;
-    m_next_time = when;
+        next = ChooseInterruptEvent(next);
+    if (!m_refresh_done && line + RefreshClock < next.when)
+        next = {SchedulerEvent::Refresh, line + RefreshClock};
+    m_next_event = next.event;
+    m_next_time = next.when;
 }
 
-void Scheduler::ChooseInterruptEvent(SchedulerEvent& event, int32_t& when) const {
+NextEventChoice Scheduler::ChooseInterruptEvent(NextEventChoice next) const {
     if (!m_hirq_done && !m_irq_pending &&
         IsHirqWantedOn(m_console->Registers(), m_console->VCounter()) &&
         !m_cpu->IsLineAsserted(IrqLine)) {
         const int32_t t = m_line_start + HirqPosition();
-        if (when >= t) { // the H-IRQ wins ties
-            event = SchedulerEvent::Hirq;
-            when = t;
-        }
+        if (next.when >= t) // the H-IRQ wins ties
+            next = {SchedulerEvent::Hirq, t};
     }
     if (m_irq_pending || m_nmi_pending) {
         const int32_t delay = m_cpu->IsWaiting() ? 0 : InterruptDelayClocks;
-        if (m_irq_pending && m_irq_time + delay < when) {
-            event = SchedulerEvent::IrqDelivery;
-            when = m_irq_time + delay;
-        }
-        if (m_nmi_pending && m_nmi_time + delay < when) {
-            event = SchedulerEvent::NmiDelivery;
-            when = m_nmi_time + delay;
-        }
+        if (m_irq_pending && m_irq_time + delay < next.when)
+            next = {SchedulerEvent::IrqDelivery, m_irq_time + delay};
+        if (m_nmi_pending && m_nmi_time + delay < next.when)
+            next = {SchedulerEvent::NmiDelivery, m_nmi_time + delay};
     }
+    return next;
 }
 
 void Scheduler::AddClocks(int32_t clocks, bool sync) {
@@ -245,10 +232,17 @@ int32_t Scheduler::HandleEvent() {
 
 void Scheduler::RunFrame() {
     m_frame_done = false;
+    // Between frames a state load or a register change can change what a repeat costs.
+    m_halt_repeat_clocks = 0;
     for (;;) {
         ComputeNextEvent();
         m_inside_instruction = true;
         m_repeats_halts = m_takes_halts_at_once;
+        // A CPU still halted by the WAI or STP whose repeat cost this frame has seen repeats at
+        // that cost: its fetch and handler would only hand the repeats back to RepeatHalt.
+        if (m_halt_repeat_clocks != 0 && MainBus::regs.halted != 0 && m_time < m_next_time &&
+            !m_frame_done)
+            RepeatHalt(m_halt_repeat_clocks);
         while (m_time < m_next_time && !m_frame_done) {
             MainCpu::Step();
             const int32_t clocks = static_cast<int32_t>(MainCpu::TakeRunningClocks());
@@ -284,6 +278,11 @@ void Scheduler::RepeatHaltedInstruction() {
     const int32_t clocks = static_cast<int32_t>(MainCpu::TakeRunningClocks());
     if (clocks <= 0)
         return;
+    m_halt_repeat_clocks = clocks;
+    RepeatHalt(clocks);
+}
+
+void Scheduler::RepeatHalt(int32_t clocks) {
     const int32_t left = m_next_time - m_time;
     const int32_t repeats = left > clocks ? (left + clocks - 1) / clocks : 1;
     const int32_t end = m_time + repeats * clocks;

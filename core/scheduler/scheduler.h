@@ -61,6 +61,12 @@ constexpr int32_t RefreshClock = 533;
 constexpr int32_t HdmaLineClock = 1107;
 constexpr int32_t RefreshClocks = 40;
 
+// An event and the time it falls at.
+struct NextEventChoice {
+    SchedulerEvent event;
+    int32_t when;
+};
+
 // Sources that hold interrupt delivery while they run.
 enum class HoldSource : uint32_t { GeneralDma = 0, HdmaLine = 1, HdmaTableFetch = 2 };
 
@@ -126,8 +132,11 @@ public:
 
 protected:
     int32_t HirqPosition() const;
-    // ComputeNextEvent's H-IRQ and deliveries, each replacing `event` and `when` when earlier.
-    void ChooseInterruptEvent(SchedulerEvent& event, int32_t& when) const;
+    // ComputeNextEvent's H-IRQ and deliveries, each replacing the choice so far when earlier.
+    NextEventChoice ChooseInterruptEvent(NextEventChoice next) const;
+    // The repeats of a halted CPU's instruction of `clocks` up to the next event, with the sound
+    // CPU's steps among them.
+    void RepeatHalt(int32_t clocks);
     // The time of a port access: Now(), or inside a halted wait the end of the repeat in which
     // the sound CPU's running step falls.
     int32_t PortNow() const;
@@ -155,6 +164,9 @@ protected:
     int32_t m_wait_start = 0;
     int32_t m_wait_repeat_clocks = 0;
     int32_t m_wait_sound_position = 0;
+    // What one repeat of the halted CPU's instruction costs, once RepeatHaltedInstruction has
+    // seen it in this frame; 0 before.
+    int32_t m_halt_repeat_clocks = 0;
     bool m_frame_done = false;
     uint32_t m_irq_sources = 0;
     int32_t m_irq_time = 0;

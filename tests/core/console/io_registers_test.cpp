@@ -1,13 +1,15 @@
 // CPU-side register reads and writes: flags cleared on read, the controller ports' shift order,
 // counter latches, the WRAM port, VRAM and OAM ports, scrolls, arithmetic and MEMSEL, the
 // status register, the second port with the multitap, and the mode 7 product.
+#include "core/board/mapper.h"
 #include "core/console/console.h"
-
 #include "core/cpu/main_bus.h"
 #include "core/memory/memory_map.h"
 #include "tests/support/console_rig.h"
 
 #include <gtest/gtest.h>
+#include <utility>
+#include <vector>
 
 namespace vorlan::core {
 namespace {
@@ -250,6 +252,68 @@ TEST_F(IoRegisters, ApuPortWriteReachesTheSoundSideOnlyLater) {
     rig.Tick(2);
     console.ApplyPortWrites();
     EXPECT_EQ(console.ApuPortsOut()[1], 0x5A);
+}
+
+// A board that logs the writes it is handed.
+class WriteLoggingBoard final : public Mapper {
+public:
+    explicit WriteLoggingBoard(Console* console) : Mapper(console) {}
+    void Write(uint32_t address, uint8_t value) override { writes.push_back({address, value}); }
+
+    std::vector<std::pair<uint32_t, uint8_t>> writes;
+};
+
+// Writes at the edges of the B-bus ranges: a register stored as written takes the byte at its
+// place in the register block and changes nothing else; the read-only addresses take nothing,
+// and the addresses past the WRAM port go to the board.
+TEST_F(IoRegisters, BBusWritesAtTheRangeEdgesReachTheirPlace) {
+    constexpr int32_t Nowhere = -1;
+    struct Case {
+        uint32_t address;
+        int32_t offset; // in the register block, or Nowhere
+        bool to_board;
+        const char* why;
+    } cases[] = {
+        {0x2101, reg::Obsel, false, "OBSEL"},
+        {0x2105, reg::Bgmode, false, "the first of BGMODE to BG34NBA"},
+        {0x210C, reg::Bgmode + 7, false, "the last of BGMODE to BG34NBA"},
+        {0x2115, reg::Vmain, false, "VMAIN"},
+        {0x211A, reg::M7sel, false, "M7SEL, between the VRAM ports and the matrix"},
+        {0x2123, reg::W12sel, false, "the first of W12SEL to CGADSUB"},
+        {0x2131, reg::W12sel + 14, false, "the last of W12SEL to CGADSUB"},
+        {0x2134, Nowhere, false, "the first read-only register"},
+        {0x213F, Nowhere, false, "the last read-only register"},
+        {0x2184, Nowhere, true, "the first address past the WRAM port"},
+        {0x21FF, Nowhere, true, "the last B-bus address"},
+    };
+    WriteLoggingBoard board(&console);
+    Mapper* const installed = console.Board();
+    console.SetMapper(&board);
+    console.ReadIo(0x2134); // events due at this clock are handled before the first snapshot
+    for (const Case& c : cases) {
+        board.writes.clear();
+        const RegisterBlock before = console.Registers();
+        const LatchBlock latches_before = console.Latches();
+        rig.Write(c.address, 0xA5);
+        for (int32_t i = 0; i < static_cast<int32_t>(RegisterBlockBytes); ++i) {
+            const uint8_t expected = i == c.offset ? 0xA5 : before[static_cast<uint32_t>(i)];
+            EXPECT_EQ(console.Registers()[static_cast<uint32_t>(i)], expected)
+                << c.why << ": register byte " << i;
+        }
+        EXPECT_TRUE(console.Latches().bytes == latches_before.bytes) << c.why;
+        const std::vector<std::pair<uint32_t, uint8_t>> expected_writes =
+            c.to_board ? std::vector<std::pair<uint32_t, uint8_t>>{{c.address, 0xA5}}
+                       : std::vector<std::pair<uint32_t, uint8_t>>{};
+        EXPECT_EQ(board.writes, expected_writes) << c.why;
+    }
+    console.SetMapper(installed);
+    // The four APU ports repeat up to $217F.
+    rig.Write(0x2140, 0x11);
+    rig.Write(0x217F, 0x44);
+    rig.Tick(2);
+    console.ApplyPortWrites();
+    EXPECT_EQ(console.ApuPortsOut()[0], 0x11);
+    EXPECT_EQ(console.ApuPortsOut()[3], 0x44);
 }
 
 TEST_F(IoRegisters, StatusShowsTheBlanksAndTheAutomaticJoypadRead) {
