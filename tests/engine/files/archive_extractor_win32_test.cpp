@@ -28,14 +28,17 @@ std::string Narrow(const std::u16string& text) {
     return out;
 }
 
-// The extraction folders this process's extractor makes in the temporary folder.
+// The extraction folders this process's extractor makes in the temporary folder. Only this
+// process's own names count: other test processes make and remove folders there meanwhile.
 std::vector<std::u16string> ExtractionFolders() {
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
+    wchar_t pattern[32];
+    wsprintfW(pattern, L"vorlan-%lx-*", GetCurrentProcessId());
     std::vector<std::u16string> names;
     WIN32_FIND_DATAW found;
-    const HANDLE search =
-        FindFirstFileW(platform::Wide(platform::FromWide(temp) + u"vorlan-*"), &found);
+    const HANDLE search = FindFirstFileW(
+        platform::Wide(platform::FromWide(temp) + platform::FromWide(pattern)), &found);
     if (search == INVALID_HANDLE_VALUE)
         return names;
     do {
