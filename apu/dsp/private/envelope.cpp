@@ -200,4 +200,26 @@ bool StepEnvelope(Envelope& env, int32_t reload) {
     return false;
 }
 
+bool IsEnvelopeStill(const Envelope& env) {
+    switch (env.mode) {
+    case EnvelopeMode::Hold: return true;
+    case EnvelopeMode::Attack:
+        return env.attack_increment == 0 && env.level == env.counter >> AttackFractionBits &&
+               env.level <= EnvelopeMaxLevel;
+    case EnvelopeMode::Sustain: return env.sustain_decrement == 0 && env.counter >= 0;
+    case EnvelopeMode::LinearIncrease:
+    case EnvelopeMode::BentIncrease:
+        return env.attack_increment == 0 && env.counter >= 0 && env.level <= EnvelopeMaxLevel;
+    case EnvelopeMode::LinearDecrease:
+        return env.decay_decrement == 0 && env.counter >= 0 && env.level > 0;
+    case EnvelopeMode::ExponentialDecrease:
+        return env.decay_decrement == 0 && env.counter >= 0 && env.level >= 128;
+    case EnvelopeMode::AttackStart:
+    case EnvelopeMode::Decay:
+    case EnvelopeMode::Release:
+    case EnvelopeMode::Released: return false;
+    }
+    return false;
+}
+
 } // namespace vorlan::apu

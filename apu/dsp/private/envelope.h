@@ -65,4 +65,9 @@ void StartEnvelope(Envelope& env, uint8_t adsr1, uint8_t adsr2, uint8_t gain, in
 // (mode released): the voice then stops mixing until its next key-on.
 bool StepEnvelope(Envelope& env, int32_t reload);
 
+// Whether StepEnvelope would leave every field as it is and return false: held, or a ramp
+// whose rate is 0 (an attack, sustain or GAIN ramp that never moves). Such an envelope stays
+// so until something outside the step changes it.
+bool IsEnvelopeStill(const Envelope& env);
+
 } // namespace vorlan::apu
