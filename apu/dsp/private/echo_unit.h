@@ -36,6 +36,9 @@ public:
     bool IsFirActive() const { return m_fir_active; }
 
 private:
+    // Whether the frame would read, filter and write back nothing but zeros.
+    bool IsSilentFrame(StereoSample input) const;
+
     int32_t m_rate = 0;
     std::vector<float> m_left;
     std::vector<float> m_right;
@@ -48,6 +51,10 @@ private:
     std::array<float, 8> m_history_right{};
     int m_history_index = 0;
     float m_feedback = 0.0f;
+    // Frames of the delay line and entries of the FIR history holding a non-zero value in
+    // either channel: with none and no input, a frame only moves the positions on.
+    int32_t m_loud_frames = 0;
+    int32_t m_loud_history = 0;
 };
 
 } // namespace vorlan::apu
