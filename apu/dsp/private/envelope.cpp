@@ -1,4 +1,4 @@
-// Envelope set-up (all divisions happen here) and the per-frame envelope step.
+// Envelope set-up (all divisions happen here) and the per-frame envelope step in every mode.
 #include "apu/dsp/private/envelope.h"
 
 #include <algorithm>
@@ -97,7 +97,7 @@ void StartEnvelope(Envelope& env, uint8_t adsr1, uint8_t adsr2, uint8_t gain, in
     SetupEnvelope(env, adsr1, adsr2, gain, output_rate);
 }
 
-bool StepEnvelope(Envelope& env, int32_t reload) {
+bool StepEnvelopeMachine(Envelope& env, int32_t reload) {
     switch (env.mode) {
     case EnvelopeMode::AttackStart:
         env.counter = env.level << AttackFractionBits;

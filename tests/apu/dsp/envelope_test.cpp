@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace vorlan::apu {
 namespace {
@@ -336,13 +337,13 @@ bool SameEnvelope(const Envelope& a, const Envelope& b) {
            a.counter == b.counter && a.mode == b.mode && a.level == b.level;
 }
 
-// Every mode over counters, levels and rates around the edges of each branch: an envelope
-// called still must come out of a step unchanged and not ended.
-TEST(Envelope, StillEnvelopesComeOutOfAStepUnchanged) {
+// Calls visit with envelopes in every mode over counters, levels and rates around the edges of
+// each branch (a sustain counter just above, at and below its decrement among them).
+template <class Visit> void ForEachEdgeEnvelope(Visit visit) {
     const int32_t reload = EnvelopeReloadFor(32000);
-    int still = 0;
     for (int m = 0; m <= static_cast<int>(EnvelopeMode::Released); ++m) {
-        for (int32_t counter : {-5, 0, 1, 1 << AttackFractionBits, reload, 127 << 15}) {
+        for (int32_t counter :
+             {-5, 0, 1, 4999, 5000, 5001, 1 << AttackFractionBits, reload, 127 << 15}) {
             for (int32_t level : {0, 1, 127, 128, 3263, 3264, 24480, 32640, 32641}) {
                 for (int32_t rate : {0, 1, 5000}) {
                     for (uint8_t sl : {uint8_t{3}, uint8_t{7}}) {
@@ -355,20 +356,42 @@ TEST(Envelope, StillEnvelopesComeOutOfAStepUnchanged) {
                         env.sustain_decrement = rate;
                         env.sl = sl;
                         env.sustain_level = 1024;
-                        if (!IsEnvelopeStill(env))
-                            continue;
-                        ++still;
-                        Envelope stepped = env;
-                        EXPECT_FALSE(StepEnvelope(stepped, reload)) << "mode " << m;
-                        EXPECT_TRUE(SameEnvelope(stepped, env))
-                            << "mode " << m << ", counter " << counter << ", level " << level
-                            << ", rate " << rate;
+                        visit(env, reload);
                     }
                 }
             }
         }
     }
+}
+
+std::string Describe(const Envelope& env) {
+    return "mode " + std::to_string(static_cast<int>(env.mode)) + ", counter " +
+           std::to_string(env.counter) + ", level " + std::to_string(env.level) + ", rate " +
+           std::to_string(env.sustain_decrement);
+}
+
+// An envelope called still must come out of a step unchanged and not ended.
+TEST(Envelope, StillEnvelopesComeOutOfAStepUnchanged) {
+    int still = 0;
+    ForEachEdgeEnvelope([&](const Envelope& env, int32_t reload) {
+        if (!IsEnvelopeStill(env))
+            return;
+        ++still;
+        Envelope stepped = env;
+        EXPECT_FALSE(StepEnvelope(stepped, reload)) << Describe(env);
+        EXPECT_TRUE(SameEnvelope(stepped, env)) << Describe(env);
+    });
     EXPECT_GT(still, 0);
+}
+
+// The step's shortcut for a sustain counting down leaves what the full machine leaves.
+TEST(Envelope, StepMatchesTheFullMachineInEveryMode) {
+    ForEachEdgeEnvelope([](const Envelope& env, int32_t reload) {
+        Envelope quick = env;
+        Envelope full = env;
+        EXPECT_EQ(StepEnvelope(quick, reload), StepEnvelopeMachine(full, reload)) << Describe(env);
+        EXPECT_TRUE(SameEnvelope(quick, full)) << Describe(env);
+    });
 }
 
 struct StillCase {
