@@ -49,22 +49,7 @@ void EchoUnit::SetFeedback(int8_t value) {
     m_feedback = value / 128.0f;
 }
 
-bool EchoUnit::IsSilentFrame(StereoSample input) const {
-    return m_loud_frames == 0 && input.left == 0.0f && input.right == 0.0f &&
-           (!m_fir_active || m_loud_history == 0);
-}
-
-StereoSample EchoUnit::Step(StereoSample input, bool cross) {
-    // Most games leave the echo off or let it fall silent: zeros read, filtered and fed back
-    // write zeros again, so only the positions move.
-    if (IsSilentFrame(input)) {
-        if (m_fir_active)
-            m_history_index = (m_history_index + 1) & 7;
-        ++m_position;
-        if (m_position >= m_delay_frames)
-            m_position = 0;
-        return {};
-    }
+StereoSample EchoUnit::StepSounding(StereoSample input, bool cross) {
     const float echo_left = m_left[m_position];
     const float echo_right = m_right[m_position];
     float fl = echo_left;
