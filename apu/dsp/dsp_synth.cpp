@@ -250,7 +250,8 @@ void DspSynth::ApplyKeyEvents() {
     const uint8_t key_off = m_memory.registers[KeyOffReg];
     if ((flags & FlagSoftReset) == 0 && key_off == 0 && m_pending_key_on == 0)
         return;
-    m_quiet_voices = 0;
+    if (flags & FlagSoftReset)
+        m_quiet_voices = 0;
     for (int n = 0; n < 8; ++n) {
         DspVoice& voice = m_voices[n];
         const uint8_t bit = static_cast<uint8_t>(1u << n);
@@ -258,11 +259,17 @@ void DspSynth::ApplyKeyEvents() {
             voice.envelope.mode = EnvelopeMode::Hold;
             voice.envelope.level = 0;
         }
-        if (key_off & bit)
+        if (key_off & bit) {
             voice.envelope.mode = EnvelopeMode::Release;
+            // KOFF is often left set: a voice whose release has ended stays still, as its
+            // envelope is no longer stepped; any other has a release to run.
+            if ((voice.state & VoiceReleased) == 0)
+                m_quiet_voices &= static_cast<uint8_t>(~bit);
+        }
         if (m_pending_key_on & bit) {
             m_pending_key_on &= static_cast<uint8_t>(~bit);
             KeyOn(voice);
+            m_quiet_voices &= static_cast<uint8_t>(~bit);
         }
     }
 }

@@ -613,6 +613,22 @@ std::vector<QuietCase> QuietCases() {
           {801, 0x4C, 0x20}},
          1200,
          "pitch 0, ENDX cleared, a soft reset and a key-on after it"},
+        {{{0, V(6, 4), 1},
+          {0, V(6, 7), 0x7F},
+          {0, V(6, 3), 0x10},
+          {0, V(7, 4), 0},
+          {0, V(7, 7), 0x7F},
+          {0, V(7, 3), 0x08},
+          {0, 0x4C, 0xC0},
+          {300, 0x5C, 0x40},
+          {800, V(6, 7), 0xDF},
+          {900, 0x5C, 0x00},
+          {900, 0x4C, 0x40},
+          {1300, 0x5C, 0xC0},
+          {1700, 0x4C, 0x80}},
+         2400,
+         "KOFF left set on an ended voice, whose release still runs and leaves its counter to "
+         "the GAIN ramp keyed on next, and on voices keyed on again while it stays set"},
     };
 }
 
