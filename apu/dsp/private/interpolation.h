@@ -53,9 +53,10 @@ void BuildPhaseTable(const KernelTable& table, KernelPhaseTable& phases);
 // weight is exact in double and the sum runs in the same order, so the result is the same to
 // the bit.
 inline float InterpolateTapRow(const double* taps, const double* weights) {
-    double sum = taps[0] * weights[0];
-    for (int k = 1; k < KernelTaps; ++k)
-        sum += taps[k] * weights[k];
+    // Written out: the compiler keeps a loop of eight here, at twice the instructions.
+    const double sum = taps[0] * weights[0] + taps[1] * weights[1] + taps[2] * weights[2] +
+                       taps[3] * weights[3] + taps[4] * weights[4] + taps[5] * weights[5] +
+                       taps[6] * weights[6] + taps[7] * weights[7];
     return static_cast<float>(sum);
 }
 
