@@ -4,6 +4,7 @@
 #include "apu/dsp/private/dsp_math.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace vorlan::apu {
@@ -60,8 +61,11 @@ constexpr int32_t DefaultOutputRate = 32000;
 
 DspSynth::DspSynth(DspMemory memory) : m_memory(memory) {
     m_default_options.param = DspParamSinc;
-    BuildSincTable(m_sinc_table);
-    BuildGaussTable(m_gauss_table);
+    KernelTable table;
+    BuildSincTable(table);
+    BuildPhaseTable(table, m_sinc_phases);
+    BuildGaussTable(table);
+    BuildPhaseTable(table, m_gauss_phases);
     SetOutputRate(DefaultOutputRate);
     Reset();
 }
@@ -97,6 +101,7 @@ void DspSynth::Reset() {
     m_echo_volume_left = 0.0f;
     m_echo_volume_right = 0.0f;
     m_frame_counter = 0;
+    m_quiet_voices = 0;
     m_key_event_pending = false;
     m_pending_key_on = 0;
     m_endx = 0;
@@ -137,6 +142,7 @@ void DspSynth::WriteRegister(uint32_t reg, uint8_t value) {
     if (reg >= 128)
         return;
     m_memory.registers[reg] = value;
+    m_quiet_voices = 0;
     const int8_t signed_value = static_cast<int8_t>(value);
     const uint32_t low = reg & 0x0F;
     DspVoice& voice = m_voices[reg >> 4];
@@ -230,16 +236,22 @@ uint16_t DspSynth::DirectoryEntry(const DspVoice& voice, int word) const {
                                  (m_memory.ram[static_cast<uint16_t>(address + 1)] << 8));
 }
 
-void DspSynth::ProcessKeyEvents() {
+inline void DspSynth::ProcessKeyEvents() {
     ++m_frame_counter;
     // Key events are looked at every second frame, or at once when KON, KOFF or FLG changed.
     if ((m_frame_counter & 1) == 0 && !m_key_event_pending)
         return;
+    ApplyKeyEvents();
+}
+
+void DspSynth::ApplyKeyEvents() {
     m_key_event_pending = false;
     const uint8_t flags = m_memory.registers[Flags];
     const uint8_t key_off = m_memory.registers[KeyOffReg];
     if ((flags & FlagSoftReset) == 0 && key_off == 0 && m_pending_key_on == 0)
         return;
+    if (flags & FlagSoftReset)
+        m_quiet_voices = 0;
     for (int n = 0; n < 8; ++n) {
         DspVoice& voice = m_voices[n];
         const uint8_t bit = static_cast<uint8_t>(1u << n);
@@ -247,11 +259,17 @@ void DspSynth::ProcessKeyEvents() {
             voice.envelope.mode = EnvelopeMode::Hold;
             voice.envelope.level = 0;
         }
-        if (key_off & bit)
+        if (key_off & bit) {
             voice.envelope.mode = EnvelopeMode::Release;
+            // KOFF is often left set: a voice whose release has ended stays still, as its
+            // envelope is no longer stepped; any other has a release to run.
+            if ((voice.state & VoiceReleased) == 0)
+                m_quiet_voices &= static_cast<uint8_t>(~bit);
+        }
         if (m_pending_key_on & bit) {
             m_pending_key_on &= static_cast<uint8_t>(~bit);
             KeyOn(voice);
+            m_quiet_voices &= static_cast<uint8_t>(~bit);
         }
     }
 }
@@ -266,6 +284,7 @@ void DspSynth::KeyOn(DspVoice& voice) {
     voice.history = BrrHistory{};
     voice.position = 0;
     voice.ring.fill(0);
+    voice.kernel_ring.fill(0.0);
     voice.ring_block = 2;
     DecodeNextBlock(voice);
     if (!voice.end_flag)
@@ -275,30 +294,35 @@ void DspSynth::KeyOn(DspVoice& voice) {
 void DspSynth::DecodeNextBlock(DspVoice& voice) {
     // Decoding runs one block ahead of playback: the new block goes after the current one.
     voice.ring_block = (voice.ring_block + 1) & 3;
-    int16_t* out = voice.ring.data() + ((voice.ring_block + 1) & 3) * BrrBlockSamples;
+    const int first = ((voice.ring_block + 1) & 3) * BrrBlockSamples;
+    int16_t* out = voice.ring.data() + first;
     const uint8_t header = DecodeBrrBlock(m_memory.ram, voice.brr_address, voice.history, out);
+    double* kernel_out = voice.kernel_ring.data() + first;
+    for (int k = 0; k < BrrBlockSamples; ++k)
+        kernel_out[k] = out[k];
+    if (first == 0) {
+        std::copy_n(voice.kernel_ring.begin(), KernelRingSize - SampleRingSize,
+                    voice.kernel_ring.begin() + SampleRingSize);
+    }
     voice.end_flag = (header & BrrEndFlag) != 0;
     voice.loop_flag = (header & BrrLoopFlag) != 0;
     voice.brr_address = static_cast<uint16_t>(voice.brr_address + BrrBlockBytes);
 }
 
-void DspSynth::StepVoice(DspVoice& voice) {
-    if (voice.noise) {
-        // The noise clock counts in 1/rate of a step, so every rate keeps the clock exact
-        // (index 0, one step a second, included).
-        voice.position += m_noise_steps_per_second;
-        while (voice.position > 0) {
-            voice.position -= m_output_rate;
-            const int16_t noise = static_cast<int16_t>(voice.history.p1);
-            voice.history.p1 = static_cast<int16_t>(
-                static_cast<uint16_t>(2 * noise + NoiseFeed[(noise >> 10) + 32]));
-        }
-        return;
+// The noise clock counts in 1/rate of a step, so every rate keeps the clock exact (index 0, one
+// step a second, included).
+void DspSynth::StepNoise(DspVoice& voice) {
+    voice.position += m_noise_steps_per_second;
+    while (voice.position > 0) {
+        voice.position -= m_output_rate;
+        const int16_t noise = static_cast<int16_t>(voice.history.p1);
+        voice.history.p1 =
+            static_cast<int16_t>(static_cast<uint16_t>(2 * noise + NoiseFeed[(noise >> 10) + 32]));
     }
-    int32_t step = voice.step;
-    if (voice.modulated)
-        step += static_cast<int32_t>(int64_t{voice.modulation_input} * voice.step / 32768);
-    voice.position += step;
+}
+
+// The position has reached the next block or beyond.
+void DspSynth::CrossBlocks(DspVoice& voice) {
     int32_t k = voice.position >> 14;
     // The flags tested belong to the block decoded last, one ahead of the block being left.
     while (k >= BrrBlockSamples) {
@@ -317,18 +341,49 @@ void DspSynth::StepVoice(DspVoice& voice) {
     voice.position = (voice.position & 0x3FFF) | (k << 14);
 }
 
-float DspSynth::VoiceSample(const DspVoice& voice) const {
+inline void DspSynth::StepVoice(DspVoice& voice) {
+    if (voice.noise) {
+        StepNoise(voice);
+        return;
+    }
+    int32_t step = voice.step;
+    if (voice.modulated)
+        step += static_cast<int32_t>(int64_t{voice.modulation_input} * voice.step / 32768);
+    voice.position += step;
+    // Within the block (a negative position too) the sample index already stands above the
+    // fraction.
+    if (voice.position >= (BrrBlockSamples << 14))
+        CrossBlocks(voice);
+}
+
+inline float DspSynth::VoiceSample(const DspVoice& voice, const KernelPhaseTable* kernel) {
     if (voice.noise)
         return static_cast<float>(voice.history.p1);
     // StepVoice leaves the sample index (0-15) above the 14-bit fraction.
     const int i = voice.ring_block * BrrBlockSamples + (voice.position >> 14);
     const int fraction = voice.position & 0x3FFF;
-    const uint32_t param = m_options->param;
-    if (param & DspParamSinc)
-        return InterpolateTaps(voice.ring.data(), m_sinc_table.data(), i, fraction >> 4);
-    if (param & DspParamGauss)
-        return InterpolateTaps(voice.ring.data(), m_gauss_table.data(), i, fraction >> 4);
+    if (kernel != nullptr) {
+        return InterpolateTapRow(voice.kernel_ring.data() + ((i - 4) & 63),
+                                 (*kernel)[fraction >> 4].data());
+    }
     return InterpolateLinear(voice.ring.data(), i, fraction);
+}
+
+bool DspSynth::StepStoppedVoice(DspVoice& voice) {
+    const uint32_t bit = 1u << voice.index;
+    // A stopped voice keeps its envelope and its sample moving until released or ended, but
+    // sounds nothing.
+    if ((voice.state & VoiceReleased) == 0 && StepEnvelope(voice.envelope, m_envelope_reload))
+        voice.state |= VoiceReleased;
+    // Without a pitch a sample stands still (a modulated step is a share of the pitch, and the
+    // position always holds a sample within its block).
+    const bool moving = (m_endx & bit) == 0 && (voice.noise || voice.step != 0);
+    if (moving)
+        StepVoice(voice);
+    if (voice.modulates_next)
+        m_voices[voice.index + 1].modulation_input = 0;
+    voice.output = 0;
+    return !moving && ((voice.state & VoiceReleased) != 0 || IsEnvelopeStill(voice.envelope));
 }
 
 void DspSynth::RenderFrame(int16_t* frame) {
@@ -336,34 +391,29 @@ void DspSynth::RenderFrame(int16_t* frame) {
     if (!frame)
         return;
     const DspOptions& options = *m_options;
+    const KernelPhaseTable* kernel = nullptr;
+    if (options.param & DspParamSinc)
+        kernel = &m_sinc_phases;
+    else if (options.param & DspParamGauss)
+        kernel = &m_gauss_phases;
+    const bool echo_writes = m_echo_write_enabled;
     StereoSample main;
     StereoSample echo_in;
-    for (int n = 0; n < 8; ++n) {
+    for (uint32_t live = ~m_quiet_voices & 0xFFu; live != 0; live &= live - 1) {
+        const int n = std::countr_zero(live);
         DspVoice& voice = m_voices[n];
         if (voice.state != 0) {
-            // A stopped voice keeps its envelope and its sample moving until released or
-            // ended, but sounds nothing.
-            if ((voice.state & VoiceReleased) == 0 &&
-                StepEnvelope(voice.envelope, m_envelope_reload))
-                voice.state |= VoiceReleased;
-            voice.envelope_gain = voice.envelope.level / 32768.0f;
-            // Without a pitch a sample stands still (a modulated step is a share of the
-            // pitch, and the position always holds a sample within its block).
-            if ((m_endx & (1u << n)) == 0 && (voice.noise || voice.step != 0))
-                StepVoice(voice);
-            if (voice.modulates_next)
-                m_voices[n + 1].modulation_input = 0;
-            voice.output = 0;
+            if (StepStoppedVoice(voice))
+                m_quiet_voices |= static_cast<uint8_t>(1u << n);
             continue;
         }
         StepVoice(voice);
         if (StepEnvelope(voice.envelope, m_envelope_reload))
             voice.state |= VoiceReleased;
-        voice.envelope_gain = voice.envelope.level / 32768.0f;
         // A silent envelope makes the sample's value irrelevant: the product is zero either
         // way, and a zero adds nothing to the sums below.
-        const float v =
-            voice.envelope.level == 0 ? 0.0f : voice.envelope_gain * VoiceSample(voice);
+        const int32_t level = voice.envelope.level;
+        const float v = level == 0 ? 0.0f : (level / 32768.0f) * VoiceSample(voice, kernel);
         voice.output = RoundToInt(v);
         if (voice.modulates_next)
             m_voices[n + 1].modulation_input = voice.output;
@@ -373,7 +423,7 @@ void DspSynth::RenderFrame(int16_t* frame) {
         const float right = voice.volume_right * v;
         main.left += left;
         main.right += right;
-        if (voice.echo && m_echo_write_enabled) {
+        if (voice.echo && echo_writes) {
             echo_in.left += left;
             echo_in.right += right;
         }

@@ -69,12 +69,19 @@ public:
 
 private:
     void ProcessKeyEvents();
+    void ApplyKeyEvents();
     void KeyOn(DspVoice& voice);
     void DecodeNextBlock(DspVoice& voice);
     // Moves a voice on by one output frame: the noise clock, or the sample position with the
     // blocks it crosses. Its value there is VoiceSample's, worked out only when it is heard.
     void StepVoice(DspVoice& voice);
-    float VoiceSample(const DspVoice& voice) const;
+    void StepNoise(DspVoice& voice);
+    void CrossBlocks(DspVoice& voice);
+    // One frame of a voice that is not playing; returns whether every later frame leaves it as
+    // it is until a register write or a key event.
+    bool StepStoppedVoice(DspVoice& voice);
+    // kernel: the phase table of the interpolation chosen, or null for linear.
+    static float VoiceSample(const DspVoice& voice, const KernelPhaseTable* kernel);
     void UpdateStep(DspVoice& voice);
     void UpdateNoiseIncrement();
     void SetupVoiceEnvelope(DspVoice& voice);
@@ -86,6 +93,10 @@ private:
     int32_t m_output_rate = 0;
     int32_t m_envelope_reload = 0;
     std::array<DspVoice, 8> m_voices;
+    // Stopped voices whose frames change nothing (envelope held or ended, sample standing
+    // still, output and modulation already 0): the mix passes them by until a register write
+    // or a key event, which may start them again, empties the set.
+    uint8_t m_quiet_voices = 0;
     bool m_key_event_pending = false;
     uint8_t m_pending_key_on = 0;
     uint32_t m_frame_counter = 0;
@@ -102,8 +113,8 @@ private:
     EchoUnit m_echo;
     LowPassFilter m_low_pass_left;
     LowPassFilter m_low_pass_right;
-    KernelTable m_sinc_table;
-    KernelTable m_gauss_table;
+    KernelPhaseTable m_sinc_phases;
+    KernelPhaseTable m_gauss_phases;
 };
 
 } // namespace vorlan::apu

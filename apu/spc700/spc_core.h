@@ -81,8 +81,12 @@ public:
     // One data read or write: $00F0-$00FF are the I/O registers, and writes to the boot
     // area land in the RAM hidden behind it while it is shown.
     uint8_t ReadMemory(uint16_t address) {
-        if (IsIoAddress(address))
+        if (IsIoAddress(address)) {
+            // Sound programs poll their timers in tight loops: the counters skip the dispatch.
+            if (address >= TimerCounterAddress)
+                return ReadTimerCounter(address - TimerCounterAddress);
             return ReadIo(address);
+        }
         return m_ram[address];
     }
     void WriteMemory(uint16_t address, uint8_t value) {
@@ -106,12 +110,15 @@ public:
     DspQueue<DspSynth>& Queue() { return *m_queue; }
 
 private:
+    static constexpr uint16_t TimerCounterAddress = 0xFD; // T0OUT (to $FF T2OUT)
+
     static bool IsIoAddress(uint16_t address) { return (address & 0xFFF0) == 0x00F0; }
     uint8_t ReadIo(uint16_t address);
     void WriteIo(uint16_t address, uint8_t value);
     void WriteControl(uint8_t value);
     void ClearInputPorts(uint32_t first);
     uint8_t ReadTimerCounter(uint32_t index);
+    uint8_t TakeTimerTicks(SpcTimer& timer, uint32_t elapsed);
     void UpdateTimerPeriod(uint32_t index);
     void UpdateTimerPeriods();
     void FollowHostSpeed(int32_t speed);
@@ -133,6 +140,17 @@ private:
     struct StateStaging;
     std::unique_ptr<StateStaging> m_staging;
 };
+
+// Returns the ticks since the previous read, modulo 16, and consumes them.
+inline uint8_t SpcCore::ReadTimerCounter(uint32_t index) {
+    SpcTimer& timer = m_timers[index];
+    if (timer.enabled == 0)
+        return 0;
+    const uint32_t elapsed = m_clock - timer.base_clock;
+    if (elapsed < timer.period_clocks)
+        return 0;
+    return TakeTimerTicks(timer, elapsed);
+}
 
 inline uint32_t SpcCore::Step() {
     // The opcode comes straight from RAM: a fetch never reaches the I/O registers.

@@ -118,15 +118,9 @@ void SpcCore::ClearInputPorts(uint32_t first) {
     m_console->ApuPortsOut()[first] = 0;
 }
 
-// Returns the ticks since the previous read, modulo 16, and consumes them.
-uint8_t SpcCore::ReadTimerCounter(uint32_t index) {
-    SpcTimer& timer = m_timers[index];
-    if (timer.enabled == 0)
-        return 0;
-    const uint32_t elapsed = m_clock - timer.base_clock;
+// A tick or more has passed since the timer's base clock.
+uint8_t SpcCore::TakeTimerTicks(SpcTimer& timer, uint32_t elapsed) {
     const uint32_t period = timer.period_clocks;
-    if (elapsed < period)
-        return 0;
     if (elapsed - period < period) {
         timer.base_clock += period;
         return 1;

@@ -25,7 +25,6 @@ struct DspVoice {
     bool modulates_next = false; // PMON bit of the next voice
     bool modulated = false;      // PMON bit of this voice
     Envelope envelope;
-    float envelope_gain = 0.0f; // envelope level / 32768
     // Position within the current block (14-bit fraction); for noise voices the noise clock.
     int32_t position = 0;
     int32_t output = 0;           // last output, rounded (OUTX source)
@@ -36,6 +35,7 @@ struct DspVoice {
     uint16_t brr_address = 0; // next block to decode
     BrrHistory history;       // for noise voices, p1 is the noise value
     std::array<int16_t, SampleRingSize> ring{};
+    std::array<double, KernelRingSize> kernel_ring{}; // the ring again, for the kernels
     uint8_t ring_block = 0; // block (0-3) of the ring being played
 };
 

@@ -13,6 +13,7 @@ void EchoUnit::SetRate(int32_t output_rate) {
     m_left.assign(frames, 0.0f);
     m_right.assign(frames, 0.0f);
     m_position = 0;
+    m_loud_frames = 0;
 }
 
 void EchoUnit::Reset() {
@@ -27,6 +28,8 @@ void EchoUnit::Reset() {
     m_history_right.fill(0.0f);
     m_history_index = 0;
     m_feedback = 0.0f;
+    m_loud_frames = 0;
+    m_loud_history = 0;
 }
 
 void EchoUnit::SetDelayRegister(uint8_t edl) {
@@ -46,14 +49,18 @@ void EchoUnit::SetFeedback(int8_t value) {
     m_feedback = value / 128.0f;
 }
 
-StereoSample EchoUnit::Step(StereoSample input, bool cross) {
+StereoSample EchoUnit::StepSounding(StereoSample input, bool cross) {
     const float echo_left = m_left[m_position];
     const float echo_right = m_right[m_position];
     float fl = echo_left;
     float fr = echo_right;
     if (m_fir_active) {
+        const bool was_loud =
+            m_history_left[m_history_index] != 0.0f || m_history_right[m_history_index] != 0.0f;
         m_history_left[m_history_index] = echo_left;
         m_history_right[m_history_index] = echo_right;
+        m_loud_history += static_cast<int32_t>(echo_left != 0.0f || echo_right != 0.0f) -
+                          static_cast<int32_t>(was_loud);
         float sum_left = 0.0f;
         float sum_right = 0.0f;
         for (int k = 0; k < 8; ++k) {
@@ -77,6 +84,9 @@ StereoSample EchoUnit::Step(StereoSample input, bool cross) {
         m_left[m_position] = FlushTiny(ClampToSample(input.left + m_feedback * fl));
         m_right[m_position] = FlushTiny(ClampToSample(input.right + m_feedback * fr));
     }
+    m_loud_frames +=
+        static_cast<int32_t>(m_left[m_position] != 0.0f || m_right[m_position] != 0.0f) -
+        static_cast<int32_t>(echo_left != 0.0f || echo_right != 0.0f);
     ++m_position;
     if (m_position >= m_delay_frames)
         m_position = 0;

@@ -36,6 +36,13 @@ public:
     bool IsFirActive() const { return m_fir_active; }
 
 private:
+    // Whether the frame would read, filter and write back nothing but zeros.
+    bool IsSilentFrame(StereoSample input) const {
+        return m_loud_frames == 0 && input.left == 0.0f && input.right == 0.0f &&
+               (!m_fir_active || m_loud_history == 0);
+    }
+    StereoSample StepSounding(StereoSample input, bool cross);
+
     int32_t m_rate = 0;
     std::vector<float> m_left;
     std::vector<float> m_right;
@@ -48,6 +55,24 @@ private:
     std::array<float, 8> m_history_right{};
     int m_history_index = 0;
     float m_feedback = 0.0f;
+    // Frames of the delay line and entries of the FIR history holding a non-zero value in
+    // either channel: with none and no input, a frame only moves the positions on.
+    int32_t m_loud_frames = 0;
+    int32_t m_loud_history = 0;
 };
+
+inline StereoSample EchoUnit::Step(StereoSample input, bool cross) {
+    // Most games leave the echo off or let it fall silent: zeros read, filtered and fed back
+    // write zeros again, so only the positions move.
+    if (IsSilentFrame(input)) {
+        if (m_fir_active)
+            m_history_index = (m_history_index + 1) & 7;
+        ++m_position;
+        if (m_position >= m_delay_frames)
+            m_position = 0;
+        return {};
+    }
+    return StepSounding(input, cross);
+}
 
 } // namespace vorlan::apu

@@ -1,4 +1,4 @@
-// Envelope set-up (all divisions happen here) and the per-frame envelope step.
+// Envelope set-up (all divisions happen here) and the per-frame envelope step in every mode.
 #include "apu/dsp/private/envelope.h"
 
 #include <algorithm>
@@ -97,7 +97,7 @@ void StartEnvelope(Envelope& env, uint8_t adsr1, uint8_t adsr2, uint8_t gain, in
     SetupEnvelope(env, adsr1, adsr2, gain, output_rate);
 }
 
-bool StepEnvelope(Envelope& env, int32_t reload) {
+bool StepEnvelopeMachine(Envelope& env, int32_t reload) {
     switch (env.mode) {
     case EnvelopeMode::AttackStart:
         env.counter = env.level << AttackFractionBits;
@@ -196,6 +196,28 @@ bool StepEnvelope(Envelope& env, int32_t reload) {
         break;
     case EnvelopeMode::Hold: break;
     case EnvelopeMode::Released: env.level = 0; return true;
+    }
+    return false;
+}
+
+bool IsEnvelopeStill(const Envelope& env) {
+    switch (env.mode) {
+    case EnvelopeMode::Hold: return true;
+    case EnvelopeMode::Attack:
+        return env.attack_increment == 0 && env.level == env.counter >> AttackFractionBits &&
+               env.level <= EnvelopeMaxLevel;
+    case EnvelopeMode::Sustain: return env.sustain_decrement == 0 && env.counter >= 0;
+    case EnvelopeMode::LinearIncrease:
+    case EnvelopeMode::BentIncrease:
+        return env.attack_increment == 0 && env.counter >= 0 && env.level <= EnvelopeMaxLevel;
+    case EnvelopeMode::LinearDecrease:
+        return env.decay_decrement == 0 && env.counter >= 0 && env.level > 0;
+    case EnvelopeMode::ExponentialDecrease:
+        return env.decay_decrement == 0 && env.counter >= 0 && env.level >= 128;
+    case EnvelopeMode::AttackStart:
+    case EnvelopeMode::Decay:
+    case EnvelopeMode::Release:
+    case EnvelopeMode::Released: return false;
     }
     return false;
 }

@@ -61,8 +61,23 @@ void SetupEnvelope(Envelope& env, uint8_t adsr1, uint8_t adsr2, uint8_t gain, in
 // Starts the envelope at key-on, from silence.
 void StartEnvelope(Envelope& env, uint8_t adsr1, uint8_t adsr2, uint8_t gain, int32_t output_rate);
 
+// One output frame of the envelope machine, every mode.
+bool StepEnvelopeMachine(Envelope& env, int32_t reload);
+
 // One output frame of the envelope machine. Returns true when the envelope has ended
 // (mode released): the voice then stops mixing until its next key-on.
-bool StepEnvelope(Envelope& env, int32_t reload);
+inline bool StepEnvelope(Envelope& env, int32_t reload) {
+    // Most frames of a held note count the sustain down without reaching a step.
+    if (env.mode == EnvelopeMode::Sustain && env.counter >= env.sustain_decrement) {
+        env.counter -= env.sustain_decrement;
+        return false;
+    }
+    return StepEnvelopeMachine(env, reload);
+}
+
+// Whether StepEnvelope would leave every field as it is and return false: held, or a ramp
+// whose rate is 0 (an attack, sustain or GAIN ramp that never moves). Such an envelope stays
+// so until something outside the step changes it.
+bool IsEnvelopeStill(const Envelope& env);
 
 } // namespace vorlan::apu

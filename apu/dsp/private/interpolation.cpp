@@ -1,4 +1,4 @@
-// The two kernel tables, built once per synthesizer.
+// The two kernel tables and their by-phase layout, built once per synthesizer.
 #include "apu/dsp/private/interpolation.h"
 
 #include "apu/dsp/private/dsp_math.h"
@@ -29,6 +29,13 @@ void BuildGaussTable(KernelTable& table) {
     const double scale = sum / 1024.0;
     for (float& v : table)
         v = static_cast<float>(v / scale * 0.5);
+}
+
+void BuildPhaseTable(const KernelTable& table, KernelPhaseTable& phases) {
+    for (int g = 0; g < KernelPhases; ++g) {
+        phases[g] = {table[3072 + g], table[2048 + g], table[1024 + g], table[g],
+                     table[1024 - g], table[2048 - g], table[3072 - g], table[4096 - g]};
+    }
 }
 
 } // namespace vorlan::apu

@@ -53,6 +53,7 @@ constexpr BlockCase BlockCases[] = {
     {0xF0, {0x18, 0x00}, {}, {0, -4096, 0, 0}, "reserved shift 15 behaves as 13"},
     {0xB4, {0x11, 0x00}, {}, {2048, 3968, 3720, 3486}, "filter 1 carries the history"},
     {0x08, {0x00, 0x00}, {200, 100}, {286, 356, 408, 442}, "filter 2 from a given history"},
+    {0x0C, {0x00, 0x00}, {200, 100}, {276, 330, 366, 386}, "filter 3 from a given history"},
 };
 
 TEST(BrrDecoder, DecodesEachRangeAndFilter) {

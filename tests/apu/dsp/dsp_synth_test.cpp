@@ -1,6 +1,7 @@
 // The whole synthesizer over a RAM image and a register file: a sample keyed on plays at the
 // pitch and level its registers ask, stops when keyed off, and the register-level edge cases
-// (ENDX, ENVX, OUTX, noise, mute, channel enables, echo, saturation) behave.
+// (ENDX, ENVX, OUTX, noise, mute, channel enables, echo, saturation) behave; stopped voices
+// the mix passes by sound and read back as when every voice is worked out on every frame.
 #include "apu/dsp/dsp_synth.h"
 
 #include <algorithm>
@@ -247,10 +248,15 @@ TEST(DspSynth, WritingEndxClearsIt) {
     f.SetSource(0, SampleAddress, SampleAddress);
     f.SetVoice(0, 0, 0x1000);
     f.KeyOn(0x01);
-    f.Render(64);
+    // Long past the end: the voice has stood stopped and silent for many frames.
+    f.Render(2000);
     ASSERT_EQ(f.synth->ReadRegister(0x7C), 0x01);
     f.Write(0x7C, 0xFF);
     EXPECT_EQ(f.synth->ReadRegister(0x7C), 0x00) << "any value written clears every bit";
+    // The ended sample still moves on while the voice is stopped, and crossing the end block
+    // again sets the bit once more.
+    EXPECT_TRUE(IsSilent(f.Render(20)));
+    EXPECT_EQ(f.synth->ReadRegister(0x7C), 0x01) << "within one block of 16 samples";
 }
 
 TEST(DspSynth, KeyOnWhileKeyOffIsSetReleasesAtTheNextPass) {
@@ -482,6 +488,218 @@ TEST(DspSynth, RateChangeKeepsTheToneAndItsPitch) {
     f.synth->SetOutputRate(48000);
     const std::vector<int16_t> out = f.Render(48000);
     EXPECT_NEAR(UpwardCrossings(out, 0), 1000.0, 2.0);
+}
+
+// A register write at a frame of a scene.
+struct SceneWrite {
+    int frame;
+    uint8_t reg;
+    uint8_t value;
+};
+
+struct QuietCase {
+    std::vector<SceneWrite> writes;
+    int frames;
+    const char* why;
+};
+
+constexpr uint16_t OneShotAddress = 0x2000; // source 1: two blocks of the sine, no loop
+constexpr uint16_t LevelAddress = 0x3000;   // source 2: a looping constant near full scale
+
+// Voice v (0-7) register r.
+constexpr uint8_t V(int v, int r) {
+    return static_cast<uint8_t>(v * 16 + r);
+}
+
+std::vector<QuietCase> QuietCases() {
+    return {
+        {{{0, V(0, 4), 0},
+          {0, V(0, 5), 0x8F},
+          {0, V(0, 6), 0xE0},
+          {0, V(0, 3), 0x10},
+          {0, V(1, 4), 0},
+          {0, V(1, 5), 0x8F},
+          {0, V(1, 6), 0xE0},
+          {0, V(1, 3), 0x08},
+          {0, 0x4C, 0x03},
+          {800, 0x5C, 0x01},
+          {801, 0x5C, 0x00}},
+         3000,
+         "a voice keyed off falls still after its release while another plays on"},
+        {{{0, V(2, 4), 1},
+          {0, V(2, 5), 0x8A},
+          {0, V(2, 6), 0xE0},
+          {0, V(2, 3), 0x04},
+          {0, 0x4C, 0x04},
+          {2500, 0x7C, 0x00},
+          {3000, 0x4C, 0x04}},
+         4000,
+         "a one-shot sample ends while its envelope still climbs, ENDX is cleared (the "
+         "ended sample moves on and sets it again) and the voice is keyed on again"},
+        {{{0, V(0, 4), 2},
+          {0, V(0, 7), 0x7F},
+          {0, V(0, 3), 0x10},
+          {0, V(1, 4), 0},
+          {0, V(1, 7), 0x7F},
+          {0, V(1, 3), 0x10},
+          {0, 0x2D, 0x02},
+          {0, 0x4C, 0x03},
+          {600, 0x5C, 0x01},
+          {601, 0x5C, 0x00},
+          {1500, V(0, 4), 1},
+          {1500, 0x4C, 0x01}},
+         3000,
+         "a modulating voice stops, starts again on a one-shot and ends"},
+        {{{0, 0x3D, 0x01},
+          {0, 0x6C, 0x3A},
+          {0, V(0, 7), 0x7F},
+          {0, 0x4C, 0x01},
+          {500, 0x5C, 0x01},
+          {501, 0x5C, 0x00},
+          {900, 0x3D, 0x00}},
+         1500,
+         "a noise voice keyed off keeps its noise clock running, then is no noise"},
+        {{{0, 0x6C, 0x00},
+          {0, 0x4D, 0x03},
+          {0, 0x7D, 0x02},
+          {0, 0x0D, 0x50},
+          {0, 0x0F, 0x60},
+          {0, 0x1F, 0x20},
+          {0, 0x2C, 0x50},
+          {0, 0x3C, 0xB0},
+          {0, V(0, 4), 1},
+          {0, V(0, 7), 0x7F},
+          {0, V(0, 3), 0x10},
+          {0, V(1, 4), 1},
+          {0, V(1, 5), 0xFF},
+          {0, V(1, 6), 0x3F},
+          {0, V(1, 3), 0x0C},
+          {0, 0x4C, 0x03}},
+         6000,
+         "echo with feedback rings on after every voice has ended"},
+        {{{0, V(3, 4), 0},
+          {0, V(3, 5), 0x8F},
+          {0, V(3, 6), 0xF0},
+          {0, V(3, 3), 0x10},
+          {0, 0x4C, 0x08},
+          {300, 0x5C, 0x08},
+          {304, 0x5C, 0x00},
+          {305, 0x4C, 0x08},
+          {1200, 0x5C, 0x08},
+          {1201, 0x5C, 0x00}},
+         2000,
+         "a key-on during the release"},
+        {{{0, V(4, 4), 1},
+          {0, V(4, 7), 0xC0},
+          {0, V(4, 3), 0x10},
+          {0, 0x4C, 0x10},
+          {700, V(4, 7), 0xE0},
+          {900, V(4, 7), 0xDF},
+          {900, 0x4C, 0x10},
+          {1400, V(4, 7), 0x00},
+          {1600, V(4, 7), 0x9F},
+          {1601, 0x4C, 0x10}},
+         2500,
+         "GAIN ramps at rate 0 on an ended sample, then ramps that run"},
+        {{{0, V(5, 4), 0},
+          {0, V(5, 7), 0x7F},
+          {0, V(5, 2), 0x00},
+          {0, 0x4C, 0x20},
+          {200, V(5, 3), 0x00},
+          {400, V(5, 3), 0x10},
+          {600, 0x7C, 0x00},
+          {700, 0x6C, 0xA0},
+          {800, 0x6C, 0x20},
+          {801, 0x4C, 0x20}},
+         1200,
+         "pitch 0, ENDX cleared, a soft reset and a key-on after it"},
+        {{{0, V(6, 4), 1},
+          {0, V(6, 7), 0x7F},
+          {0, V(6, 3), 0x10},
+          {0, V(7, 4), 0},
+          {0, V(7, 7), 0x7F},
+          {0, V(7, 3), 0x08},
+          {0, 0x4C, 0xC0},
+          {300, 0x5C, 0x40},
+          {800, V(6, 7), 0xDF},
+          {900, 0x5C, 0x00},
+          {900, 0x4C, 0x40},
+          {1300, 0x5C, 0xC0},
+          {1700, 0x4C, 0x80}},
+         2400,
+         "KOFF left set on an ended voice, whose release still runs and leaves its counter to "
+         "the GAIN ramp keyed on next, and on voices keyed on again while it stays set"},
+    };
+}
+
+struct QuietSetting {
+    int32_t rate;
+    uint32_t param;
+};
+
+constexpr QuietSetting QuietSettings[] = {
+    {32000, 0},
+    {32000, DspParamSinc},
+    {48000, DspParamGauss},
+    {44100, DspParamSinc | DspParamLowPass | DspParamCrossFeedback},
+};
+
+// A write to a register the chip does not use changes no sound, and it makes the synthesizer
+// look at every voice again. So a scene played with such a write before every frame works out
+// every voice on every frame, and the same scene without them lets the mix pass stopped voices
+// by: both must give the same frames and read back the same ENVX, OUTX and ENDX.
+TEST(DspSynth, StoppedVoicesPassedByAgreeWithEveryVoiceWorkedOut) {
+    constexpr uint8_t UnusedRegister = 0x0A;
+    for (const QuietCase& c : QuietCases()) {
+        for (const QuietSetting& setting : QuietSettings) {
+            SynthFixture passed(setting.rate, setting.param);
+            SynthFixture worked(setting.rate, setting.param);
+            for (SynthFixture* f : {&passed, &worked}) {
+                LoadSine(*f);
+                const std::vector<int> sine = SineNibbles();
+                WriteBrr(f->ram, OneShotAddress, 11, sine, false);
+                f->SetSource(1, OneShotAddress, OneShotAddress);
+                WriteBrr(f->ram, LevelAddress, 12, std::vector<int>(16, 6), true);
+                f->SetSource(2, LevelAddress, LevelAddress);
+                for (int v = 0; v < 8; ++v) {
+                    f->Write(V(v, 0), 0x50);
+                    f->Write(V(v, 1), static_cast<uint8_t>(0x18 + v * 12));
+                }
+            }
+            size_t next = 0;
+            int differences = 0;
+            bool heard = false;
+            for (int t = 0; t < c.frames && differences == 0; ++t) {
+                for (; next < c.writes.size() && c.writes[next].frame == t; ++next) {
+                    passed.Write(c.writes[next].reg, c.writes[next].value);
+                    worked.Write(c.writes[next].reg, c.writes[next].value);
+                }
+                worked.Write(UnusedRegister, 0);
+                int16_t a[2];
+                int16_t b[2];
+                // Every third frame is skipped, as the host skips frames it has no room for.
+                passed.synth->RenderFrame(t % 3 == 2 ? nullptr : a);
+                worked.synth->RenderFrame(t % 3 == 2 ? nullptr : b);
+                heard = heard || (t % 3 != 2 && (a[0] != 0 || a[1] != 0));
+                if (t % 3 != 2 && (a[0] != b[0] || a[1] != b[1])) {
+                    ADD_FAILURE() << c.why << ", " << setting.rate << " Hz, param " << setting.param
+                                  << ": frame " << t << " " << a[0] << "," << a[1] << " against "
+                                  << b[0] << "," << b[1];
+                    ++differences;
+                }
+                for (uint32_t reg = 0; reg < 128 && differences == 0; ++reg) {
+                    if (reg == UnusedRegister)
+                        continue;
+                    if (passed.synth->ReadRegister(reg) != worked.synth->ReadRegister(reg)) {
+                        ADD_FAILURE() << c.why << ", " << setting.rate << " Hz, param "
+                                      << setting.param << ": register " << reg << " at frame " << t;
+                        ++differences;
+                    }
+                }
+            }
+            EXPECT_TRUE(heard) << c.why << ", " << setting.rate << " Hz: the scene sounds";
+        }
+    }
 }
 
 } // namespace

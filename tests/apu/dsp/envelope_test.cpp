@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace vorlan::apu {
 namespace {
@@ -326,6 +327,114 @@ TEST(Envelope, KeyOnWithAStaleCounterStartsTheRampOnTime) {
         EXPECT_GT(ms, 0) << rate;
         EXPECT_LT(ms, 4100.0 / 255 + 1) << rate;
     }
+}
+
+bool SameEnvelope(const Envelope& a, const Envelope& b) {
+    return a.adsr_mode == b.adsr_mode && a.ar == b.ar && a.dr == b.dr && a.sr == b.sr &&
+           a.sl == b.sl && a.attack_increment == b.attack_increment &&
+           a.decay_decrement == b.decay_decrement && a.sustain_decrement == b.sustain_decrement &&
+           a.sustain_level == b.sustain_level && a.release_decrement == b.release_decrement &&
+           a.counter == b.counter && a.mode == b.mode && a.level == b.level;
+}
+
+// Calls visit with envelopes in every mode over counters, levels and rates around the edges of
+// each branch (a sustain counter just above, at and below its decrement among them).
+template <class Visit> void ForEachEdgeEnvelope(Visit visit) {
+    const int32_t reload = EnvelopeReloadFor(32000);
+    for (int m = 0; m <= static_cast<int>(EnvelopeMode::Released); ++m) {
+        for (int32_t counter :
+             {-5, 0, 1, 4999, 5000, 5001, 1 << AttackFractionBits, reload, 127 << 15}) {
+            for (int32_t level : {0, 1, 127, 128, 3263, 3264, 24480, 32640, 32641}) {
+                for (int32_t rate : {0, 1, 5000}) {
+                    for (uint8_t sl : {uint8_t{3}, uint8_t{7}}) {
+                        Envelope env;
+                        env.mode = static_cast<EnvelopeMode>(m);
+                        env.counter = counter;
+                        env.level = level;
+                        env.attack_increment = rate;
+                        env.decay_decrement = rate;
+                        env.sustain_decrement = rate;
+                        env.sl = sl;
+                        env.sustain_level = 1024;
+                        visit(env, reload);
+                    }
+                }
+            }
+        }
+    }
+}
+
+std::string Describe(const Envelope& env) {
+    return "mode " + std::to_string(static_cast<int>(env.mode)) + ", counter " +
+           std::to_string(env.counter) + ", level " + std::to_string(env.level) + ", rate " +
+           std::to_string(env.sustain_decrement);
+}
+
+// An envelope called still must come out of a step unchanged and not ended.
+TEST(Envelope, StillEnvelopesComeOutOfAStepUnchanged) {
+    int still = 0;
+    ForEachEdgeEnvelope([&](const Envelope& env, int32_t reload) {
+        if (!IsEnvelopeStill(env))
+            return;
+        ++still;
+        Envelope stepped = env;
+        EXPECT_FALSE(StepEnvelope(stepped, reload)) << Describe(env);
+        EXPECT_TRUE(SameEnvelope(stepped, env)) << Describe(env);
+    });
+    EXPECT_GT(still, 0);
+}
+
+// The step's shortcut for a sustain counting down leaves what the full machine leaves.
+TEST(Envelope, StepMatchesTheFullMachineInEveryMode) {
+    ForEachEdgeEnvelope([](const Envelope& env, int32_t reload) {
+        Envelope quick = env;
+        Envelope full = env;
+        EXPECT_EQ(StepEnvelope(quick, reload), StepEnvelopeMachine(full, reload)) << Describe(env);
+        EXPECT_TRUE(SameEnvelope(quick, full)) << Describe(env);
+    });
+}
+
+struct StillCase {
+    uint8_t adsr1;
+    uint8_t adsr2;
+    uint8_t gain;
+    int frames; // stepped after the key-on
+    bool still;
+    const char* why;
+};
+
+constexpr StillCase StillCases[] = {
+    {0x00, 0x00, 0x7F, 10, true, "direct GAIN holds"},
+    {0x00, 0x00, 0xC0, 10, true, "a GAIN increase at rate 0 never moves"},
+    {0x00, 0x00, 0x80, 10, true, "a linear GAIN decrease at rate 0 never moves"},
+    {0x00, 0x00, 0xDF, 10, false, "a running GAIN increase"},
+    {0x8F, 0xE0, 0x00, 400, true, "sustain at level 7 with no sustain rate"},
+    {0x8F, 0xE1, 0x00, 400, false, "a sustain that decays"},
+    {0x8F, 0x20, 0x00, 40, false, "a decay still running"},
+    {0x80, 0xE0, 0x00, 10, false, "the slowest attack still climbs"},
+    {0x8F, 0xE0, 0x00, 0, false, "the first step after a key-on starts the attack"},
+};
+
+TEST(Envelope, StillOnlyWhenNoStepCanMoveIt) {
+    const int32_t rate = 32000;
+    for (const StillCase& c : StillCases) {
+        Envelope env;
+        SetupEnvelope(env, c.adsr1, c.adsr2, c.gain, rate);
+        StartEnvelope(env, c.adsr1, c.adsr2, c.gain, rate);
+        for (int t = 0; t < c.frames; ++t)
+            StepEnvelope(env, EnvelopeReloadFor(rate));
+        EXPECT_EQ(IsEnvelopeStill(env), c.still) << c.why;
+    }
+}
+
+// A voice never keyed on since a reset sits in an attack with no rate: it is still once the
+// first step has made it an attack.
+TEST(Envelope, AttackWithoutARateIsStill) {
+    Envelope env;
+    EXPECT_FALSE(IsEnvelopeStill(env));
+    StepEnvelope(env, EnvelopeReloadFor(32000));
+    EXPECT_EQ(env.mode, EnvelopeMode::Attack);
+    EXPECT_TRUE(IsEnvelopeStill(env));
 }
 
 } // namespace

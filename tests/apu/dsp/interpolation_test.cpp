@@ -1,9 +1,13 @@
-// The interpolation tables against their defining formulas computed independently, and the
-// three interpolations against their tables and against a signal they must reproduce.
+// The interpolation tables against their defining formulas computed independently, the three
+// interpolations against their tables and against a signal they must reproduce, and the
+// mixer's by-phase kernel against the plain one.
 #include "apu/dsp/private/interpolation.h"
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <random>
 
 namespace vorlan::apu {
 namespace {
@@ -134,6 +138,49 @@ TEST(Interpolation, LinearBlendsTheTwoNearestSamples) {
         ring[63] = c.a;
         ring[0] = c.b; // the next sample after the ring's end is its start
         EXPECT_EQ(InterpolateLinear(ring, 63, c.f), c.expected) << c.why;
+    }
+}
+
+// The kernel's copy of the ring, as the synthesizer keeps it: doubles, the first seven samples
+// again after the end.
+std::array<double, KernelRingSize> KernelRingOf(const int16_t* ring) {
+    std::array<double, KernelRingSize> kernel_ring{};
+    for (int k = 0; k < KernelRingSize; ++k)
+        kernel_ring[k] = ring[k % SampleRingSize];
+    return kernel_ring;
+}
+
+TEST(Interpolation, TapRowGivesTheTapsResultToTheBit) {
+    KernelTable tables[2];
+    BuildSincTable(tables[0]);
+    BuildGaussTable(tables[1]);
+    // Full-scale noise with the extremes in it: every product and every partial sum of the
+    // double sum is exercised, rounding included.
+    std::mt19937 random(1234);
+    std::uniform_int_distribution<int> sample(-32768, 32767);
+    int16_t ring[SampleRingSize];
+    for (int round = 0; round < 4; ++round) {
+        for (int16_t& s : ring)
+            s = static_cast<int16_t>(sample(random));
+        ring[round] = -32768;
+        ring[63 - round] = 32767;
+        const std::array<double, KernelRingSize> kernel_ring = KernelRingOf(ring);
+        for (const KernelTable& t : tables) {
+            KernelPhaseTable phases;
+            BuildPhaseTable(t, phases);
+            for (int g = 0; g < KernelPhases; ++g) {
+                // The index runs past both ends of the ring, as a position driven below zero by
+                // pitch modulation can.
+                for (int i = -70; i < 134; ++i) {
+                    const float expected = InterpolateTaps(ring, t.data(), i, g);
+                    const float got =
+                        InterpolateTapRow(kernel_ring.data() + ((i - 4) & 63), phases[g].data());
+                    ASSERT_EQ(std::memcmp(&got, &expected, sizeof got), 0)
+                        << "round " << round << ", phase " << g << ", index " << i << ": " << got
+                        << " against " << expected;
+                }
+            }
+        }
     }
 }
 
