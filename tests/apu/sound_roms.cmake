@@ -34,6 +34,9 @@ vorlan_sound_check(NAME sound_tone_wav ROM sound_tone EXPECT sound_tone.sound MO
 # A steady tone whose period does not divide a sound block: its pitch, level and unbroken phase.
 vorlan_sound_check(NAME tone_steady_wav ROM tone_steady EXPECT tone_steady.sound MODE play)
 
+# Short notes over a stepped tone: each note's length and spacing, the clock unbroken.
+vorlan_sound_check(NAME tone_notes_wav ROM tone_notes EXPECT tone_notes.sound MODE play)
+
 # The demo's tune: each note's pitch, its level, the gaps, and the tune starting over.
 vorlan_sound_check(NAME demo_wav ROM demo EXPECT demo.sound MODE play)
 

@@ -4,6 +4,7 @@ PulseAudio null sink of the test run.
 
     tone_check.py play PLAYER_EXE ROM CHECKER_EXE EXPECT WORK
     tone_check.py switch PLAYER_EXE ROM CHECKER_EXE EXPECT FIRST_ROM WORK
+    tone_check.py notes PLAYER_EXE ROM CHECKER_EXE EXPECT FIRST_ROM WORK
     tone_check.py nodevice PLAYER_EXE ROM WORK
 
 play: the player runs the ROM on the real devices; once it says "playing", parecord records 3 s
@@ -13,6 +14,9 @@ switch: the same after FIRST_ROM has played 300 frames and ROM was loaded in its
 File > open switches games.
 play and switch need VORLAN_SOUND_ROAD=1 (tone_road.cmake sets it when configured with
 -DVORLAN_SOUND_ROAD=ON): on a loaded machine Wine's output drops out now and then.
+notes: as switch, recording 4 s, for a ROM of short notes with a clock beside them
+(tone_notes.s): the checker leaves unjudged the notes where the recording dropped out or the
+host put in time the sound CPU did not run, so it runs always, once.
 nodevice: the player runs with PulseAudio out of its reach and Wine's other audio drivers off:
 it must log the DirectSound failure, run paced at 59-61 frames a second, end cleanly, and the
 sink must hear nothing.
@@ -86,7 +90,7 @@ def peak(wav):
     return max((abs(v) for v in samples), default=0), len(samples) // 2
 
 
-def check_play(player_exe, rom, checker, expect, work, first_rom=None):
+def check_play(player_exe, rom, checker, expect, work, first_rom=None, seconds=3):
     wav = os.path.join(work, "sink.wav")
     if os.path.exists(wav):
         os.remove(wav)
@@ -98,7 +102,7 @@ def check_play(player_exe, rom, checker, expect, work, first_rom=None):
         if "DirectSound initialization failed" in player.text():
             print("skipped: no audio device for Wine")
             return SKIP
-        record(wav, 3)
+        record(wav, seconds)
     finally:
         clean = player.finish()
     print(player.text(), end="")
@@ -179,9 +183,12 @@ def main():
             if result != 1:
                 return result
         return 1
+    if mode == "notes":
+        player_exe, rom, checker, expect, first_rom = sys.argv[2:7]
+        return check_play(player_exe, rom, checker, expect, work, first_rom, seconds=4)
     if mode == "nodevice":
         return check_no_device(*sys.argv[2:5])
-    print("usage: tone_check.py play|switch|nodevice ...")
+    print("usage: tone_check.py play|switch|notes|nodevice ...")
     return 2
 
 

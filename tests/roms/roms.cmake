@@ -187,6 +187,8 @@ vorlan_add_rom(NAME spc_boot SOURCES spc_boot.s MAP lorom)
 vorlan_add_rom(NAME sound_tone SOURCES sound_tone.s MAP lorom)
 # A steady 1250 Hz tone: the sound stream's phase check, headless and through the renderer.
 vorlan_add_rom(NAME tone_steady SOURCES tone_steady.s MAP lorom)
+# Short notes over a steady tone: the note checks, headless and through the renderer.
+vorlan_add_rom(NAME tone_notes SOURCES tone_notes.s MAP lorom)
 # Echo and noise on the sound chip, checked the same way.
 vorlan_add_rom(NAME sound_effects SOURCES sound_effects.s MAP lorom)
 

@@ -12,20 +12,12 @@
 .include "spc_upload.inc"
 .include "sound.inc"
 
-UploadLog     = $0100 ; the ports seen during the upload (SpcUpload)
-SoundProgress = $0110 ; port 0 as last read: SongStopped once both voices have played
-
-SoundLoad     = $0200 ; where the sound image goes in the sound CPU's memory
+; SoundProgress reads SongStopped once both voices have played.
 ; The echo buffer: 4 steps of 2 KB from $8000, clear of the image (which ends below $0400).
 EchoPage      = $80
 EchoSteps     = 4
 
-.segment "CODE"
-    SoundCheckMain
-
-.segment "RODATA"
-SoundImage:
-    SoundSequencer Song
+SoundCheckStart Song
 
 Voice0 = 0 * DspVoiceStride
 Voice1 = 1 * DspVoiceStride

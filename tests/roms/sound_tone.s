@@ -12,17 +12,9 @@
 .include "spc_upload.inc"
 .include "sound.inc"
 
-UploadLog     = $0100 ; the ports seen during the upload (SpcUpload)
-SoundProgress = $0110 ; port 0 as last read: SongStopped once both notes have played
+; SoundProgress reads SongStopped once both notes have played.
 
-SoundLoad     = $0200 ; where the sound image goes in the sound CPU's memory
-
-.segment "CODE"
-    SoundCheckMain
-
-.segment "RODATA"
-SoundImage:
-    SoundSequencer Song
+SoundCheckStart Song
 
 Voice0 = 0 * DspVoiceStride
 Voice1 = 1 * DspVoiceStride

@@ -8,17 +8,7 @@
 .include "spc_upload.inc"
 .include "sound.inc"
 
-UploadLog     = $0100 ; the ports seen during the upload (SpcUpload)
-SoundProgress = $0110 ; port 0 as last read
-
-SoundLoad     = $0200 ; where the sound image goes in the sound CPU's memory
-
-.segment "CODE"
-    SoundCheckMain
-
-.segment "RODATA"
-SoundImage:
-    SoundSequencer Song
+SoundCheckStart Song
 
 Voice0 = 0 * DspVoiceStride
 Song:

@@ -1,4 +1,4 @@
-// WAV parsing and the tone, level and silence measures of the ROM sound checks.
+// WAV parsing and the tone, level, silence and note measures of the ROM sound checks.
 #include "tests/apu/sound_check/wav_analysis.h"
 
 #include <algorithm>
@@ -196,6 +196,176 @@ Alignment BestAlignment(const WavSound& a, const WavSound& b, FrameSpan span_of_
             best = {lag, worst};
     }
     return best;
+}
+
+std::vector<FrameSpan> FindNotes(const std::vector<int16_t>& samples, FrameSpan span, int32_t level,
+                                 size_t gap_frames) {
+    span = Clamp(span, samples.size());
+    std::vector<FrameSpan> notes;
+    for (size_t i = span.begin; i < span.end; ++i) {
+        if (std::abs(int32_t{samples[i]}) <= level)
+            continue;
+        if (!notes.empty() && i - notes.back().end < gap_frames)
+            notes.back().end = i + 1;
+        else
+            notes.push_back({i, i + 1});
+    }
+    return notes;
+}
+
+namespace {
+
+// Where the signal changes sign (negative against zero or above), each placed between its two
+// frames by linear interpolation.
+std::vector<double> SignChanges(const std::vector<int16_t>& samples, FrameSpan span) {
+    std::vector<double> changes;
+    for (size_t i = span.begin + 1; i < span.end; ++i) {
+        const int32_t before = samples[i - 1];
+        const int32_t now = samples[i];
+        if ((before < 0) != (now < 0))
+            changes.push_back(static_cast<double>(i - 1) +
+                              static_cast<double>(before) / (before - now));
+    }
+    return changes;
+}
+
+double Median(std::vector<double> values) {
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+// Adds [begin, end) to the breaks, joined to the last one where they touch.
+void AddBreak(std::vector<FrameSpan>& breaks, size_t begin, size_t end) {
+    if (!breaks.empty() && begin <= breaks.back().end)
+        breaks.back().end = std::max(breaks.back().end, end);
+    else
+        breaks.push_back({begin, end});
+}
+
+} // namespace
+
+SteppedTone ReadSteppedTone(const std::vector<int16_t>& samples, FrameSpan span,
+                            double allowed_jump_frames) {
+    span = Clamp(span, samples.size());
+    SteppedTone tone;
+    const std::vector<double> changes = SignChanges(samples, span);
+    if (changes.size() < 3) {
+        if (span.begin != span.end)
+            tone.breaks.push_back(span);
+        return tone;
+    }
+    const size_t halves = changes.size() - 1;
+    std::vector<double> lengths(halves);
+    std::vector<double> peaks(halves);
+    for (size_t k = 0; k < halves; ++k) {
+        lengths[k] = changes[k + 1] - changes[k];
+        // The frames after the change that starts the half period, up to the one before the
+        // change that ends it.
+        peaks[k] = Peak(samples, {static_cast<size_t>(changes[k]) + 1,
+                                  static_cast<size_t>(changes[k + 1]) + 1});
+    }
+    tone.half_period_frames = Median(lengths);
+    std::vector<double> sorted_peaks = peaks;
+    std::sort(sorted_peaks.begin(), sorted_peaks.end());
+    const double loud = sorted_peaks[halves * 9 / 10]; // the louder level, past a few outliers
+
+    const auto is_off = [&](double length) {
+        return std::fabs(length - tone.half_period_frames) > allowed_jump_frames;
+    };
+    // Silence at either end of the span: no sign change where one was due.
+    if (changes.front() - static_cast<double>(span.begin) > tone.half_period_frames &&
+        is_off(changes.front() - static_cast<double>(span.begin)))
+        AddBreak(tone.breaks, span.begin, static_cast<size_t>(changes.front()) + 1);
+    bool have_level = false;
+    bool was_loud = false;
+    for (size_t k = 0; k < halves; ++k) {
+        if (is_off(lengths[k]) || peaks[k] < loud / 4) {
+            AddBreak(tone.breaks, static_cast<size_t>(changes[k]),
+                     static_cast<size_t>(changes[k + 1]) + 2);
+            have_level = false;
+            continue;
+        }
+        const bool is_loud = peaks[k] > loud * 3 / 4;
+        if (have_level && is_loud != was_loud)
+            tone.steps.push_back(changes[k]);
+        have_level = true;
+        was_loud = is_loud;
+    }
+    if (static_cast<double>(span.end) - changes.back() > tone.half_period_frames &&
+        is_off(static_cast<double>(span.end) - changes.back()))
+        AddBreak(tone.breaks, static_cast<size_t>(changes.back()), span.end);
+    return tone;
+}
+
+namespace {
+
+// Why the clock cannot vouch for the time from `from` to `to` (frames), and where: a break of
+// its tone or a step off the tick between the last step at or before `from` and the first at
+// or after `to`.
+NoteSkip CheckClock(const SteppedTone& clock, double from, double to, double tick_frames,
+                    double tolerance_frames, double& at_frame) {
+    const auto first_after = std::lower_bound(clock.steps.begin(), clock.steps.end(), to);
+    const auto after_from = std::upper_bound(clock.steps.begin(), clock.steps.end(), from);
+    if (first_after == clock.steps.end() || after_from == clock.steps.begin())
+        return NoteSkip::NoClock;
+    const auto last_before = after_from - 1;
+    for (const FrameSpan& b : clock.breaks) {
+        if (static_cast<double>(b.end) > *last_before &&
+            static_cast<double>(b.begin) < *first_after) {
+            at_frame = static_cast<double>(b.begin);
+            return NoteSkip::ToneBreak;
+        }
+    }
+    for (auto step = last_before + 1; step <= first_after; ++step) {
+        if (std::fabs(*step - *(step - 1) - tick_frames) > tolerance_frames) {
+            at_frame = *step;
+            return NoteSkip::StepOff;
+        }
+    }
+    return NoteSkip::None;
+}
+
+} // namespace
+
+std::vector<JudgedNote> JudgeNoteTrain(const WavSound& sound, FrameSpan span,
+                                       const NoteTrainRule& rule) {
+    span = Clamp(span, sound.Frames());
+    const double frames_per_ms = sound.rate_hz / 1000.0;
+    // Between two notes lies at least the spacing less the longest note: half that joins no
+    // two notes and splits none, whatever the notes' pitch.
+    const auto gap_frames = static_cast<size_t>(
+        std::max(1.0, (rule.every_ms - rule.length_max_ms) / 2 * frames_per_ms));
+    std::vector<FrameSpan> spans =
+        FindNotes(sound.Channel(rule.channel), span, rule.level, gap_frames);
+    if (!spans.empty() && spans.front().begin == span.begin)
+        spans.erase(spans.begin());
+    if (!spans.empty() && spans.back().end == span.end)
+        spans.pop_back();
+    const SteppedTone clock =
+        ReadSteppedTone(sound.Channel(1 - rule.channel), span, rule.allowed_jump_frames);
+    const double step_tolerance_frames =
+        rule.tolerance_ms * frames_per_ms - 2 * clock.half_period_frames;
+
+    std::vector<JudgedNote> notes;
+    for (size_t i = 0; i < spans.size(); ++i) {
+        JudgedNote note;
+        note.span = spans[i];
+        note.length_ms = static_cast<double>(spans[i].end - 1 - spans[i].begin) / frames_per_ms;
+        if (i + 1 == spans.size()) {
+            note.skip = NoteSkip::Last;
+        } else {
+            note.spacing_ms =
+                static_cast<double>(spans[i + 1].begin - spans[i].begin) / frames_per_ms;
+            note.skip = CheckClock(
+                clock, static_cast<double>(spans[i].begin), static_cast<double>(spans[i + 1].begin),
+                rule.step_ms * frames_per_ms, step_tolerance_frames, note.skip_at_frame);
+        }
+        note.good = note.skip == NoteSkip::None && note.length_ms >= rule.length_min_ms &&
+                    note.length_ms <= rule.length_max_ms &&
+                    std::fabs(note.spacing_ms - rule.every_ms) <= rule.tolerance_ms;
+        notes.push_back(note);
+    }
+    return notes;
 }
 
 } // namespace vorlan::tests

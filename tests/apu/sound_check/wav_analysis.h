@@ -1,5 +1,6 @@
-// Measurements on the headless host's WAV output, for the sound checks of the test ROMs: the
-// frequency of a tone, its level, silence, and where the sound starts and stops.
+// Measurements on the headless host's WAV output and on recordings of the renderer host, for
+// the sound checks of the test ROMs: the frequency of a tone, its level, silence, where the
+// sound starts and stops, and the length and spacing of short notes.
 #pragma once
 
 #include <cstddef>
@@ -78,5 +79,64 @@ struct Alignment {
 };
 Alignment BestAlignment(const WavSound& a, const WavSound& b, FrameSpan span_of_a,
                         int64_t first_lag, int64_t last_lag);
+
+// The notes on a channel: each run of frames whose magnitude exceeds `level`, from the first
+// such frame to one past the last, with no gap of `gap_frames` or more inside it.
+std::vector<FrameSpan> FindNotes(const std::vector<int16_t>& samples, FrameSpan span, int32_t level,
+                                 size_t gap_frames);
+
+// A steady tone whose level the sound CPU switches between two, one twice the other, at every
+// tick: a clock for a recording. Between two sign changes lies a half period; its peak says
+// the level (the louder one above 3/4 of the usual loud peak). A step lies at the sign change
+// that starts the first half period at the new level, so within a half period of the write.
+// A half period more than `allowed_jump_frames` longer or shorter than the tone's usual one,
+// or quieter than half the lower level, is a break: the recording dropped out (silence, which
+// has no sign changes), or a block was lost or played twice (a jump of phase). No step is
+// taken across a break.
+struct SteppedTone {
+    std::vector<double> steps; // frames, in order
+    std::vector<FrameSpan> breaks;
+    double half_period_frames = 0.0;
+};
+SteppedTone ReadSteppedTone(const std::vector<int16_t>& samples, FrameSpan span,
+                            double allowed_jump_frames);
+
+// A train of short notes on one channel, one every `every_ms`, with the stepped tone on the
+// other channel as its clock. A recording keeps the sound CPU's time only where the clock's
+// steps come a tick apart: where the host put in time it did not run (frames rendered ahead
+// of it while it fell behind) or left some out, or the recording dropped out, the notes
+// around it cannot be judged.
+struct NoteTrainRule {
+    int channel = 0;            // the notes' channel; the other one holds the stepped tone
+    int32_t level = 0;          // a note is louder than this, the silence between notes is not
+    double length_min_ms = 0.0; // from a note's first frame above the level to its last
+    double length_max_ms = 0.0;
+    double every_ms = 0.0; // from one note's first frame to the next one's
+    double step_ms = 0.0;  // the clock's tick
+    // How far a spacing may lie off `every_ms`. Two steps may lie this much less a period of
+    // the clock's tone (each step lies within a half period of its write) off the tick, so
+    // time put in or left out that the steps do not show moves a note's spacing and length
+    // by this much at most.
+    double tolerance_ms = 0.0;
+    double allowed_jump_frames = 0.0; // of the clock's tone (ReadSteppedTone)
+};
+enum class NoteSkip {
+    None,
+    Last,      // no note follows it to measure the spacing to
+    NoClock,   // no step of the clock before it or after the next note starts
+    ToneBreak, // the clock's tone breaks between it and the next note
+    StepOff,   // a step of the clock comes off the tick between it and the next note
+};
+struct JudgedNote {
+    FrameSpan span;
+    double length_ms = 0.0;  // its first frame above the level to its last
+    double spacing_ms = 0.0; // to the next note's first frame; 0 for the last
+    NoteSkip skip = NoteSkip::None;
+    double skip_at_frame = 0.0; // the break or the step off the tick that skipped it
+    bool good = false;          // judged, and its length and spacing are as the rule says
+};
+// The notes in the span, less one cut off by either end of it, each judged or skipped.
+std::vector<JudgedNote> JudgeNoteTrain(const WavSound& sound, FrameSpan span,
+                                       const NoteTrainRule& rule);
 
 } // namespace vorlan::tests

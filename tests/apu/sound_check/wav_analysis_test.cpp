@@ -145,6 +145,149 @@ TEST(WavAnalysis, AlignsAShiftedCopy) {
     EXPECT_EQ(far.max_difference, 65536) << "frames past the end of b differ by a whole sample";
 }
 
+TEST(WavAnalysis, FindsNotesAsRunsAboveTheLevel) {
+    // Frames above 1000 at 2, 4, 7 and 11: gaps of 1, 2 and 3 quiet frames.
+    const std::vector<int16_t> s = {0, 900, 5000, 0, -5000, 0, 0, 1001, 0, 0, 0, 2000, 0};
+    const std::vector<FrameSpan> notes = FindNotes(s, {0, s.size()}, 1000, 3);
+    ASSERT_EQ(notes.size(), 2u) << "a gap of 3 quiet frames parts two notes, 2 does not";
+    EXPECT_EQ(notes[0].begin, 2u);
+    EXPECT_EQ(notes[0].end, 8u);
+    EXPECT_EQ(notes[1].begin, 11u);
+    EXPECT_EQ(notes[1].end, 12u);
+    EXPECT_TRUE(FindNotes(s, {0, s.size()}, 5000, 3).empty()) << "only magnitudes above it";
+    EXPECT_EQ(FindNotes(s, {5, 9}, 1000, 3).size(), 1u) << "only the span";
+}
+
+// Time put into a recording at `at_ms` (of the recording) for `ms`: the sound CPU's writes wait
+// meanwhile while the tones run on, as when a host renders ahead of a sound CPU that fell
+// behind; or (silent) nothing plays, as when the recording dropped out.
+struct Hold {
+    double at_ms;
+    double ms;
+    bool silent;
+};
+
+// What tone_notes.s plays, made here: on the left 36 ms notes of 1000 Hz every 130 ms from
+// 50 ms on (note `lost` left out, note `merged` running on to the end of the next), silence
+// between; on the right the clock, 1031.25 Hz at 8000 and 4000 in turn for 10 ms each.
+WavSound NoteTrain(double total_ms, const std::vector<Hold>& holds = {}, int lost = -1,
+                   int merged = -1) {
+    WavSound s;
+    s.rate_hz = Rate;
+    const auto frames = static_cast<size_t>(total_ms * Rate / 1000);
+    for (size_t i = 0; i < frames; ++i) {
+        const double t = static_cast<double>(i) * 1000 / Rate;
+        double cpu_ms = t;
+        double tone_ms = t;
+        bool silent = false;
+        for (const Hold& h : holds) {
+            if (t >= h.at_ms + h.ms) {
+                cpu_ms -= h.ms;
+                tone_ms -= h.silent ? h.ms : 0;
+            } else if (t >= h.at_ms) {
+                cpu_ms = h.at_ms - (t - cpu_ms);
+                silent = h.silent;
+            }
+        }
+        const int note = static_cast<int>(std::floor((cpu_ms - 50) / 130));
+        const double into_note_ms = cpu_ms - 50 - 130.0 * note;
+        const bool sounding = cpu_ms >= 50 && note != lost && (into_note_ms < 36 || note == merged);
+        const double clock_level = static_cast<int>(cpu_ms / 10) % 2 == 0 ? 8000 : 4000;
+        const double left = sounding ? 8000 * std::sin(2 * Pi * tone_ms) : 0.0;
+        const double right = clock_level * std::sin(2 * Pi * 1.03125 * tone_ms);
+        s.left.push_back(silent ? 0 : static_cast<int16_t>(std::lround(left)));
+        s.right.push_back(silent ? 0 : static_cast<int16_t>(std::lround(right)));
+    }
+    return s;
+}
+
+TEST(WavAnalysis, ReadsTheStepsAndBreaksOfTheClock) {
+    const WavSound clean = NoteTrain(500);
+    const SteppedTone tone = ReadSteppedTone(clean.right, {0, clean.Frames()}, 5.0);
+    EXPECT_NEAR(tone.half_period_frames, 15.5, 0.1);
+    EXPECT_TRUE(tone.breaks.empty());
+    ASSERT_EQ(tone.steps.size(), 49u) << "a step at every 10 ms from 10 to 490";
+    for (size_t k = 0; k < tone.steps.size(); ++k) {
+        // Each at the sign change that starts the first half period at the new level.
+        EXPECT_NEAR(tone.steps[k], 320.0 * (k + 1), 15.6) << k;
+    }
+
+    struct BreakCase {
+        WavSound sound;
+        double at_ms;
+        const char* why;
+    };
+    std::vector<int16_t> replayed(clean.right.begin(), clean.right.begin() + 6400);
+    replayed.insert(replayed.end(), clean.right.begin() + 4800, clean.right.end());
+    const BreakCase cases[] = {
+        {NoteTrain(500, {{200, 12, true}}), 200, "silence put in: no sign change"},
+        {Stereo(replayed, replayed), 200, "50 ms played twice: the phase jumps"},
+    };
+    for (const BreakCase& c : cases) {
+        const SteppedTone broken = ReadSteppedTone(c.sound.right, {0, c.sound.Frames()}, 5.0);
+        ASSERT_EQ(broken.breaks.size(), 1u) << c.why;
+        EXPECT_NEAR(broken.breaks[0].begin / 32.0, c.at_ms, 1.0) << c.why;
+    }
+    const std::vector<int16_t> silence(Rate / 10, 0);
+    const SteppedTone none = ReadSteppedTone(silence, {0, silence.size()}, 5.0);
+    EXPECT_TRUE(none.steps.empty());
+    ASSERT_EQ(none.breaks.size(), 1u) << "no tone at all breaks the whole span";
+    EXPECT_EQ(none.breaks[0].end, silence.size());
+}
+
+// One letter a note: g judged and as the rule says, w judged and wrong, l the last, and
+// skipped where the clock breaks (b) or steps off its tick (s).
+std::string Verdicts(const std::vector<JudgedNote>& notes) {
+    std::string letters;
+    for (const JudgedNote& n : notes) {
+        switch (n.skip) {
+        case NoteSkip::None: letters += n.good ? 'g' : 'w'; break;
+        case NoteSkip::Last: letters += 'l'; break;
+        case NoteSkip::NoClock: letters += 'n'; break;
+        case NoteSkip::ToneBreak: letters += 'b'; break;
+        case NoteSkip::StepOff: letters += 's'; break;
+        }
+    }
+    return letters;
+}
+
+TEST(WavAnalysis, JudgesNotesWhereTheClockKeepsTheSoundCpusTime) {
+    const NoteTrainRule rule{0, 1000, 34.0, 38.0, 130.0, 10.0, 2.0, 5.0};
+    struct TrainCase {
+        WavSound sound;
+        const char* verdicts;
+        const char* why;
+    };
+    // Notes start at 50 + 130 k ms: the fourth (k = 3) lasts from 440 to 476 ms.
+    const TrainCase cases[] = {
+        {NoteTrain(1100), "gggggggl", "every note but the last, which has no spacing"},
+        {NoteTrain(1100, {{458, 15, true}}), "gggbgggl",
+         "a dropout inside a note (51 ms long with it) skips that note only"},
+        {NoteTrain(1100, {{458, 16.7, false}}), "gggsgggl",
+         "a frame rendered ahead inside a note (52.7 ms long with it) skips it"},
+        {NoteTrain(1100, {{500, 16.7, false}}), "gggsgggl",
+         "one between two notes skips the note before: its spacing is 146.7 ms"},
+        {NoteTrain(1100, {{458, 0.5, false}}), "gggggggl",
+         "0.5 ms the clock does not show moves that note within the 2 ms allowed"},
+        {NoteTrain(1100, {}, 4), "gggwggl", "a note lost: 260 ms from the one before"},
+        {NoteTrain(1100, {}, -1, 4), "ggggwgl", "two notes merged: one of 166 ms"},
+        {Stereo(NoteTrain(1100).left, std::vector<int16_t>(35200, 0)), "nnnnnnnl",
+         "no clock, no judging"},
+    };
+    for (const TrainCase& c : cases)
+        EXPECT_EQ(Verdicts(JudgeNoteTrain(c.sound, {0, c.sound.Frames()}, rule)), c.verdicts)
+            << c.why;
+
+    const WavSound train = NoteTrain(1100);
+    const std::vector<JudgedNote> notes = JudgeNoteTrain(train, {0, train.Frames()}, rule);
+    ASSERT_EQ(notes.size(), 8u);
+    EXPECT_NEAR(notes[1].span.begin / 32.0, 180.0, 0.1);
+    EXPECT_NEAR(notes[1].length_ms, 36.0, 0.1);
+    EXPECT_NEAR(notes[1].spacing_ms, 130.0, 0.1);
+    EXPECT_EQ(Verdicts(JudgeNoteTrain(train, {1700, 31000}, rule)), "gggggl")
+        << "the notes cut by the span's ends, at 50 and 960 ms, are left out";
+}
+
 // A WAV file's bytes: RIFF header, then the given chunks.
 std::vector<uint8_t> Riff(const std::vector<std::vector<uint8_t>>& chunks) {
     std::vector<uint8_t> out = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'};

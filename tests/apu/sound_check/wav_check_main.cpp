@@ -20,6 +20,13 @@
 //   crossings FROM TO CH MIN MAX  play: the channel changes sign MIN..MAX times a second
 //   starts FROM TO MIN MAX        play: the first sounding frame in FROM..TO is at MIN..MAX
 //   stops FROM TO MIN MAX         play: the last sounding frame in FROM..TO is at MIN..MAX
+//   notes FROM TO CH LEVEL MIN MAX EVERY STEP TOL CLEAN
+//                                 play: short notes on the channel (louder than LEVEL, quiet
+//                                 between) last MIN..MAX ms and start EVERY +- TOL ms apart,
+//                                 judged where the other channel's stepped tone, the clock,
+//                                 steps every STEP ms unbroken (JudgeNoteTrain); at least
+//                                 CLEAN notes judged, and no more than 2 fewer notes found
+//                                 than the span holds
 //   same_tone FROM TO CH TOL      resume: both runs' frequencies agree within TOL Hz
 //   same_rms FROM TO CH TOL       resume: the RMS levels agree within the fraction TOL
 //   same_stop FROM TO TOL         resume: the last sounding frames agree within TOL ms
@@ -86,7 +93,9 @@ constexpr Command Commands[] = {
     {"stops", Mode::Play, false, 2},     {"same_tone", Mode::Resume, true, 1},
     {"same_rms", Mode::Resume, true, 1}, {"same_stop", Mode::Resume, false, 1},
     {"align", Mode::Resume, false, 3},   {"phase", Mode::Play, true, 1},
+    {"notes", Mode::Play, true, 7},
 };
+constexpr int MostNumbers = 7;
 
 // One expectation line, read: FROM and TO (onset: MIN and MAX), the channel, the numbers.
 struct Line {
@@ -94,7 +103,7 @@ struct Line {
     double from = 0;
     double to = 0;
     int channel = 0;
-    double n[3] = {};
+    double n[MostNumbers] = {};
 };
 
 // What the lines are checked against. In play mode `resumed` is null and `origin` the onset;
@@ -118,6 +127,7 @@ public:
     Outcome Check(const Line& line);
 
 private:
+    Outcome CheckNotes(const Line& line) const;
     int32_t Rate() const { return m_s.sound->rate_hz; }
     double Ms(size_t frames) const { return frames * 1000.0 / Rate(); }
     size_t FrameAt(double ms, size_t origin) const {
@@ -164,6 +174,8 @@ Checker::Outcome Checker::Check(const Line& l) {
                      AfterOrigin(static_cast<size_t>(m.at_frame)), m.periods, m.period_frames,
                      l.n[0])};
     }
+    if (name == "notes")
+        return CheckNotes(l);
     if (name == "rms") {
         const double rms = vorlan::tests::Rms(s.Channel(l.channel), Span(l));
         return {rms >= l.n[0] && rms <= l.n[1],
@@ -242,6 +254,96 @@ Checker::Outcome Checker::Check(const Line& l) {
                  "resume point, largest difference %d (allowed %.3f..%.3f ms, %.0f)",
                  l.from, l.to, m_shift * 1000.0 / Rate(), static_cast<long long>(m_shift),
                  best.max_difference, l.n[0], l.n[1], l.n[2])};
+}
+
+// A half period of the clock's tone may be this much longer or shorter than its usual one:
+// the resampling of a recording moves single sign changes by up to about 2.2 frames.
+constexpr double ClockJumpFrames = 5.0;
+
+// Why notes were skipped: a short form for each note, and what it means for the summary.
+struct SkipText {
+    vorlan::tests::NoteSkip skip;
+    const char* note;
+    const char* meaning;
+};
+constexpr SkipText SkipTexts[] = {
+    {vorlan::tests::NoteSkip::Last, "the last note", "no note after it to measure the spacing"},
+    {vorlan::tests::NoteSkip::NoClock, "no clock step around it",
+     "no clock step before it or after the next"},
+    {vorlan::tests::NoteSkip::ToneBreak, "the clock's tone breaks",
+     "the clock's tone breaks (the recording dropped out)"},
+    {vorlan::tests::NoteSkip::StepOff, "a clock step off its tick",
+     "a clock step off its tick (the sound CPU's writes not heard at their times)"},
+};
+
+Checker::Outcome Checker::CheckNotes(const Line& l) const {
+    using vorlan::tests::JudgedNote;
+    using vorlan::tests::NoteSkip;
+    vorlan::tests::NoteTrainRule rule;
+    rule.channel = l.channel;
+    rule.level = static_cast<int32_t>(l.n[0]);
+    rule.length_min_ms = l.n[1];
+    rule.length_max_ms = l.n[2];
+    rule.every_ms = l.n[3];
+    rule.step_ms = l.n[4];
+    rule.tolerance_ms = l.n[5];
+    rule.allowed_jump_frames = ClockJumpFrames;
+    const std::vector<JudgedNote> notes = vorlan::tests::JudgeNoteTrain(*m_s.sound, Span(l), rule);
+    int skipped[std::size(SkipTexts)] = {};
+    int judged = 0;
+    int wrong = 0;
+    std::string details;
+    for (const JudgedNote& note : notes) {
+        const double at = AfterOrigin(note.span.begin);
+        if (note.skip != NoteSkip::None) {
+            for (size_t i = 0; i < std::size(SkipTexts); ++i) {
+                if (SkipTexts[i].skip != note.skip)
+                    continue;
+                ++skipped[i];
+                details += Text("\n    skipped note at %.3f ms, %.3f ms long, %.3f ms to the "
+                                "next: %s",
+                                at, note.length_ms, note.spacing_ms, SkipTexts[i].note);
+            }
+            if (note.skip == NoteSkip::ToneBreak || note.skip == NoteSkip::StepOff)
+                details +=
+                    Text(" at %.1f ms", AfterOrigin(static_cast<size_t>(note.skip_at_frame)));
+            continue;
+        }
+        ++judged;
+        if (note.good)
+            continue;
+        ++wrong;
+        // A note as long as the spacing took the next one in; a spacing of two lost the note
+        // between.
+        const char* what = note.length_ms >= rule.every_ms - rule.tolerance_ms ? " (merged)"
+                           : note.spacing_ms >= 2 * (rule.every_ms - rule.tolerance_ms)
+                               ? " (a note lost after it)"
+                               : "";
+        details += Text("\n    WRONG note at %.3f ms: %.3f ms long, expected %.3f..%.3f; "
+                        "%.3f ms to the next, expected %.3f +- %.3f%s",
+                        at, note.length_ms, rule.length_min_ms, rule.length_max_ms, note.spacing_ms,
+                        rule.every_ms, rule.tolerance_ms, what);
+    }
+    const int wanted = static_cast<int>(l.n[6]);
+    // Whatever the clock says, the span (as far as the sound goes) holds a note every EVERY
+    // ms. Of the two fewer allowed, one is for where the notes fall in the span, the other for
+    // time put in (dropouts, frames rendered ahead), which moves later notes out of it: a
+    // spacing's worth, far more than a loaded machine was seen to put in.
+    const FrameSpan span = Span(l);
+    const size_t heard_end = std::min(span.end, m_s.sound->Frames());
+    const double heard_ms = heard_end > span.begin ? Ms(heard_end - span.begin) : 0.0;
+    const int held = static_cast<int>(heard_ms / rule.every_ms);
+    const bool enough = static_cast<int>(notes.size()) + 2 >= held;
+    std::string summary = Text("notes %s %.0f..%.0f ms: %zu notes", l.channel == 0 ? "L" : "R",
+                               l.from, l.to, notes.size());
+    if (!enough)
+        summary += Text(" where the span holds %d (notes lost or merged)", held);
+    summary += Text(", %d judged (at least %d wanted), %d of them wrong", judged, wanted, wrong);
+    for (size_t i = 0; i < std::size(SkipTexts); ++i) {
+        if (skipped[i] != 0)
+            summary += Text("; %d skipped: %s", skipped[i], SkipTexts[i].meaning);
+    }
+    return {enough && wrong == 0 && judged >= wanted, summary + details};
 }
 
 // Reads one line; false when it is not a check. `error` is set when it is malformed.
