@@ -23,10 +23,10 @@ bool IsEngineFormat(std::int32_t index) {
 
 bool MessageBoxQueue::Push(std::u16string_view text) {
     std::lock_guard lock(m_lock);
-    if (std::any_of(m_waiting.begin(), m_waiting.end(),
-                    [&](const Waiting& waiting) { return waiting.text == text; }))
+    if (std::find(m_waiting.begin(), m_waiting.end(), text) != m_waiting.end())
         return false;
-    m_waiting.push_back({++m_arrivals, std::u16string(text)});
+    m_waiting.emplace_back(text);
+    ++m_arrivals;
     return true;
 }
 
@@ -35,16 +35,11 @@ std::uint64_t MessageBoxQueue::Mark() {
     return m_arrivals;
 }
 
-void MessageBoxQueue::DiscardSince(std::uint64_t mark) {
-    std::lock_guard lock(m_lock);
-    std::erase_if(m_waiting, [mark](const Waiting& waiting) { return waiting.arrival > mark; });
-}
-
 std::optional<std::u16string> MessageBoxQueue::Take() {
     std::lock_guard lock(m_lock);
     if (m_waiting.empty())
         return std::nullopt;
-    std::u16string text = std::move(m_waiting.front().text);
+    std::u16string text = std::move(m_waiting.front());
     m_waiting.pop_front();
     return text;
 }

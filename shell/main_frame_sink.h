@@ -52,20 +52,15 @@ public:
     // The user-interface thread: shows every waiting text one box at a time, in order. A call
     // made while a box is open (from its message loop) returns at once; the open one goes on.
     void ShowWaiting(const std::function<void(const std::u16string&)>& show_box);
-    // A point in the arrivals, and the texts that arrived after it dropped: a load that fails
-    // shows only its own box, not the messages it caused.
+    // How many texts have been queued so far: a caller compares two marks to learn whether
+    // anything arrived between them.
     std::uint64_t Mark();
-    void DiscardSince(std::uint64_t mark);
 
 private:
-    struct Waiting {
-        std::uint64_t arrival;
-        std::u16string text;
-    };
     std::optional<std::u16string> Take();
 
     std::mutex m_lock;
-    std::deque<Waiting> m_waiting;
+    std::deque<std::u16string> m_waiting;
     std::uint64_t m_arrivals = 0;
     bool m_showing = false; // user-interface thread only
 };
@@ -103,10 +98,9 @@ public:
     void ShowWaitingMessages(const std::function<void(const std::u16string&)>& show_box) {
         m_messages.ShowWaiting(show_box);
     }
-    // Around a ROM load on the user-interface thread: the mark before it, and on failure the
-    // messages that arrived during it dropped.
+    // Around a ROM load on the user-interface thread: an unchanged mark after a failed load
+    // means the engine queued no box of its own.
     std::uint64_t MessageMark() { return m_messages.Mark(); }
-    void DiscardMessagesSince(std::uint64_t mark) { m_messages.DiscardSince(mark); }
 
 private:
     SinkWindow& m_window;

@@ -11,9 +11,10 @@ common=(cmake ninja-build g++ googletest libgtest-dev libgmock-dev libpng-dev zl
 # mingw-w64's posix-thread compilers, its zlib (our archiver's deflate), the 32-bit Wine
 # to run what they build, and for the display and sound tests Xvfb, xdotool, ImageMagick, a
 # PulseAudio null sink and parecord; a Japanese font for the menus and dialogs; xmessage as
-# another program's window for the focus checks.
+# another program's window for the focus checks; a window manager for the settings check, whose
+# window moves are the window manager's.
 windows=(g++-mingw-w64-i686-posix libz-mingw-w64-dev wine wine32:i386 xvfb xdotool imagemagick
-    pulseaudio pulseaudio-utils fonts-ipafont-gothic x11-utils)
+    pulseaudio pulseaudio-utils fonts-ipafont-gothic x11-utils openbox)
 fuzz=(clang libclang-rt-14-dev)
 
 [ $# -gt 0 ] || set -- native asan windows fuzz

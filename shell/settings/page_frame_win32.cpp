@@ -2,6 +2,7 @@
 // kept in step with the current page, and drawn themed or plain.
 #include "shell/settings/page_frame_win32.h"
 
+#include "platform/win32/client_drag_win32.h"
 #include "platform/win32/visual_styles_win32.h"
 
 #include <vsstyle.h>
@@ -398,7 +399,7 @@ LRESULT PageFrame::OnPaint(WPARAM, LPARAM) {
 
 LRESULT PageFrame::OnLeftButtonDown(WPARAM, LPARAM lparam) {
     if (m_drag_by_client)
-        PostMessageW(Handle(), WM_NCLBUTTONDOWN, HTCAPTION, lparam);
+        DragByClientArea(Handle(), lparam);
     return 0;
 }
 

@@ -141,21 +141,6 @@ TEST(MainFrameSink, ShowMessageQueuesInOrderWithoutRepeatsAndNeverWaits) {
     sink.ShowWaitingMessages([&](const std::u16string&) { ADD_FAILURE() << "nothing waits"; });
 }
 
-TEST(MainFrameSink, FailedLoadDropsOnlyTheMessagesItCaused) {
-    FakeWindow window;
-    std::atomic<bool> inactive{false};
-    MainFrameSink sink(window, inactive);
-    sink.ShowMessage(u"previous game's battery file");
-    const std::uint64_t before_load = sink.MessageMark();
-    sink.ShowMessage(u"archiver missing");
-    sink.ShowMessage(u"previous game's battery file"); // waiting already: not a new arrival
-    sink.DiscardMessagesSince(before_load);
-    sink.ShowMessage(u"later");
-    std::vector<std::u16string> shown;
-    sink.ShowWaitingMessages([&](const std::u16string& text) { shown.push_back(text); });
-    EXPECT_EQ(shown, (std::vector<std::u16string>{u"previous game's battery file", u"later"}));
-}
-
 TEST(EngineSinkProxy, ForwardsWhileAttachedAndDoesNothingAfterDetach) {
     FakeWindow window;
     std::atomic<bool> inactive{false};

@@ -4,8 +4,10 @@
     settings_check.py VORLAN_EXE SETTINGS_DRIVER FIXTURES_DIR DEMO_ROM REPORT_XML
 
 The settings command opens the sheet; settings_driver (a helper run beside the program) moves
-the sound page's volume and clears the options page's ch3 through their controls, and one
-real click on OK closes the sheet. The test extension tool then reads the engine's settings with TransferSettings, and after
+the sound page's volume and clears the options page's ch3 through their controls. Then, with a
+window manager on the display where one is installed, a real click on the sheet's own area
+(which drags the sheet only when the pointer moves) and one real click on OK close the sheet.
+The test extension tool then reads the engine's settings with TransferSettings, and after
 the exit "VORLAN.ini" must hold them, with the "param" of 0x22 written before the start kept
 through the sound page's apply. Reuses the program check's helpers; every wait has a limit.
 """
@@ -81,16 +83,52 @@ def capture_shift_f1(driver, folder):
     return drive(driver, folder, "assign")
 
 
-def press_ok_once(driver, folder):
-    """Clicks the sheet's OK button once with the mouse; (done, why not)."""
-    ok, point = drive(driver, folder, "okpoint")
+def click_at(driver, folder, action):
+    """Clicks once with the mouse at the point the driver's action prints; (done, the point or
+    why not)."""
+    ok, point = drive(driver, folder, action)
     if not ok:
         return False, point
     x, y = point.split()
     xdotool("mousemove", "--sync", x, y)
     xdotool("click", "1")
+    return True, "%s, %s" % (x, y)
+
+
+def start_window_manager():
+    """Openbox on the display, where it is installed; None without it. A move that the sheet
+    asks for is the window manager's: one handed a move after the click that asked for it has
+    ended keeps moving the window until the next click, which it takes."""
+    if not shutil.which("openbox"):
+        return None
+    manager = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    time.sleep(2)
+    return manager
+
+
+def stop_window_manager(manager):
+    if not manager:
+        return
+    manager.terminate()
+    try:
+        manager.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        manager.kill()
+        manager.wait()
+
+
+def press_ok_once(driver, folder):
+    """Clicks the sheet's own area once, then its OK button once; (done, why not)."""
+    clicked, own = click_at(driver, folder, "ownpoint")
+    if not clicked:
+        return False, own
+    time.sleep(0.5)
+    clicked, at = click_at(driver, folder, "okpoint")
+    if not clicked:
+        return False, at
     closed, why = drive(driver, folder, "closed")
-    return closed, "" if closed else "one click on OK at %s, %s: %s" % (x, y, why)
+    return closed, "" if closed else "a click at %s, then one on OK at %s: %s" % (own, at, why)
 
 
 def new_files(folder, before):
@@ -121,6 +159,7 @@ def main():
         out.write(("\ufeff[spc]\r\nparam=%d\r\n" % PARAM).encode("utf-16-le"))
     driver_name = os.path.basename(driver)
     program = None
+    manager = start_window_manager()
     try:
         program = subprocess.Popen(["wine", "vorlan.exe", display_check.windows_path(rom)],
                                    cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
@@ -144,7 +183,8 @@ def main():
         # The engine's key names: "L-Shft" for the left Shift.
         report.set("KeyPairCaptured", captured and text.endswith(" + F1") and "Shft" in text,
                    "the capture dialog showed %r" % text)
-        # One real click on OK closes the sheet, after changes on three pages.
+        # One real click on OK closes the sheet, after changes on three pages and a click on
+        # the sheet's own area.
         ok, why = press_ok_once(driver_name, folder)
         if not ok:
             failed.append("ok: " + why)
@@ -164,7 +204,8 @@ def main():
         # In the main window Shift alone writes nothing; Shift held, then F1, writes the
         # current slot's state file.
         before = set(all_files(folder))
-        xdotool("windowfocus", "--sync", main_window)
+        # The window manager, where one runs, brings the window to the front as a click would.
+        xdotool("windowactivate" if manager else "windowfocus", "--sync", main_window)
         time.sleep(0.3)
         xdotool("key", "Shift_L")
         time.sleep(1)
@@ -191,6 +232,7 @@ def main():
     finally:
         if program:
             program.kill()
+        stop_window_manager(manager)
         shutil.rmtree(folder, ignore_errors=True)
     return report.write(report_path)
 

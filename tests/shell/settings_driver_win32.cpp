@@ -9,6 +9,8 @@
 //   settings_driver ok           the sheet's OK, then the sheet is gone
 //   settings_driver okpoint      prints the screen point of the sheet's OK button, for a real
 //                                click there
+//   settings_driver ownpoint     prints a screen point of the sheet's own area (left of OK), for
+//                                a real click there
 //   settings_driver closed       the sheet is gone within 10 s
 //   settings_driver tool         the first extension tool's menu command
 // The tree's items live in the program's memory: their texts and rectangles are read through a
@@ -283,12 +285,12 @@ int main(int argc, char** argv) {
         return ShowRow(found.sheet, std::atoi(argv[2]));
     if (action == "assign")
         return Assign(found.sheet);
-    if (action == "okpoint") {
+    if (action == "okpoint" || action == "ownpoint") {
         RECT button{};
         if (!GetWindowRect(GetDlgItem(found.sheet, IDOK), &button))
             return Fail("no OK button");
-        std::printf("%ld %ld\n", (button.left + button.right) / 2,
-                    (button.top + button.bottom) / 2);
+        const LONG x = action == "okpoint" ? (button.left + button.right) / 2 : button.left - 20;
+        std::printf("%ld %ld\n", static_cast<long>(x), (button.top + button.bottom) / 2);
         return 0;
     }
     if (action == "ok") {

@@ -3,7 +3,7 @@
 // dragging the box by its body.
 #include "resources/resource_ids.h"
 #include "shell/about_dialog_win32.h"
-#include "tests/shell/dialogs/drag_win32.h"
+#include "tests/support/drag_win32.h"
 #include "tests/support/display.h"
 
 #include <cstdio>

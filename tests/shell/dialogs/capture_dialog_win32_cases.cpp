@@ -6,7 +6,7 @@
 #include "resources/resource_ids.h"
 #include "shell/capture/capture_dialog_win32.h"
 #include "tests/shell/dialogs/decoded_image_win32.h"
-#include "tests/shell/dialogs/drag_win32.h"
+#include "tests/support/drag_win32.h"
 #include "tests/support/display.h"
 #include "tests/support/files_win32.h"
 #include "tests/support/message_box_watcher_win32.h"

@@ -9,6 +9,7 @@
 #include "shell/settings/settings_sheet_win32.h"
 #include "tests/shell/settings/sheet_runner_win32.h"
 #include "tests/support/display.h"
+#include "tests/support/drag_win32.h"
 #include "tests/support/recording_engine.h"
 #include "tests/support/watchdog.h"
 
@@ -269,6 +270,83 @@ TEST_F(SheetFixture, ARefusalKeepsTheSheetOpenOnThatPage) {
     EXPECT_EQ(engine->Calls(),
               (std::vector<std::string>{"TransferSettings(0)", "TransferSettings(0)",
                                         "TransferSettings(1)", "TransferSettings(1)"}));
+}
+
+std::atomic<int> g_sheet_move_loops{0};
+
+LRESULT CALLBACK CountMoveLoops(int code, WPARAM wparam, LPARAM lparam) {
+    if (code == HC_ACTION && reinterpret_cast<CWPSTRUCT*>(lparam)->message == WM_ENTERSIZEMOVE)
+        ++g_sheet_move_loops;
+    return CallNextHookEx(nullptr, code, wparam, lparam);
+}
+
+// The sheet's own area (left of OK, below the page) moves the sheet when dragged. A click there
+// must leave nothing running: a move begun on the press alone outlived the click under a window
+// manager, which took the next click (on OK) to end it, so OK needed two clicks.
+TEST_F(SheetFixture, ItsOwnAreaDragsTheSheetAndAClickThereLeavesOneClickOnOkClosingIt) {
+    VORLAN_NEEDS_DISPLAY(NeedsWindows);
+    VORLAN_NEEDS_INPUT_RUN();
+    tests::Watchdog watchdog(std::chrono::seconds(60));
+    g_sheet_move_loops = 0;
+    HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, &CountMoveLoops, nullptr, GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    RECT before{}, after{};
+    bool lands_on_sheet = false;
+    int loops_after_drag = -1, loops_after_click = -1;
+    bool closed_by_one_click = false;
+    SettingsSheet sheet(TestPages);
+    RunSheet(sheet, [&](HWND window) {
+        using tests::MouseAt;
+        // A quick click: the release follows the press at once.
+        auto click = [](POINT at) {
+            MouseAt(at, 0);
+            Sleep(200);
+            MouseAt(at, MOUSEEVENTF_LEFTDOWN);
+            MouseAt(at, MOUSEEVENTF_LEFTUP);
+            Sleep(300);
+        };
+        auto ok_rect = [&] {
+            RECT ok{};
+            GetWindowRect(GetDlgItem(window, IDOK), &ok);
+            return ok;
+        };
+        auto own_point = [&] {
+            const RECT ok = ok_rect();
+            return POINT{ok.left - 20, (ok.top + ok.bottom) / 2};
+        };
+        GetWindowRect(window, &before);
+        const POINT start = own_point();
+        lands_on_sheet = WindowFromPoint(start) == window;
+        MouseAt(start, 0);
+        Sleep(200);
+        MouseAt(start, MOUSEEVENTF_LEFTDOWN);
+        const POINT lead = {start.x + tests::DragLead.x, start.y + tests::DragLead.y};
+        MouseAt(lead, 0);
+        Sleep(300);
+        const POINT end = {lead.x + 40, lead.y + 30};
+        MouseAt(end, 0);
+        Sleep(200);
+        MouseAt(end, MOUSEEVENTF_LEFTUP);
+        Sleep(300);
+        GetWindowRect(window, &after);
+        loops_after_drag = g_sheet_move_loops;
+
+        click(own_point());
+        loops_after_click = g_sheet_move_loops;
+
+        const RECT ok = ok_rect();
+        click({(ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2});
+        closed_by_one_click = tests::WaitFor([&] { return !IsWindow(window); });
+    });
+    UnhookWindowsHookEx(hook);
+    EXPECT_TRUE(lands_on_sheet) << "left of OK is the sheet's own area";
+    EXPECT_EQ(after.left - before.left, 40) << "the sheet follows the pointer";
+    EXPECT_EQ(after.top - before.top, 30);
+    EXPECT_EQ(loops_after_drag, 1);
+    EXPECT_EQ(loops_after_click, 1) << "the click began no move";
+    EXPECT_TRUE(closed_by_one_click);
+    ASSERT_FALSE(engine->Calls().empty());
+    EXPECT_EQ(engine->Calls().back(), "TransferSettings(1)") << "closed by OK, not Cancel";
 }
 
 // The plain run (shell_tests_plain_theme) switches the prefix's theme off and says so here.
