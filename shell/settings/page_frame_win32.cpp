@@ -399,7 +399,7 @@ LRESULT PageFrame::OnPaint(WPARAM, LPARAM) {
 
 LRESULT PageFrame::OnLeftButtonDown(WPARAM, LPARAM lparam) {
     if (m_drag_by_client)
-        DragByClientArea(Handle(), lparam);
+        platform::DragByClientArea(Handle(), lparam);
     return 0;
 }
 

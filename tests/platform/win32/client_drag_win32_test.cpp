@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace vorlan::shell {
+namespace vorlan::platform {
 namespace {
 
 int g_move_loops = 0; // WM_ENTERSIZEMOVE: a move loop began, the system's or a window manager's
@@ -72,4 +72,4 @@ TEST(Win32ClientDrag, OnlyAPressThatMovesMovesTheWindow) {
 }
 
 } // namespace
-} // namespace vorlan::shell
+} // namespace vorlan::platform
