@@ -1,6 +1,7 @@
 #include "shell/main_frame_win32.h"
 
 #include "engine/engine_control.h"
+#include "platform/win32/client_drag_win32.h"
 #include "resources/resource_ids.h"
 #include "shell/about_dialog_win32.h"
 #include "shell/log_file.h"
@@ -504,14 +505,19 @@ LRESULT MainFrame::OnLeftDoubleClick(WPARAM, LPARAM lparam) {
 }
 
 // A drag on the picture moves the window, a double click maximises it, as on the title bar;
-// with the emulated mouse the clicks are the game's.
+// with the emulated mouse the clicks are the game's. A plain click starts no move: one begun on
+// the press alone would outlive the click and take the next one (on the menu, say) to end.
 LRESULT MainFrame::DragPicture(UINT message, LPARAM lparam) {
     ReadSettings();
-    if (m_settings->renderer.windowing && !m_cursor.HasReason(0)) {
-        POINT point{static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
-        ClientToScreen(m_window, &point);
-        PostMessageW(m_window, message, HTCAPTION, MAKELPARAM(point.x, point.y));
+    if (!m_settings->renderer.windowing || m_cursor.HasReason(0))
+        return 0;
+    if (message == WM_NCLBUTTONDOWN) {
+        platform::DragByClientArea(m_window, lparam);
+        return 0;
     }
+    POINT point{static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
+    ClientToScreen(m_window, &point);
+    PostMessageW(m_window, message, HTCAPTION, MAKELPARAM(point.x, point.y));
     return 0;
 }
 

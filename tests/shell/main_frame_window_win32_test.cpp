@@ -4,6 +4,8 @@
 // caption rule when maximised and the placement record.
 #include "shell/shortcut_table.h"
 #include "tests/shell/main_frame_rig_win32.h"
+#include "tests/support/display.h"
+#include "tests/support/drag_win32.h"
 
 namespace vorlan::shell {
 namespace {
@@ -247,6 +249,49 @@ protected:
     }
     engine::SettingsBlock& Stored() { return m_engine->Settings(); }
 };
+
+int g_frame_move_loops = 0; // WM_ENTERSIZEMOVE on this thread: a move loop began
+
+LRESULT CALLBACK CountMoveLoops(int code, WPARAM wparam, LPARAM lparam) {
+    if (code == HC_ACTION && reinterpret_cast<const CWPSTRUCT*>(lparam)->message == WM_ENTERSIZEMOVE)
+        ++g_frame_move_loops;
+    return CallNextHookEx(nullptr, code, wparam, lparam);
+}
+
+// A click on the picture is no drag: a move begun on the press alone outlives the click under a
+// window manager, which then takes the next click (on the menu, say) to end it.
+TEST_F(FrameWindow, AClickOnThePictureStartsNoMoveAndADragMovesTheWindow) {
+    VORLAN_NEEDS_DISPLAY("a window to click on");
+    VORLAN_NEEDS_INPUT_RUN();
+    Stored().renderer.windowing = true;
+    ASSERT_NE(Open(), nullptr);
+    ShowWindow(m_window, SW_SHOWNORMAL);
+    SetForegroundWindow(m_window);
+    tests::PumpFor(200);
+    HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, &CountMoveLoops, nullptr, GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    RECT client{};
+    GetClientRect(m_window, &client);
+    POINT centre{client.right / 2, client.bottom / 2};
+    ClientToScreen(m_window, &centre);
+    RECT before{};
+    GetWindowRect(m_window, &before);
+
+    g_frame_move_loops = 0;
+    tests::ClickOn(m_window, centre);
+    RECT after{};
+    GetWindowRect(m_window, &after);
+    EXPECT_EQ(g_frame_move_loops, 0) << "a click starts no move";
+    EXPECT_TRUE(EqualRect(&after, &before));
+
+    g_frame_move_loops = 0;
+    tests::DragBy(m_window, centre, 40, 30);
+    GetWindowRect(m_window, &after);
+    EXPECT_EQ(g_frame_move_loops, 1) << "a press that moves drags the window";
+    EXPECT_EQ(after.left - before.left, 40);
+    EXPECT_EQ(after.top - before.top, 30);
+    UnhookWindowsHookEx(hook);
+}
 
 TEST_F(FrameWindow, AMenuHoldsThePauseAndShowsTheCursorUntilItCloses) {
     Stored().wait_for_menu = true;

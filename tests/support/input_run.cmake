@@ -13,5 +13,6 @@ if(WIN32)
         endif()
     endfunction()
     vorlan_input_run(platform_tests_input platform_tests "Win32ClientDrag.*")
-    vorlan_input_run(shell_tests_input shell_tests "SheetFixture.ItsOwnArea*")
+    vorlan_input_run(shell_tests_input shell_tests
+        "SheetFixture.ItsOwnArea*:FrameWindow.AClickOnThePicture*")
 endif()
