@@ -149,6 +149,9 @@ private:
     uint8_t ReadOamData();
     uint8_t ReadVramData(bool high);
     uint8_t ReadCgramData();
+    // A picture chip's read: the bits in `driven` come from `value`, the others from what that
+    // chip last put on its bus (`bus`, a latch offset); the whole byte stays on the bus.
+    uint8_t AnswerOnPpuBus(uint32_t bus, uint8_t value, uint8_t driven = 0xFF);
     uint8_t ReadControllerPort(bool second);
     void WriteOamData(uint8_t value);
     void WriteVramData(bool high, uint8_t value);

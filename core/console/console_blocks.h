@@ -131,6 +131,11 @@ constexpr uint32_t Mode7ScrollLatch = 0x46; // last byte written to $210D or $21
 constexpr uint32_t M7hofs = 0x48;          // 2 bytes
 constexpr uint32_t M7vofs = 0x4a;          // 2 bytes
 constexpr uint32_t CgramLowLatch = 0x4c;   // 4 bytes
+// The last byte each picture chip put on its own bus: the first answers $2134-$2136,
+// $2138-$213A and $213E, the second $213B-$213D and $213F. Zero in states that predate them,
+// which is what a reset leaves.
+constexpr uint32_t Ppu1Bus = 0x50;
+constexpr uint32_t Ppu2Bus = 0x51;
 } // namespace latch
 
 using RegisterBlock = ByteBlock<RegisterBlockBytes>;

@@ -72,14 +72,21 @@ uint8_t Console::ReadVramData(bool high) {
     return value;
 }
 
+uint8_t Console::AnswerOnPpuBus(uint32_t bus, uint8_t value, uint8_t driven) {
+    uint8_t& last = m_latches[bus];
+    last = static_cast<uint8_t>((value & driven) | (last & ~driven));
+    return last;
+}
+
+// Colours are 15 bits: bit 7 of the high byte is whatever the second chip's bus holds.
 uint8_t Console::ReadCgramData() {
     m_latches[latch::CgramFlipFlop] ^= 1;
     const uint8_t cgadd = m_regs[reg::Cgadd];
     if (m_latches[latch::CgramFlipFlop] == 0) {
         m_regs[reg::Cgadd] = static_cast<uint8_t>(cgadd + 1);
-        return m_cgram[cgadd * 2u + 1];
+        return AnswerOnPpuBus(latch::Ppu2Bus, m_cgram[cgadd * 2u + 1], 0x7F);
     }
-    return m_cgram[cgadd * 2u];
+    return AnswerOnPpuBus(latch::Ppu2Bus, m_cgram[cgadd * 2u]);
 }
 
 // Each read shifts one bit out of the latched pad words: bits 15 down to 0, then 31 down to 16.
@@ -154,33 +161,38 @@ uint8_t Console::ReadRegister(uint32_t address) {
     case 0x2103: return m_regs[reg::OamAddress + 1];
     case 0x2116: return m_regs[reg::Vmadd];
     case 0x2117: return m_regs[reg::Vmadd + 1];
-    case 0x2134: return m_latches[latch::Mode7Product];
-    case 0x2135: return m_latches[latch::Mode7Product + 1];
-    case 0x2136: return m_latches[latch::Mode7Product + 2];
+    case 0x2134: return AnswerOnPpuBus(latch::Ppu1Bus, m_latches[latch::Mode7Product]);
+    case 0x2135: return AnswerOnPpuBus(latch::Ppu1Bus, m_latches[latch::Mode7Product + 1]);
+    case 0x2136: return AnswerOnPpuBus(latch::Ppu1Bus, m_latches[latch::Mode7Product + 2]);
     case 0x2137: LatchCounters(); return open;
-    case 0x2138: return ReadOamData();
-    case 0x2139: return ReadVramData(false);
-    case 0x213A: return ReadVramData(true);
+    case 0x2138: return AnswerOnPpuBus(latch::Ppu1Bus, ReadOamData());
+    case 0x2139: return AnswerOnPpuBus(latch::Ppu1Bus, ReadVramData(false));
+    case 0x213A: return AnswerOnPpuBus(latch::Ppu1Bus, ReadVramData(true));
     case 0x213B: return ReadCgramData();
     case 0x213C:
         if (m_latches[latch::HCounterFlipFlop]) {
             m_latches[latch::HCounterFlipFlop] = 0;
-            return m_latches[latch::LatchedH];
+            return AnswerOnPpuBus(latch::Ppu2Bus, m_latches[latch::LatchedH]);
         }
         m_latches[latch::HCounterFlipFlop] = 1;
-        return m_latches[latch::LatchedH + 1];
+        return AnswerOnPpuBus(latch::Ppu2Bus, m_latches[latch::LatchedH + 1], 0x01);
     case 0x213D:
         if (m_latches[latch::VCounterFlipFlop]) {
             m_latches[latch::VCounterFlipFlop] = 0;
-            return m_latches[latch::LatchedV];
+            return AnswerOnPpuBus(latch::Ppu2Bus, m_latches[latch::LatchedV]);
         }
         m_latches[latch::VCounterFlipFlop] = 1;
-        return static_cast<uint8_t>((open & 0xFE) | (m_latches[latch::LatchedV + 1] & 1));
-    case 0x213E: return static_cast<uint8_t>(m_regs[reg::Stat77] | 1);
-    case 0x213F:
+        return AnswerOnPpuBus(latch::Ppu2Bus, m_latches[latch::LatchedV + 1], 0x01);
+    case 0x213E:
+        // Bit 4 is not driven; bit 0 is the chip's version.
+        return AnswerOnPpuBus(latch::Ppu1Bus, static_cast<uint8_t>(m_regs[reg::Stat77] | 1), 0xEF);
+    case 0x213F: {
         m_latches[latch::HCounterFlipFlop] = 1;
         m_latches[latch::VCounterFlipFlop] = 1;
-        return static_cast<uint8_t>(m_regs[reg::Stat78] | (m_cartridge.IsNtsc() ? 0 : 0x10));
+        const uint8_t stat78 =
+            static_cast<uint8_t>(m_regs[reg::Stat78] | (m_cartridge.IsNtsc() ? 0 : 0x10));
+        return AnswerOnPpuBus(latch::Ppu2Bus, stat78, 0xDF); // bit 5 is not driven
+    }
     case 0x2180: {
         const uint32_t at = m_latches.Get32(latch::WramPortAddress) & 0x1FFFF;
         m_latches.Set32(latch::WramPortAddress, (at + 1) & 0x1FFFF);

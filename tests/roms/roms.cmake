@@ -236,6 +236,8 @@ vorlan_add_rom(NAME dma_timing SOURCES dma_timing.s MAP lorom)
 vorlan_add_rom(NAME dma_phase SOURCES dma_phase.s MAP lorom)
 # The CPU side of the VRAM, OAM, CGRAM and WRAM ports, the counter latches and H-blank.
 vorlan_add_rom(NAME ports SOURCES ports.s MAP lorom)
+# The undriven bits of the picture chips' read registers, from each chip's own bus.
+vorlan_add_rom(NAME ppu_bus SOURCES ppu_bus.s MAP lorom)
 # A moving picture with HDMA, a split IRQ, DMA and pad input: the state round trip's ROM.
 vorlan_add_rom(NAME replay SOURCES replay.s MAP lorom)
 

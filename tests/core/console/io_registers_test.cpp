@@ -5,9 +5,12 @@
 #include "core/console/console.h"
 #include "core/cpu/main_bus.h"
 #include "core/memory/memory_map.h"
+#include "core/state/state_block.h"
 #include "tests/support/console_rig.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -224,8 +227,67 @@ TEST_F(IoRegisters, CgramRoundTripsColoursAndMasksBit15) {
     EXPECT_EQ(console.Cgram()[11], 0x7F);
     rig.Write(0x2121, 5);
     EXPECT_EQ(rig.Read(0x213B), 0xFF);
-    EXPECT_EQ(rig.Read(0x213B), 0x7F);
+    // Bit 7 is not stored: it reads back as the low byte's, still on the picture chip's bus.
+    EXPECT_EQ(rig.Read(0x213B), 0xFF);
     EXPECT_EQ(console.Registers()[reg::Cgadd], 6);
+}
+
+// Each of the two picture chips answers the bits a register leaves undriven from the last byte
+// it put on its own bus. The CPU's open bus is set against the expected bits, so it never shows.
+TEST_F(IoRegisters, UndrivenBitsComeFromThePictureChipsOwnBus) {
+    const uint8_t colours[] = {0xBC, 0x1A, 0x43, 0x65}; // $1ABC (written as $9ABC), $6543
+    std::copy(std::begin(colours), std::end(colours), console.Cgram());
+    console.Vram()[0] = 0xFF;
+    console.Vram()[1] = 0x00;
+    rig.RunToLine(0x55);
+    rig.RunToClock(1200); // H latch 300 = $12C
+    const struct {
+        std::vector<uint32_t> reads; // the last one is checked
+        uint8_t cpu_open_bus;
+        uint8_t mask;
+        uint8_t expected;
+        const char* why;
+    } cases[] = {
+        {{0x213B, 0x213B}, 0x21, 0xFF, 0x9A, "a colour's bit 15 is the low byte's bit 7"},
+        {{0x213B, 0x213B, 0x213B, 0x213B}, 0xFF, 0xFF, 0x65, "a clear bit 7 on the bus stays"},
+        {{0x2137, 0x213C, 0x213C}, 0x00, 0xFF, 0x2D, "H latch high: bit 0, then $2C's bits"},
+        {{0x2137, 0x213D, 0x213D}, 0xFF, 0xFF, 0x54, "V latch high: bit 0, then $55's bits"},
+        {{0x2139, 0x213E}, 0x00, 0x10, 0x10, "STAT77 bit 4 from the first chip's $FF"},
+        {{0x213A, 0x213E}, 0xFF, 0x10, 0x00, "STAT77 bit 4 from the first chip's $00"},
+        {{0x213A, 0x213B, 0x213E}, 0xFF, 0x10, 0x00, "the second chip's bus is its own"},
+        {{0x213B, 0x213F}, 0x00, 0x20, 0x20, "STAT78 bit 5 from the second chip's $BC"},
+        {{0x213B, 0x213B, 0x213B, 0x2139, 0x213F}, 0xFF, 0x20, 0x00, "$43 there, not $FF"},
+    };
+    for (const auto& c : cases) {
+        rig.Write(0x2121, 0);
+        rig.Write(0x2116, 0);
+        rig.Write(0x2117, 0);
+        for (size_t i = 0; i + 1 < c.reads.size(); ++i)
+            rig.Read(c.reads[i]);
+        MainBus::regs.open_bus = c.cpu_open_bus;
+        EXPECT_EQ(rig.Read(c.reads.back()) & c.mask, c.expected) << c.why;
+    }
+    // A reset empties both buses: the V latch's high byte (its flip-flop starts there).
+    rig.Read(0x213B);
+    console.Reset(false);
+    MainBus::regs.open_bus = 0xFF;
+    EXPECT_EQ(rig.Read(0x213D), 0x00) << "after a reset";
+}
+
+TEST_F(IoRegisters, PictureChipBusesTravelInAState) {
+    rig.Write(0x2121, 0);
+    rig.Write(0x2122, 0xBC);
+    rig.Write(0x2122, 0x9A);
+    rig.Write(0x2121, 0);
+    rig.Read(0x213B); // the second chip's bus now holds $BC
+    StateSerializer saved;
+    rig.machine().SaveState(saved);
+    rig.Read(0x213B);
+    rig.Read(0x2139);
+    tests::ConsoleRig other;
+    ASSERT_TRUE(other.machine().LoadState(saved));
+    MainBus::regs.open_bus = 0x00;
+    EXPECT_EQ(other.Read(0x213B), 0x9A) << "bit 7 from the saved bus";
 }
 
 TEST_F(IoRegisters, RewritingMemselLeavesTheCostTablesAlone) {
