@@ -18,10 +18,10 @@ namespace {
 using core::MemoryMap;
 using core::PageKind;
 
+// The SA-1's own access times. The main CPU's stay as the console's map set them: its access
+// time comes from the console's decoding of the address, whatever part of the board answers.
 constexpr uint32_t Sa1RomClocks = 2;
 constexpr uint32_t Sa1BwRamClocks = 4;
-constexpr uint32_t MainRomClocks = 8;
-constexpr uint32_t MainBoardClocks = 8;
 constexpr uint32_t WindowClocks = 4;
 constexpr uint32_t BitmapClocks = 4;
 
@@ -38,10 +38,6 @@ void RemapMainPage(uint32_t page, uint8_t* read, PageKind read_kind, uint8_t* wr
     MemoryMap::read_kind[page] = read_kind;
     MemoryMap::write_base[page] = write;
     MemoryMap::write_kind[page] = write_kind;
-}
-
-void SetMainPageCost(uint32_t page, uint32_t cost) {
-    MemoryMap::cost1[page] = cost;
 }
 } // namespace
 
@@ -576,29 +572,16 @@ void Sa1Mapper::BuildMemoryMap() {
     m_bwram_size = m_bwram != nullptr ? cart.SramSize() : 0;
     for (uint32_t page = 0; page < Sa1PageCount; ++page)
         Sa1PageMap::SetPage(page, nullptr, Sa1BoardPage, nullptr, Sa1BoardPage, Sa1RomClocks);
-    // Costs first: the re-mappings below and later ones change pointers and kinds only.
-    for (uint32_t bank = 0xC0; bank < 0x100; ++bank) {
-        for (uint32_t p = 0; p < 16; ++p)
-            SetMainPageCost(bank << 4 | p, MainRomClocks);
-    }
-    for (uint32_t n = 0; n < 4; ++n) {
-        for (uint32_t b = 0; b < 32; ++b) {
-            for (uint32_t p = 8; p < 16; ++p)
-                SetMainPageCost((LoRomBankOf[n] + b) << 4 | p, MainRomClocks);
-        }
-    }
+    // The re-mappings below and later ones change pointers and kinds only, in both maps.
     for (uint32_t n = 0; n < 4; ++n)
         SetRomBlock(n, static_cast<uint8_t>(n));
     for (uint32_t group = 0; group < 2; ++group) {
         for (uint32_t b = 0; b < 0x40; ++b) {
             const uint32_t bank = group * 0x80 + b;
-            MemoryMap::SetPage(bank << 4 | 3, nullptr, PageKind::Board, nullptr, PageKind::Board,
-                               MainBoardClocks);
-            for (uint32_t p = 6; p < 8; ++p) {
+            RemapMainPage(bank << 4 | 3, nullptr, PageKind::Board, nullptr, PageKind::Board);
+            for (uint32_t p = 6; p < 8; ++p)
                 Sa1PageMap::SetPage(bank << 4 | p, nullptr, Sa1BoardPage, nullptr, Sa1BoardPage,
                                     WindowClocks);
-                SetMainPageCost(bank << 4 | p, WindowClocks);
-            }
         }
     }
     m_main_window_bitmap = m_sa1_window_bitmap = false;
@@ -616,8 +599,8 @@ void Sa1Mapper::BuildMemoryMap() {
             // Without BW-RAM these are board pages: the open-bus latch, writes dropped.
             Sa1PageMap::SetPage(page, base, base ? Sa1MemoryPage : Sa1BoardPage, base,
                                 base ? Sa1MemoryPage : Sa1BoardPage, Sa1BwRamClocks);
-            MemoryMap::SetPage(page, base, base ? PageKind::Wram : PageKind::Board, base,
-                               base ? PageKind::Wram : PageKind::Board, MainRomClocks);
+            RemapMainPage(page, base, base ? PageKind::Wram : PageKind::Board, base,
+                          base ? PageKind::Wram : PageKind::Board);
         }
     }
     for (uint32_t bank = 0x60; bank < 0x80; ++bank) {
@@ -625,8 +608,7 @@ void Sa1Mapper::BuildMemoryMap() {
             const uint32_t page = bank << 4 | p;
             Sa1PageMap::SetPage(page, nullptr, Sa1BoardPage, nullptr, Sa1BoardPage, BitmapClocks);
             if (bank < 0x7E)
-                MemoryMap::SetPage(page, nullptr, PageKind::Board, nullptr, PageKind::Board,
-                                   BitmapClocks);
+                RemapMainPage(page, nullptr, PageKind::Board, nullptr, PageKind::Board);
         }
     }
 }

@@ -20,3 +20,5 @@ endif()
 # A type-1 conversion: the main CPU's DMA from BW-RAM receives bitplane tiles (vram lines).
 vorlan_add_rom(NAME sa1_convert SOURCES ../roms/sa1_convert.s ${sa1_header}
     EXPECT ../roms/sa1_convert.expect)
+# The main CPU's access times on this board: loops in I-RAM and WRAM timed by the H/V counters.
+vorlan_add_rom(NAME sa1_speed SOURCES ../roms/sa1_speed.s ${sa1_header})

@@ -12,6 +12,7 @@
 #include "tests/coprocessors/board_rig.h"
 #include "tests/support/synthetic_image.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <vector>
@@ -96,6 +97,50 @@ TEST_F(Sa1Board, RomBlocksFollowTheirRegisters) {
     board().Write(0x2223, 0x05);
     EXPECT_EQ(MemoryMap::cost1[0xF00], 6u);
     EXPECT_EQ(MemoryMap::cost1[0xA08], 6u);
+}
+
+// The main CPU's access time is the console's own decoding of the address, whatever part of the
+// board answers: 6 clocks in $2000-$3FFF (I-RAM there too), 8 in $6000-$7FFF and in banks
+// $40-$7D, ROM by MEMSEL. Each instruction runs from I-RAM, so its fetches cost 6 as well.
+TEST_F(Sa1Board, MainCpuAccessesTakeTheConsolesTimesWhateverAnswers) {
+    Load(512 * Kib, 5, {0x5C, 0x00, 0x30, 0x00}); // JML $003000
+    const struct {
+        std::vector<uint8_t> code;
+        uint32_t clocks;
+        const char* why;
+    } cases[] = {
+        {{0xEA}, 6 + 6, "NOP: a fetch from I-RAM and an internal cycle"},
+        {{0xAD, 0x00, 0x31}, 3 * 6 + 6, "LDA $3100: I-RAM is in the console's $2000-$3FFF"},
+        {{0xAD, 0x00, 0x60}, 3 * 6 + 8, "LDA $6000: the BW-RAM window"},
+        {{0xAF, 0x00, 0x00, 0x40}, 4 * 6 + 8, "LDA $400000: BW-RAM in bank $40"},
+        {{0xAF, 0x00, 0x00, 0x60}, 4 * 6 + 8, "LDA $600000: the bitmap view"},
+        {{0xAF, 0xFF, 0xFF, 0x7D}, 4 * 6 + 8, "LDA $7DFFFF: the bitmap view's last main bank"},
+        {{0xAF, 0x00, 0x80, 0x00}, 4 * 6 + 8, "LDA $008000: ROM in bank $00 is slow"},
+        {{0xAF, 0x00, 0x00, 0xC0}, 4 * 6 + 8, "LDA $C00000: ROM with MEMSEL clear"},
+        {{0xA9, 0x80}, 2 * 6, "LDA #$80"},
+        {{0x8D, 0x24, 0x22}, 3 * 6 + 6, "STA $2224: BMAPS $80, the window's bitmap view"},
+        {{0xAD, 0xFF, 0x7F}, 3 * 6 + 8, "LDA $7FFF: the window as the bitmap view"},
+        {{0xA9, 0x01}, 2 * 6, "LDA #$01"},
+        {{0x8D, 0x0D, 0x42}, 3 * 6 + 6, "STA $420D: MEMSEL"},
+        {{0xAF, 0x00, 0x00, 0xC0}, 4 * 6 + 6, "LDA $C00000: FastROM"},
+        {{0xAF, 0x00, 0x80, 0x80}, 4 * 6 + 6, "LDA $808000: FastROM"},
+        {{0xAF, 0x00, 0x00, 0x40}, 4 * 6 + 8, "LDA $400000: BW-RAM is no ROM"},
+    };
+    uint8_t* code = board().Iram();
+    for (const auto& c : cases)
+        code = std::copy(c.code.begin(), c.code.end(), code);
+    core::MainCpu::Step(); // the JML into I-RAM
+    core::MainCpu::TakeRunningClocks();
+    for (const auto& c : cases) {
+        core::MainCpu::Step();
+        EXPECT_EQ(core::MainCpu::TakeRunningClocks(), c.clocks) << c.why;
+    }
+    EXPECT_TRUE(board().MainWindowIsBitmap());
+    // The SA-1's own map keeps the board's times.
+    EXPECT_EQ(Sa1PageMap::cost1[0x003], 2u) << "I-RAM";
+    EXPECT_EQ(Sa1PageMap::cost1[0x006], 4u) << "the window";
+    EXPECT_EQ(Sa1PageMap::cost1[0x600], 4u) << "the bitmap view";
+    EXPECT_EQ(Sa1PageMap::cost1[0x400], 4u) << "BW-RAM";
 }
 
 TEST_F(Sa1Board, WindowsIramAndStatusRegisters) {
