@@ -45,17 +45,15 @@ uint8_t SuperFxMapper::Read(uint32_t address) {
     return m_host.ReadRegister(static_cast<uint16_t>(address));
 }
 
-// In order, so later pages replace earlier ones: the register window, ROM LoROM-style in the
-// system banks, 64 KB ROM banks at $40-$7D and $C0-$FF, the GSU RAM at $70-$73 and its first
-// 8 KB at $6000-$7FFF of the system banks. ROM pages are folded one by one, so an image that
-// is not a multiple of 64 KB maps nothing past its end.
+// In order, so later pages replace earlier ones: ROM LoROM-style in the system banks, 64 KB ROM
+// banks at $40-$7D and $C0-$FF, the GSU RAM at $70-$73 and its first 8 KB at $6000-$7FFF of
+// the system banks. ROM pages are folded one by one, so an image that is not a multiple of
+// 64 KB maps nothing past its end. The register window stays the console's I/O page, at the
+// console's access time: its dispatch hands the addresses it does not serve to the board.
 void SuperFxMapper::BuildMemoryMap() {
     CartridgeImage& cart = m_console->Cartridge();
     if (cart.Rom() == nullptr || cart.RomSize() == 0)
         return;
-    ForSystemBanks([&](uint32_t bank, uint32_t) {
-        cart.MapPage(bank, 3, nullptr, PageKind::Io, nullptr, PageKind::Io, AccessClocks);
-    });
     ForSystemBanks([&](uint32_t bank, uint32_t index) {
         core::MapRomPages(cart, bank, 8, 8, index * Kib32, RomFold::Mirror, PageKind::Wram,
                           AccessClocks);

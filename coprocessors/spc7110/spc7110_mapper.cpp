@@ -111,13 +111,10 @@ void Spc7110Mapper::Reset() {
     m_decompressor.Reset();
 }
 
+// The registers at $4800-$4842 stay on the console's I/O pages, at the console's access time:
+// its dispatch hands the addresses it does not serve to the board.
 void Spc7110Mapper::BuildMemoryMap() {
     core::CartridgeImage& cart = m_console->Cartridge();
-    for (uint32_t bank = 0x00; bank <= 0x3F; ++bank) {
-        cart.MapPage(bank, 4, nullptr, PageKind::Io, nullptr, PageKind::Io, core::RomAccessClocks);
-        cart.MapPage(bank + 0x80, 4, nullptr, PageKind::Io, nullptr, PageKind::Io,
-                     core::RomAccessClocks);
-    }
     for (uint32_t page = 0; page < 16; ++page)
         cart.MapPage(DecompressBank, page, nullptr, PageKind::Board, nullptr, PageKind::Board,
                      core::RomAccessClocks);

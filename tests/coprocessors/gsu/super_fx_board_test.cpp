@@ -117,6 +117,27 @@ TEST(SuperFxBoard, RegisterWindow) {
     EXPECT_EQ(r.go, 0) << "nothing above set GO";
 }
 
+// The main CPU's access time follows the console's decoding of the address, whatever answers.
+TEST(SuperFxBoard, MainCpuPagesCostWhatTheConsoleDecodes) {
+    const struct {
+        uint32_t address;
+        uint32_t clocks;
+        const char* why;
+    } cases[] = {
+        {0x003030, 6, "the register window lies in the console's $2000-$3FFF"},
+        {0x803100, 6, "the cache RAM, in the high system banks"},
+        {0x006000, 8, "the GSU RAM's window"},
+        {0x700000, 8, "the GSU RAM's bank"},
+        {0x408000, 8, "ROM in bank $40"},
+    };
+    FxMachine fx;
+    for (const auto& c : cases) {
+        const uint32_t page = MemoryMap::PageOf(c.address);
+        EXPECT_EQ(MemoryMap::cost1[page], c.clocks) << c.why;
+        EXPECT_EQ(MemoryMap::cost2[page], 2 * c.clocks) << c.why;
+    }
+}
+
 TEST(SuperFxBoard, StopRaisesSourceFourUntilTheMainCpuReadsTheFlag) {
     FxMachine fx;
     fx.Start();

@@ -142,6 +142,27 @@ TEST(Spc7110Mapper, KeepsTheRomSpeedOfASwitchedWindow) {
     EXPECT_EQ(core::MemoryMap::cost2[page], 12u) << "both costs agree";
 }
 
+// The main CPU's access time follows the console's decoding of the address, whatever answers.
+TEST(Spc7110Mapper, MainCpuPagesCostWhatTheConsoleDecodes) {
+    const struct {
+        uint32_t address;
+        uint32_t clocks;
+        const char* why;
+    } cases[] = {
+        {0x004800, 6, "the chip's registers lie in the console's $4000-$4FFF"},
+        {0x804200, 6, "so do the CPU's own registers"},
+        {0x006000, 8, "save RAM"},
+        {0x500000, 8, "the decompression bank"},
+        {0xC00000, 8, "ROM with MEMSEL clear"},
+    };
+    Rig rig(Spc7110Image(2 * Mib, 3));
+    for (const auto& c : cases) {
+        const uint32_t page = core::MemoryMap::PageOf(c.address);
+        EXPECT_EQ(core::MemoryMap::cost1[page], c.clocks) << c.why;
+        EXPECT_EQ(core::MemoryMap::cost2[page], 2 * c.clocks) << c.why;
+    }
+}
+
 TEST(Spc7110Mapper, KeepsEveryMappedPageInsideItsBuffer) {
     for (uint32_t size : {1 * Mib, 3 * Mib / 2, 1 * Mib + 24 * Kib, 3 * Mib + 8 * Kib}) {
         for (uint8_t sram_code : {0, 1, 3}) {
