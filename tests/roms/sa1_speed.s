@@ -6,18 +6,17 @@
 .include "vorlan.inc"
 .include "sa1.inc"
 
-Results   = $0100 ; one 16-bit time per loop, in the order below
+Results    = $0100 ; one 16-bit time per loop, in the order below
 DoneMarker = $0120 ; $A5 once everything ran
-H1        = $0130
-V1        = $0132
-H2        = $0134
-V2        = $0136
-Lines     = $0138
+H1         = $0130
+V1         = $0132
+H2         = $0134
+V2         = $0136
+Lines      = $0138
 
-Turns     = 256
-IramCode  = $3100 ; I-RAM $100
-WramCode  = $2000 ; $7E:2000
-Bmaps     = $2224
+Turns      = 256
+IramCode   = $3100 ; I-RAM $100
+WramCode   = $2000 ; $7E:2000
 
 ; Times the loop at `target` (X = Turns) and stores the dots at Results + Y; Y steps by 2.
 .macro Timed target
