@@ -127,12 +127,14 @@ void Console::WriteDmaRegister(uint32_t address, uint8_t value) {
 // The transfer waits for the next edge of the DMA clock, which divides a master-clock counter
 // that runs on across lines and frames by 8, so its phase against the line moves from line to
 // line and frame to frame. The CPU's clock runs on meanwhile: it resumes at the first boundary
-// of the cycle it is about to make (its next opcode fetch) after the transfer.
+// of the cycle it is about to make (its next opcode fetch) after the transfer, counted in clocks
+// since reset, so a frame end inside the transfer (whose rebase lowers Now()) changes nothing.
 void Console::RunGeneralDma(uint8_t channels) {
     if (m_scheduler == nullptr)
         return;
     Scheduler& scheduler = *m_scheduler;
     const int32_t stopped = scheduler.Now();
+    const uint32_t frame_ends = scheduler.FrameEnds();
     const uint32_t next_fetch = m_cpu != nullptr ? m_cpu->PBR() | m_cpu->PC() : 0;
     const int32_t cycle_clocks =
         static_cast<int32_t>(MemoryMap::cost1[MemoryMap::PageOf(next_fetch & 0xFFFFFF)]);
@@ -147,7 +149,9 @@ void Console::RunGeneralDma(uint8_t channels) {
     m_general_dma_channels = 0;
     scheduler.Release(HoldSource::GeneralDma);
     if (cycle_clocks > 0) {
-        const int32_t stalled = scheduler.Now() - stopped;
+        const int32_t rebased =
+            static_cast<int32_t>(scheduler.FrameEnds() - frame_ends) * FrameRebaseClocks;
+        const int32_t stalled = scheduler.Now() - stopped + rebased;
         scheduler.AddClocks((cycle_clocks - stalled % cycle_clocks) % cycle_clocks, true);
     }
 }

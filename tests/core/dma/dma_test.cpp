@@ -259,6 +259,39 @@ TEST_F(Dma, TransferStartsOnTheDmaClockEdgeAndTheCpuResumesOnItsCycle) {
     rig.Write(0x420D, 0);
 }
 
+// A transfer that runs past the frame end spans its rebase, which lowers the stored times by
+// 357366 clocks (6 modulo 8): counted in clocks since reset, the CPU still comes back on its
+// 8-clock cycle. 200 bytes from clock 100 of a line pass the refresh and the line's end: 8 + 8 +
+// 1600 + 40 and the wait for the edge, rounded up to whole cycles.
+TEST_F(Dma, TransferPastTheFrameEndResumesTheCpuOnItsCycle) {
+    struct Case {
+        uint16_t line;
+        int32_t clock;
+        bool frame_ends;
+        const char* why;
+    } cases[] = {
+        {100, 100, false, "into line 101"},      {100, 101, false, "one clock later"},
+        {100, 103, false, "three clocks later"}, {261, 100, true, "into the next frame"},
+        {261, 101, true, "one clock later"},     {261, 103, true, "three clocks later"},
+    };
+    MainBus::regs.pbr = 0;
+    MainBus::regs.pc = 0x8000; // slow ROM: cycles of 8
+    for (const Case& c : cases) {
+        rig.RunToLine(c.line);
+        rig.RunToClock(c.clock);
+        WramPortTo(0x6000);
+        SetChannel(0x00, 0x80, 0x7E0000, 200);
+        const int32_t before = rig.scheduler().Time();
+        rig.Write(0x420B, 0x01);
+        const int32_t stall =
+            rig.scheduler().Time() - before + (c.frame_ends ? FrameRebaseClocks : 0);
+        EXPECT_EQ(stall % 8, 0) << c.why << " (line " << c.line << "): " << stall;
+        EXPECT_GE(stall, 8 + 8 + 1600 + 40) << c.why;
+        EXPECT_LT(stall, 8 + 8 + 1600 + 40 + 16) << c.why;
+        EXPECT_EQ(console.VCounter(), c.frame_ends ? 0 : c.line + 1) << c.why;
+    }
+}
+
 // Two channels of one MDMAEN write share the wait and the overhead.
 TEST_F(Dma, EachChannelAdds8AndEachByte8) {
     for (int frame = 0; frame < 2; ++frame) {
