@@ -238,6 +238,8 @@ vorlan_add_rom(NAME hdma_speed SOURCES hdma_speed.s MAP lorom)
 vorlan_add_rom(NAME dma_timing SOURCES dma_timing.s MAP lorom)
 # One general DMA at the same clock of eight frames: where the DMA clock's edge puts its end.
 vorlan_add_rom(NAME dma_phase SOURCES dma_phase.s MAP lorom)
+# General DMA run past the frame end: where the CPU's cycle stands after it.
+vorlan_add_rom(NAME dma_frame_end SOURCES dma_frame_end.s MAP lorom)
 # The CPU side of the VRAM, OAM, CGRAM and WRAM ports, the counter latches and H-blank.
 vorlan_add_rom(NAME ports SOURCES ports.s MAP lorom)
 # A moving picture with HDMA, a split IRQ, DMA and pad input: the state round trip's ROM.
