@@ -8,17 +8,21 @@
 #include "core/memory/little_endian.h"
 #include "core/scheduler/scheduler.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace vorlan::core {
 namespace {
+// Every byte a transfer moves, and every byte HDMA reads from its table.
 constexpr int32_t ByteClocks = 8;
 // Once per $420B write, after the wait for the DMA clock's edge, and once per channel.
 constexpr int32_t DmaOverheadClocks = 8;
 constexpr int32_t DmaChannelClocks = 8;
 // Once per line with HDMA, and once at the frame-start set-up.
 constexpr int32_t HdmaOverheadClocks = 18;
-constexpr int32_t HdmaIndirectFetchClocks = 24;
+// The frame-start set-up begins at dot 1 of its line (clock 4, where H reads 1): a CPU caught
+// before that, at the line's start, is held from there.
+constexpr int32_t HdmaSetUpClock = 4;
 
 // B-bus offsets by transfer pattern: general DMA repeats them by byte index & 3, and HDMA moves
 // the first HdmaUnit of them each line (pattern 5 is pattern 1 twice for both).
@@ -127,12 +131,14 @@ void Console::WriteDmaRegister(uint32_t address, uint8_t value) {
 // The transfer waits for the next edge of the DMA clock, which divides a master-clock counter
 // that runs on across lines and frames by 8, so its phase against the line moves from line to
 // line and frame to frame. The CPU's clock runs on meanwhile: it resumes at the first boundary
-// of the cycle it is about to make (its next opcode fetch) after the transfer.
+// of the cycle it is about to make (its next opcode fetch) after the transfer, counted in clocks
+// since reset, so a frame end inside the transfer (whose rebase lowers Now()) changes nothing.
 void Console::RunGeneralDma(uint8_t channels) {
     if (m_scheduler == nullptr)
         return;
     Scheduler& scheduler = *m_scheduler;
     const int32_t stopped = scheduler.Now();
+    const uint32_t frame_ends = scheduler.FrameEnds();
     const uint32_t next_fetch = m_cpu != nullptr ? m_cpu->PBR() | m_cpu->PC() : 0;
     const int32_t cycle_clocks =
         static_cast<int32_t>(MemoryMap::cost1[MemoryMap::PageOf(next_fetch & 0xFFFFFF)]);
@@ -147,7 +153,9 @@ void Console::RunGeneralDma(uint8_t channels) {
     m_general_dma_channels = 0;
     scheduler.Release(HoldSource::GeneralDma);
     if (cycle_clocks > 0) {
-        const int32_t stalled = scheduler.Now() - stopped;
+        const int32_t rebased =
+            static_cast<int32_t>(scheduler.FrameEnds() - frame_ends) * FrameRebaseClocks;
+        const int32_t stalled = scheduler.Now() - stopped + rebased;
         scheduler.AddClocks((cycle_clocks - stalled % cycle_clocks) % cycle_clocks, true);
     }
 }
@@ -210,8 +218,9 @@ void Console::RunDma(uint32_t channel) {
     SetIndirectAddress(ch, HdmaState(channel), LoadLe16(ch + reg::dma::Das));
 }
 
-// An end entry stops the channel for the frame; in indirect mode it still reads one byte of
-// the pointer that would follow, into $43x6 with $43x5 cleared.
+// Each byte read from the table costs 8 clocks: the line counter, then in indirect mode the
+// pointer's two bytes. An end entry stops the channel for the frame; in indirect mode it still
+// reads one byte of the pointer that would follow, into $43x6 with $43x5 cleared.
 void Console::FetchHdmaEntry(uint32_t channel) {
     if (m_scheduler == nullptr)
         return;
@@ -223,6 +232,7 @@ void Console::FetchHdmaEntry(uint32_t channel) {
     const uint8_t b = ReadDmaSource(table_bank | table);
     table = static_cast<uint16_t>(table + 1);
     SetLineCounter(ch, state, b);
+    int32_t bytes_read = 1;
     if (b == 0) {
         state[hdma::DoTransfer] = 0;
         state[hdma::Active] = 0;
@@ -230,20 +240,19 @@ void Console::FetchHdmaEntry(uint32_t channel) {
             SetIndirectAddress(ch, state,
                                static_cast<uint16_t>(ReadDmaSource(table_bank | table) << 8));
             table = static_cast<uint16_t>(table + 1);
+            bytes_read = 2;
         }
-        SetTableAddress(ch, state, table);
-        return;
-    }
-    state[hdma::DoTransfer] = 1;
-    int32_t cost = ByteClocks;
-    if (indirect) {
-        SetIndirectAddress(ch, state, ReadDmaWord(table_bank | table));
-        table = static_cast<uint16_t>(table + 2);
-        cost = HdmaIndirectFetchClocks;
+    } else {
+        state[hdma::DoTransfer] = 1;
+        if (indirect) {
+            SetIndirectAddress(ch, state, ReadDmaWord(table_bank | table));
+            table = static_cast<uint16_t>(table + 2);
+            bytes_read = 3;
+        }
     }
     SetTableAddress(ch, state, table);
     m_scheduler->Hold(HoldSource::HdmaTableFetch);
-    m_scheduler->AddClocks(cost, true);
+    m_scheduler->AddClocks(bytes_read * ByteClocks, true);
     m_scheduler->Release(HoldSource::HdmaTableFetch);
 }
 
@@ -262,7 +271,8 @@ void Console::InitHdma() {
         return;
     m_general_dma_channels &= static_cast<uint8_t>(~enabled);
     m_scheduler->Hold(HoldSource::HdmaLine);
-    m_scheduler->AddClocks(HdmaOverheadClocks, true);
+    const int32_t to_start = std::max(0, HdmaSetUpClock - m_scheduler->ClocksIntoLine());
+    m_scheduler->AddClocks(to_start + HdmaOverheadClocks, true);
     for (uint32_t channel = 0; channel < HdmaChannelCount; ++channel) {
         if (!IsHdmaEnabled(channel))
             continue;
@@ -274,7 +284,10 @@ void Console::InitHdma() {
 }
 
 // A line without HDMA neither costs nor holds: a hold would move a pending delivery to 24
-// clocks after its release.
+// clocks after its release. Each channel in use has one slot of 8 clocks for its line counter:
+// it counts the counter down, or, when the entry runs out, reads the next entry's counter from
+// the table (whose pointer bytes in indirect mode cost 8 more each); the bytes it sends cost 8
+// each besides.
 void Console::RunHdmaLine() {
     if (m_scheduler == nullptr || m_regs[reg::Hdmaen] == 0)
         return;
@@ -288,7 +301,6 @@ void Console::RunHdmaLine() {
     // The used channels in order, lowest first.
     for (uint32_t left = used; left != 0; left &= left - 1) {
         const uint32_t channel = static_cast<uint32_t>(std::countr_zero(left));
-        cost += ByteClocks;
         uint8_t* ch = DmaChannel(channel);
         uint8_t* state = HdmaState(channel);
         const uint8_t counter = ch[reg::dma::Nltr];
@@ -325,6 +337,8 @@ void Console::RunHdmaLine() {
         SetLineCounter(ch, state, next);
         if ((next & 0x7F) == 0)
             ReloadHdmaChannel(channel);
+        else
+            cost += ByteClocks;
     }
     m_scheduler->AddClocks(cost, true);
     m_scheduler->Release(HoldSource::HdmaLine);

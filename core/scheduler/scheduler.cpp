@@ -38,6 +38,7 @@ void Scheduler::Reset() {
     m_wait_start = m_wait_repeat_clocks = m_wait_sound_position = 0;
     m_halt_repeat_clocks = 0;
     m_frame_done = false;
+    m_frame_ends = 0;
     m_irq_sources = 0;
     m_irq_time = m_nmi_time = 0;
     m_hirq_done = m_hdma_done = m_virq_matched = m_refresh_done = m_render_done = false;
@@ -388,6 +389,7 @@ bool Scheduler::EndScanline() {
         if (m_spc != nullptr)
             m_spc->RenderQueuedWritesTo(m_spc->Clock());
         m_frame_done = true;
+        ++m_frame_ends;
     }
     if (hdma_setup_due)
         m_console->InitHdma();

@@ -125,6 +125,9 @@ public:
 
     int32_t Time() const { return m_time; }
     int32_t LineStart() const { return m_line_start; }
+    // Frame ends since reset, each of which took FrameRebaseClocks off the stored times: a span
+    // measured across one adds them back. No state keeps it, as only spans inside a run use it.
+    uint32_t FrameEnds() const { return m_frame_ends; }
     int32_t ApuDebt() const { return m_apu_debt; }
     int32_t NextTime() const { return m_next_time; }
     SchedulerEvent NextEvent() const { return m_next_event; }
@@ -168,6 +171,7 @@ protected:
     // seen it in this frame; 0 before.
     int32_t m_halt_repeat_clocks = 0;
     bool m_frame_done = false;
+    uint32_t m_frame_ends = 0;
     uint32_t m_irq_sources = 0;
     int32_t m_irq_time = 0;
     int32_t m_nmi_time = 0;

@@ -230,10 +230,16 @@ vorlan_add_rom(NAME irq_edges SOURCES irq_edges.s MAP lorom)
 vorlan_add_rom(NAME hdma SOURCES hdma.s MAP lorom)
 # HDMA on its live channel registers, pattern 5, and HDMA ending general DMA.
 vorlan_add_rom(NAME hdma_registers SOURCES hdma_registers.s MAP lorom)
+# The frame-start HDMA set-up of an indirect end entry, seen from a loop waiting for the picture.
+vorlan_add_rom(NAME hdma_setup SOURCES hdma_setup.s MAP lorom)
+# A loop's turns per frame with and without eight indirect HDMA channels fetching every line.
+vorlan_add_rom(NAME hdma_speed SOURCES hdma_speed.s MAP lorom)
 # What general DMA costs, and NMI and IRQ held back until 24 clocks after a transfer.
 vorlan_add_rom(NAME dma_timing SOURCES dma_timing.s MAP lorom)
 # One general DMA at the same clock of eight frames: where the DMA clock's edge puts its end.
 vorlan_add_rom(NAME dma_phase SOURCES dma_phase.s MAP lorom)
+# General DMA run past the frame end: where the CPU's cycle stands after it.
+vorlan_add_rom(NAME dma_frame_end SOURCES dma_frame_end.s MAP lorom)
 # The CPU side of the VRAM, OAM, CGRAM and WRAM ports, the counter latches and H-blank.
 vorlan_add_rom(NAME ports SOURCES ports.s MAP lorom)
 # The undriven bits of the picture chips' read registers, from each chip's own bus.

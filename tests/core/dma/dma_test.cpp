@@ -259,6 +259,39 @@ TEST_F(Dma, TransferStartsOnTheDmaClockEdgeAndTheCpuResumesOnItsCycle) {
     rig.Write(0x420D, 0);
 }
 
+// A transfer that runs past the frame end spans its rebase, which lowers the stored times by
+// 357366 clocks (6 modulo 8): counted in clocks since reset, the CPU still comes back on its
+// 8-clock cycle. 200 bytes from clock 100 of a line pass the refresh and the line's end: 8 + 8 +
+// 1600 + 40 and the wait for the edge, rounded up to whole cycles.
+TEST_F(Dma, TransferPastTheFrameEndResumesTheCpuOnItsCycle) {
+    struct Case {
+        uint16_t line;
+        int32_t clock;
+        bool frame_ends;
+        const char* why;
+    } cases[] = {
+        {100, 100, false, "into line 101"},      {100, 101, false, "one clock later"},
+        {100, 103, false, "three clocks later"}, {261, 100, true, "into the next frame"},
+        {261, 101, true, "one clock later"},     {261, 103, true, "three clocks later"},
+    };
+    MainBus::regs.pbr = 0;
+    MainBus::regs.pc = 0x8000; // slow ROM: cycles of 8
+    for (const Case& c : cases) {
+        rig.RunToLine(c.line);
+        rig.RunToClock(c.clock);
+        WramPortTo(0x6000);
+        SetChannel(0x00, 0x80, 0x7E0000, 200);
+        const int32_t before = rig.scheduler().Time();
+        rig.Write(0x420B, 0x01);
+        const int32_t stall =
+            rig.scheduler().Time() - before + (c.frame_ends ? FrameRebaseClocks : 0);
+        EXPECT_EQ(stall % 8, 0) << c.why << " (line " << c.line << "): " << stall;
+        EXPECT_GE(stall, 8 + 8 + 1600 + 40) << c.why;
+        EXPECT_LT(stall, 8 + 8 + 1600 + 40 + 16) << c.why;
+        EXPECT_EQ(console.VCounter(), c.frame_ends ? 0 : c.line + 1) << c.why;
+    }
+}
+
 // Two channels of one MDMAEN write share the wait and the overhead.
 TEST_F(Dma, EachChannelAdds8AndEachByte8) {
     for (int frame = 0; frame < 2; ++frame) {
@@ -411,22 +444,23 @@ TEST_F(Hdma, LineCostIs34WhenTransferringAnd26Otherwise) {
         rig.RunToClock(HdmaLineClock - 1);
         const int32_t before = rig.scheduler().Time();
         rig.Tick(1);
-        // The end entry fetched after line 1 costs nothing.
+        // Line 1 reads the end entry's line counter in the channel's counter slot.
         EXPECT_EQ(rig.scheduler().Time() - before - 1, c.cost) << c.why;
     }
 }
 
-// A line that uses up its entry fetches the next one at once: 8 clocks for a direct entry, 24
-// for an indirect one with its pointer, nothing for the end entry.
-TEST_F(Hdma, EntryFetchAddsItsCostToTheLine) {
+// A line that uses up its entry fetches the next one at once, in the slot where it would have
+// counted down: the line counter's read takes the slot's 8 clocks, and an indirect entry's
+// pointer costs 8 per byte besides: 2 bytes for an entry, 1 for the end entry.
+TEST_F(Hdma, EntryFetchTakesTheCounterSlotAndAddsItsPointerReads) {
     struct Case {
         uint8_t dmap;
         std::initializer_list<uint8_t> table;
         int32_t line0, line1;
         const char* why;
     } cases[] = {
-        {0x00, {0x01, 0x11, 0x01, 0x22, 0x00}, 34 + 8, 34, "direct: one byte per entry"},
-        {0x40, {0x01, 0x00, 0x90, 0x01, 0x01, 0x90, 0x00}, 34 + 24, 34, "indirect"},
+        {0x00, {0x01, 0x11, 0x01, 0x22, 0x00}, 34, 34, "direct: the counter read is the slot"},
+        {0x40, {0x01, 0x00, 0x90, 0x01, 0x01, 0x90, 0x00}, 34 + 16, 34 + 8, "indirect"},
     };
     rig.Write(0x4307, 0x7E);
     for (const Case& c : cases) {
@@ -442,6 +476,52 @@ TEST_F(Hdma, EntryFetchAddsItsCostToTheLine) {
             EXPECT_EQ(rig.scheduler().Time() - before - 1, expected[line])
                 << c.why << ", line " << line;
         }
+    }
+}
+
+// Eight indirect channels of pattern 3 (four bytes a line into $2111/$2112), all on one table.
+// Each line costs 18, and for each channel 8 per byte sent, 8 for its counter slot (a count
+// down, or the next entry's line counter) and 8 per pointer byte read.
+TEST_F(Hdma, EightIndirectChannelsPayOneCounterSlotEachALine) {
+    struct Case {
+        uint8_t count; // of each of the table's three entries
+        int32_t lines[4];
+        const char* why;
+    } cases[] = {
+        {0x01,
+         {18 + 8 * (32 + 8 + 16), 18 + 8 * (32 + 8 + 16), 18 + 8 * (32 + 8 + 8), 18},
+         "an entry a line: sent, then the next entry or the end entry read; then none active"},
+        {0x02,
+         {18 + 8 * (32 + 8), 18 + 8 * (8 + 16), 18 + 8 * (32 + 8), 18 + 8 * (8 + 16)},
+         "two lines an entry: sent and counted down, then the next entry read without a send"},
+    };
+    for (uint32_t i = 0; i < 4; ++i)
+        console.Wram()[0x9000 + i] = static_cast<uint8_t>(i);
+    for (const Case& c : cases) {
+        // Three entries pointing at $9000, then the end entry.
+        const uint8_t table[] = {c.count, 0x00, 0x90, c.count, 0x00, 0x90, c.count, 0x00, 0x90, 0};
+        std::copy(std::begin(table), std::end(table), console.Wram() + 0x8000);
+        for (uint32_t channel = 0; channel < 8; ++channel) {
+            const uint32_t base = 0x4300 + channel * 0x10;
+            rig.Write(base + 0, 0x43);
+            rig.Write(base + 1, 0x11);
+            rig.Write(base + 2, 0x00);
+            rig.Write(base + 3, 0x80);
+            rig.Write(base + 4, 0x7E);
+            rig.Write(base + 7, 0x7E);
+        }
+        rig.Write(0x420C, 0xFF);
+        StartFrame();
+        for (uint16_t line = 0; line < 4; ++line) {
+            if (line != 0)
+                rig.RunToLine(line);
+            rig.RunToClock(HdmaLineClock - 1);
+            const int32_t before = rig.scheduler().Time();
+            rig.Tick(1);
+            EXPECT_EQ(rig.scheduler().Time() - before - 1, c.lines[line])
+                << c.why << ", line " << line;
+        }
+        rig.Write(0x420C, 0x00);
     }
 }
 
@@ -478,19 +558,26 @@ TEST_F(Hdma, IndirectAddressIsDasAndTheEndEntryReadsOneMoreByte) {
     rig.Write(0x420C, 0x00);
 }
 
-// The frame-start set-up has an overhead of 18 clocks as a line has, besides each channel's
-// fetch: 8 for a direct entry, 24 for an indirect one.
-TEST_F(Hdma, FrameStartSetUpCosts18BesidesItsFetches) {
+// The frame-start set-up begins at dot 1 of line 0 (clock 4, where the H counter reads 1) and
+// has an overhead of 18 clocks as a line has, besides each channel's fetch: 8 for a direct
+// entry, 24 for an indirect one, 8 for a direct end entry and 16 for an indirect one (its line
+// counter and the pointer byte it still reads). The line's start lies 2 clocks before or after
+// H = 0 by the frame's length, so the set-up's end is counted from dot 1.
+TEST_F(Hdma, FrameStartSetUpBeginsAtDotOneAndCosts18BesidesItsFetches) {
     struct Case {
         uint8_t hdmaen;
         uint8_t dmap1;
+        uint8_t entry1; // channel 1's first line counter
         int32_t cost;
         const char* why;
     } cases[] = {
-        {0x00, 0x00, 0, "no HDMA: nothing"},
-        {0x01, 0x00, 18 + 8, "one direct channel"},
-        {0x02, 0x40, 18 + 24, "one indirect channel"},
-        {0x03, 0x40, 18 + 8 + 24, "both"},
+        {0x00, 0x00, 0x01, 0, "no HDMA: nothing, no wait"},
+        {0x01, 0x00, 0x01, 18 + 8, "one direct channel"},
+        {0x02, 0x40, 0x01, 18 + 24, "one indirect channel"},
+        {0x03, 0x40, 0x01, 18 + 8 + 24, "both"},
+        {0x02, 0x00, 0x00, 18 + 8, "a direct end entry: its line counter"},
+        {0x02, 0x40, 0x00, 18 + 16, "an indirect end entry: its line counter and one more byte"},
+        {0x03, 0x40, 0x00, 18 + 8 + 16, "a direct entry and an indirect end entry"},
     };
     for (uint32_t i = 0; i < 8; ++i)
         console.Wram()[0x8000 + i] = 0x01; // entries of one line, harmless to CGADD
@@ -498,6 +585,7 @@ TEST_F(Hdma, FrameStartSetUpCosts18BesidesItsFetches) {
     rig.Write(0x4317, 0x7E);
     for (const Case& c : cases) {
         Table({0x01, 0x00}, 0x00, 0x21);
+        console.Wram()[0x8004] = c.entry1;
         rig.Write(0x4310, c.dmap1);
         rig.Write(0x4311, 0x21);
         rig.Write(0x4312, 0x04);
@@ -508,7 +596,10 @@ TEST_F(Hdma, FrameStartSetUpCosts18BesidesItsFetches) {
         rig.RunToClock(LineClocks - 1);
         const int32_t before = rig.scheduler().Time();
         rig.Tick(1);
-        EXPECT_EQ(rig.scheduler().Time() - before - 1 + FrameRebaseClocks, c.cost) << c.why;
+        if (c.hdmaen == 0)
+            EXPECT_EQ(rig.scheduler().Time() - before - 1 + FrameRebaseClocks, 0) << c.why;
+        else
+            EXPECT_EQ(rig.scheduler().ClocksIntoLine(), 4 + c.cost) << c.why;
     }
     rig.Write(0x420C, 0x00);
 }
