@@ -15,9 +15,10 @@ HResult InputComposite::FinalConstruct() {
         platform::Failed(AutoFire::Create(m_auto_fire.Put())) ||
         platform::Failed(ShortcutKeys::Create(m_shortcuts.Put())) ||
         platform::Failed(FunctionToggles::Create(m_toggles.Put())) ||
-        platform::Failed(ValueList::Create(m_command_keys.Put())))
+        platform::Failed(ValueList::Create(m_function_keys.Put())))
         return platform::result::OutOfMemory;
     m_auto_fire->SetToggles(m_toggles.Get());
+    m_shortcuts->SetHeldElsewhere(&m_held_elsewhere);
     return platform::result::Ok;
 }
 
@@ -54,16 +55,16 @@ void InputComposite::SetSink(engine::SessionSink* sink) {
     m_toggles->SetSink(sink);
 }
 
-platform::ComPtr<IDataBuffer> InputComposite::CommandKeys(IDataBuffer* keys) {
+platform::ComPtr<IDataBuffer> InputComposite::FunctionKeys(IDataBuffer* keys) {
     const std::span<const std::uint32_t> held = ReadValues(keys);
     m_held_elsewhere.Update(held, m_keyboard_owner);
     if (m_held_elsewhere.IsEmpty())
         return platform::ComPtr<IDataBuffer>(keys);
-    m_command_keys->Clear();
+    m_function_keys->Clear();
     for (const std::uint32_t key : held)
         if (!m_held_elsewhere.Contains(key))
-            m_command_keys->Append(key);
-    return platform::ComPtr<IDataBuffer>(m_command_keys.Get());
+            m_function_keys->Append(key);
+    return platform::ComPtr<IDataBuffer>(m_function_keys.Get());
 }
 
 HResult InputComposite::Process(IDataBuffer** out, IDataBuffer* in, const StageRequest*) {
@@ -80,9 +81,11 @@ HResult InputComposite::Process(IDataBuffer** out, IDataBuffer* in, const StageR
             current = result;
     }
 
-    platform::ComPtr<IDataBuffer> command_keys = CommandKeys(current.Get());
-    ApplyStage(command_keys, m_toggles.Get(), nullptr);
-    ApplyStage(command_keys, m_shortcuts.Get(), nullptr);
+    // The shortcut stage sees every key held: taking out a modifier held since a dialog would
+    // turn its combination into the plain row of the key pressed with it.
+    platform::ComPtr<IDataBuffer> function_keys = FunctionKeys(current.Get());
+    ApplyStage(function_keys, m_toggles.Get(), nullptr);
+    ApplyStage(current, m_shortcuts.Get(), nullptr);
     ApplyStage(current, m_key_to_pad.Get(), nullptr);
     ApplyStage(current, m_auto_fire.Get(), nullptr);
 

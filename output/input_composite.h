@@ -34,7 +34,8 @@ public:
     void ApplySettings(const engine::RendererSettings* settings);
     void SetActive(bool active);
     // Where the keyboard was at the poll whose keys come next: keys pressed while another
-    // window of ours had it reach the key mapping but not the function and shortcut keys.
+    // window of ours had it reach the key mapping, but switch no function key and fire no
+    // shortcut row they take part in, nor a shorter row in its place, until pressed again.
     void SetKeyboardOwner(KeyboardOwner owner) { m_keyboard_owner = owner; }
     void SetSink(engine::SessionSink* sink);
     bool GetToggleState(std::int32_t function) const { return m_toggles->State(function); }
@@ -49,8 +50,9 @@ protected:
 
 private:
     IStage* StageAt(std::int32_t key) const;
-    // The keys for the function and shortcut stages: held, without those held elsewhere.
-    platform::ComPtr<IDataBuffer> CommandKeys(IDataBuffer* keys);
+    // Takes the poll into the keys held elsewhere and gives the keys for the function stage:
+    // held, without those held elsewhere.
+    platform::ComPtr<IDataBuffer> FunctionKeys(IDataBuffer* keys);
 
     const engine::RendererSettings* m_settings = nullptr;
     platform::ComPtr<KeyToPad> m_key_to_pad;
@@ -61,7 +63,7 @@ private:
     bool m_active = true;
     KeyboardOwner m_keyboard_owner = KeyboardOwner::MainWindow;
     KeysHeldElsewhere m_held_elsewhere;
-    platform::ComPtr<ValueList> m_command_keys;
+    platform::ComPtr<ValueList> m_function_keys;
 };
 
 } // namespace vorlan::output

@@ -1,7 +1,9 @@
 // Keys whose press belongs to another window: a key pressed while a menu, a dialog or another
 // window of this program had the keyboard (Esc closing a menu, Enter ending the open dialog)
-// is not the main window's, so it fires no shortcut and no function key until it is released
-// and pressed again while the main window is in front.
+// is not the main window's: until it is released and pressed again while the main window is
+// in front it switches no function key and fires no shortcut row it takes part in, nor the
+// shorter row a combination with it would otherwise leave (Ctrl held from a dialog, then F:
+// neither Ctrl+F nor F). The pads see it all the same.
 #pragma once
 
 #include "output/key_code.h"

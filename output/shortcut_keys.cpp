@@ -3,6 +3,7 @@
 
 #include "engine/engine_interfaces.h"
 #include "output/default_settings.h"
+#include "output/keys_held_elsewhere.h"
 
 namespace vorlan::output {
 
@@ -59,7 +60,24 @@ std::int32_t ShortcutKeys::FindFiringRow(std::span<const std::uint32_t> keys) co
         else
             best_plain = i;
     }
-    return best_with_sub >= 0 ? best_with_sub : best_plain;
+    const std::int32_t best = best_with_sub >= 0 ? best_with_sub : best_plain;
+    if (best >= 0 && NeedsAKeyHeldElsewhere(m_settings->shortcuts[best], keys))
+        return -1;
+    return best;
+}
+
+bool ShortcutKeys::NeedsAKeyHeldElsewhere(const engine::KeyPair& row,
+                                          std::span<const std::uint32_t> keys) const {
+    if (!m_held_elsewhere || m_held_elsewhere->IsEmpty())
+        return false;
+    const auto held_in_front = [&](KeyCode key) {
+        return key != 0 && ContainsValue(keys, key) && !m_held_elsewhere->Contains(key);
+    };
+    if (!held_in_front(row.main))
+        return true;
+    if (row.sub == 0 || held_in_front(row.sub))
+        return false;
+    return !(m_settings->merge_lr_modifier_key && held_in_front(ModifierTwin(row.sub)));
 }
 
 HResult ShortcutKeys::Process(IDataBuffer** out, IDataBuffer* in, const StageRequest*) {

@@ -13,8 +13,8 @@
 //    for a frame that is skipped (only key-on, key-off and reset events are processed).
 //  - A $F3 read: ReadRegister(reg) after the queue has been flushed.
 //  - Each hand-over: SetOutputRate(block rate); the rate actually used is OutputRate().
-//  - SpcCore reset: Reset(). After a state load: ReloadRegisters(). Before a state save, the
-//    KON byte becomes SoundingVoiceMask().
+//  - SpcCore reset: SetOutputRate(the power-on rate), then Reset(). After a state load:
+//    ReloadRegisters(). Before a state save, the KON byte becomes SoundingVoiceMask().
 #pragma once
 
 #include "apu/dsp/dsp_options.h"

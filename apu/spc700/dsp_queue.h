@@ -12,20 +12,22 @@
 namespace vorlan::apu {
 
 constexpr uint32_t MasterClockHz = 21442080;
+// The sound side's rate from power-on until the host's first hand-over gives its own.
 constexpr int32_t DefaultOutputRateHz = 48000;
 constexpr uint32_t DspQueueEntries = 4096;
 constexpr int32_t DspBufferFrames = 16000;
 
 template <class Synth> class DspQueue {
 public:
-    explicit DspQueue(Synth* synth) : m_synth(synth) {}
+    // The queue counts its frames at the synthesizer's output rate (OutputRate) until a
+    // hand-over gives both the host's.
+    explicit DspQueue(Synth* synth) : m_synth(synth), m_rate(synth->OutputRate()) {}
 
-    // Empties the ring and the buffer and puts the rate back at the default, as a new queue
-    // has them: the first frame after a reset is rendered before the host's hand-over gives
-    // the rate again, and a rate kept from before would set the sound clock off at another
-    // phase than the same game's from power-on.
+    // Empties the ring and the buffer and takes the synthesizer's rate again: the frames
+    // before the host's next hand-over are counted at the rate the synthesizer renders them
+    // at, so a synthesizer reset to its power-on rate starts the sound clock as a new one.
     void Reset() {
-        m_rate = DefaultOutputRateHz;
+        m_rate = m_synth->OutputRate();
         m_write = m_read = m_count = 0;
         m_rendered_to = 0;
         m_fraction = 0;
@@ -182,7 +184,7 @@ private:
     }
 
     Synth* m_synth;
-    int32_t m_rate = DefaultOutputRateHz;
+    int32_t m_rate;
     std::array<Entry, DspQueueEntries> m_ring{};
     uint32_t m_write = 0;
     uint32_t m_read = 0;

@@ -54,6 +54,12 @@ void SpcCore::Reset() {
     // The timers run at their real rate from the start, whether or not the host ever takes
     // sound (only a hand-over would set them otherwise).
     UpdateTimerPeriods();
+    // The synthesizer goes back to the power-on rate and the queue takes it from there, so the
+    // frames before the host's first hand-over are counted and rendered at one rate, the same
+    // after a reset as from power-on. Kept at the last game's, the synthesizer would not be
+    // re-made for the host's rate at that hand-over as a new one is, and voices keyed on before
+    // it would sound otherwise.
+    m_synth->SetOutputRate(DefaultOutputRateHz);
     m_synth->Reset();
     m_queue->Reset();
 }

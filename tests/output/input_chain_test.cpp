@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vorlan::output {
@@ -17,6 +18,7 @@ using platform::ComPtr;
 // Button indices in the pad record.
 constexpr std::uint32_t Right = 0;
 constexpr std::uint32_t Left = 1;
+constexpr std::uint32_t Select = 5;
 constexpr std::uint32_t ButtonA = 11;
 
 // Scan codes.
@@ -276,6 +278,103 @@ TEST_F(InputChain, AKeyPressedInAnotherWindowOfOursCountsOnlyWhenPressedAgain) {
         EXPECT_EQ(composite->GetToggleState(input_function::FastForward2), poll.fast_forward)
             << poll.why;
         EXPECT_EQ(pads->Button(0, ButtonA), poll.button_a ? 1u : 0u) << poll.why;
+    }
+}
+
+std::int32_t DefaultRow(std::string_view name) {
+    for (std::size_t i = 0; i < engine::ShortcutDefaults.size(); ++i)
+        if (name == engine::ShortcutDefaults[i].name)
+            return static_cast<std::int32_t>(i);
+    ADD_FAILURE() << "no shortcut row " << name;
+    return -1;
+}
+
+// With the default keys left Ctrl + 3 chooses the ten 30-39 and 3 alone slot 3; right Ctrl
+// (pad 1's Select) is left Ctrl's twin. A key still held since a dialog or menu of ours had
+// the keyboard may not fire a row it takes part in, nor let a shorter row fire in its place:
+// left Ctrl held across a dialog's close, then 3, must not choose slot 3.
+TEST_F(InputChain, AKeyHeldSinceAnotherWindowOfOursFiresNoRowItTakesPartIn) {
+    using enum KeyboardOwner;
+    constexpr KeyCode Digit3 = 0x04;
+    constexpr KeyCode KeyR = 0x13;
+    constexpr KeyCode RightCtrl = 0x9D;
+    const std::int32_t slot3 = DefaultRow("change_save_slot_3");
+    const std::int32_t ten3 = DefaultRow("change_save_slot_range_3");
+    const std::int32_t reset = DefaultRow("reset_hard");
+    const std::int32_t pause = DefaultRow("pause");
+    const std::int32_t plain_f = DefaultRow("setting"); // no key by default
+    const std::int32_t ctrl_f = DefaultRow("dump_spc"); // no key by default
+    struct Poll {
+        KeyboardOwner owner;
+        std::vector<KeyCode> keys;
+        std::vector<std::int32_t> fired;
+    };
+    struct Case {
+        std::vector<Poll> polls;
+        const char* why;
+    };
+    const Case cases[] = {
+        {{{OtherWindowOfOurs, {LeftCtrl}, {}},
+          {MainWindow, {LeftCtrl}, {}},
+          {MainWindow, {LeftCtrl, Digit3}, {}},
+          {MainWindow, {LeftCtrl}, {}},
+          {MainWindow, {LeftCtrl, Digit3}, {}},
+          {MainWindow, {}, {}},
+          {MainWindow, {LeftCtrl}, {}},
+          {MainWindow, {LeftCtrl, Digit3}, {ten3}},
+          {MainWindow, {Digit3}, {}},
+          {MainWindow, {}, {}},
+          {MainWindow, {Digit3}, {slot3}}},
+         "left Ctrl from a dialog, then 3: neither slot 3 nor the ten until Ctrl is pressed again"},
+        {{{OtherWindowOfOurs, {}, {}},
+          {MainWindow, {LeftCtrl}, {}},
+          {MainWindow, {LeftCtrl, KeyR}, {}},
+          {MainWindow, {LeftCtrl}, {}},
+          {MainWindow, {}, {}},
+          {MainWindow, {LeftCtrl, KeyR}, {reset}}},
+         "a Ctrl press that reached the poll after the menu had gone resets nothing"},
+        {{{OtherWindowOfOurs, {KeyP}, {}},
+          {MainWindow, {KeyP}, {}},
+          {MainWindow, {KeyP, Digit3}, {slot3}},
+          {MainWindow, {}, {}},
+          {MainWindow, {KeyP}, {pause}}},
+         "a plain key from a dialog fires nothing, and keeps no row it is not part of from firing"},
+        {{{OtherWindowOfOurs, {RightCtrl}, {}},
+          {MainWindow, {RightCtrl}, {}},
+          {MainWindow, {RightCtrl, Digit3}, {}},
+          {MainWindow, {RightCtrl}, {}},
+          {MainWindow, {RightCtrl, LeftCtrl}, {}},
+          {MainWindow, {RightCtrl, LeftCtrl, Digit3}, {ten3}}},
+         "the twin held from a dialog holds no sub key, the one pressed in front does"},
+        {{{OtherWindowOfOurs, {LeftCtrl}, {}},
+          {MainWindow, {LeftCtrl}, {}},
+          {MainWindow, {LeftCtrl, KeyF}, {}},
+          {MainWindow, {}, {}},
+          {MainWindow, {KeyF}, {plain_f}},
+          {MainWindow, {KeyF, LeftCtrl}, {}},
+          {MainWindow, {}, {}},
+          {MainWindow, {LeftCtrl, KeyF}, {ctrl_f}}},
+         "Ctrl from a dialog, then F: neither Ctrl+F nor F"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        settings = engine::RendererSettings{};
+        settings.shortcuts[plain_f] = {KeyF, 0};
+        settings.shortcuts[ctrl_f] = {KeyF, LeftCtrl};
+        Apply();
+        for (std::size_t i = 0; i < c.polls.size(); ++i) {
+            const Poll& poll = c.polls[i];
+            sink.rows.clear();
+            composite->SetKeyboardOwner(poll.owner);
+            std::vector<KeyEntry> keys;
+            for (const KeyCode code : poll.keys)
+                keys.push_back(Key(code));
+            Frame(keys);
+            EXPECT_EQ(sink.rows, poll.fired) << c.why << ", poll " << i;
+            const bool select_held = ContainsValue(poll.keys, RightCtrl);
+            EXPECT_EQ(pads->Button(0, Select), select_held ? 1u : 0u)
+                << c.why << ", poll " << i << ": the pads see every key held";
+        }
     }
 }
 

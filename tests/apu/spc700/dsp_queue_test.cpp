@@ -1,9 +1,14 @@
 // The S-DSP write queue against a synthesizer that records what reaches it and when: frame
 // timing, when a write takes effect, the buffer limit, shortfalls, a full ring and a clock
-// that goes back.
+// that goes back; and a reset sound CPU's queue and synthesizer against a new one's.
 #include "apu/spc700/dsp_queue.h"
 
+#include "apu/audio_block.h"
+#include "tests/apu/spc700/spc_core_fixture.h"
+
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -27,6 +32,8 @@ struct RecordingSynth {
         }
         ++frames;
     }
+    int32_t OutputRate() const { return rate; }
+    int32_t rate = 48000; // the queue's until a test sets another: 446.71 master clocks a frame
     std::vector<Write> writes;
     uint32_t frames = 0;
     uint32_t silent_frames = 0;
@@ -243,21 +250,64 @@ TEST_F(DspQueueTest, FramesRenderedForAShortfallLeaveTheSoundClockWithTheSpc700)
     }
 }
 
-// The first frame after a reset is rendered before the host hands the rate over again. A
-// rate kept from before the reset (the last game's) would start the sound clock at another
-// phase than a new machine's, and the same game would sound a little differently after a
-// game switch than from power-on.
+// A game's first video frame as far as the sound goes: through $F2/$F3 a looped square wave
+// keyed on in voice 0, then in voice 1 an octave higher (KON now reads $02), each with an ADSR
+// envelope; then a hand-over at `rate` at the end of each frame. Returns the frames the host
+// got, interleaved left and right.
+std::vector<int16_t> PlayAGame(test::SpcRig& rig, int32_t rate, int video_frames) {
+    constexpr uint32_t VideoFrameClocks = 357366;
+    uint8_t* ram = rig.console->SpcRam();
+    const uint8_t directory[] = {0x00, 0x10, 0x00, 0x10}; // at $0200: start and loop $1000
+    std::copy(std::begin(directory), std::end(directory), ram + 0x200);
+    const uint8_t block[] = {0xB3, 0x77, 0x77, 0x77, 0x77, 0x99, 0x99, 0x99, 0x99}; // loop, end
+    std::copy(std::begin(block), std::end(block), ram + 0x1000);
+    const uint8_t writes[][2] = {
+        {0x5D, 0x02}, {0x6C, 0x20}, {0x0C, 0x7F}, {0x1C, 0x7F}, // DIR, FLG, MVOLL, MVOLR
+        {0x00, 0x60}, {0x01, 0x60}, {0x02, 0x00}, {0x03, 0x08}, // VOL, PITCH $0800
+        {0x04, 0x00}, {0x05, 0xC9}, {0x06, 0x4A}, {0x4C, 0x01}, // SRCN, ADSR, KON voice 0
+        {0x10, 0x40}, {0x11, 0x40}, {0x12, 0x00}, {0x13, 0x10}, // voice 1: VOL, PITCH $1000
+        {0x14, 0x00}, {0x15, 0xCB}, {0x16, 0x2C}, {0x4C, 0x02}, // SRCN, ADSR, KON voice 1
+    };
+    for (const auto& [reg, value] : writes) {
+        rig.RunFor(2000);
+        rig.spc->WriteMemory(0xF2, reg);
+        rig.spc->WriteMemory(0xF3, value);
+    }
+    const int32_t wanted = rate / 60;
+    std::vector<int16_t> block_frames(2 * static_cast<size_t>(wanted));
+    std::vector<int16_t> heard;
+    for (int frame = 0; frame < video_frames; ++frame) {
+        rig.RunFor((frame + 1) * VideoFrameClocks - rig.spc->Clock()); // from 0 at the reset
+        rig.spc->RenderQueuedWritesTo(rig.spc->Clock());
+        AudioBlock hand_over{block_frames.data(), rate, 16, wanted, 65536};
+        rig.spc->FillAudioBlock(&hand_over);
+        heard.insert(heard.end(), block_frames.begin(),
+                     block_frames.begin() + 2 * hand_over.frames);
+    }
+    return heard;
+}
+
+// A load resets the sound CPU, and the game may key voices on before the host's first
+// hand-over gives the output rate again. A machine that played the last game at that rate
+// must then sound as the session's new machine does, sample for sample: a rate left behind in
+// the queue or the synthesizer would start the sound clock at another phase, or keep the
+// synthesizer from being re-made for the host's rate at the first hand-over as a new one is,
+// and the envelopes keyed before it would run at other rates.
 TEST_F(DspQueueTest, AResetStartsTheSoundClockAsANewQueueDoes) {
-    RecordingSynth fresh_synth;
-    const auto fresh = std::make_unique<DspQueue<RecordingSynth>>(&fresh_synth);
-    fresh->Reset();
-    queue->SetRate(32000);
-    queue->RenderTo(5 * 357366u);
-    queue->Reset();
-    EXPECT_EQ(queue->Rate(), fresh->Rate());
-    queue->RenderTo(357366u);
-    fresh->RenderTo(357366u);
-    EXPECT_EQ(queue->RenderedTo(), fresh->RenderedTo());
+    for (const int32_t rate : {32000, 44100}) {
+        test::SpcRig played;
+        PlayAGame(played, rate, 20);
+        played.spc->Reset();
+        test::SpcRig fresh;
+        fresh.spc->Reset(); // the load's, after the one at construction
+        const std::vector<int16_t> want = PlayAGame(fresh, rate, 30);
+        const std::vector<int16_t> got = PlayAGame(played, rate, 30);
+        ASSERT_EQ(got.size(), want.size()) << rate << " Hz";
+        ASSERT_NE(std::count(want.begin(), want.end(), 0), std::ssize(want)) << "the voices sound";
+        const auto [differs, _] = std::mismatch(got.begin(), got.end(), want.begin());
+        EXPECT_EQ(differs, got.end()) << rate << " Hz: the samples part at frame "
+                                      << (differs - got.begin()) / 2 << " of " << got.size() / 2;
+    }
 }
 
 TEST_F(DspQueueTest, ARestartPutsTheSoundClockAtAnyClock) {

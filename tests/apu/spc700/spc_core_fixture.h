@@ -9,9 +9,9 @@
 
 namespace vorlan::apu::test {
 
-class SpcCoreFixture : public testing::Test {
-protected:
-    SpcCoreFixture()
+// The two as a machine builds them.
+struct SpcRig {
+    SpcRig()
         : console(std::make_unique<core::Console>()),
           spc(std::make_unique<SpcCore>(console.get())) {}
 
@@ -29,5 +29,7 @@ protected:
     std::unique_ptr<core::Console> console;
     std::unique_ptr<SpcCore> spc;
 };
+
+class SpcCoreFixture : public testing::Test, public SpcRig {};
 
 } // namespace vorlan::apu::test
