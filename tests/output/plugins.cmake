@@ -19,6 +19,9 @@ if(WIN32 AND TARGET output_tests)
     vorlan_test_plugin(filter_2x_32 .dll ${filter} FILTER_FLAGS=0x0004 TEST_NAME="2x-32")
     vorlan_test_plugin(filter_2x_16 .dll ${filter} FILTER_FLAGS=0x0003 TEST_NAME="2x-16")
     vorlan_test_plugin(filter_2x_555 .dll ${filter} FILTER_FLAGS=0x0001 TEST_NAME="2x-555")
+    # Switched off by its user's renaming; the listing still matches its 8.3 name.
+    vorlan_test_plugin(filter_switched_off .dll_off ${filter} FILTER_FLAGS=0x0004
+        TEST_NAME="off")
     vorlan_test_plugin(hostile_zero .dll ${filter} FILTER_FLAGS=0x0004 TEST_NAME="zero"
         HOSTILE_W=0 HOSTILE_H=0)
     vorlan_test_plugin(hostile_minus .dll ${filter} FILTER_FLAGS=0x0004 TEST_NAME="minus"

@@ -166,8 +166,30 @@ TEST_F(PluginFolder, ListsTheBuiltinsThenThePluginsAndNoneOfTheOthers) {
     EXPECT_EQ(list[IndexOf("render_unterminated.rpi")]->GetName(), std::u16string(60, u'u'));
     for (const char* foreign :
          {"no_exports.dll", "mapper.dll", "resource_only.dll", "dllmain_fails.dll",
-          "render_null_info.rpi", "render_no_output.rpi"})
+          "render_null_info.rpi", "render_no_output.rpi", "filter_switched_off.dll_off"})
         EXPECT_EQ(GetModuleHandleW(platform::Wide(PathOf(foreign))), nullptr) << foreign;
+}
+
+TEST_F(PluginFolder, ADllOfAnotherKindNeverRunsItsCode) {
+    char buffer[4096] = {};
+    const DWORD length =
+        GetEnvironmentVariableA("VORLAN_PLUGINS_STARTED", buffer, sizeof buffer);
+    ASSERT_LT(length, sizeof buffer);
+    const std::string started = ";" + std::string(buffer, length);
+    const auto ran = [&](const char* file) {
+        return started.find(";" + std::string(file) + ";") != std::string::npos;
+    };
+    EXPECT_TRUE(ran("filter_2x_32.dll")) << "the trace works: " << started;
+    EXPECT_TRUE(ran("render_null_info.rpi")) << "it exports both entries, so it loads";
+    const char* foreign[] = {
+        "no_exports.dll",   // exports nothing, as a language DLL with code
+        "mapper.dll",       // another kind's entry
+        "dllmain_fails.dll",
+        "render_no_output.rpi", // one of the two render entries only
+        "filter_switched_off.dll_off",
+    };
+    for (const char* file : foreign)
+        EXPECT_FALSE(ran(file)) << file << " ran its start-up code: " << started;
 }
 
 TEST_F(PluginFolder, TheChosenPluginMarksThePictureInTheChain) {
