@@ -1,5 +1,7 @@
-// Loading system DLLs from the program's and the system's folder.
+// Loading system DLLs from the program's and the system's folder, and the process's search.
 #include "platform/win32/system_library_win32.h"
+
+#include <cwchar>
 
 namespace vorlan::platform {
 
@@ -16,6 +18,21 @@ HMODULE LoadSystemLibrary(const wchar_t* name) {
     lstrcatW(path, L"\\");
     lstrcatW(path, name);
     return LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
+// The DLL directory takes the current folder's place in the search. Windows leaves it out for
+// an empty directory too, but Wine takes an empty one as none and searches the current folder,
+// so the directory named is the program's own folder, which the search begins with anyway.
+void RemoveCurrentFolderFromDllSearch() {
+    wchar_t folder[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameW(nullptr, folder, MAX_PATH);
+    wchar_t* separator = length > 0 && length < MAX_PATH ? wcsrchr(folder, L'\\') : nullptr;
+    if (separator) {
+        *separator = L'\0';
+        if (SetDllDirectoryW(folder))
+            return;
+    }
+    SetDllDirectoryW(L"");
 }
 
 } // namespace vorlan::platform

@@ -6,6 +6,7 @@
 #include "output/plugins/plugin_abi.h"
 #include "output/plugins/plugin_wrapper_base.h"
 #include "output/plugins/video_plugin_manager.h"
+#include "platform/win32/system_library_win32.h"
 #include "platform/win32/windows_win32.h"
 #include "tests/output/chain_rig.h"
 
@@ -356,6 +357,26 @@ TEST_F(PluginFolder, ReleasingTheManagerAndTheChainUnloadsEveryDll) {
     rig.reset(); // the composite's reference to the registered stage
     for (const std::u16string& path : paths)
         EXPECT_EQ(GetModuleHandleW(platform::Wide(path)), nullptr) << Narrow(path);
+}
+
+// The program takes the current folder out of the DLL search at start, so a plug-in's missing
+// dependency is not taken from the folder the open dialog was last in.
+TEST(PluginDependencies, AreNotLookedForInTheCurrentFolder) {
+    std::string text = VORLAN_DEPENDENT_PLUGIN;
+    std::replace(text.begin(), text.end(), '/', '\\');
+    const std::u16string plugin(text.begin(), text.end());
+    ASSERT_EQ(GetModuleHandleW(L"mapper.dll"), nullptr);
+    wchar_t before[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, before);
+    ASSERT_TRUE(SetCurrentDirectoryW(platform::Wide(Folder()))) << "mapper.dll lives here";
+    platform::RemoveCurrentFolderFromDllSearch();
+    ModuleLoader& loader = PlatformModuleLoader();
+    ASSERT_EQ(loader.FindExport(plugin, "GetFilterInfo"), platform::PeExport::Present);
+    ModuleLoader::Module module = loader.Load(plugin);
+    EXPECT_EQ(module, nullptr) << "its dependency came from the current folder";
+    if (module)
+        loader.Free(module);
+    SetCurrentDirectoryW(before);
 }
 
 } // namespace

@@ -176,6 +176,14 @@ EXPORT int __cdecl vorlan_mapper_plugin(void) {
 }
 #endif
 
+#if defined(NEEDS_MAPPER_DLL)
+/* Imports from mapper.dll, a dependency that lives in another folder than this DLL. */
+__declspec(dllimport) int __cdecl vorlan_mapper_plugin(void);
+EXPORT void* __cdecl TestDependency(void) {
+    return (void*)&vorlan_mapper_plugin;
+}
+#endif
+
 /* Every DLL's start-up code leaves its file name in VORLAN_PLUGINS_STARTED ("a.dll;b.rpi;"), so
  * the tests can tell a DLL that was only read from one whose code ran. */
 static void RecordStart(HINSTANCE instance) {
