@@ -426,6 +426,10 @@ void VORLAN_CDECL BenchRenderOutput(plugin_abi::RenderPluginOutputRecord* r) {
 
 class InProcessLoader final : public ModuleLoader {
 public:
+    vorlan::platform::PeExport FindExport(std::u16string_view, const char* name) override {
+        return Find(this, name) ? vorlan::platform::PeExport::Present
+                                : vorlan::platform::PeExport::Absent;
+    }
     Module Load(std::u16string_view) override { return this; }
     void* Find(Module, const char* name) override {
         const std::string_view n(name);

@@ -2,6 +2,7 @@
 // user-interface threads until the last main window has closed.
 #include "engine/engine.h"
 #include "engine/windows_engine_environment_win32.h"
+#include "platform/win32/system_library_win32.h"
 #include "platform/win32/windows_win32.h"
 #include "shell/crash_guard.h"
 #include "shell/log_file.h"
@@ -43,6 +44,7 @@ std::u16string CurrentFolder() {
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int show_command) {
     vorlan::shell::InstallCrashGuard();
+    vorlan::platform::RemoveCurrentFolderFromDllSearch();
     if (HasLogSwitch()) {
         LogFile::Close();
         if (LogFile::Open())
@@ -53,7 +55,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int show_command) {
     WriteLog(L"CoInitialize(NULL) ... OK\n");
 
     WriteLog(L"Initializing Rich Edit Control ... ");
-    HMODULE rich_edit = LoadLibraryW(L"RICHED32.DLL");
+    HMODULE rich_edit = vorlan::platform::LoadSystemLibrary(L"RICHED32.DLL");
     if (!rich_edit) {
         MessageBoxW(nullptr, L"Rich Edit Control initialization failed.", L"Error", MB_OK);
         WriteLog(L"Failed\n");

@@ -610,7 +610,8 @@ void MainFrame::OnOpen(UINT, UINT, HWND) {
     dialog.lpstrFile = file;
     dialog.nMaxFile = MaxHandOverPath + 1;
     dialog.lpstrDefExt = L"smc";
-    dialog.Flags = OFN_EXPLORER | OFN_ENABLESIZING;
+    // The current folder stays where it was: the ROM's folder is no place to look for DLLs.
+    dialog.Flags = OFN_EXPLORER | OFN_ENABLESIZING | OFN_NOCHANGEDIR;
     m_pause.AddReason(PauseOpenDialog);
     const BOOL chosen = GetOpenFileNameW(&dialog);
     m_pause.RemoveReason(PauseOpenDialog);

@@ -1,6 +1,7 @@
 // Path operations with the semantics of the platform's shell path functions; see path_utils.h.
 #include "shell/path_utils.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace vorlan::shell {
@@ -140,6 +141,27 @@ bool ExtractExtension(std::u16string& path) {
         return false;
     path = std::move(extension);
     return true;
+}
+
+bool MatchesListedExtension(std::u16string_view name, std::u16string_view pattern) {
+    const std::size_t separator = pattern.find_last_of(u"\\/:");
+    const std::u16string_view last =
+        separator == std::u16string_view::npos ? pattern : pattern.substr(separator + 1);
+    if (last.size() < 3 || last[0] != u'*' || last[1] != u'.')
+        return true;
+    const std::u16string_view wanted = last.substr(2);
+    if (wanted.find_first_of(u"*?.") != std::u16string_view::npos)
+        return true;
+    const std::size_t dot = name.rfind(u'.');
+    if (dot == std::u16string_view::npos)
+        return false;
+    const std::u16string_view own = name.substr(dot + 1);
+    const auto fold = [](char16_t c) {
+        return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+    };
+    return own.size() == wanted.size() &&
+           std::equal(own.begin(), own.end(), wanted.begin(),
+                      [&](char16_t a, char16_t b) { return fold(a) == fold(b); });
 }
 
 } // namespace vorlan::shell

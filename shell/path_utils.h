@@ -36,6 +36,12 @@ std::u16string GetExtension(std::u16string_view path);
 // has none.
 bool ExtractExtension(std::u16string& path);
 
+// Whether a name a folder listing gave for pattern belongs in the result: for a pattern whose
+// last component is "*.ext", the name's own extension (after its last dot) must be ext, case
+// aside. The listing also matches the 8.3 short names, so "*.dll" brings "x.dll_off" (short
+// name X~1.DLL) with it. Patterns of any other shape keep every name.
+bool MatchesListedExtension(std::u16string_view name, std::u16string_view pattern);
+
 // Reads a string of unknown length from a platform call that cuts it to the buffer: ask(buffer,
 // size) returns the length written; a length not below the size means the text was cut, so
 // the buffer doubles and the call is repeated.

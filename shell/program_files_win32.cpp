@@ -29,7 +29,9 @@ std::vector<std::u16string> ListFiles(std::u16string_view pattern) {
     if (search == INVALID_HANDLE_VALUE)
         return names;
     do {
-        names.push_back(platform::FromWide(found.cFileName));
+        std::u16string name = platform::FromWide(found.cFileName);
+        if (MatchesListedExtension(name, pattern))
+            names.push_back(std::move(name));
     } while (FindNextFileW(search, &found));
     FindClose(search);
     return names;

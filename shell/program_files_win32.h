@@ -15,7 +15,8 @@ std::u16string MakeAbsolutePath(std::u16string_view path);
 
 // The names (without folder) of every entry the pattern matches, in file-system order,
 // directories and "." and ".." included when the pattern matches them; empty when nothing
-// matches or the folder does not exist.
+// matches or the folder does not exist. For "*.ext" only names whose own extension is ext
+// (MatchesListedExtension), never one that matched through its short name.
 std::vector<std::u16string> ListFiles(std::u16string_view pattern);
 
 // ListFiles of folder + "\" + pattern, each name made folder + "\" + name.

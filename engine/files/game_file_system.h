@@ -39,7 +39,8 @@ public:
     virtual std::unique_ptr<WritableFile> CreateNewFile(const std::u16string& path) = 0;
     virtual bool FileExists(const std::u16string& path) = 0;
     // The names matching a wildcard pattern, files and folders alike, in the order the file
-    // system returns them, without "." and "..".
+    // system returns them, without "." and ".."; for "*.ext" only names whose own extension
+    // is ext (a file system that matches short names too leaves those out).
     virtual std::vector<std::u16string> ListFiles(const std::u16string& pattern) = 0;
     // Replaces the target, and returns only once the move is on the disk.
     virtual bool MoveReplacing(const std::u16string& from, const std::u16string& to) = 0;

@@ -89,8 +89,9 @@ std::vector<std::u16string> GameFileSystemWin32::ListFiles(const std::u16string&
     if (search == INVALID_HANDLE_VALUE)
         return names;
     do {
-        if (!IsDots(found.cFileName))
-            names.push_back(platform::FromWide(found.cFileName));
+        std::u16string name = platform::FromWide(found.cFileName);
+        if (!IsDots(found.cFileName) && shell::MatchesListedExtension(name, pattern))
+            names.push_back(std::move(name));
     } while (FindNextFileW(search, &found));
     FindClose(search);
     return names;

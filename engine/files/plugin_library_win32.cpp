@@ -1,5 +1,8 @@
+// The mapper plug-in library on Windows; the plug-in folder is shared with the language and
+// filter DLLs, so a DLL is loaded only when its export table names the mapper entry.
 #include "engine/files/plugin_library_win32.h"
 
+#include "platform/win32/plugin_module_win32.h"
 #include "platform/win32/windows_win32.h"
 
 namespace vorlan::engine {
@@ -10,7 +13,10 @@ WindowsPluginLibrary::~WindowsPluginLibrary() {
 
 bool WindowsPluginLibrary::Open(const std::u16string& path) {
     Close();
-    m_module = ::LoadLibraryW(reinterpret_cast<const wchar_t*>(path.c_str()));
+    if (platform::FindFileExport(platform::Wide(path), MapperPluginEntryName) !=
+        platform::PeExport::Present)
+        return false;
+    m_module = platform::LoadPluginModule(platform::Wide(path));
     return m_module != nullptr;
 }
 

@@ -1,4 +1,5 @@
-// The mapper plug-in library on Windows: LoadLibraryW and GetProcAddress.
+// The mapper plug-in library on Windows: LoadLibraryW and GetProcAddress, for DLLs whose
+// export table (read first, as data) names the mapper entry; any other DLL is not loaded.
 #pragma once
 
 #include "engine/files/plugin_mapper.h"

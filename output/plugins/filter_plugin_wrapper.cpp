@@ -24,8 +24,9 @@ HResult FilterPluginWrapper::Create(FilterPluginWrapper** out, ModuleLoader& loa
 }
 
 bool FilterPluginWrapper::Load(std::u16string_view path) {
+    static constexpr const char* Entries[] = {"GetFilterInfo"};
     std::unique_lock<std::mutex> lock;
-    if (!BeginLoad(path, lock))
+    if (!BeginLoad(path, lock, Entries, "proc LoadPlugin failed"))
         return false;
     m_get_info = reinterpret_cast<plugin_abi::GetFilterInfoFunction>(FindEntry("GetFilterInfo"));
     if (!m_get_info)

@@ -1,9 +1,10 @@
-// What the plug-in wrappers and their manager ask of the platform: loading and freeing DLLs,
-// finding their exports, listing the plug-in folder, the processor's features and the ANSI
-// code page. Windows answers with LoadLibraryW, GetProcAddress and FreeLibrary; the tests
+// What the plug-in wrappers and their manager ask of the platform: reading a DLL's export
+// table as data, loading and freeing DLLs, finding their exports, listing the plug-in folder,
+// the processor's features and the ANSI code page. Windows answers with LoadLibraryW, GetProcAddress and FreeLibrary; the tests
 // answer with in-process fakes.
 #pragma once
 
+#include "platform/pe_exports.h"
 #include "shell/cpu_features.h"
 
 #include <string>
@@ -16,6 +17,9 @@ class ModuleLoader {
 public:
     using Module = void*;
 
+    // What the file's export table says of name, read without loading the file: none of its
+    // code runs. NotAnImage also when the file cannot be read.
+    virtual platform::PeExport FindExport(std::u16string_view path, const char* name) = 0;
     // Null when the file does not load.
     virtual Module Load(std::u16string_view path) = 0;
     // The export's address, or null.

@@ -7,6 +7,9 @@ namespace {
 
 class NoModuleLoader final : public ModuleLoader {
 public:
+    platform::PeExport FindExport(std::u16string_view, const char*) override {
+        return platform::PeExport::NotAnImage;
+    }
     Module Load(std::u16string_view) override { return nullptr; }
     void* Find(Module, const char*) override { return nullptr; }
     void Free(Module) override {}

@@ -1,6 +1,8 @@
-// The Windows loader: LoadLibraryW, GetProcAddress and FreeLibrary, with the system's error
-// boxes off while a file from the plug-in folder loads.
+// The Windows loader: the export table read from a data-only view of the file, then
+// LoadLibraryW, GetProcAddress and FreeLibrary, with the system's error boxes off while a file
+// from the plug-in folder loads.
 #include "output/plugins/module_loader.h"
+#include "platform/win32/plugin_module_win32.h"
 #include "platform/win32/windows_win32.h"
 #include "shell/program_files_win32.h"
 
@@ -9,13 +11,13 @@ namespace {
 
 class WindowsModuleLoader final : public ModuleLoader {
 public:
+    platform::PeExport FindExport(std::u16string_view path, const char* name) override {
+        const std::u16string terminated(path);
+        return platform::FindFileExport(platform::Wide(terminated), name);
+    }
     Module Load(std::u16string_view path) override {
         const std::u16string terminated(path);
-        DWORD previous = 0;
-        SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &previous);
-        HMODULE module = LoadLibraryW(platform::Wide(terminated));
-        SetThreadErrorMode(previous, nullptr);
-        return module;
+        return platform::LoadPluginModule(platform::Wide(terminated));
     }
     void* Find(Module module, const char* name) override {
         return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module), name));

@@ -42,11 +42,20 @@ bool PluginWrapperBase::FailLoad(const char* reason) {
     return false;
 }
 
-bool PluginWrapperBase::BeginLoad(std::u16string_view path, std::unique_lock<std::mutex>& lock) {
+bool PluginWrapperBase::BeginLoad(std::u16string_view path, std::unique_lock<std::mutex>& lock,
+                                  std::span<const char* const> entries,
+                                  const char* missing_reason) {
     Unload();
     lock = std::unique_lock(m_lock);
     m_path = path;
     m_failure = "";
+    for (const char* entry : entries) {
+        switch (m_loader.FindExport(m_path, entry)) {
+        case platform::PeExport::NotAnImage: return FailLoad("file LoadPlugin failed");
+        case platform::PeExport::Absent: return FailLoad(missing_reason);
+        case platform::PeExport::Present: break;
+        }
+    }
     m_module = m_loader.Load(m_path);
     if (!m_module)
         return FailLoad("file LoadPlugin failed");

@@ -10,6 +10,7 @@
 #include "platform/com/com_ptr.h"
 
 #include <mutex>
+#include <span>
 
 namespace vorlan::output {
 
@@ -43,8 +44,12 @@ protected:
     // Under the lock: frees the module and returns false.
     bool FailLoad(const char* reason);
     // Unload, then the path stored and the module loaded under the lock (which the caller
-    // holds afterwards). False, with the reason, when the file does not load.
-    bool BeginLoad(std::u16string_view path, std::unique_lock<std::mutex>& lock);
+    // holds afterwards). The file loads only when its export table names every one of entries,
+    // so a DLL of another kind in the plug-in folder runs none of its code: false, with
+    // missing_reason, when one is not there; false, with the file reason, when the file is no
+    // image or does not load.
+    bool BeginLoad(std::u16string_view path, std::unique_lock<std::mutex>& lock,
+                   std::span<const char* const> entries, const char* missing_reason);
     void* FindEntry(const char* name) { return m_loader.Find(m_module, name); }
     // Converts in into the target kind with the registry (flags 0); null on failure.
     platform::ComPtr<IDataBuffer> Convert(IDataBuffer* in, DataKind target);

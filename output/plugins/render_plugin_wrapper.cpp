@@ -22,8 +22,9 @@ HResult RenderPluginWrapper::Create(RenderPluginWrapper** out, ModuleLoader& loa
 }
 
 bool RenderPluginWrapper::Load(std::u16string_view path) {
+    static constexpr const char* Entries[] = {"RenderPluginGetInfo", "RenderPluginOutput"};
     std::unique_lock<std::mutex> lock;
-    if (!BeginLoad(path, lock))
+    if (!BeginLoad(path, lock, Entries, "proc RenderPluginGetInfo failed"))
         return false;
     m_get_info =
         reinterpret_cast<plugin_abi::RenderPluginGetInfoFunction>(FindEntry("RenderPluginGetInfo"));

@@ -2,6 +2,7 @@
 // a drawing, and probed once per process), and the outlined path.
 #include "output/text/gdi_text_renderer_win32.h"
 
+#include "platform/win32/system_library_win32.h"
 #include "platform/win32/windows_win32.h"
 
 #include <cstring>
@@ -42,8 +43,8 @@ bool GlassAvailable() {
     static const bool available = [] {
         if (!IsWindowsSixOrLater())
             return false;
-        HMODULE dwm = LoadLibraryW(L"dwmapi.dll");
-        HMODULE theme = LoadLibraryW(L"uxtheme.dll");
+        HMODULE dwm = platform::LoadSystemLibrary(L"dwmapi.dll");
+        HMODULE theme = platform::LoadSystemLibrary(L"uxtheme.dll");
         const bool found = dwm && theme &&
                            Find<GetColorizationColorCall>(dwm, "DwmGetColorizationColor") &&
                            Find<OpenThemeDataCall>(theme, "OpenThemeData") &&
@@ -87,8 +88,8 @@ bool DrawGlass(HDC dc, std::uint32_t* pixels, LONG width, LONG height, std::u16s
         return false;
     GlassResources r;
     r.dc = dc;
-    r.dwm = LoadLibraryW(L"dwmapi.dll");
-    r.theme_module = LoadLibraryW(L"uxtheme.dll");
+    r.dwm = platform::LoadSystemLibrary(L"dwmapi.dll");
+    r.theme_module = platform::LoadSystemLibrary(L"uxtheme.dll");
     if (!r.dwm || !r.theme_module)
         return false;
     const auto get_colour = Find<GetColorizationColorCall>(r.dwm, "DwmGetColorizationColor");

@@ -1,25 +1,10 @@
 // On-demand binding of uxtheme.dll and dwmapi.dll.
 #include "platform/win32/visual_styles_win32.h"
 
+#include "platform/win32/system_library_win32.h"
+
 namespace vorlan::platform {
 namespace {
-
-// The program's folder and the system folder only: never the current directory, where a
-// document's folder could plant a library of the same name.
-HMODULE LoadSystemLibrary(const wchar_t* name) {
-    HMODULE module = LoadLibraryExW(
-        name, nullptr, LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
-    if (module || GetLastError() != ERROR_INVALID_PARAMETER)
-        return module;
-    // A system without the search flags: the system folder by its full path.
-    wchar_t path[MAX_PATH + 32] = {};
-    const UINT length = GetSystemDirectoryW(path, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH)
-        return nullptr;
-    lstrcatW(path, L"\\");
-    lstrcatW(path, name);
-    return LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-}
 
 HMODULE UxThemeModule() {
     static const HMODULE module = LoadSystemLibrary(L"uxtheme.dll");

@@ -288,7 +288,7 @@ void CaptureDialog::OnSave(UINT, UINT, HWND) {
     dialog.lpstrFile = file.data();
     dialog.nMaxFile = DWORD(file.size());
     dialog.lpstrDefExt = platform::Wide(offer.default_extension);
-    dialog.Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
+    dialog.Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_NOCHANGEDIR;
     if (!GetSaveFileNameW(&dialog))
         return;
     FinishSave(platform::FromWide(file.data()));

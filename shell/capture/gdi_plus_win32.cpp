@@ -1,5 +1,7 @@
 #include "shell/capture/gdi_plus_win32.h"
 
+#include "platform/win32/system_library_win32.h"
+
 #include <cstdint>
 #include <mutex>
 
@@ -71,7 +73,7 @@ public:
 private:
     HMODULE Module() {
         if (!m_module)
-            m_module = LoadLibraryW(L"gdiplus.dll");
+            m_module = platform::LoadSystemLibrary(L"gdiplus.dll");
         return m_module;
     }
 
@@ -91,7 +93,7 @@ Library& TheLibrary() {
 bool GdiPlus::IsInstalled() {
     std::lock_guard lock(g_module_lock);
     static const bool installed = [] {
-        HMODULE module = LoadLibraryW(L"gdiplus.dll");
+        HMODULE module = platform::LoadSystemLibrary(L"gdiplus.dll");
         if (!module)
             return false;
         FreeLibrary(module);

@@ -19,6 +19,9 @@ if(WIN32 AND TARGET output_tests)
     vorlan_test_plugin(filter_2x_32 .dll ${filter} FILTER_FLAGS=0x0004 TEST_NAME="2x-32")
     vorlan_test_plugin(filter_2x_16 .dll ${filter} FILTER_FLAGS=0x0003 TEST_NAME="2x-16")
     vorlan_test_plugin(filter_2x_555 .dll ${filter} FILTER_FLAGS=0x0001 TEST_NAME="2x-555")
+    # Switched off by its user's renaming; the listing still matches its 8.3 name.
+    vorlan_test_plugin(filter_switched_off .dll_off ${filter} FILTER_FLAGS=0x0004
+        TEST_NAME="off")
     vorlan_test_plugin(hostile_zero .dll ${filter} FILTER_FLAGS=0x0004 TEST_NAME="zero"
         HOSTILE_W=0 HOSTILE_H=0)
     vorlan_test_plugin(hostile_minus .dll ${filter} FILTER_FLAGS=0x0004 TEST_NAME="minus"
@@ -47,6 +50,13 @@ if(WIN32 AND TARGET output_tests)
     vorlan_test_plugin(no_exports .dll NO_EXPORTS)
     vorlan_test_plugin(mapper .dll MAPPER_EXPORT)
     vorlan_test_plugin(dllmain_fails .dll DLLMAIN_FAILS)
+    # A filter whose dependency (mapper.dll) is not beside it: only a search of the current
+    # folder would find it.
+    vorlan_test_plugin(filter_dependent .dll ${filter} FILTER_FLAGS=0x0004 TEST_NAME="dependent"
+        NEEDS_MAPPER_DLL)
+    set_target_properties(filter_dependent PROPERTIES
+        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test-plugin-dependent)
+    target_link_libraries(filter_dependent PRIVATE mapper)
 
     enable_language(RC)
     add_library(resource_only SHARED ${CMAKE_CURRENT_LIST_DIR}/plugins/resource_only.rc)
@@ -61,5 +71,6 @@ if(WIN32 AND TARGET output_tests)
     enable_language(ASM)
     target_sources(output_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/client/stack_probe.S)
     target_compile_definitions(output_tests PRIVATE
-        VORLAN_TEST_PLUGIN_DIR="${VORLAN_HOST_ROOT}${VORLAN_TEST_PLUGIN_DIR}")
+        VORLAN_TEST_PLUGIN_DIR="${VORLAN_HOST_ROOT}${VORLAN_TEST_PLUGIN_DIR}"
+        VORLAN_DEPENDENT_PLUGIN="${VORLAN_HOST_ROOT}${CMAKE_BINARY_DIR}/test-plugin-dependent/filter_dependent.dll")
 endif()

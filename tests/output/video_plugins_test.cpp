@@ -24,6 +24,7 @@ namespace {
 using namespace plugin_abi;
 using platform::ComPtr;
 using platform::CreateComObject;
+using platform::PeExport;
 namespace result = platform::result;
 
 // What the fake DLLs do; reset for every test.
@@ -139,6 +140,12 @@ public:
     }
     FakeModule& ModuleAt(const std::u16string& path) { return m_modules.at(path); }
 
+    PeExport FindExport(std::u16string_view path, const char* name) override {
+        auto found = m_modules.find(std::u16string(path));
+        if (found == m_modules.end())
+            return PeExport::NotAnImage;
+        return found->second.exports.contains(name) ? PeExport::Present : PeExport::Absent;
+    }
     Module Load(std::u16string_view path) override {
         auto found = m_modules.find(std::u16string(path));
         if (found == m_modules.end())
@@ -372,6 +379,8 @@ TEST_F(PluginTest, LoadFailuresFreeTheModuleAndGiveTheReason) {
         std::uint16_t filter_flags = 0x0004;
         std::uint32_t render_flags = 0x20800;
         const char* reason;
+        // The DLL was loaded (so its code ran) before the failure; a DLL of another kind is not.
+        bool loaded = true;
     };
     void* get_filter_info = reinterpret_cast<void*>(&FakeGetFilterInfo);
     void* get_render_info = reinterpret_cast<void*>(&FakeRenderGetInfo);
@@ -379,7 +388,7 @@ TEST_F(PluginTest, LoadFailuresFreeTheModuleAndGiveTheReason) {
     const LoadCase cases[] = {
         {"missing filter", false, {}, true, {}, 0x0004, 0, "file LoadPlugin failed"},
         {"missing render", true, {}, true, {}, 0, 0x20800, "file LoadPlugin failed"},
-        {"no GetFilterInfo", false, {}, false, {}, 0x0004, 0, "proc LoadPlugin failed"},
+        {"no GetFilterInfo", false, {}, false, {}, 0x0004, 0, "proc LoadPlugin failed", false},
         {"no RenderPluginOutput",
          true,
          {{"RenderPluginGetInfo", get_render_info}},
@@ -387,7 +396,8 @@ TEST_F(PluginTest, LoadFailuresFreeTheModuleAndGiveTheReason) {
          {},
          0,
          0x20800,
-         "proc RenderPluginGetInfo failed"},
+         "proc RenderPluginGetInfo failed",
+         false},
         {"no RenderPluginGetInfo",
          true,
          {{"RenderPluginOutput", render_output}},
@@ -395,7 +405,8 @@ TEST_F(PluginTest, LoadFailuresFreeTheModuleAndGiveTheReason) {
          {},
          0,
          0x20800,
-         "proc RenderPluginGetInfo failed"},
+         "proc RenderPluginGetInfo failed",
+         false},
         {"filter MMX",
          false,
          {{"GetFilterInfo", get_filter_info}},
@@ -452,8 +463,8 @@ TEST_F(PluginTest, LoadFailuresFreeTheModuleAndGiveTheReason) {
         EXPECT_FALSE(wrapper->IsLoaded());
         EXPECT_STREQ(wrapper->FailureReason(), c.reason);
         if (!c.missing_file) {
-            EXPECT_EQ(fresh.ModuleAt(u"p").loads, 1);
-            EXPECT_EQ(fresh.ModuleAt(u"p").frees, 1);
+            EXPECT_EQ(fresh.ModuleAt(u"p").loads, c.loaded ? 1 : 0);
+            EXPECT_EQ(fresh.ModuleAt(u"p").frees, c.loaded ? 1 : 0);
         }
         ComPtr<ImageSurface> in = Picture(DataKind::Xrgb8888, 8, 8);
         const Processed p = RunStage(wrapper.Get(), in.Get());
@@ -715,8 +726,8 @@ TEST_F(ManagerTest, ListsBuiltinsThenFiltersThenRenderPlugins) {
     // filter_type 6: the render plug-in, at 16.
     EXPECT_EQ(StageCalls(),
               (std::vector<std::string>{"SetVideoStage(null, 16)", "SetVideoStage(stage, 16)"}));
-    EXPECT_EQ(loader.ModuleAt(u"C:\\p\\broken.dll").loads, 1);
-    EXPECT_EQ(loader.ModuleAt(u"C:\\p\\broken.dll").frees, 1);
+    EXPECT_EQ(loader.ModuleAt(u"C:\\p\\broken.dll").loads, 0)
+        << "a DLL without the entry is never loaded, so its start-up code never runs";
     EXPECT_EQ(loader.ModuleAt(u"C:\\p\\r.rpi").loads, 2); // the scan and the reload in Select
 }
 

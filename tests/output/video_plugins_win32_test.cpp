@@ -6,6 +6,7 @@
 #include "output/plugins/plugin_abi.h"
 #include "output/plugins/plugin_wrapper_base.h"
 #include "output/plugins/video_plugin_manager.h"
+#include "platform/win32/system_library_win32.h"
 #include "platform/win32/windows_win32.h"
 #include "tests/output/chain_rig.h"
 
@@ -166,8 +167,30 @@ TEST_F(PluginFolder, ListsTheBuiltinsThenThePluginsAndNoneOfTheOthers) {
     EXPECT_EQ(list[IndexOf("render_unterminated.rpi")]->GetName(), std::u16string(60, u'u'));
     for (const char* foreign :
          {"no_exports.dll", "mapper.dll", "resource_only.dll", "dllmain_fails.dll",
-          "render_null_info.rpi", "render_no_output.rpi"})
+          "render_null_info.rpi", "render_no_output.rpi", "filter_switched_off.dll_off"})
         EXPECT_EQ(GetModuleHandleW(platform::Wide(PathOf(foreign))), nullptr) << foreign;
+}
+
+TEST_F(PluginFolder, ADllOfAnotherKindNeverRunsItsCode) {
+    char buffer[4096] = {};
+    const DWORD length =
+        GetEnvironmentVariableA("VORLAN_PLUGINS_STARTED", buffer, sizeof buffer);
+    ASSERT_LT(length, sizeof buffer);
+    const std::string started = ";" + std::string(buffer, length);
+    const auto ran = [&](const char* file) {
+        return started.find(";" + std::string(file) + ";") != std::string::npos;
+    };
+    EXPECT_TRUE(ran("filter_2x_32.dll")) << "the trace works: " << started;
+    EXPECT_TRUE(ran("render_null_info.rpi")) << "it exports both entries, so it loads";
+    const char* foreign[] = {
+        "no_exports.dll",   // exports nothing, as a language DLL with code
+        "mapper.dll",       // another kind's entry
+        "dllmain_fails.dll",
+        "render_no_output.rpi", // one of the two render entries only
+        "filter_switched_off.dll_off",
+    };
+    for (const char* file : foreign)
+        EXPECT_FALSE(ran(file)) << file << " ran its start-up code: " << started;
 }
 
 TEST_F(PluginFolder, TheChosenPluginMarksThePictureInTheChain) {
@@ -334,6 +357,26 @@ TEST_F(PluginFolder, ReleasingTheManagerAndTheChainUnloadsEveryDll) {
     rig.reset(); // the composite's reference to the registered stage
     for (const std::u16string& path : paths)
         EXPECT_EQ(GetModuleHandleW(platform::Wide(path)), nullptr) << Narrow(path);
+}
+
+// The program takes the current folder out of the DLL search at start, so a plug-in's missing
+// dependency is not taken from the folder the open dialog was last in.
+TEST(PluginDependencies, AreNotLookedForInTheCurrentFolder) {
+    std::string text = VORLAN_DEPENDENT_PLUGIN;
+    std::replace(text.begin(), text.end(), '/', '\\');
+    const std::u16string plugin(text.begin(), text.end());
+    ASSERT_EQ(GetModuleHandleW(L"mapper.dll"), nullptr);
+    wchar_t before[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, before);
+    ASSERT_TRUE(SetCurrentDirectoryW(platform::Wide(Folder()))) << "mapper.dll lives here";
+    platform::RemoveCurrentFolderFromDllSearch();
+    ModuleLoader& loader = PlatformModuleLoader();
+    ASSERT_EQ(loader.FindExport(plugin, "GetFilterInfo"), platform::PeExport::Present);
+    ModuleLoader::Module module = loader.Load(plugin);
+    EXPECT_EQ(module, nullptr) << "its dependency came from the current folder";
+    if (module)
+        loader.Free(module);
+    SetCurrentDirectoryW(before);
 }
 
 } // namespace

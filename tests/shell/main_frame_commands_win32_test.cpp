@@ -261,6 +261,23 @@ TEST_F(FrameCommands, TheOpenDialogHoldsThePauseWhileItIsOpen) {
     EXPECT_LT(at("Resume()"), at(load)) << "the pause ends with the dialog, before the load";
 }
 
+// A folder the dialog moved the process to would be searched for the DLLs that plug-ins lack.
+TEST_F(FrameCommands, TheOpenDialogLeavesTheCurrentFolderWhereItWas) {
+    m_temp.MakeFolder(L"roms");
+    ASSERT_TRUE(tests::WriteWholeFile(m_temp / L"roms\\game.sfc", std::string(512, '\0')));
+    engine::CopySettingsText(Stored().load_rom[0], PathOf(L"roms\\game.sfc"));
+    ASSERT_NE(Open(), nullptr);
+    wchar_t before[MAX_PATH] = {};
+    ASSERT_NE(GetCurrentDirectoryW(MAX_PATH, before), 0u);
+    tests::MessageBoxWatcher dialog(L"Open");
+    const std::vector<std::string> calls = Command(CommandLoadRom);
+    ASSERT_EQ(dialog.Count(), 1u) << "the open dialog was shown";
+    ASSERT_TRUE(Called(calls, "LoadRom(" + EncodeUtf8(PathOf(L"roms\\game.sfc")) + ")"));
+    wchar_t after[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, after);
+    EXPECT_STREQ(after, before);
+}
+
 TEST_F(FrameCommands, LanguageCommandsReloadTheMenuFromTheChosenModule) {
     InstallEnglish();
     ASSERT_NE(Open(), nullptr);

@@ -99,6 +99,34 @@ TEST(ExtractExtension, ReplacesThePathOnlyWhenThereIsAnExtension) {
     EXPECT_EQ(Narrow(without), "C:\\dir.old\\file");
 }
 
+TEST(MatchesListedExtension, KeepsOnlyNamesWhoseOwnExtensionIsThePatterns) {
+    struct Case {
+        const char16_t* name;
+        const char16_t* pattern;
+        bool kept;
+        const char* why;
+    };
+    const Case cases[] = {
+        {u"filter.dll", u"C:\\Emu\\plugin\\*.dll", true, "a plug-in"},
+        {u"FILTER.DLL", u"C:\\Emu\\plugin\\*.dll", true, "the case of the name aside"},
+        {u"filter.dll", u"*.DLL", true, "the case of the pattern aside"},
+        {u"my.filter.dll", u"*.dll", true, "only the last dot counts"},
+        {u"filter.dll_off", u"C:\\Emu\\plugin\\*.dll", false,
+         "switched off by its name; listed through its short name"},
+        {u"filter.dllx", u"*.dll", false, "a longer extension"},
+        {u"filter.dl", u"*.dll", false, "a shorter extension"},
+        {u"dll", u"*.dll", false, "no extension at all"},
+        {u"filter.dll.bak", u"*.dll", false, "the extension is the last one"},
+        {u"board.rpi", u"D:/x/*.rpi", true, "a forward slash before the pattern"},
+        {u"game.0.png", u"C:\\shots\\game.0.png", true, "a plain name is kept as listed"},
+        {u"a.txt", u"C:\\shots\\*", true, "a pattern without an extension keeps all"},
+        {u"a.tar.gz", u"*.tar.gz", true, "a pattern with two dots keeps all"},
+        {u"a.sfc_old", u"*.s?c", true, "a wildcard in the extension keeps all"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MatchesListedExtension(c.name, c.pattern), c.kept) << c.why;
+}
+
 TEST(StripPath, KeepsTheLastComponent) {
     const AbsoluteCase cases[] = {
         {u"C:\\Emu\\lang\\jp.dll", u"jp.dll", "full path"},

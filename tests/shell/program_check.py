@@ -16,6 +16,10 @@ Each scenario runs in fresh folders with the real engine and the demo ROM:
 - run_one_only 0: two instances run, and the latest receives the next hand-over;
 - picture: with "screen_mode" 1 and the doubling filter the client area shows the headless
   host's frame (HEADLESS, the native build's; skipped without it), doubled and centred;
+- a language DLL with code in the plug-in folder (the default folder of the language, filter
+  and mapper DLLs alike): a first start picks it as the language (its strings show) and loads
+  the ROM twice, and its start-up code never runs (it leaves a marker file in the current
+  folder when it does);
 - full screen in a Wine virtual desktop: the picture fills the desktop, the window comes back,
   twenty toggles and size commands never hang, and a close in full screen under
   "save_screen_mode" starts in full screen again, also with "-f".
@@ -42,6 +46,7 @@ CHECKS = ["StartupLog", "Title", "LogWindowShowsTheLog", "HostilePayloadsIgnored
           "ShortcutKeysSaveSlot30", "ShortcutIgnoredInBackground", "EscapeClosingAMenuKeepsTheBar",
           "ToolSeesThePause",
           "ReleaseGivesTheUntitledTitle", "CloseEndsWithOne", "LatestInstanceReceives",
+          "LanguageDllIsStillTheLanguage", "LanguageDllInThePluginFolderRunsNoCode",
           "PictureMatchesTheHeadlessFrame", "FullScreenFillsTheDesktop", "FullScreenBackToWindow",
           "TogglesNeverHang", "FullScreenRestoredOnce", "FullScreenWithArgument"]
 display_check.CASES["program"] = CHECKS
@@ -591,6 +596,43 @@ def run_latest_receives(program, report):
                 process.kill()
 
 
+def run_language_dll(program, report):
+    folder = program.make_folder("language")
+    os.makedirs(os.path.join(folder, "plugin"))
+    shutil.copy(os.path.join(program.fixtures, "lang_code.dll"),
+                os.path.join(folder, "plugin", "code.dll"))
+    os.makedirs(os.path.join(folder, "roms"))
+    rom = os.path.join(folder, "roms", "demo.sfc")
+    shutil.copy(program.rom, rom)
+    log_path = os.path.join(folder, "vorlan_log.txt")
+    # A first start: the language is probed from the plug-in folder, where the video plug-ins
+    # are scanned at start and the mapper plug-ins at each ROM load.
+    process = program.start(folder, ["-l"])
+    try:
+        main_window = find_window("^VORLAN - ", 60)
+        time.sleep(1)
+        # The DLL has no string 138, the untitled name, so as the language it leaves it empty
+        # (the window's name comes without its trailing space).
+        title = window_name(main_window) if main_window else None
+        report.set("LanguageDllIsStillTheLanguage", title is not None and title.rstrip() == "VORLAN -",
+                   "title %r (our own language gives %r)" % (title, "VORLAN - 無題"))
+        loads = 0
+        for wanted in (1, 2):
+            program.ask("copydata", "0", "auto", display_check.windows_path(rom))
+            end = time.time() + 30
+            while time.time() < end and loads < wanted:
+                answer_boxes()
+                loads = display_check.read_log(log_path).count(LOAD_REPORT)
+                time.sleep(0.5)
+        markers = glob.glob(os.path.join(folder, "**", "lang_code_marker.txt"), recursive=True)
+        report.set("LanguageDllInThePluginFolderRunsNoCode", loads == 2 and not markers,
+                   "loads %d, markers %r" % (loads, markers))
+    finally:
+        program.close_all()
+        if process.poll() is None:
+            process.kill()
+
+
 def top5(rgb):
     return tuple(c >> 3 for c in rgb)
 
@@ -768,6 +810,7 @@ def main():
     try:
         for scenario in (lambda: run_main(program, report),
                          lambda: run_latest_receives(program, report),
+                         lambda: run_language_dll(program, report),
                          lambda: run_picture(program, report, headless),
                          lambda: run_full_screen(program, report)):
             scenario()

@@ -148,6 +148,18 @@ TEST_F(ListFilesTest, ListsWhatThePatternMatchesDirectoriesIncluded) {
     EXPECT_TRUE(ListFiles(m_folder + u"\\*.xml").empty());
 }
 
+TEST_F(ListFilesTest, AnExtensionPatternListsNoNameThatMatchedThroughItsShortName) {
+    // Switched off by renaming, as users do; its 8.3 name still ends in .DLL.
+    for (const char16_t* name : {u"filter.dll_off", u"filter.dllx", u"UPPER.DLL"})
+        Touch(m_folder + u"\\" + name);
+    EXPECT_EQ(Sorted(ListFiles(m_folder + u"\\*.dll")),
+              (std::vector<std::string>{"UPPER.DLL", "en.dll", "jp.dll", "sub.dll"}));
+    EXPECT_EQ(Sorted(ListFiles(m_folder + u"\\*.dll_off")),
+              (std::vector<std::string>{"filter.dll_off"}));
+    for (const char16_t* name : {u"filter.dll_off", u"filter.dllx", u"UPPER.DLL"})
+        DeleteFileW(Wide(m_folder + u"\\" + name));
+}
+
 TEST_F(ListFilesTest, WithDirectoryGivesFullPaths) {
     const std::string folder = platform::NarrowToUtf8(m_folder);
     EXPECT_EQ(

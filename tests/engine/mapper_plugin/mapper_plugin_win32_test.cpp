@@ -12,6 +12,7 @@
 #include "tests/support/files_win32.h"
 #include "tests/support/quiet_host.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -67,6 +68,12 @@ protected:
         tests::RemoveTree(folder);
     }
     static std::u16string Variant(const char16_t* name) { return Plugins + name + u"\\board.dll"; }
+    // How often a test plug-in's start-up code has run in this process.
+    static int Starts() {
+        char count[16] = {};
+        GetEnvironmentVariableA("VORLAN_MAPPER_PLUGIN_STARTS", count, sizeof count);
+        return std::atoi(count);
+    }
 
     std::u16string folder;
     std::u16string log_path;
@@ -77,12 +84,13 @@ TEST_F(MapperPluginWin32, RefusesEveryIncompleteVariantAndFreesIt) {
     struct Case {
         const char16_t* variant;
         const char* log; // PluginTerminate runs when the plug-in had set it
+        bool runs;       // its code runs: it exports the entry, so it is loaded and asked
     };
     const Case cases[] = {
-        {u"no_entry", ""},
-        {u"entry_zero", ""},
-        {u"no_initialize", "terminate\n"},
-        {u"initialize_zero", "terminate\n"},
+        {u"no_entry", "", false},
+        {u"entry_zero", "", true},
+        {u"no_initialize", "terminate\n", true},
+        {u"initialize_zero", "terminate\n", true},
     };
     tests::QuietHost host;
     core::Machine machine(&host);
@@ -92,12 +100,39 @@ TEST_F(MapperPluginWin32, RefusesEveryIncompleteVariantAndFreesIt) {
         const std::u16string path = Variant(c.variant);
         SCOPED_TRACE(std::string(path.begin(), path.end()));
         DeleteFileW(platform::Wide(log_path));
+        const int starts = Starts();
         PluginMapper mapper(&machine, std::make_unique<WindowsPluginLibrary>());
         EXPECT_FALSE(mapper.Load(path));
+        EXPECT_EQ(Starts(), starts + (c.runs ? 1 : 0));
         EXPECT_FALSE(mapper.IsLoaded());
         EXPECT_EQ(GetModuleHandleW(platform::Wide(path)), nullptr) << "the DLL is freed";
         EXPECT_EQ(tests::FileBytes(log_path), c.log);
     }
+}
+
+// The plug-in folder is the language and filter DLLs' folder too, and users switch a plug-in
+// off by renaming it: a ROM load runs the code of neither.
+TEST_F(MapperPluginWin32, ARomLoadRunsNoDllOfAnotherKindAndNoSwitchedOffPlugin) {
+    const std::u16string plugin_folder = folder + u"plugin\\";
+    ASSERT_TRUE(CreateDirectoryW(platform::Wide(plugin_folder), nullptr));
+    ASSERT_TRUE(CopyFileW(platform::Wide(Variant(u"no_entry")),
+                          platform::Wide(plugin_folder + u"language.dll"), FALSE));
+    ASSERT_TRUE(CopyFileW(platform::Wide(Variant(u"accepting")),
+                          platform::Wide(plugin_folder + u"board.dll_off"), FALSE));
+    PutFile(folder + u"game.sfc", rom);
+
+    tests::QuietHost host;
+    core::Machine machine(&host);
+    auto settings = std::make_unique<SettingsBlock>();
+    ApplyDefaults(*settings, folder);
+    RecordingSink sink;
+    GameFileSystemWin32 files;
+    const int starts = Starts();
+    GameFileManager manager(machine, *settings, &sink, files, nullptr,
+                            std::make_unique<WindowsPluginLibrary>());
+    ASSERT_TRUE(manager.LoadRom(folder + u"game.sfc"));
+    EXPECT_FALSE(manager.IsMapperPluginLoaded());
+    EXPECT_EQ(Starts(), starts) << "no DLL of the plug-in folder ran its code";
 }
 
 TEST_F(MapperPluginWin32, TheAcceptingPluginIsTheBoardAndKeepsItsCounterInStates) {

@@ -176,13 +176,41 @@ EXPORT int __cdecl vorlan_mapper_plugin(void) {
 }
 #endif
 
+#if defined(NEEDS_MAPPER_DLL)
+/* Imports from mapper.dll, a dependency that lives in another folder than this DLL. */
+__declspec(dllimport) int __cdecl vorlan_mapper_plugin(void);
+EXPORT void* __cdecl TestDependency(void) {
+    return (void*)&vorlan_mapper_plugin;
+}
+#endif
+
+/* Every DLL's start-up code leaves its file name in VORLAN_PLUGINS_STARTED ("a.dll;b.rpi;"), so
+ * the tests can tell a DLL that was only read from one whose code ran. */
+static void RecordStart(HINSTANCE instance) {
+    char path[MAX_PATH];
+    char started[4096];
+    const DWORD length = GetModuleFileNameA(instance, path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return;
+    const char* name = strrchr(path, '\\');
+    name = name ? name + 1 : path;
+    DWORD used = GetEnvironmentVariableA("VORLAN_PLUGINS_STARTED", started, sizeof started);
+    if (used >= sizeof started)
+        used = 0;
+    if (used + strlen(name) + 2 > sizeof started)
+        return;
+    strcpy(started + used, name);
+    strcat(started, ";");
+    SetEnvironmentVariableA("VORLAN_PLUGINS_STARTED", started);
+}
+
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
-    (void)instance;
     (void)reserved;
+    if (reason == DLL_PROCESS_ATTACH)
+        RecordStart(instance);
 #if defined(DLLMAIN_FAILS)
     if (reason == DLL_PROCESS_ATTACH)
         return FALSE;
 #endif
-    (void)reason;
     return TRUE;
 }

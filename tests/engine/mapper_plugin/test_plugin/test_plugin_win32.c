@@ -5,12 +5,14 @@
    LoROM-style through HostMapPage and claims $00:6000-$00:6FFF, where a read of $00:6000
    answers a counter that then counts up; the counter goes into states through the state
    calls. PluginTerminate and what the host callbacks answered are appended to the file named
-   by VORLAN_PLUGIN_LOG. The build defines WIN32_LEAN_AND_MEAN. */
+   by VORLAN_PLUGIN_LOG; every start of the DLL's code counts up VORLAN_MAPPER_PLUGIN_STARTS.
+   The build defines WIN32_LEAN_AND_MEAN. */
 #include <windows.h>
 
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #define PLUGIN_CALL __cdecl
@@ -192,3 +194,15 @@ __declspec(dllexport) int32_t PLUGIN_CALL vorlan_mapper_plugin(Block* block) {
 #endif
 }
 #endif
+
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
+    char count[16] = "0";
+    (void)instance;
+    (void)reserved;
+    if (reason == DLL_PROCESS_ATTACH) {
+        GetEnvironmentVariableA("VORLAN_MAPPER_PLUGIN_STARTS", count, sizeof count);
+        snprintf(count, sizeof count, "%d", atoi(count) + 1);
+        SetEnvironmentVariableA("VORLAN_MAPPER_PLUGIN_STARTS", count);
+    }
+    return TRUE;
+}
