@@ -242,7 +242,7 @@ public:
         const std::string archive = m_files.FileText(m_files.FromAnsi(parsed.archive));
         const std::u16string folder = m_files.FromAnsi(parsed.folder);
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(archive.data());
-        ArchiverExtractMembers(&parsed, bytes, archive.size(), &ZipArchiver::Write, this);
+        ArchiverExtractMember(&parsed, bytes, archive.size(), &ZipArchiver::Write, this, nullptr);
         m_files.PutFile(folder + u"sub\\deeper\\locked.txt", "x");
         fs::permissions(m_files.Native(folder + u"sub\\deeper\\locked.txt"), fs::perms::owner_read);
         std::error_code ignored;
