@@ -208,25 +208,48 @@ static int LowerAscii(char c) {
     return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
 }
 
-/* CON, PRN, AUX, NUL, COM0-9 and LPT0-9, with any extension: Windows opens the device instead
-   of a file of that name in any folder. */
+/* The stem is "com" or "lpt", without case. */
+static int IsPortStem(const char* part) {
+    const char a = (char)LowerAscii(part[0]), b = (char)LowerAscii(part[1]),
+               c = (char)LowerAscii(part[2]);
+    return (a == 'c' && b == 'o' && c == 'm') || (a == 'l' && b == 'p' && c == 't');
+}
+
+/* Windows counts the superscript digits as digits of a port: the ANSI byte (0xB9, 0xB2, 0xB3
+   in the Western code pages) or the same characters in UTF-8. */
+static int IsSuperscriptDigit(const char* text, size_t length) {
+    const unsigned char* bytes = (const unsigned char*)text;
+    const unsigned char last = bytes[length - 1];
+    if (last != 0xB9 && last != 0xB2 && last != 0xB3)
+        return 0;
+    return length == 1 || (length == 2 && bytes[0] == 0xC2);
+}
+
+static int EqualsWithoutCase(const char* part, size_t length, const char* lower) {
+    size_t i;
+    for (i = 0; i < length; ++i)
+        if (lower[i] == 0 || LowerAscii(part[i]) != lower[i])
+            return 0;
+    return lower[length] == 0;
+}
+
+/* CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM0-9 and LPT0-9 (the superscript 1-3 too), with any
+   extension: Windows opens the device instead of a file of that name in any folder. */
 static int IsDeviceName(const char* part, size_t length) {
-    static const char* const Devices[] = {"con", "prn", "aux", "nul"};
+    static const char* const Devices[] = {"con", "prn", "aux", "nul", "conin$", "conout$"};
     size_t stem = 0, i;
     while (stem < length && part[stem] != '.')
         ++stem;
     while (stem > 0 && part[stem - 1] == ' ')
         --stem;
-    if (stem == 4 && (part[3] >= '0' && part[3] <= '9')) {
-        const char a = (char)LowerAscii(part[0]), b = (char)LowerAscii(part[1]),
-                   c = (char)LowerAscii(part[2]);
-        return (a == 'c' && b == 'o' && c == 'm') || (a == 'l' && b == 'p' && c == 't');
+    if (stem >= 4 && IsPortStem(part)) {
+        if (stem == 4 && part[3] >= '0' && part[3] <= '9')
+            return 1;
+        if (IsSuperscriptDigit(part + 3, stem - 3))
+            return 1;
     }
-    if (stem != 3)
-        return 0;
     for (i = 0; i < sizeof Devices / sizeof Devices[0]; ++i)
-        if (LowerAscii(part[0]) == Devices[i][0] && LowerAscii(part[1]) == Devices[i][1] &&
-            LowerAscii(part[2]) == Devices[i][2])
+        if (EqualsWithoutCase(part, stem, Devices[i]))
             return 1;
     return 0;
 }

@@ -53,7 +53,8 @@ int ZipReadMember(const struct ZipMember* member, uint8_t* out, size_t* inflated
 
 /* A member name that may be written below a folder: no drive or stream (no ':' at all), no
    control character, no empty part (so no leading, trailing or doubled separator), no part of
-   dots and spaces alone (".." and what Windows reads as it) and no device name ("CON.sfc"). */
+   dots and spaces alone (".." and what Windows reads as it) and no device name ("CON.sfc",
+   "COM\xB9.sfc", "CONIN$"). */
 int ZipIsSafeName(const char* name, size_t length);
 
 #ifdef __cplusplus

@@ -107,6 +107,16 @@ constexpr NameCase NameCases[] = {
     {"sub/nul .sfc", false, "a device with a trailing blank, in a folder"},
     {"Lpt1.sfc", false, "a numbered device, any case"},
     {"a\x01.sfc", false, "a control character"},
+    {"COM\xB9.sfc", false, "a superscript port digit in the ANSI code page"},
+    {"lpt\xB2", false, "a superscript port digit without extension, any case"},
+    {"sub/Lpt\xB3 .sfc", false, "a superscript port digit with a trailing blank, in a folder"},
+    {"com\xC2\xB9.sfc", false, "a superscript port digit in UTF-8"},
+    {"CONIN$", false, "the console's input"},
+    {"conout$.sfc", false, "the console's output with an extension, any case"},
+    {"CONIN$/x.sfc", false, "the console's input as a folder"},
+    {"COM\xB4.sfc", true, "an acute accent is no digit"},
+    {"com\xB9x.sfc", true, "a superscript digit inside a longer name"},
+    {"conin.sfc", true, "the console's name without its dollar"},
 };
 
 TEST(ZipReader, TellsHostileNamesApart) {
