@@ -156,6 +156,7 @@ TEST(ArchiverExtraction, HostileMembersReachNoWriter) {
 struct CostCase {
     const char* fixture;
     const char* extension;
+    int keep_folders;
     const char* path; // null: nothing written
     std::size_t members_looked_at;
     std::size_t inflated_bytes;
@@ -165,29 +166,34 @@ struct CostCase {
 constexpr std::size_t Megabyte = 1u << 20;
 
 const CostCase CostCases[] = {
-    {"bomb_200.zip", "sfc", nullptr, 200, 0, "200 entries share one 32 MB member"},
-    {"bomb_100.zip", "sfc", nullptr, 100, 0, "100 entries share one 32 MB member"},
-    {"bomb_65535.zip", "sfc", nullptr, 0, 0, "a directory of more entries than any ROM archive"},
-    {"thousand.zip", "sfc", "C:\\t\\r0000.sfc", 1000, Megabyte,
+    {"bomb_200.zip", "sfc", 0, nullptr, 200, 0, "200 entries share one 32 MB member"},
+    {"bomb_100.zip", "sfc", 0, nullptr, 100, 0, "100 entries share one 32 MB member"},
+    {"bomb_65535.zip", "sfc", 0, nullptr, 0, 0, "a directory of more entries than any ROM archive"},
+    {"thousand.zip", "sfc", 0, "C:\\t\\r0000.sfc", 1000, Megabyte,
      "of a thousand members, only the one a listing gives first is inflated"},
-    {"thousand.zip", "smc", nullptr, 1000, 0, "no member of the extension: names alone"},
-    {"overlap.zip", "sfc", "C:\\t\\c.sfc", 3, 65536,
+    {"thousand.zip", "smc", 0, nullptr, 1000, 0, "no member of the extension: names alone"},
+    {"overlap.zip", "sfc", 0, "C:\\t\\c.sfc", 3, 65536,
      "a member quoted inside another's data is refused with it"},
-    {"two_roms.zip", "sfc", "C:\\t\\a.sfc", 2, 4096, "the other extension is not inflated"},
-    {"claims_small.zip", "sfc", nullptr, 1, 1024, "inflated, then refused at its stated 1 KB"},
-    {"claims_large.zip", "sfc", nullptr, 1, 0, "skipped on its stated size: 4 KB of data"},
-    {"too_large.zip", "sfc", nullptr, 1, 0, "skipped on its true stated size"},
-    {"at_limit.zip", "sfc", "C:\\t\\at_limit.sfc", 1, ArchiverMaxMemberBytes,
+    {"two_roms.zip", "sfc", 0, "C:\\t\\a.sfc", 2, 4096, "the other extension is not inflated"},
+    {"claims_small.zip", "sfc", 0, nullptr, 1, 1024, "inflated, then refused at its stated 1 KB"},
+    {"claims_large.zip", "sfc", 0, nullptr, 1, 0, "skipped on its stated size: 4 KB of data"},
+    {"too_large.zip", "sfc", 0, nullptr, 1, 0, "skipped on its true stated size"},
+    {"at_limit.zip", "sfc", 0, "C:\\t\\at_limit.sfc", 1, ArchiverMaxMemberBytes,
      "one image at the limit"},
-    {"bad_crc.zip", "sfc", nullptr, 1, 65536, "read once, refused, nothing else tried"},
+    {"bad_crc.zip", "sfc", 0, nullptr, 1, 65536, "read once, refused, nothing else tried"},
+    {"listing_order.zip", "sfc", 0, "C:\\t\\0.sfc", 4, 7,
+     "0/0.sfc, its folder dropped, sorts first"},
+    {"listing_order.zip", "sfc", 1, "C:\\t\\a.sfc", 4, 5,
+     "a folder's member is not listed; \"A\" sorts before \"_\" as Windows lists"},
 };
 
 // One command inflates and writes at most the one member the engine will load, whatever the
 // directory states; every name is looked at first.
 TEST(ArchiverExtraction, InflatesAndWritesOnlyTheMemberTheEngineLoads) {
     for (const CostCase& c : CostCases) {
-        SCOPED_TRACE(std::string(c.fixture) + " *." + c.extension + ": " + c.why);
-        ArchiverCommand command = {"C:\\a.zip", "C:\\t\\", "", 0};
+        SCOPED_TRACE(std::string(c.fixture) + " *." + c.extension + (c.keep_folders ? " x" : "") +
+                     ": " + c.why);
+        ArchiverCommand command = {"C:\\a.zip", "C:\\t\\", "", c.keep_folders};
         std::strcpy(command.extension, c.extension);
         const std::vector<std::uint8_t> archive = Fixture(c.fixture);
         ASSERT_FALSE(archive.empty());

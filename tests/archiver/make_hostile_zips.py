@@ -127,3 +127,9 @@ write_zip("claims_small.zip", [(b"small.sfc", 8, zeros_crc, deflated(zeros), 102
           [(b"small.sfc", 0, None)])
 write_zip("claims_large.zip", [(b"large.sfc", 8, zipfile.crc32(small), deflated(small), limit + 1)],
           [(b"large.sfc", 0, None)])
+
+# Names whose order tells Windows' listing order apart from others: "A" before "_" (letters
+# upper-cased), "0/0.sfc" first only once its folder is dropped.
+with zipfile.ZipFile(out / "listing_order.zip", "w", zipfile.ZIP_STORED) as archive:
+    for name in ("_under.sfc", "0/0.sfc", "B.sfc", "a.sfc"):
+        archive.writestr(name, name.encode())
