@@ -81,7 +81,7 @@ int ArchiverRun(const char* command) {
         return 2;
     }
     target.folder_length = strlen(parsed.folder);
-    result = ArchiverExtractMembers(&parsed, bytes, size, WriteMember, &target);
+    result = ArchiverExtractMember(&parsed, bytes, size, WriteMember, &target, NULL);
     HeapFree(GetProcessHeap(), 0, bytes);
     return result;
 }

@@ -3,6 +3,7 @@
 
 #include "archiver/zip_reader.h"
 
+#include <stdlib.h>
 #include <string.h>
 
 /* The n-th quoted text of the command line. */
@@ -87,27 +88,76 @@ int ArchiverMemberPath(const struct ArchiverCommand* command, const char* name, 
     return 1;
 }
 
-struct Extraction {
-    const struct ArchiverCommand* command;
-    ArchiverWriter writer;
-    void* context;
-};
-
-static int TakeMember(void* context, const char* name, size_t length, const uint8_t* data,
-                      size_t size) {
-    const struct Extraction* extraction = (const struct Extraction*)context;
-    char path[ArchiverMaxPath];
-    if (ArchiverMemberPath(extraction->command, name, length, path, sizeof path))
-        extraction->writer(extraction->context, path, data, size,
-                           extraction->command->keep_folders);
-    return 0;
+static char UpperAscii(char c) {
+    return c >= 'a' && c <= 'z' ? (char)(c - 'a' + 'A') : c;
 }
 
-int ArchiverExtractMembers(const struct ArchiverCommand* command, const uint8_t* archive,
-                           size_t archive_size, ArchiverWriter writer, void* context) {
-    struct Extraction extraction;
-    extraction.command = command;
-    extraction.writer = writer;
-    extraction.context = context;
-    return ZipForEachMember(archive, archive_size, ArchiverMaxMemberBytes, TakeMember, &extraction);
+/* The order in which a Windows folder listing gives the two paths below the folder: a file at
+   the top level first (the engine lists only that), then by name with ASCII letters
+   upper-cased, as the file system's own index sorts them. */
+static int ListedBefore(const char* a, const char* b) {
+    const int a_nested = strchr(a, '\\') != NULL, b_nested = strchr(b, '\\') != NULL;
+    if (a_nested != b_nested)
+        return b_nested;
+    for (; *a != 0 && UpperAscii(*a) == UpperAscii(*b); ++a, ++b) {
+    }
+    return (unsigned char)UpperAscii(*a) < (unsigned char)UpperAscii(*b);
+}
+
+struct Selection {
+    const struct ArchiverCommand* command;
+    size_t folder_length;
+    struct ArchiverCost cost;
+    int result;
+    int chosen;
+    struct ZipMember member;
+    char path[ArchiverMaxPath];
+};
+
+static void ConsiderMember(void* context, const struct ZipMember* member) {
+    struct Selection* selection = (struct Selection*)context;
+    char path[ArchiverMaxPath];
+    ++selection->cost.members_looked_at;
+    if (member->readable != ZipOk) {
+        selection->result = selection->result ? selection->result : member->readable;
+        return;
+    }
+    if (!ArchiverMemberPath(selection->command, member->name, member->name_length, path,
+                            sizeof path))
+        return;
+    if (selection->chosen &&
+        !ListedBefore(path + selection->folder_length, selection->path + selection->folder_length))
+        return;
+    selection->chosen = 1;
+    selection->member = *member;
+    strcpy(selection->path, path);
+}
+
+int ArchiverExtractMember(const struct ArchiverCommand* command, const uint8_t* archive,
+                          size_t archive_size, ArchiverWriter writer, void* context,
+                          struct ArchiverCost* cost) {
+    struct Selection selection;
+    uint8_t* data;
+    int result;
+    memset(&selection, 0, sizeof selection);
+    selection.command = command;
+    selection.folder_length = strlen(command->folder);
+    result = ZipListMembers(archive, archive_size, ArchiverMaxMemberBytes, ArchiverMaxMembers,
+                            ConsiderMember, &selection);
+    if (result == ZipOk && selection.chosen) {
+        data = (uint8_t*)malloc(selection.member.size ? selection.member.size : 1);
+        if (data == NULL) {
+            result = ZipOutOfMemory;
+        } else {
+            result = ZipReadMember(&selection.member, data, &selection.cost.inflated_bytes);
+            if (result == ZipOk) {
+                writer(context, selection.path, data, selection.member.size, command->keep_folders);
+                selection.cost.written_bytes = selection.member.size;
+            }
+            free(data);
+        }
+    }
+    if (cost != NULL)
+        *cost = selection.cost;
+    return selection.result != ZipOk ? selection.result : result;
 }

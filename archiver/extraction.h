@@ -17,6 +17,9 @@ extern "C" {
 #define ArchiverMaxMemberBytes (32u * 1024 * 1024)
 /* An archive is read whole into memory: a ROM image and its zip structure fit in this. */
 #define ArchiverMaxArchiveBytes (64u * 1024 * 1024)
+/* A ROM archive holds a few members; a directory stating more is refused before any record of
+   it is looked at. */
+#define ArchiverMaxMembers 4096u
 
 struct ArchiverCommand {
     char archive[ArchiverMaxPath];
@@ -41,10 +44,26 @@ int ArchiverMemberPath(const struct ArchiverCommand* command, const char* name, 
 typedef void (*ArchiverWriter)(void* context, const char* path, const uint8_t* data, size_t size,
                                int keep_folders);
 
-/* Every member of the archive that comes out whole, within ArchiverMaxMemberBytes, whose path
-   ArchiverMemberPath gives, goes to the writer. Returns ZipForEachMember's result. */
-int ArchiverExtractMembers(const struct ArchiverCommand* command, const uint8_t* archive,
-                           size_t archive_size, ArchiverWriter writer, void* context);
+/* What one extraction cost: the members of the central directory looked at, the bytes that
+   came out of inflating (or copying) a member, and the bytes handed to the writer. */
+struct ArchiverCost {
+    size_t members_looked_at;
+    size_t inflated_bytes;
+    size_t written_bytes;
+};
+
+/* Writes the one member the engine will load, or nothing, looking at every member's name before
+   anything is inflated: of the readable members within ArchiverMaxMemberBytes whose path
+   ArchiverMemberPath gives, the one a folder listing would return first (a member left at the
+   folder's top level before one in a folder below, then the path's name in Windows' listing
+   order, ASCII letters upper-cased; the earlier entry on a tie). Only that member is inflated,
+   at most to its stated size; it reaches the writer when it comes out whole with its CRC, and
+   no other member is tried when it does not. So one command inflates and writes at most one
+   image. Returns ZipListMembers' result, or the first member's error met (refused members
+   included), or ZipOk; cost (may be null) is filled in. */
+int ArchiverExtractMember(const struct ArchiverCommand* command, const uint8_t* archive,
+                          size_t archive_size, ArchiverWriter writer, void* context,
+                          struct ArchiverCost* cost);
 
 #ifdef __cplusplus
 }

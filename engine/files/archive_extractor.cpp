@@ -24,13 +24,15 @@ private:
     std::u16string m_folder;
 };
 
-constexpr std::size_t CommandChars = 4096;
-
 } // namespace
 
 std::u16string FormatArchiverCommand(const ArchiverRow& row, std::u16string_view archive,
                                      std::u16string_view folder, std::u16string_view extension) {
-    return FillText(row.command, {archive, folder, extension}, CommandChars);
+    std::u16string command =
+        FillText(row.command, {archive, folder, extension}, ArchiverCommandChars + 1);
+    if (command.size() > ArchiverCommandChars)
+        command.clear();
+    return command;
 }
 
 ArchiveExtractor::ArchiveExtractor(GameFileSystem& files, ArchiverLoader& loader)
@@ -79,6 +81,10 @@ ReadResult ArchiveExtractor::Extract(const std::u16string& archive, LoadError& e
         for (std::u16string_view rom_extension : RomExtensions) {
             const std::u16string command =
                 FormatArchiverCommand(row, archive_text, folder_text, rom_extension);
+            if (command.empty()) {
+                error = {LoadError::PathNotAnsi, archive};
+                return ReadResult::Missing;
+            }
             archiver->Run(m_files.ToAnsi(command, nullptr));
             const std::vector<std::u16string> names =
                 m_files.ListFiles(folder + u"*." + std::u16string(rom_extension));

@@ -58,7 +58,11 @@ public:
     virtual std::unique_ptr<Archiver> Load(const ArchiverRow& row) = 0;
 };
 
-// The row's template with the archive, the folder and the extension in its places.
+// The archivers' command lines hold at most this many characters.
+inline constexpr std::size_t ArchiverCommandChars = 4096;
+
+// The row's template with the archive, the folder and the extension in its places; empty when
+// that would pass ArchiverCommandChars (a cut command would name another file).
 std::u16string FormatArchiverCommand(const ArchiverRow& row, std::u16string_view archive,
                                      std::u16string_view folder, std::u16string_view extension);
 
@@ -68,7 +72,9 @@ public:
 
     // The first ROM extension (in RomExtensions order) that a row's archiver extracts wins,
     // and within it the first name the folder's listing returns. The error reported is that
-    // of the last row tried. The extraction folder and all in it are removed on every path.
+    // of the last row tried; a path that leaves no ANSI command line of ArchiverCommandChars
+    // ends the extraction with PathNotAnsi. The extraction folder and all in it are removed on
+    // every path.
     ReadResult Extract(const std::u16string& archive, LoadError& error,
                        std::vector<std::uint8_t>& bytes) override;
 

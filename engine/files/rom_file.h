@@ -21,7 +21,7 @@ struct LoadError {
         ArchiverMissing = 1, // detail: the archiver DLL's file name
         NoImage = 2,
         // The archive or the extraction folder has no ANSI form (not even a short name) for
-        // the archiver's command line; detail: that path.
+        // the archiver's command line, or the line would be too long; detail: that path.
         PathNotAnsi = 3,
     };
     std::int32_t code = None;

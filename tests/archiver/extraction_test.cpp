@@ -5,6 +5,7 @@
 #include "engine/files/archive_extractor.h"
 #include "engine/files/whole_file.h"
 
+#include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -128,12 +129,13 @@ TEST(ArchiverExtraction, InflatesNoMemberBeyondTheImageLimit) {
     std::vector<Written> written;
     const std::vector<std::uint8_t> too_large = Fixture("too_large.zip");
     ASSERT_FALSE(too_large.empty());
-    EXPECT_EQ(
-        ArchiverExtractMembers(&command, too_large.data(), too_large.size(), Record, &written),
-        ZipUnsupported);
+    EXPECT_EQ(ArchiverExtractMember(&command, too_large.data(), too_large.size(), Record, &written,
+                                    nullptr),
+              ZipUnsupported);
     EXPECT_TRUE(written.empty());
     const std::vector<std::uint8_t> at_limit = Fixture("at_limit.zip");
-    EXPECT_EQ(ArchiverExtractMembers(&command, at_limit.data(), at_limit.size(), Record, &written),
+    EXPECT_EQ(ArchiverExtractMember(&command, at_limit.data(), at_limit.size(), Record, &written,
+                                    nullptr),
               ZipOk);
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(written[0].path, "C:\\t\\at_limit.sfc");
@@ -145,9 +147,68 @@ TEST(ArchiverExtraction, HostileMembersReachNoWriter) {
     std::vector<Written> written;
     const std::vector<std::uint8_t> hostile = Fixture("hostile.zip");
     ASSERT_FALSE(hostile.empty());
-    EXPECT_EQ(ArchiverExtractMembers(&command, hostile.data(), hostile.size(), Record, &written),
-              ZipOk);
+    EXPECT_EQ(
+        ArchiverExtractMember(&command, hostile.data(), hostile.size(), Record, &written, nullptr),
+        ZipOk);
     EXPECT_TRUE(written.empty());
+}
+
+struct CostCase {
+    const char* fixture;
+    const char* extension;
+    int keep_folders;
+    const char* path; // null: nothing written
+    std::size_t members_looked_at;
+    std::size_t inflated_bytes;
+    const char* why;
+};
+
+constexpr std::size_t Megabyte = 1u << 20;
+
+const CostCase CostCases[] = {
+    {"bomb_200.zip", "sfc", 0, nullptr, 200, 0, "200 entries share one 32 MB member"},
+    {"bomb_100.zip", "sfc", 0, nullptr, 100, 0, "100 entries share one 32 MB member"},
+    {"bomb_65535.zip", "sfc", 0, nullptr, 0, 0, "a directory of more entries than any ROM archive"},
+    {"thousand.zip", "sfc", 0, "C:\\t\\r0000.sfc", 1000, Megabyte,
+     "of a thousand members, only the one a listing gives first is inflated"},
+    {"thousand.zip", "smc", 0, nullptr, 1000, 0, "no member of the extension: names alone"},
+    {"overlap.zip", "sfc", 0, "C:\\t\\c.sfc", 3, 65536,
+     "a member quoted inside another's data is refused with it"},
+    {"two_roms.zip", "sfc", 0, "C:\\t\\a.sfc", 2, 4096, "the other extension is not inflated"},
+    {"claims_small.zip", "sfc", 0, nullptr, 1, 1024, "inflated, then refused at its stated 1 KB"},
+    {"claims_large.zip", "sfc", 0, nullptr, 1, 0, "skipped on its stated size: 4 KB of data"},
+    {"too_large.zip", "sfc", 0, nullptr, 1, 0, "skipped on its true stated size"},
+    {"at_limit.zip", "sfc", 0, "C:\\t\\at_limit.sfc", 1, ArchiverMaxMemberBytes,
+     "one image at the limit"},
+    {"bad_crc.zip", "sfc", 0, nullptr, 1, 65536, "read once, refused, nothing else tried"},
+    {"listing_order.zip", "sfc", 0, "C:\\t\\0.sfc", 4, 7,
+     "0/0.sfc, its folder dropped, sorts first"},
+    {"listing_order.zip", "sfc", 1, "C:\\t\\a.sfc", 4, 5,
+     "a folder's member is not listed; \"A\" sorts before \"_\" as Windows lists"},
+};
+
+// One command inflates and writes at most the one member the engine will load, whatever the
+// directory states; every name is looked at first.
+TEST(ArchiverExtraction, InflatesAndWritesOnlyTheMemberTheEngineLoads) {
+    for (const CostCase& c : CostCases) {
+        SCOPED_TRACE(std::string(c.fixture) + " *." + c.extension + (c.keep_folders ? " x" : "") +
+                     ": " + c.why);
+        ArchiverCommand command = {"C:\\a.zip", "C:\\t\\", "", c.keep_folders};
+        std::strcpy(command.extension, c.extension);
+        const std::vector<std::uint8_t> archive = Fixture(c.fixture);
+        ASSERT_FALSE(archive.empty());
+        std::vector<Written> written;
+        ArchiverCost cost = {};
+        ArchiverExtractMember(&command, archive.data(), archive.size(), Record, &written, &cost);
+        ASSERT_EQ(written.size(), c.path ? 1u : 0u);
+        if (c.path) {
+            EXPECT_EQ(written[0].path, c.path);
+            EXPECT_EQ(cost.written_bytes, written[0].size);
+        }
+        EXPECT_EQ(cost.members_looked_at, c.members_looked_at);
+        EXPECT_EQ(cost.inflated_bytes, c.inflated_bytes);
+        EXPECT_LE(cost.written_bytes, ArchiverMaxMemberBytes);
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // CRCs, hostile names, and truncated or corrupted archives (run under the sanitizers).
 #include "archiver/zip_reader.h"
 
+#include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -21,14 +22,32 @@ struct Member {
     std::vector<std::uint8_t> data;
 };
 
-int Collect(void* context, const char* name, size_t name_length, const uint8_t* data, size_t size) {
-    static_cast<std::vector<Member>*>(context)->push_back(
-        {std::string(name, name_length), std::vector<std::uint8_t>(data, data + size)});
-    return 0;
+struct Walked {
+    std::vector<Member> members;
+    int result = ZipOk;
+};
+
+// Every member that comes out whole, and the first error met.
+void ReadEach(void* context, const ZipMember* member) {
+    auto* walked = static_cast<Walked*>(context);
+    std::vector<std::uint8_t> data(member->size ? member->size : 1);
+    std::size_t inflated = 0;
+    const int result = ZipReadMember(member, data.data(), &inflated);
+    EXPECT_LE(inflated, member->size);
+    if (result != ZipOk) {
+        walked->result = walked->result ? walked->result : result;
+        return;
+    }
+    data.resize(member->size);
+    walked->members.push_back({std::string(member->name, member->name_length), data});
 }
 
 int Walk(const std::vector<std::uint8_t>& archive, std::vector<Member>& members) {
-    return ZipForEachMember(archive.data(), archive.size(), 64u << 20, Collect, &members);
+    Walked walked;
+    const int listed =
+        ZipListMembers(archive.data(), archive.size(), 64u << 20, 65535, ReadEach, &walked);
+    members = walked.members;
+    return listed != ZipOk ? listed : walked.result;
 }
 
 TEST(ZipReader, ReadsTheMembersOfTheFixtures) {
@@ -88,6 +107,16 @@ constexpr NameCase NameCases[] = {
     {"sub/nul .sfc", false, "a device with a trailing blank, in a folder"},
     {"Lpt1.sfc", false, "a numbered device, any case"},
     {"a\x01.sfc", false, "a control character"},
+    {"COM\xB9.sfc", false, "a superscript port digit in the ANSI code page"},
+    {"lpt\xB2", false, "a superscript port digit without extension, any case"},
+    {"sub/Lpt\xB3 .sfc", false, "a superscript port digit with a trailing blank, in a folder"},
+    {"com\xC2\xB9.sfc", false, "a superscript port digit in UTF-8"},
+    {"CONIN$", false, "the console's input"},
+    {"conout$.sfc", false, "the console's output with an extension, any case"},
+    {"CONIN$/x.sfc", false, "the console's input as a folder"},
+    {"COM\xB4.sfc", true, "an acute accent is no digit"},
+    {"com\xB9x.sfc", true, "a superscript digit inside a longer name"},
+    {"conin.sfc", true, "the console's name without its dollar"},
 };
 
 TEST(ZipReader, TellsHostileNamesApart) {
@@ -99,6 +128,83 @@ TEST(ZipReader, TellsHostileNamesApart) {
     for (const NameCase& c : NameCases)
         EXPECT_EQ(ZipIsSafeName(c.name, std::char_traits<char>::length(c.name)) != 0, c.safe)
             << c.name << ": " << c.why;
+}
+
+struct Listed {
+    std::vector<std::string> names;
+    std::vector<int> readable;
+};
+
+void ListEach(void* context, const ZipMember* member) {
+    auto* listed = static_cast<Listed*>(context);
+    listed->names.emplace_back(member->name, member->name_length);
+    listed->readable.push_back(member->readable);
+}
+
+struct ListCase {
+    const char* fixture;
+    int result;
+    std::size_t members;
+    std::vector<int> readable; // of the first members
+    const char* why;
+};
+
+// The listing tells each member's fate from the directory and the local records alone.
+TEST(ZipReader, ListsMembersAndRefusesSharedOrLyingDataBeforeInflating) {
+    const ListCase cases[] = {
+        {"overlap.zip",
+         ZipOk,
+         3,
+         {ZipOverlap, ZipOk, ZipOverlap},
+         "b.sfc's record lies inside a.sfc's data; c.sfc stands apart"},
+        {"bomb_200.zip",
+         ZipOk,
+         200,
+         {ZipOverlap, ZipOverlap, ZipOverlap},
+         "200 entries at one member"},
+        {"bomb_65535.zip", ZipTooManyMembers, 0, {}, "more entries than are looked at"},
+        {"thousand.zip", ZipOk, 1000, {ZipOk, ZipOk, ZipOk}, "a thousand members apart"},
+        {"claims_large.zip", ZipOk, 1, {ZipUnsupported}, "a stated size beyond the limit"},
+        {"claims_small.zip", ZipOk, 1, {ZipOk}, "a small stated size is believed until read"},
+        {"game.zip", ZipOk, 1, {ZipOk}, "an ordinary archive"},
+    };
+    for (const ListCase& c : cases) {
+        const std::vector<std::uint8_t> archive = Fixture(c.fixture);
+        ASSERT_FALSE(archive.empty()) << c.fixture;
+        Listed listed;
+        EXPECT_EQ(
+            ZipListMembers(archive.data(), archive.size(), 32u << 20, 4096, ListEach, &listed),
+            c.result)
+            << c.fixture << ": " << c.why;
+        ASSERT_EQ(listed.names.size(), c.members) << c.fixture << ": " << c.why;
+        for (std::size_t i = 0; i < c.readable.size(); ++i)
+            EXPECT_EQ(listed.readable[i], c.readable[i]) << c.fixture << " " << i << ": " << c.why;
+    }
+    Listed bomb;
+    const std::vector<std::uint8_t> archive = Fixture("bomb_200.zip");
+    ZipListMembers(archive.data(), archive.size(), 32u << 20, 4096, ListEach, &bomb);
+    EXPECT_EQ(std::count(bomb.readable.begin(), bomb.readable.end(), ZipOverlap), 200);
+}
+
+// A stated size is all a read inflates: 1 KB stated for 32 MB of zeros comes out as 1 KB and is
+// refused, never grown to what the data hold.
+TEST(ZipReader, InflatesNoMoreThanTheStatedSize) {
+    const std::vector<std::uint8_t> archive = Fixture("claims_small.zip");
+    ASSERT_FALSE(archive.empty());
+    struct Read {
+        int result = -1;
+        std::size_t inflated = 0;
+    } read;
+    ZipListMembers(
+        archive.data(), archive.size(), 32u << 20, 4096,
+        [](void* context, const ZipMember* member) {
+            auto* r = static_cast<Read*>(context);
+            std::vector<std::uint8_t> out(member->size);
+            r->result = ZipReadMember(member, out.data(), &r->inflated);
+        },
+        &read);
+    EXPECT_EQ(read.result, ZipMalformed);
+    EXPECT_EQ(read.inflated, 1024u);
 }
 
 // Cut or flipped bytes anywhere: nothing is read outside the archive (the sanitizers watch),

@@ -1,8 +1,11 @@
 // Our archiver over random archives, with both zip rows' folder rules, and the same bytes as one
-// member name: every member handed to the writer lies inside the extraction folder, under a name
-// Windows cannot read as another place, ends in the command's extension, and is within the image
-// limit. A broken rule ends the run.
+// member name: at most one member a command reaches the writer, inside the extraction folder,
+// under a name Windows cannot read as another place, ending in the command's extension, within
+// the image limit; no more is inflated than that one member states; and the listing gives no
+// two readable members that share a byte, nor one outside the archive. A broken rule ends the
+// run.
 #include "archiver/extraction.h"
+#include "archiver/zip_reader.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -54,11 +57,49 @@ void CheckPath(const ArchiverCommand& command, const char* path) {
     }
 }
 
+struct Extraction {
+    const ArchiverCommand* command;
+    int writes;
+};
+
 void Written(void* context, const char* path, const std::uint8_t*, size_t size, int keep_folders) {
-    const auto& command = *static_cast<const ArchiverCommand*>(context);
-    if (size > ArchiverMaxMemberBytes || keep_folders != command.keep_folders)
+    auto& extraction = *static_cast<Extraction*>(context);
+    if (size > ArchiverMaxMemberBytes || keep_folders != extraction.command->keep_folders ||
+        ++extraction.writes > 1)
         std::abort();
-    CheckPath(command, path);
+    CheckPath(*extraction.command, path);
+}
+
+struct Listing {
+    const std::uint8_t* archive;
+    std::size_t archive_size;
+    std::size_t members;
+    // The packed data of the first 64 readable members: [start, end) offsets in the archive.
+    std::size_t starts[64];
+    std::size_t ends[64];
+    std::size_t readable;
+};
+
+void Listed(void* context, const ZipMember* member) {
+    auto& listing = *static_cast<Listing*>(context);
+    if (++listing.members > ArchiverMaxMembers)
+        std::abort();
+    if (member->readable != ZipOk)
+        return;
+    const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(listing.archive);
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(member->packed_data);
+    if (at < first || at - first > listing.archive_size ||
+        member->packed_size > listing.archive_size - (at - first) ||
+        member->size > ArchiverMaxMemberBytes)
+        std::abort();
+    const std::size_t start = at - first, end = start + member->packed_size;
+    for (std::size_t i = 0; i < listing.readable; ++i)
+        if (start < listing.ends[i] && listing.starts[i] < end)
+            std::abort();
+    if (listing.readable < 64) {
+        listing.starts[listing.readable] = start;
+        listing.ends[listing.readable++] = end;
+    }
 }
 
 } // namespace
@@ -67,12 +108,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int keep_folders : {0, 1}) {
         ArchiverCommand command = {"C:\\a.zip", "", "sfc", keep_folders};
         std::memcpy(command.folder, Folder, sizeof Folder);
-        ArchiverExtractMembers(&command, data, size, Written, &command);
+        Extraction extraction = {&command, 0};
+        ArchiverCost cost = {};
+        ArchiverExtractMember(&command, data, size, Written, &extraction, &cost);
+        if (cost.inflated_bytes > ArchiverMaxMemberBytes ||
+            cost.written_bytes > cost.inflated_bytes || cost.members_looked_at > ArchiverMaxMembers)
+            std::abort();
 
         char path[ArchiverMaxPath];
         if (ArchiverMemberPath(&command, reinterpret_cast<const char*>(data), size, path,
                                sizeof path))
             CheckPath(command, path);
     }
+    Listing listing = {data, size, 0, {}, {}, 0};
+    ZipListMembers(data, size, ArchiverMaxMemberBytes, ArchiverMaxMembers, Listed, &listing);
     return 0;
 }

@@ -26,6 +26,8 @@ ParsedCommand Parse(const std::string& command) {
     ParsedCommand parsed;
     for (std::size_t at = command.find('"'); at != std::string::npos;) {
         const std::size_t end = command.find('"', at + 1);
+        if (end == std::string::npos)
+            break;
         parsed.quoted.push_back(command.substr(at + 1, end - at - 1));
         at = command.find('"', end + 1);
     }
@@ -242,7 +244,7 @@ public:
         const std::string archive = m_files.FileText(m_files.FromAnsi(parsed.archive));
         const std::u16string folder = m_files.FromAnsi(parsed.folder);
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(archive.data());
-        ArchiverExtractMembers(&parsed, bytes, archive.size(), &ZipArchiver::Write, this);
+        ArchiverExtractMember(&parsed, bytes, archive.size(), &ZipArchiver::Write, this, nullptr);
         m_files.PutFile(folder + u"sub\\deeper\\locked.txt", "x");
         fs::permissions(m_files.Native(folder + u"sub\\deeper\\locked.txt"), fs::perms::owner_read);
         std::error_code ignored;
@@ -306,6 +308,25 @@ TEST(ArchiveExtractor, NamesAPathWithoutAnAnsiFormInsteadOfFindingNoImage) {
     Rig rig;
     rig.loader.dlls[u"7-zip32.dll"] = {{"g.sfc", "ROM"}};
     const std::u16string archive = u"C:\\\x65E5\x672C\\g.zip";
+    EXPECT_EQ(rig.Extract(archive), ReadResult::Missing);
+    EXPECT_EQ(rig.error.code, LoadError::PathNotAnsi);
+    EXPECT_EQ(rig.error.detail, archive);
+    EXPECT_TRUE(rig.loader.commands.empty());
+    EXPECT_TRUE(rig.TemporaryNames().empty());
+}
+
+// A command cut at its length would name another archive or folder: the path is named as one the
+// archiver cannot be given, and no archiver runs.
+TEST(ArchiveExtractor, RefusesAPathTooLongForTheCommandInsteadOfCuttingIt) {
+    const ArchiverRow& row = ArchiverTable[2];
+    const std::size_t fixed = FormatArchiverCommand(row, u"", u"C:\\t\\", u"sfc").size();
+    const std::u16string fits(ArchiverCommandChars - fixed, u'a');
+    EXPECT_EQ(FormatArchiverCommand(row, fits, u"C:\\t\\", u"sfc").size(), ArchiverCommandChars);
+    EXPECT_TRUE(FormatArchiverCommand(row, fits + u"a", u"C:\\t\\", u"sfc").empty());
+
+    Rig rig;
+    rig.loader.dlls[u"7-zip32.dll"] = {{"g.sfc", "ROM"}};
+    const std::u16string archive = u"C:\\" + std::u16string(ArchiverCommandChars, u'a') + u".zip";
     EXPECT_EQ(rig.Extract(archive), ReadResult::Missing);
     EXPECT_EQ(rig.error.code, LoadError::PathNotAnsi);
     EXPECT_EQ(rig.error.detail, archive);

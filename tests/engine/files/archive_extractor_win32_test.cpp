@@ -132,6 +132,19 @@ TEST_F(ArchiveWin32, OurUnZipReadsZipAloneAndNothingBeyondTheImageLimit) {
     EXPECT_EQ(error.code, LoadError::NoImage);
 }
 
+// Our UnZip32.dll writes only the member the load takes: 200 entries sharing one 32 MB member give
+// no image (not 6.7 GB of files), a member quoted inside another's data is passed over, and a
+// thousand members give one image.
+TEST_F(ArchiveWin32, OurUnZipWritesOneMemberAndNoneThatSharesItsData) {
+    Install(u"unzip", u"UnZip32.dll");
+    EXPECT_EQ(Extract(Archive(u"bomb_200.zip", u"bomb.zip")), ReadResult::Missing);
+    EXPECT_EQ(error.code, LoadError::NoImage);
+    ASSERT_EQ(Extract(Archive(u"overlap.zip", u"overlap.zip")), ReadResult::Read);
+    EXPECT_EQ(bytes, rom) << "c.sfc, not a.sfc or the b.sfc inside it";
+    ASSERT_EQ(Extract(Archive(u"thousand.zip", u"thousand.zip")), ReadResult::Read);
+    EXPECT_EQ(bytes, std::string(1u << 20, '\0'));
+}
+
 TEST_F(ArchiveWin32, HostileMembersWriteNothingOutsideTheFolder) {
     Install(u"seven_zip", u"7-zip32.dll");
     Install(u"unzip", u"UnZip32.dll");
