@@ -48,15 +48,6 @@ std::vector<ChunkView> ChunksOf(const std::vector<uint8_t>& bytes) {
     return chunks;
 }
 
-// The sound chunk keeps the sound CPU's registers at these offsets (PC, A, X, Y, PSW, SP).
-constexpr uint32_t SoundCpuRegistersAt = 0x25;
-constexpr uint32_t SoundCpuRegisterBytes = 7;
-
-bool IsSoundCpuRegister(const ChunkView& chunk, uint32_t offset) {
-    return chunk.id == "SPCF" && offset >= SoundCpuRegistersAt &&
-           offset < SoundCpuRegistersAt + SoundCpuRegisterBytes;
-}
-
 // What a run leaves: its frames, and the memories and registers at its end as a state saved
 // there.
 struct RunResult {
@@ -105,11 +96,8 @@ protected:
         return {host.frames, Save(machine)};
     }
 
-    // Every frame and every chunk at the end match, except the sound CPU's registers: the
-    // first run's save added 84 clocks to the time and so to the sound CPU's share, which the
-    // replays do not get (a load leaves the time alone). The sound CPU therefore stands a few
-    // instructions apart in the boot program's wait loop; its memory and sound registers may
-    // not differ.
+    // Every frame and every chunk at the end match, the scheduler's timing and the sound CPU's
+    // registers included: a save moves no clock and a load puts the time back where it was.
     static void ExpectSameRun(const RunResult& first, const RunResult& again, const char* which) {
         ASSERT_EQ(again.frames.size(), first.frames.size()) << which;
         for (size_t f = 0; f < first.frames.size(); ++f)
@@ -122,8 +110,7 @@ protected:
             ASSERT_EQ(a[i].size, b[i].size) << which << ": " << a[i].id;
             uint32_t differences = 0;
             for (uint32_t k = 0; k < a[i].size; ++k) {
-                if (first.end_state[a[i].at + k] != again.end_state[b[i].at + k] &&
-                    !IsSoundCpuRegister(a[i], k))
+                if (first.end_state[a[i].at + k] != again.end_state[b[i].at + k])
                     ++differences;
             }
             EXPECT_EQ(differences, 0u) << which << ": chunk " << a[i].id << " differs at the end";
