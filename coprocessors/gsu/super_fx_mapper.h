@@ -22,7 +22,7 @@ public:
     void StepScanline() override;
     void SaveState(core::StateStream& stream) override;
     // Takes exactly 1024 bytes, else changes nothing; then sets source 4 to the loaded IRQ
-    // flag, since no state chunk holds the scheduler's pending sources.
+    // flag: a state of a build before the scheduler's chunk holds no pending sources.
     void LoadState(core::StateStream& stream) override;
 
     void SetLevel(bool asserted) override { SetIrqLevel(asserted); }

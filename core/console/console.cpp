@@ -249,12 +249,9 @@ void Console::RebuildSramBlock() {
 }
 
 void Console::SaveStateBlocks(StateImage& image) {
+    // Only the port bytes already published go into "SPCP": the writes still on their way are
+    // the scheduler's, and a save moves no clock, so the run that saves goes on unchanged.
     RebuildSramBlock();
-    if (m_scheduler != nullptr) {
-        // Port writes older than this pause are saved as already seen.
-        m_scheduler->AddClocks(84, false);
-        m_scheduler->ApplyPortWrites();
-    }
     for (StateBlock& block : m_blocks) {
         block.Write();
         image.AppendBlock(block);

@@ -27,6 +27,10 @@
 namespace vorlan::core {
 namespace {
 
+// What the save that began every load of a state moved the clock on by, in the builds before
+// the scheduler's chunk.
+constexpr int32_t EarlierBuildLoadClocks = 84;
+
 // Record index of each pad word bit, from bit 15 down to bit 4: B Y SELECT START UP DOWN LEFT
 // RIGHT A X L R.
 constexpr uint32_t PadBitOrder[PadButtonCount] = {PadB,     PadY,    PadSelect, PadStart,
@@ -188,6 +192,8 @@ void Machine::SaveState(StateStream& stream) {
     m_cpu->SaveState(image);
     m_spc->SaveState(image);
     m_ppu->SaveState(image);
+    if (m_scheduler != nullptr)
+        m_scheduler->SaveState(image);
     if (Mapper* board = m_console->Board()) {
         StateSerializer extra;
         board->SaveState(extra);
@@ -203,18 +209,32 @@ bool Machine::LoadState(StateStream& stream) {
         stream.ReadAll(bytes.data());
     // Every chunk is checked before anything changes.
     if (!image.Parse(bytes.data(), static_cast<uint32_t>(bytes.size())) ||
-        !m_console->CanLoadStateBlocks(image) || !m_spc->CanLoadState(image))
+        !m_console->CanLoadStateBlocks(image) || !m_spc->CanLoadState(image) ||
+        (m_scheduler != nullptr && !m_scheduler->CanLoadState(image)))
         return false;
+    // A state of a build before the scheduler's chunk goes on at this machine's own time, as
+    // it did in those builds, whose load of a state began with a save of the running machine:
+    // that save moved the time on by 84 clocks first.
+    if (m_scheduler != nullptr && !m_scheduler->HasChunkIn(image))
+        m_scheduler->AddClocks(EarlierBuildLoadClocks, false);
     m_console->LoadStateBlocks(image);
     m_cpu->AfterLoad(image);
     m_spc->LoadState(image);
     m_ppu->LoadState(image);
+    // After the console's chunks, whose port bytes were posted again at this machine's time,
+    // and before the board's, which sets its interrupt sources against the saved ones.
+    if (m_scheduler != nullptr)
+        m_scheduler->LoadState(image);
     if (Mapper* board = m_console->Board()) {
         StateSerializer extra;
         if (image.LoadExtraChunk(extra))
             board->LoadState(extra);
     }
     return true;
+}
+
+bool Machine::IsOptionalChunk(uint32_t id) {
+    return id == SchedulerChunkId;
 }
 
 bool Machine::LoadPack(const uint8_t* base, int32_t base_size, const uint8_t* data,

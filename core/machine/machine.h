@@ -48,10 +48,17 @@ public:
     virtual void CopySram(uint8_t* destination, uint32_t size);
     virtual void SaveState(StateStream& stream);
     // Applies a whole state or nothing: a stream that does not parse to its end, or a chunk the
-    // machine refuses (impossible register values, a sound chunk that cannot be unpacked),
-    // leaves the machine as it was and gives false. Chunks the stream lacks (or holds at another
-    // size) leave their part alone.
+    // machine refuses (impossible register values, a sound chunk that cannot be unpacked, a
+    // scheduler timing it could not run from), leaves the machine as it was and gives false.
+    // Chunks the stream lacks (or holds at another size) leave their part alone. With the
+    // scheduler's chunk the machine goes on exactly as the run that saved; a state without it (of
+    // a build before it existed) goes on at this machine's own time, moved on by 84 clocks as the
+    // load of such a state always did.
     virtual bool LoadState(StateStream& stream);
+    // Whether a state may lack the chunk of this id and still be whole: the scheduler's, which
+    // states written before it existed lack. A state file must hold every other chunk of a save
+    // but the board's.
+    static bool IsOptionalChunk(uint32_t id);
     virtual bool LoadPack(const uint8_t* base, int32_t base_size, const uint8_t* data,
                           int32_t data_size);
     virtual void SetSettings(const engine::SettingsBlock* settings);

@@ -379,11 +379,16 @@ bool Scheduler::EndScanline() {
             m_irq_time -= FrameRebaseClocks;
         if (m_nmi_pending)
             m_nmi_time -= FrameRebaseClocks;
+        // A port write waits until the other side reads the port, which a program may never
+        // do. Once a frame old it is due at any read, so its time stops falling there.
+        const auto rebase_port_time = [](int32_t& time) {
+            time = std::max(time - FrameRebaseClocks, -FrameRebaseClocks);
+        };
         for (uint32_t i = 0; i < 4; ++i) {
             if (m_cpu_to_apu_pending[i])
-                m_cpu_to_apu_times[i] -= FrameRebaseClocks;
+                rebase_port_time(m_cpu_to_apu_times[i]);
             if (m_apu_to_cpu_pending[i])
-                m_apu_to_cpu_times[i] -= FrameRebaseClocks;
+                rebase_port_time(m_apu_to_cpu_times[i]);
         }
         m_line_start = 0;
         if (m_spc != nullptr)

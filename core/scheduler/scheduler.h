@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/cpu/main_bus.h"
+#include "core/state/state_block.h"
 
 #include <array>
 #include <cstdint>
@@ -21,6 +22,7 @@ namespace vorlan::core {
 class Console;
 class CpuCore;
 class Mapper;
+struct SchedulerTiming;
 
 // Master clocks: 21442080 per second, 1364 per line, 262 lines per frame.
 constexpr int32_t LineClocks = 1364;
@@ -34,6 +36,9 @@ constexpr int32_t DmaClockDivider = 8;
 constexpr int32_t InterruptDelayClocks = 24;
 // How long an APU-side port write takes to become visible to the main CPU.
 constexpr int32_t ApuToCpuPortDelayClocks = 42;
+
+// The chunk of a machine state that holds the scheduler's timing (Scheduler::SaveState).
+constexpr uint32_t SchedulerChunkId = ChunkId("SCHD");
 
 // The bits of `Scheduler::SetInterruptSource`: 1 is the NMI; 0x7E are IRQ sources, of which 2
 // is the H/V timer that $4211 acknowledges.
@@ -123,6 +128,18 @@ public:
     int32_t ClocksToDmaClockEdge() const;
     void SetMapper(Mapper* board) { m_board = board; }
 
+    // The "SCHD" chunk: the time and line start, the DMA clock's phase, the sound CPU's debt,
+    // the waiting deliveries and port writes, the IRQ sources and the line's done flags, so that
+    // a loaded state goes on exactly as the run it was taken from. Taken between instructions.
+    void SaveState(StateImage& image) const;
+    // Whether the image's chunk, when it has one, holds values the scheduler can run from;
+    // touches nothing live.
+    bool CanLoadState(StateImage& image) const;
+    // Whether the image holds the chunk at its size; a state written before it existed does not.
+    bool HasChunkIn(StateImage& image) const;
+    // Takes the chunk when the image has one, else leaves the timing as it was.
+    void LoadState(StateImage& image);
+
     int32_t Time() const { return m_time; }
     int32_t LineStart() const { return m_line_start; }
     // Frame ends since reset, each of which took FrameRebaseClocks off the stored times: a span
@@ -145,6 +162,8 @@ protected:
     int32_t PortNow() const;
     void ArmIrqAtNow();
     void ArmNmiAtNow();
+    SchedulerTiming Timing() const;
+    void SetTiming(const SchedulerTiming& timing);
 
     CpuCore* m_cpu;
     apu::SpcCore* m_spc;

@@ -123,6 +123,8 @@ StateFileCheck CheckStateFile(const std::vector<uint8_t>& file,
             if (chunk.id == StateChunkId("EXCP"))
                 continue;
             const StateChunkRef* found = FindStateChunk(chunks, chunk.id_text);
+            if (found == nullptr && core::Machine::IsOptionalChunk(chunk.id))
+                continue;
             if (found == nullptr) {
                 check.reason = "chunk " + ChunkName(chunk.id) + " is missing";
                 return check;

@@ -76,8 +76,10 @@ struct StateFileCheck {
 };
 
 // Accepts a current file (the exact header, a walk that ends exactly at the end, and every chunk
-// of fresh_save, the board's "EXCP" aside, present with its size) or a file whose upgrade
-// succeeded and walks exactly. fresh_save is Machine::SaveState of the running console.
+// of fresh_save, the board's "EXCP" aside, present with its size; a chunk the machine takes as
+// optional may be absent, as in a file of an earlier build, but not of another size) or a file
+// whose upgrade succeeded and walks exactly. fresh_save is Machine::SaveState of the running
+// console.
 StateFileCheck CheckStateFile(const std::vector<uint8_t>& file,
                               const std::vector<uint8_t>& fresh_save);
 

@@ -260,6 +260,16 @@ if(vorlan_rom_checks AND TARGET vorlan-headless AND TARGET rom_replay)
             -P ${VORLAN_ROMS_DIR}/scripts/state_round_trip.cmake)
 endif()
 
+# The same through a state file in the middle of dma_phase's frames, whose stalls follow the DMA
+# clock's phase from frame to frame.
+if(vorlan_rom_checks AND TARGET vorlan-headless AND TARGET rom_dma_phase)
+    add_test(NAME rom_dma_phase_state_round_trip
+        COMMAND ${CMAKE_COMMAND} -DHEADLESS=$<TARGET_FILE:vorlan-headless>
+            -DROM=${VORLAN_ROM_OUTPUT_DIR}/dma_phase.sfc -DFIRST=4 -DSECOND=8
+            -DWORK=${VORLAN_ROM_OUTPUT_DIR}/dma_phase.dir/round-trip
+            -P ${VORLAN_ROMS_DIR}/scripts/state_round_trip.cmake)
+endif()
+
 # The ROM checks themselves, against a stand-in host: they run whether or not the checks are on.
 if(Python3_Interpreter_FOUND)
     add_test(NAME rom_checks_judge_right

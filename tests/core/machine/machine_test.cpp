@@ -10,6 +10,7 @@
 #include "core/scheduler/scheduler.h"
 #include "core/state/state_block.h"
 #include "tests/support/console_rig.h"
+#include "tests/support/long_dma_program.h"
 #include "tests/support/synthetic_image.h"
 #include "tests/support/synthetic_rom.h"
 
@@ -299,19 +300,13 @@ TEST_F(MachineTest, ResetLeavesNoRegisterOrSpriteOfTheProgramBefore) {
 // next instruction starts another transfer: one call never runs into a second frame.
 TEST_F(MachineTest, AFrameEndInsideADmaEndsTheFrameAfterTheTransfer) {
     std::vector<uint8_t> rom = tests::MakeRom({});
-    const uint8_t program[] = {
-        0xA9, 0x80, 0x8D, 0x00, 0x21, // forced blank
-        0xA9, 0x80, 0x8D, 0x15, 0x21, // VRAM steps after the high byte
-        0xAD, 0x12, 0x42, 0x10, 0xFB, // until V-blank
-        0xA9, 0x01, 0x8D, 0x00, 0x43, // channel 0: two registers, A to B
-        0xA9, 0x18, 0x8D, 0x01, 0x43, // the VRAM port
-        0x9C, 0x02, 0x43, 0x9C, 0x03, 0x43, 0x9C, 0x04, 0x43, // from $00:0000
-        0xA2, 0x80,                   // X = $80: 32 KB a transfer, about 190 lines
-        0x9C, 0x05, 0x43, 0x8E, 0x06, 0x43, 0xA9, 0x01, 0x8D, 0x0B, 0x42, // the first
-        0x9C, 0x05, 0x43, 0x8E, 0x06, 0x43, 0x8D, 0x0B, 0x42,             // and the next
-        0x80, 0xFE,                   // then stay
+    std::vector<uint8_t> program = tests::LongDmaProgramStart();
+    const uint8_t next[] = {
+        0x9C, 0x05, 0x43, 0x8E, 0x06, 0x43, 0x8D, 0x0B, 0x42, // the same transfer again
+        0x80, 0xFE,                                           // then stay
     };
-    std::copy(std::begin(program), std::end(program), rom.begin());
+    program.insert(program.end(), std::begin(next), std::end(next));
+    std::copy(program.begin(), program.end(), rom.begin());
     tests::FixChecksum(rom, 0x7FC0);
     ASSERT_TRUE(machine->LoadCartridge(rom.data(), static_cast<int32_t>(rom.size()), nullptr, 0));
     machine->RunFrame();

@@ -8,6 +8,9 @@
 #include "core/console/console.h"
 #include "core/cpu/cpu_core.h"
 #include "core/cpu/main_cpu.h"
+#include "core/memory/little_endian.h"
+#include "core/scheduler/private/scheduler_chunk.h"
+#include "core/state/state_block.h"
 
 #include <gtest/gtest.h>
 
@@ -501,6 +504,27 @@ TEST_F(SchedulerTest, CpuPortWriteIsSeenByTheSoundCpuOnTheNextClock) {
     Tick(1);
     scheduler.ApplyPortWrites();
     EXPECT_EQ(console.ApuPortsOut()[3], 0x77);
+}
+
+// A write stays waiting until the other side reads the port, which a program may never do. Once
+// a frame old its time stops falling, so that it never leaves the range of the type, and the
+// next read still takes it.
+TEST_F(SchedulerTest, AWaitingPortWriteStopsFallingAFrameBack) {
+    Tick(100);
+    scheduler.WritePort(1, 2, 0x3C);
+    for (int frame = 0; frame < 3; ++frame) {
+        RunToLine(1);
+        RunToLine(0);
+    }
+    StateImage image;
+    scheduler.SaveState(image);
+    StateSerializer stream;
+    ASSERT_TRUE(image.WriteTo(stream));
+    const uint8_t* chunk = stream.Bytes().data() + ChunkHeaderBytes;
+    EXPECT_EQ(static_cast<int32_t>(LoadLe32(chunk + scheduler_chunk::ApuToCpuTimes + 2 * 4)),
+              -FrameRebaseClocks);
+    scheduler.ApplyPortWrites();
+    EXPECT_EQ(console.ApuPortsIn()[2], 0x3C);
 }
 
 TEST_F(SchedulerTest, AutomaticJoypadReadLatchesThePadsThreeLinesIntoVblank) {

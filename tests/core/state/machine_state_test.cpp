@@ -1,11 +1,13 @@
-// The machine's save and load: the chunk sequence it writes, the clock a save advances, what a
-// load restores and leaves alone, a save-load round trip, and streams that are hostile.
+// The machine's save and load: the chunk sequence it writes, the timing a save keeps and a load
+// puts back, what a load restores and leaves alone, a state of the layout before the scheduler's
+// chunk, a save-load round trip, and streams that are hostile.
 #include "core/cartridge/cartridge_image.h"
 #include "core/cartridge/sram_size.h"
 #include "core/console/console.h"
 #include "core/cpu/main_cpu.h"
 #include "core/machine/machine.h"
 #include "core/memory/memory_map.h"
+#include "core/scheduler/private/scheduler_chunk.h"
 #include "core/scheduler/scheduler.h"
 #include "core/state/state_block.h"
 #include "engine/settings/settings_block.h"
@@ -13,6 +15,7 @@
 #include "tests/support/quiet_host.h"
 #include "tests/support/synthetic_image.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
@@ -77,6 +80,32 @@ protected:
         stream.WriteAll(bytes.data(), static_cast<uint32_t>(bytes.size()));
         return machine->LoadState(stream);
     }
+    // What the scheduler keeps that a program can see, and the line counter.
+    struct Timing {
+        int32_t time, line_start, apu_debt, to_dma_edge;
+        uint16_t v;
+        bool operator==(const Timing&) const = default;
+    };
+    Timing TimingNow() {
+        return {scheduler().Time(), scheduler().LineStart(), scheduler().ApuDebt(),
+                scheduler().ClocksToDmaClockEdge(), console().VCounter()};
+    }
+    // What a load of a state without the scheduler's chunk leaves: the timing 84 clocks on.
+    static Timing MovedOnByAnEarlierBuildsLoad(Timing t) {
+        t.time += 84;
+        t.apu_debt += 84;
+        t.to_dma_edge = (t.to_dma_edge - 84) & 7;
+        return t;
+    }
+    // A state of the same chunks less the one of this id.
+    static std::vector<uint8_t> WithoutChunk(const std::vector<uint8_t>& bytes, const char* id) {
+        std::vector<uint8_t> out;
+        for (const ChunkView& c : ChunksOf(bytes)) {
+            if (c.id != id)
+                out.insert(out.end(), bytes.begin() + (c.at - 8), bytes.begin() + (c.at + c.size));
+        }
+        return out;
+    }
     // Overwrites everything a load should put back.
     void Scribble() {
         std::memset(console().Wram(), 0xA7, WramBytes);
@@ -111,14 +140,18 @@ TEST_F(MachineState, WritesTheConsoleChunksFirstInTheirOrder) {
         EXPECT_EQ(chunks[i].id, expected[i].id);
         EXPECT_EQ(chunks[i].size, expected[i].size) << expected[i].id;
     }
-    // What the processors, the picture unit and the board add follows in this order.
-    const char* tail_order[] = {"CPUR", "SPCF", "PPUR", "EXCP"};
+    // What the processors, the picture unit, the scheduler and the board add follows in this
+    // order.
+    const char* tail_order[] = {"CPUR", "SPCF", "PPUR", "SCHD", "EXCP"};
     uint32_t next = 0;
     for (uint32_t i = 9; i < chunks.size(); ++i) {
-        while (next < 4 && chunks[i].id != tail_order[next])
+        while (next < 5 && chunks[i].id != tail_order[next])
             ++next;
-        EXPECT_LT(next, 4u) << "unexpected or misplaced chunk " << chunks[i].id;
+        EXPECT_LT(next, 5u) << "unexpected or misplaced chunk " << chunks[i].id;
     }
+    const ChunkView* timing = FindChunk(chunks, "SCHD");
+    ASSERT_NE(timing, nullptr);
+    EXPECT_EQ(timing->size, 68u);
     EXPECT_EQ(FindChunk(chunks, "EXCP"), nullptr) << "a plain board writes no board chunk";
 }
 
@@ -149,49 +182,70 @@ TEST_F(MachineState, SaveRamChunkFollowsTheClampedSize) {
     }
 }
 
-TEST_F(MachineState, SaveAdvancesTheClockBy84WithoutHandlingAnEvent) {
-    // Stop just short of the end of the line: the save's 84 clocks pass the line end, yet the
-    // line does not advance until the next synchronised step.
+TEST_F(MachineState, SaveMovesNoClockAndHandsOverNoPortWrite) {
+    // Just short of the end of the line, with a write on its way to the sound CPU: the save
+    // neither passes the line's end nor hands the write over, and a second save is the same.
     while (scheduler().ClocksIntoLine() < LineClocks - 20)
         scheduler().AddClocks(1, true);
+    console().WriteIo(0x2140, 0x5A);
     const uint16_t line = console().VCounter();
-    const int32_t before = scheduler().Time();
-    Save();
-    EXPECT_EQ(scheduler().Time(), before + 84);
+    const Timing before = TimingNow();
+    const auto first = Save();
+    EXPECT_EQ(TimingNow(), before);
     EXPECT_EQ(console().VCounter(), line) << "no event is handled inside the save";
-    scheduler().CatchUp();
-    EXPECT_EQ(console().VCounter(), line + 1) << "the passed line end is handled next";
-    const int32_t second = scheduler().Time();
-    Save();
-    EXPECT_EQ(scheduler().Time(), second + 84) << "each save adds the same 84 clocks";
+    EXPECT_EQ(console().ApuPortsOut()[0], 0) << "the write is still on its way";
+    EXPECT_EQ(Save(), first) << "a save changes nothing a second save would see";
+    scheduler().AddClocks(1, true);
+    scheduler().ApplyPortWrites();
+    EXPECT_EQ(console().ApuPortsOut()[0], 0x5A) << "and goes through a clock later";
 }
 
-TEST_F(MachineState, LoadDoesNotMoveTheClock) {
+TEST_F(MachineState, LoadPutsTheSchedulerWhereTheStateWasTaken) {
+    // Mid-line, off the DMA clock's edge, with a write to the sound CPU on its way.
     RunFrames(1);
+    scheduler().AddClocks(503, true);
+    console().WriteIo(0x2141, 0x66);
+    const Timing saved = TimingNow();
     const auto bytes = Save();
     RunFrames(1);
-    scheduler().AddClocks(500, true);
-    const int32_t time = scheduler().Time();
-    const int32_t line_start = scheduler().LineStart();
-    Load(bytes);
-    EXPECT_EQ(scheduler().Time(), time);
-    EXPECT_EQ(scheduler().LineStart(), line_start);
+    scheduler().AddClocks(777, true);
+    scheduler().ApplyPortWrites();
+    console().ApuPortsOut()[1] = 0;
+    ASSERT_NE(TimingNow(), saved);
+    ASSERT_TRUE(Load(bytes));
+    EXPECT_EQ(TimingNow(), saved);
+    EXPECT_EQ(console().ApuPortsOut()[1], 0) << "the write is on its way again";
+    scheduler().AddClocks(1, true);
+    scheduler().ApplyPortWrites();
+    EXPECT_EQ(console().ApuPortsOut()[1], 0x66);
 }
 
-// The sound chunk keeps the sound CPU's registers at these offsets (PC, A, X, Y, PSW, SP).
-constexpr uint32_t SoundCpuRegistersAt = 0x25;
-constexpr uint32_t SoundCpuRegisterBytes = 7;
-
-bool IsSoundCpuRegister(const ChunkView& chunk, uint32_t offset) {
-    return chunk.id == "SPCF" && offset >= SoundCpuRegistersAt &&
-           offset < SoundCpuRegistersAt + SoundCpuRegisterBytes;
+// A state of the layout written before the scheduler's chunk existed: the rest of it loads and
+// the machine goes on at its own line start and time, moved on by the 84 clocks of the save with
+// which the program's load of such a state always began.
+TEST_F(MachineState, StateWithoutTheSchedulerChunkGoesOnAtTheMachinesOwnTime) {
+    RunFrames(3);
+    const auto bytes = WithoutChunk(Save(), "SCHD");
+    ASSERT_EQ(FindChunk(ChunksOf(bytes), "SCHD"), nullptr);
+    ASSERT_NE(FindChunk(ChunksOf(bytes), "PPUR"), nullptr);
+    const uint8_t counter = console().Wram()[0x10];
+    RunFrames(2);
+    scheduler().AddClocks(501, true);
+    const Timing running = TimingNow();
+    ASSERT_NE(console().Wram()[0x10], counter);
+    ASSERT_TRUE(Load(bytes));
+    EXPECT_EQ(console().Wram()[0x10], counter) << "the console's chunks load";
+    Timing after = TimingNow();
+    after.v = running.v; // the line counter is the console's, and loads
+    EXPECT_EQ(after, MovedOnByAnEarlierBuildsLoad(running))
+        << "the scheduler stays as it was, 84 clocks on";
+    RunFrames(2);
+    EXPECT_EQ(console().Wram()[0x10], counter + 2) << "and the program goes on";
 }
 
-// Run, save, run on; load, run on as far again: every chunk matches, with one difference the
-// design makes. A load leaves the scheduler's time alone, and the sound CPU is caught up by
-// that time, so it may stand an instruction apart in a wait loop: its registers may differ,
-// its memory and sound registers may not. The 84 clocks a save adds are not noticed by a
-// program that waits for NMI.
+// Run, save, run on; load, run on as far again: every chunk matches, the scheduler's timing
+// and the sound CPU's registers too, since the load puts the machine back at the time of the
+// save and the save moved no clock.
 TEST_F(MachineState, RoundTripReplaysTheSameFrames) {
     RunFrames(5);
     const auto saved = Save();
@@ -217,7 +271,7 @@ TEST_F(MachineState, RoundTripReplaysTheSameFrames) {
         ASSERT_EQ(a.size, b.size) << a.id;
         uint32_t differences = 0;
         for (uint32_t k = 0; k < a.size; ++k) {
-            if (first[a.at + k] != second[b.at + k] && !IsSoundCpuRegister(a, k))
+            if (first[a.at + k] != second[b.at + k])
                 ++differences;
         }
         EXPECT_EQ(differences, 0u) << "chunk " << a.id << " differs after the replay";
@@ -354,6 +408,7 @@ protected:
     struct Snapshot {
         std::vector<uint8_t> bytes;
         CpuRegisterValues cpu;
+        Timing timing;
     };
     Snapshot Take() {
         Snapshot s;
@@ -369,6 +424,7 @@ protected:
         add(console().Latches().Data(), LatchBlockBytes);
         add(console().Cartridge().Sram(), console().Cartridge().SramSize());
         s.cpu = machine->Cpu()->Registers();
+        s.timing = TimingNow();
         return s;
     }
     void ExpectUnchanged(const Snapshot& before, const std::string& why) {
@@ -379,6 +435,7 @@ protected:
         EXPECT_TRUE(a.pc == b.pc && a.a == b.a && a.x == b.x && a.y == b.y && a.s == b.s &&
                     a.d == b.d && a.p == b.p && a.dbr == b.dbr && a.pbr == b.pbr && a.e == b.e)
             << "nor a CPU register: " << why;
+        EXPECT_EQ(after.timing, before.timing) << "nor the scheduler's timing: " << why;
     }
     // An accepted state runs, and what the checks guard stays in range.
     void ExpectRunsInRange(const std::string& why) {
@@ -396,6 +453,7 @@ protected:
         EXPECT_LE(l.Get32(latch::WramPortAddress), 0x1FFFFu) << why;
         EXPECT_LE(l.Get32(latch::MouseSensitivity), 2u) << why;
         EXPECT_LE(l.Get32(latch::HirqPosition), 0x1FFu * 4 + 4) << why;
+        EXPECT_LE(std::abs(scheduler().Time() - scheduler().LineStart()), 2 * LineClocks) << why;
     }
     // Either outcome, told apart by the load's answer.
     void ExpectWholeOrNothing(const std::vector<uint8_t>& bytes, const std::string& why) {
@@ -489,6 +547,37 @@ TEST_F(HostileState, ChunkWithImpossibleValuesIsRefusedWhole) {
     settings.controller_type = 0;
 }
 
+TEST_F(HostileState, SchedulerChunkWithImpossibleValuesIsRefusedWhole) {
+    namespace at = scheduler_chunk;
+    const BadValueCase cases[] = {
+        {"SCHD", at::DmaPhase, 8, 1, "the DMA clock has eight phases"},
+        {"SCHD", at::LineStart, 0xFFFFFFFF, 4, "a line start before the frame"},
+        {"SCHD", at::LineStart, 262 * 1364, 4, "a line start past the last line"},
+        {"SCHD", at::Time, 0x7FFFFFF0, 4, "a time that would overflow within the line"},
+        {"SCHD", at::Time, 0x80000000, 4, "a time far before the line start"},
+        {"SCHD", at::ApuDebt, 0x7FFFFFFF, 4, "a sound CPU debt that would run for minutes"},
+        {"SCHD", at::PortsWaiting, 0x01, 1, "a waiting port write of a time far from now"},
+    };
+    for (const BadValueCase& c : cases) {
+        auto bytes = WithValue(c.id, c.offset, c.value, c.width);
+        if (c.offset == at::PortsWaiting)
+            bytes[FindChunk(chunks, "SCHD")->at + at::CpuToApuTimes + 3] = 0x40;
+        Scribble(); // the chunks beside it would show if they went live
+        const Snapshot before = Take();
+        EXPECT_FALSE(Load(bytes)) << c.why;
+        ExpectUnchanged(before, c.why);
+    }
+    // The same fields at the edges of what the scheduler produces load.
+    const BadValueCase edges[] = {
+        {"SCHD", at::DmaPhase, 7, 1, "the last phase"},
+        {"SCHD", at::Time, static_cast<uint32_t>(-2), 4, "a frame's end steps the line back 2"},
+    };
+    for (const BadValueCase& c : edges) {
+        EXPECT_TRUE(Load(WithValue(c.id, c.offset, c.value, c.width))) << c.why;
+        ExpectRunsInRange(c.why);
+    }
+}
+
 // The saved timer periods are not used by the load, so a period of 0 refuses nothing: the
 // sound RAM goes live with the rest.
 TEST_F(HostileState, SoundChunkWithATimerPeriodOfZeroLoadsWhole) {
@@ -534,8 +623,10 @@ TEST_F(HostileState, ChunksOfAnySizeOrIdAreIgnored) {
     std::memset(console().Wram(), 0x66, WramBytes);
     std::memset(console().Vram(), 0x66, VramBytes);
     std::memset(console().Oam(), 0x66, OamBytes);
-    const Snapshot before = Take();
+    Snapshot before = Take();
     EXPECT_TRUE(Load(bytes)) << "a stream of whole chunks, none of them refused";
+    // Without the scheduler's chunk the stream is a state of an earlier build.
+    before.timing = MovedOnByAnEarlierBuildsLoad(before.timing);
     ExpectUnchanged(before, "no chunk the machine knows at its size");
     ExpectRunsInRange("unknown chunks");
 }

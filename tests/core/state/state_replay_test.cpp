@@ -4,9 +4,9 @@
 #include "core/machine/machine.h"
 #include "core/state/state_block.h"
 #include "engine/settings/settings_block.h"
+#include "tests/support/frame_recording_host.h"
 #include "tests/support/rom_file.h"
 
-#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -15,44 +15,7 @@
 namespace vorlan::core {
 namespace {
 
-// Keeps every presented frame (the drawn rectangle only) and holds pad 1. It takes no sound:
-// the synthesizer's own state (voice positions, echo) is not part of a saved state, so the
-// sound after a load is not expected to match.
-class RecordingHost final : public MachineHost {
-public:
-    static constexpr int32_t BufferWidth = 520;
-    static constexpr int32_t BufferHeight = 488;
-
-    void GetVideoBuffer(ppu::VideoFrame* frame) override {
-        frame->pixels = m_pixels.data();
-        frame->pitch = BufferWidth * 2;
-        frame->pixel_size = 2;
-    }
-    void GetAudioBuffer(apu::AudioBlock* block) override { block->buffer = nullptr; }
-    void GetInput(InputQuery* query) override { AnswerInput(query, m_pads, nullptr); }
-    void PresentVideo(ppu::VideoFrame* frame) override {
-        std::vector<uint16_t> shown(static_cast<size_t>(frame->width) * frame->height);
-        for (int32_t y = 0; y < frame->height; ++y)
-            std::memcpy(shown.data() + static_cast<size_t>(y) * frame->width,
-                        frame->pixels + static_cast<size_t>(y) * (frame->pitch / 2),
-                        static_cast<size_t>(frame->width) * 2);
-        frames.push_back(std::move(shown));
-    }
-    void SubmitAudio(apu::AudioBlock*) override {}
-    void Log(const char*, ...) override {}
-
-    // Bits of PadButton.
-    void SetPad1(uint32_t buttons) {
-        for (uint32_t i = 0; i < PadButtonCount; ++i)
-            m_pads[i] = (buttons >> i) & 1;
-    }
-
-    std::vector<std::vector<uint16_t>> frames;
-
-private:
-    std::vector<uint16_t> m_pixels = std::vector<uint16_t>(BufferWidth * BufferHeight);
-    int32_t m_pads[5 * PadButtonCount] = {};
-};
+using RecordingHost = tests::FrameRecordingHost;
 
 // Pad 1 by frame: the sprite goes right, then down and left, then up, so it moves in every
 // frame of the replay.
@@ -83,15 +46,6 @@ std::vector<ChunkView> ChunksOf(const std::vector<uint8_t>& bytes) {
         at += 8 + size;
     }
     return chunks;
-}
-
-// The sound chunk keeps the sound CPU's registers at these offsets (PC, A, X, Y, PSW, SP).
-constexpr uint32_t SoundCpuRegistersAt = 0x25;
-constexpr uint32_t SoundCpuRegisterBytes = 7;
-
-bool IsSoundCpuRegister(const ChunkView& chunk, uint32_t offset) {
-    return chunk.id == "SPCF" && offset >= SoundCpuRegistersAt &&
-           offset < SoundCpuRegistersAt + SoundCpuRegisterBytes;
 }
 
 // What a run leaves: its frames, and the memories and registers at its end as a state saved
@@ -142,11 +96,8 @@ protected:
         return {host.frames, Save(machine)};
     }
 
-    // Every frame and every chunk at the end match, except the sound CPU's registers: the
-    // first run's save added 84 clocks to the time and so to the sound CPU's share, which the
-    // replays do not get (a load leaves the time alone). The sound CPU therefore stands a few
-    // instructions apart in the boot program's wait loop; its memory and sound registers may
-    // not differ.
+    // Every frame and every chunk at the end match, the scheduler's timing and the sound CPU's
+    // registers included: a save moves no clock and a load puts the time back where it was.
     static void ExpectSameRun(const RunResult& first, const RunResult& again, const char* which) {
         ASSERT_EQ(again.frames.size(), first.frames.size()) << which;
         for (size_t f = 0; f < first.frames.size(); ++f)
@@ -159,8 +110,7 @@ protected:
             ASSERT_EQ(a[i].size, b[i].size) << which << ": " << a[i].id;
             uint32_t differences = 0;
             for (uint32_t k = 0; k < a[i].size; ++k) {
-                if (first.end_state[a[i].at + k] != again.end_state[b[i].at + k] &&
-                    !IsSoundCpuRegister(a[i], k))
+                if (first.end_state[a[i].at + k] != again.end_state[b[i].at + k])
                     ++differences;
             }
             EXPECT_EQ(differences, 0u) << which << ": chunk " << a[i].id << " differs at the end";

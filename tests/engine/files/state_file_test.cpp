@@ -64,6 +64,20 @@ std::vector<uint8_t> Body(const std::vector<uint8_t>& file) {
     return std::vector<uint8_t>(file.begin() + StateFileHeaderBytes, file.end());
 }
 
+// The file with the data of the chunk of this id replaced, or the chunk left out when
+// `replace` is false.
+std::vector<uint8_t> WithChunk(const std::vector<uint8_t>& file, const char* id, bool replace,
+                               const std::vector<uint8_t>& data = {}) {
+    std::vector<uint8_t> out;
+    for (const StateChunkRef& chunk : ParseStateChunks(file.data(), file.size())) {
+        if (std::memcmp(chunk.id_text, id, 4) != 0)
+            AppendStateChunk(out, chunk.id, chunk.data, chunk.size);
+        else if (replace)
+            AppendStateChunk(out, chunk.id, data.data(), static_cast<uint32_t>(data.size()));
+    }
+    return out;
+}
+
 TEST(StateFileHeader, IsTheSixtyBytesOfVersionTwoPointTwo) {
     const auto header = BuildStateFileHeader();
     const std::vector<StateChunkRef> chunks = ParseStateChunks(header.data(), header.size());
@@ -100,15 +114,34 @@ TEST(ParseStateChunks, ListsOnlyAWalkThatEndsExactly) {
     EXPECT_EQ(FindStateChunk(chunks, "WXYZ"), nullptr);
 }
 
-TEST(LoadStateFile, RestoresACurrentFile) {
-    RunningConsole console;
-    const std::vector<uint8_t> file = SaveStateFile(console.machine);
-    const uint8_t saved = console.Counter();
-    console.Run(5);
-    const StateFileCheck check = LoadStateFile(console.machine, file);
-    ASSERT_TRUE(check.accepted) << check.reason;
-    EXPECT_EQ(check.version, StateVersion22);
-    EXPECT_EQ(console.Counter(), saved);
+// The scheduler's chunk of a file with its DMA clock phase (byte 8) at 8.
+std::vector<uint8_t> BadPhase(const std::vector<uint8_t>& file) {
+    const std::vector<StateChunkRef> chunks = ParseStateChunks(file.data(), file.size());
+    const StateChunkRef* timing = FindStateChunk(chunks, "SCHD");
+    std::vector<uint8_t> data(timing->data, timing->data + timing->size);
+    data[8] = 8;
+    return data;
+}
+
+// A current file restores the console, and so does one of a build before the scheduler's chunk,
+// which holds every other chunk: it is taken as a current file too.
+TEST(LoadStateFile, RestoresACurrentFileAndOneOfAnEarlierBuild) {
+    for (const bool earlier : {false, true}) {
+        RunningConsole console;
+        std::vector<uint8_t> file = SaveStateFile(console.machine);
+        if (earlier) {
+            file = WithChunk(file, "SCHD", false);
+            const std::vector<StateChunkRef> chunks = ParseStateChunks(file.data(), file.size());
+            ASSERT_EQ(FindStateChunk(chunks, "SCHD"), nullptr);
+            ASSERT_NE(FindStateChunk(chunks, "PPUR"), nullptr);
+        }
+        const uint8_t saved = console.Counter();
+        console.Run(5);
+        const StateFileCheck check = LoadStateFile(console.machine, file);
+        ASSERT_TRUE(check.accepted) << check.reason;
+        EXPECT_EQ(check.version, StateVersion22);
+        EXPECT_EQ(console.Counter(), saved) << (earlier ? "earlier build" : "current");
+    }
 }
 
 TEST(LoadStateFile, RefusesHostileFilesAndLeavesTheConsoleAsItWas) {
@@ -155,6 +188,9 @@ TEST(LoadStateFile, RefusesHostileFilesAndLeavesTheConsoleAsItWas) {
         {"INFO without a zero", Concat({Chunk("VRSF", {}), Chunk("INFO", no_zero), Body(file)})},
         {"chunk size 0xFFFFFFF8", huge},
         {"another save-RAM size", SaveStateFile(other_sram.machine)},
+        {"the scheduler's chunk of another size",
+         WithChunk(file, "SCHD", true, std::vector<uint8_t>(67, 0))},
+        {"the DMA clock at phase 8", WithChunk(file, "SCHD", true, BadPhase(file))},
     };
     RunningConsole target(1, 7);
     const std::vector<uint8_t> before = target.Snapshot();

@@ -2,9 +2,10 @@
 # must leave the same memories (the save RAM too: a coprocessor's work RAM) and last picture as
 # a run of FIRST frames that saves its state
 # (--save-state) followed by a run that loads it (--load-state) and goes on for SECOND frames.
-# Usage: cmake -DHEADLESS=exe -DROM=image -DINPUT=file -DFIRST=n -DSECOND=n -DWORK=dir
+# Usage: cmake -DHEADLESS=exe -DROM=image [-DINPUT=file] -DFIRST=n -DSECOND=n -DWORK=dir
 #        -P state_round_trip.cmake
 # The input must hold one button state from frame 1 on: each run counts its frames from 1.
+# Without one the pads stay released.
 # Sound RAM $F2, $F4-$F7 and $FA-$FC are not compared: the sound state keeps the DSP address,
 # the ports and the timer targets there, so a loaded state leaves them in the RAM under the
 # sound CPU's registers, where the sound CPU never reads them.
@@ -14,8 +15,13 @@ file(MAKE_DIRECTORY ${WORK})
 math(EXPR total "${FIRST} + ${SECOND}")
 set(kinds wram vram cgram oam aram sram)
 
+set(input_args)
+if(INPUT)
+    set(input_args --input ${INPUT})
+endif()
+
 function(run_headless name)
-    execute_process(COMMAND ${HEADLESS} ${ROM} --input ${INPUT} --quiet ${ARGN}
+    execute_process(COMMAND ${HEADLESS} ${ROM} ${input_args} --quiet ${ARGN}
         RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
     if(NOT result EQUAL 0)
         message(FATAL_ERROR "vorlan-headless (${name}) failed (${result}):\n${output}")
