@@ -89,7 +89,13 @@ void EmulatorSession::ReleaseParts() {
 
 bool EmulatorSession::LoadRom(const std::u16string& path) {
     const bool ok = m_files && m_files->LoadRom(path);
-    m_rom_loaded = m_running = ok;
+    // A load that stops before the machine takes the new image (a file that cannot be opened,
+    // the running game's save that cannot be written) leaves the previous cartridge in the
+    // machine; the session goes on with it as it was, loaded and running or not. Only an
+    // image the machine refused takes the previous cartridge out with it.
+    const bool previous_stays = !ok && m_machine && m_machine->IsCartridgeLoaded();
+    if (!previous_stays)
+        m_rom_loaded = m_running = ok;
     RestartSound();
     ClearScreen();
     return ok;

@@ -42,6 +42,8 @@ public:
     // Destroys the game files (which write the battery files), the machine, then the renderer.
     void ReleaseParts();
 
+    // A load that fails before the machine takes the new image leaves the previous game as it
+    // was (loaded and running, or not); one whose image the machine refused leaves no ROM.
     bool LoadRom(const std::u16string& path);
     // Writes the battery files and ejects the cartridge; a cartridge whose save could not be
     // written stays in the machine. Either way no ROM is loaded afterwards.

@@ -4,8 +4,6 @@
 
 #include "engine/settings/settings_block.h"
 
-#include <algorithm>
-
 namespace vorlan::engine {
 
 SettingsCopies::Shared SettingsCopies::SharedOf(const SettingsBlock& block) {
@@ -13,15 +11,7 @@ SettingsCopies::Shared SettingsCopies::SharedOf(const SettingsBlock& block) {
 }
 
 void SettingsCopies::NoteTakenOut(const void* copy) {
-    ++m_clock;
-    auto same = std::find_if(m_copies.begin(), m_copies.end(),
-                             [copy](const Copy& c) { return c.block == copy; });
-    // A block not seen before takes the place of the one taken out longest ago.
-    if (same == m_copies.end())
-        same = std::min_element(m_copies.begin(), m_copies.end(), [](const Copy& a, const Copy& b) {
-            return a.taken_at < b.taken_at;
-        });
-    *same = {copy, m_clock};
+    m_taken_at[copy] = ++m_clock;
 }
 
 void SettingsCopies::NoteEngineChange(const Shared& before, const Shared& after) {
@@ -33,19 +23,14 @@ void SettingsCopies::NoteEngineChange(const Shared& before, const Shared& after)
 
 void SettingsCopies::KeepEngineChanges(SettingsBlock& incoming, const SettingsBlock& current,
                                        const void* copy) const {
-    const std::uint64_t taken_at = TakenAt(copy);
+    const auto taken = m_taken_at.find(copy);
+    if (taken == m_taken_at.end())
+        return;
+    const std::uint64_t taken_at = taken->second;
     if (m_controller_changed_at > taken_at)
         incoming.controller_type = current.controller_type;
     if (m_windowing_changed_at > taken_at)
         incoming.renderer.windowing = current.renderer.windowing;
-}
-
-std::uint64_t SettingsCopies::TakenAt(const void* copy) const {
-    for (const Copy& c : m_copies) {
-        if (c.block == copy)
-            return c.taken_at;
-    }
-    return 0;
 }
 
 } // namespace vorlan::engine

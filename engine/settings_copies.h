@@ -3,8 +3,8 @@
 // out: a copy written back must not undo a change it was taken before.
 #pragma once
 
-#include <array>
 #include <cstdint>
+#include <map>
 
 namespace vorlan::engine {
 
@@ -14,7 +14,8 @@ struct SettingsBlock;
 // the user's and the engine's alike. A copy written back keeps the engine's value of such a
 // field when the engine changed it after that copy was last taken out; otherwise the writer's
 // value stands, its own change or not. Copies are told apart by the block they were taken
-// into. The caller serialises every call (the engine holds its handler lock).
+// into, however many there are; a block never taken out holds the writer's own values, which
+// stand. The caller serialises every call (the engine holds its handler lock).
 class SettingsCopies {
 public:
     struct Shared {
@@ -31,14 +32,10 @@ public:
                            const void* copy) const;
 
 private:
-    struct Copy {
-        const void* block = nullptr;
-        std::uint64_t taken_at = 0;
-    };
-    // When the copy in that block was last taken out; 0 for a block never seen.
-    std::uint64_t TakenAt(const void* copy) const;
-
-    std::array<Copy, 8> m_copies{};
+    // When the copy in each block was last taken out: one entry per address ever taken out
+    // into. The main window, the sheet and the tools reuse a few blocks, and a freed block's
+    // address, handed out again, takes its entry over.
+    std::map<const void*, std::uint64_t> m_taken_at;
     std::uint64_t m_clock = 0;
     std::uint64_t m_controller_changed_at = 0;
     std::uint64_t m_windowing_changed_at = 0;

@@ -181,21 +181,39 @@ std::u16string GameFileManager::StateFilePath(std::int32_t slot, bool history) {
 }
 
 bool GameFileManager::SaveState(std::int32_t slot, std::int32_t history) {
-    const std::u16string path = StateFilePath(slot, history != 0);
+    return WriteStateFile(slot, history != 0, SaveStateFile(m_machine, m_state_header));
+}
+
+void GameFileManager::SaveLastState() {
+    const std::vector<std::uint8_t> file = SaveStateFile(m_machine, m_state_header);
+    // The newest entry may hold this very state already: the machine has not run since it was
+    // written, as when a save whose save RAM could not be written is tried again (the next
+    // release, load or the exit). Written again, it would only push one of the user's older
+    // states out of the history for a copy.
+    const std::u16string newest = StateFilePath(0, true);
+    std::vector<std::uint8_t> held;
+    if (!newest.empty() &&
+        ReadWholeFile(m_files, newest, file.size(), held) == ReadResult::Read && held == file)
+        return;
+    WriteStateFile(0, true, file);
+}
+
+bool GameFileManager::WriteStateFile(std::int32_t slot, bool history,
+                                     const std::vector<std::uint8_t>& file) {
+    const std::u16string path = StateFilePath(slot, history);
     if (path.empty()) {
         Log(u"No save file can be named after \"%s\"; nothing was written.\n", {RomPath()});
         return false;
     }
     // Both new files are written whole before the history moves, so that a full disk costs no
     // history entry; the moves are undone when any one of them fails.
-    const std::vector<std::uint8_t> file = SaveStateFile(m_machine, m_state_header);
     const std::u16string temporary = WriteTemporaryFile(m_files, file.data(), file.size(), path);
     if (temporary.empty()) {
         Log(u"Could not open state file. :%s\n", {path});
         return false;
     }
     std::vector<std::pair<std::u16string, std::u16string>> placing{{temporary, path}};
-    if (history == 0 && (m_settings.save_state_rotate || m_settings.save_state_save_last)) {
+    if (!history && (m_settings.save_state_rotate || m_settings.save_state_save_last)) {
         const std::u16string last = StateFilePath(0, true);
         const std::u16string last_temporary =
             WriteTemporaryFile(m_files, file.data(), file.size(), last);
@@ -441,7 +459,7 @@ GameFileManager::BatteryWrite GameFileManager::WriteBatteryFiles() {
     SaveRtcFile(unwritten);
     // The game's last state, as the newest history entry; its failure is in the log.
     if (m_settings.save_state_save_last)
-        SaveState(0, 1);
+        SaveLastState();
     const std::uint32_t size = m_machine.Cartridge()->SramSize();
     if (bsx == BsxWrite::NotBaseUnitSave && size != 0) {
         std::vector<std::uint8_t> sram(size);

@@ -98,6 +98,11 @@ private:
     bool WriteBatteryFile(const std::vector<std::uint8_t>& bytes, const std::u16string& path,
                           Unwritten& unwritten);
     std::uint32_t CartridgeFlags();
+    // The game's last state as the newest history entry, unless that entry holds it already;
+    // a failure is in the log.
+    void SaveLastState();
+    // A slot file or history entry of these bytes, and the history moves of a save.
+    bool WriteStateFile(std::int32_t slot, bool history, const std::vector<std::uint8_t>& file);
     // The path of a slot file or history entry; empty when no name can be built.
     std::u16string StateFilePath(std::int32_t slot, bool history);
     // The history moves of a save (r(n-1) to r(n) and down), undone when any one fails, and

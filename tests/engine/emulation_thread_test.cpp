@@ -151,14 +151,28 @@ std::vector<CommandRow> CommandRows() {
                               "renderer.ClearScreen"};
     return {
         {"load", false, command::LoadRom, path(GamePath), load_calls, 1, {}},
-        {"failed load",
+        {"a load that cannot open its file leaves the game",
          true,
          command::LoadRom,
          path(tests::RecordingGameFiles::MissingPath),
          {"renderer.RestartSound", "files.LoadRom C:\\roms\\missing.sfc", "renderer.RestartSound",
           "renderer.ClearScreen"},
          0,
-         [](Rig& rig) { EXPECT_EQ(rig.Run(command::IsRomLoaded), 0); }},
+         [](Rig& rig) {
+             EXPECT_EQ(rig.Run(command::IsRomLoaded), 1);
+             EXPECT_EQ(rig.Run(command::IsRunning), 1);
+         }},
+        {"a refused image takes the game out with it",
+         true,
+         command::LoadRom,
+         path(tests::RecordingGameFiles::RefusedPath),
+         {"renderer.RestartSound", "files.LoadRom C:\\roms\\refused.sfc", "machine.EjectCartridge",
+          "renderer.RestartSound", "renderer.ClearScreen"},
+         0,
+         [](Rig& rig) {
+             EXPECT_EQ(rig.Run(command::IsRomLoaded), 0);
+             EXPECT_EQ(rig.Run(command::IsRunning), 0);
+         }},
         {"save state", true, command::SaveState, numbers(3, 0), {"files.SaveState 3 0"}, 1, {}},
         {"save state without a ROM", false, command::SaveState, numbers(3, 0), {}, 0, {}},
         {"restore history entry",
@@ -441,9 +455,12 @@ TEST(EmulatorSessionFlags, Table) {
     tests::Watchdog watchdog;
     const FlagEvent load{command::LoadRom, 0, GamePath};
     const FlagEvent fail{command::LoadRom, 0, tests::RecordingGameFiles::MissingPath};
+    const FlagEvent refused{command::LoadRom, 0, tests::RecordingGameFiles::RefusedPath};
     const FlagRow rows[] = {
         {"a good load runs frames", false, {load}, true, true, 1},
-        {"a failed load after a good one", false, {load, fail}, false, true, 0},
+        {"a missing file leaves the game running", false, {load, fail}, true, true, 1},
+        {"and a paused game paused", false, {load, {command::Pause}, fail}, false, true, 1},
+        {"a refused image after a good one", false, {load, refused}, false, true, 0},
         {"release", false, {load, {command::ReleaseRom}}, false, true, 0},
         {"pause", false, {load, {command::Pause}}, false, true, 1},
         {"resume after a pause", false, {load, {command::Pause}, {command::Resume}}, true, false,

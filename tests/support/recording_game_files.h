@@ -15,8 +15,12 @@ namespace vorlan::tests {
 
 class RecordingGameFiles final : public engine::GameFiles {
 public:
-    // A path of this name fails to load, as a missing file would.
+    // A path of this name fails to load, as a missing file would: the machine keeps what it
+    // holds.
     static constexpr char16_t MissingPath[] = u"C:\\roms\\missing.sfc";
+    // An image of this name is refused, and the previous cartridge leaves the machine with it,
+    // as the game-file manager's load of an image the machine refuses does.
+    static constexpr char16_t RefusedPath[] = u"C:\\roms\\refused.sfc";
 
     RecordingGameFiles(core::Machine& machine, engine::SettingsBlock& settings, CallLog& log)
         : m_machine(machine), m_settings(settings), m_log(log), m_rom(MakeRom({})) {}
@@ -26,6 +30,11 @@ public:
         m_log.Add("files.LoadRom " + Narrow(path));
         if (path == MissingPath)
             return false;
+        if (path == RefusedPath) {
+            m_machine.EjectCartridge();
+            m_loaded = false;
+            return false;
+        }
         if (!m_machine.LoadCartridge(m_rom.data(), static_cast<int32_t>(m_rom.size()), nullptr,
                                      0))
             return false; // the machine resets the loaded cartridge itself

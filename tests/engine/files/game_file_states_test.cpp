@@ -364,6 +364,50 @@ TEST(GameFileStates, LeavingTheGameSavesItsLastStateWhenAsked) {
     }
 }
 
+// A save whose save RAM cannot be written keeps the game for the next try (a release, a load of
+// another game, the exit), and each try writes the game's last state again. Until the machine
+// runs, that state is the newest history entry already: the tries push it once, and the user's
+// older states stay. Once the machine has run, the next try pushes its new state.
+TEST(GameFileStates, ASaveTriedAgainPushesTheLastStateOnlyOnceTheMachineHasRun) {
+    StateRig rig;
+    ASSERT_TRUE(rig.loaded);
+    rig.settings->save_state_rotate = true;
+    rig.settings->save_state_rotate_num = 4;
+    rig.settings->save_state_save_last = true;
+    for (int entry = 0; entry < 3; ++entry)
+        rig.files.PutFile(SavePath(History(entry)), "old " + History(entry));
+    rig.Put(u"C:\\roms\\other.sfc", tests::MakeRom({}));
+    rig.files.faults.fail_writes_containing = u"game.srm";
+    // The files of the save folder by what they hold: the states by name, the rest as written.
+    std::map<std::string, std::string> states;
+    const auto folder = [&] {
+        std::map<std::string, std::string> held;
+        for (const auto& [name, bytes] : rig.Folder())
+            held[name] = states.count(bytes) ? states.at(bytes) : bytes;
+        return held;
+    };
+
+    states[rig.Now()] = "the state left";
+    EXPECT_FALSE(rig.manager->SaveBatteryFiles()) << "the release";
+    EXPECT_FALSE(rig.manager->LoadRom(u"C:\\roms\\other.sfc")) << "the load it stops";
+    rig.manager.reset(); // the exit
+    ASSERT_TRUE(rig.machine.IsCartridgeLoaded());
+    EXPECT_EQ(folder(), (std::map<std::string, std::string>{{"game.r00.svx", "the state left"},
+                                                            {"game.r01.svx", "old r00.svx"},
+                                                            {"game.r02.svx", "old r01.svx"},
+                                                            {"game.r03.svx", "old r02.svx"}}));
+
+    rig.Open();
+    rig.Run(1);
+    states[rig.Now()] = "the state a frame later";
+    EXPECT_FALSE(rig.manager->SaveBatteryFiles());
+    EXPECT_EQ(folder(), (std::map<std::string, std::string>{
+                            {"game.r00.svx", "the state a frame later"},
+                            {"game.r01.svx", "the state left"},
+                            {"game.r02.svx", "old r00.svx"},
+                            {"game.r03.svx", "old r01.svx"}}));
+}
+
 TEST(GameFileStates, DumpsTakeTheFirstFreeNumberAndNeverReplaceOne) {
     StateRig rig;
     std::vector<std::uint8_t> dump;

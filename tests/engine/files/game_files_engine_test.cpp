@@ -4,15 +4,18 @@
 #include "engine/engine.h"
 #include "engine/settings/settings_block.h"
 #include "tests/engine/engine_rig.h"
+#include "tests/support/counter_rom.h"
 #include "tests/support/native_game_file_system.h"
 #include "tests/support/synthetic_rom.h"
 #include "tests/support/watchdog.h"
 
+#include <chrono>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace vorlan::engine {
 namespace {
@@ -164,6 +167,35 @@ TEST(GameFilesThroughTheEngine, AReleaseWhoseSaveFailsKeepsTheGameForTheNextWrit
     EXPECT_EQ(rig.SaveFolder().count("game.srm"), 0u);
     rig.files.faults = {};
     EXPECT_EQ(rig.engine->ReleaseRom(), Ok);
+    ASSERT_EQ(rig.SaveFolder().count("game.srm"), 1u);
+    EXPECT_EQ(rig.SaveFolder().at("game.srm")[0], '\x5C');
+    EXPECT_EQ(rig.engine->Release(), 0u);
+}
+
+// A load stopped because the running game's save cannot be written leaves that game as it was:
+// loaded and running, and the periodic save-RAM write still reaches it.
+TEST(GameFilesThroughTheEngine, ALoadStoppedByTheRunningGamesSaveLeavesThatGameRunning) {
+    EngineRig rig;
+    const std::vector<std::uint8_t> counter = tests::CounterRom(1);
+    rig.files.PutFile(u"C:\\roms\\game.sfc", std::string(counter.begin(), counter.end()));
+    rig.files.PutFile(u"C:\\roms\\other.sfc", ClockGame());
+    ASSERT_EQ(rig.engine->LoadRom(u"C:\\roms\\game.sfc"), Ok);
+    rig.files.faults.fail_writes_containing = u"game.srm";
+    EXPECT_EQ(rig.engine->LoadRom(u"C:\\roms\\other.sfc"), Fail);
+    rig.files.faults = {};
+
+    EXPECT_EQ(rig.engine->IsRomLoaded(), Ok);
+    EXPECT_EQ(rig.engine->IsRunning(), Ok);
+    EXPECT_EQ(rig.BatteryPath(), u"C:\\vorlan\\save\\game.srm");
+    const auto frames = [&] { return rig.environment.machine->frames.load(); };
+    const std::uint64_t stopped_at = frames();
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (frames() < stopped_at + 3 && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GE(frames(), stopped_at + 3) << "the game goes on running";
+    // The game counts its frames into its save RAM.
+    rig.ChangeSaveRam(0x5C);
+    EXPECT_EQ(rig.engine->SaveSram(), Ok) << "the periodic write";
     ASSERT_EQ(rig.SaveFolder().count("game.srm"), 1u);
     EXPECT_EQ(rig.SaveFolder().at("game.srm")[0], '\x5C');
     EXPECT_EQ(rig.engine->Release(), 0u);
