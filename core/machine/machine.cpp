@@ -234,7 +234,7 @@ bool Machine::LoadState(StateStream& stream) {
 }
 
 bool Machine::IsOptionalChunk(uint32_t id) {
-    return id == SchedulerChunkId;
+    return id == SchedulerChunkId || id == apu::SpcTimingChunkId;
 }
 
 bool Machine::LoadPack(const uint8_t* base, int32_t base_size, const uint8_t* data,

@@ -1,8 +1,9 @@
 // A state goes on exactly as the run it was taken from. Test ROMs whose results follow the
-// timing the scheduler carries from frame to frame (the DMA clock's phase, the time within the
-// line, pending interrupts, the coprocessors' share of the clock) are saved after each of their
-// first frames and loaded into a fresh machine: every later frame's picture, WRAM and save RAM
-// must match one uninterrupted run, and so must the run that saved and went on.
+// timing carried from frame to frame (the DMA clock's phase, the time within the line, pending
+// interrupts, the coprocessors' share of the clock, the sound CPU's clock and timers) are saved
+// after each of their first frames and loaded into a fresh machine: every later frame's
+// picture, WRAM and save RAM must match one uninterrupted run, and so must the run that saved
+// and went on.
 #include "core/cartridge/cartridge_image.h"
 #include "core/console/console.h"
 #include "core/machine/machine.h"
@@ -166,6 +167,10 @@ constexpr ContinuationRom ContinuationRoms[] = {
     {"nmi", "where the NMI lands and the NMI flag read around it"},
     {"gsu_plot4", "the GSU run at every line's end, drawing over several frames"},
     {"sa1_bench", "both CPUs of the SA-1 board counting in one frame loop"},
+    {"sound_effects", "the sound CPU's progress read back from port 0 every frame"},
+    {"sound_tone", "a sound program paced by timer 0, its count read from port 0"},
+    {"tone_notes", "notes stepped on the sound CPU's timer, read back from port 0"},
+    {"tone_steady", "a steady tone's sound-CPU loop, its progress read from port 0"},
 };
 
 class StateContinuation : public testing::TestWithParam<ContinuationRom> {};
