@@ -144,13 +144,16 @@ TEST_F(MachineState, WritesTheConsoleChunksFirstInTheirOrder) {
     }
     // What the processors, the picture unit, the scheduler and the board add follows in this
     // order.
-    const char* tail_order[] = {"CPUR", "SPCF", "SPCT", "PPUR", "SCHD", "EXCP"};
+    const char* tail_order[] = {"CPUR", "SPCF", "SPCT", "PPUR", "PPUW", "SCHD", "EXCP"};
     uint32_t next = 0;
     for (uint32_t i = 9; i < chunks.size(); ++i) {
-        while (next < 6 && chunks[i].id != tail_order[next])
+        while (next < 7 && chunks[i].id != tail_order[next])
             ++next;
-        EXPECT_LT(next, 6u) << "unexpected or misplaced chunk " << chunks[i].id;
+        EXPECT_LT(next, 7u) << "unexpected or misplaced chunk " << chunks[i].id;
     }
+    const ChunkView* width = FindChunk(chunks, "PPUW");
+    ASSERT_NE(width, nullptr);
+    EXPECT_EQ(width->size, 1u);
     const ChunkView* sound_timing = FindChunk(chunks, "SPCT");
     ASSERT_NE(sound_timing, nullptr);
     EXPECT_EQ(sound_timing->size, 28u);
@@ -623,6 +626,22 @@ TEST_F(HostileState, SoundTimingChunkWithImpossibleValuesIsRefusedWhole) {
     // Any timer progress can be reached (a timer left unread) and loads.
     EXPECT_TRUE(Load(WithValue("SPCT", at::TimerProgress, 0xFFFFFFFF, 4)));
     ExpectRunsInRange("a timer unread for minutes");
+}
+
+TEST_F(HostileState, RendererWidthChunkWithAnUnusedBitIsRefusedWhole) {
+    const BadValueCase cases[] = {
+        {"PPUW", 0, 0x08, 1, "the lowest bit no width flag uses"},
+        {"PPUW", 0, 0x80, 1, "the highest bit"},
+    };
+    for (const BadValueCase& c : cases) {
+        auto bytes = WithValue(c.id, c.offset, c.value, c.width);
+        Scribble(); // the chunks beside it would show if they went live
+        const Snapshot before = Take();
+        EXPECT_FALSE(Load(bytes)) << c.why;
+        ExpectUnchanged(before, c.why);
+    }
+    EXPECT_TRUE(Load(WithValue("PPUW", 0, 0x07, 1))) << "every flag set";
+    ExpectRunsInRange("every width flag set");
 }
 
 // The saved timer periods are not used by the load, so a period of 0 refuses nothing: the

@@ -123,11 +123,11 @@ std::vector<uint8_t> BadPhase(const std::vector<uint8_t>& file) {
     return data;
 }
 
-// A current file restores the console, and so does one of a build before the scheduler's chunk
-// or the sound CPU's timing chunk, which holds every other chunk: it is taken as a current file
-// too.
+// A current file restores the console, and so does one of a build before the scheduler's chunk,
+// the sound CPU's timing chunk or the renderer's width chunk, which holds every other chunk: it
+// is taken as a current file too.
 TEST(LoadStateFile, RestoresACurrentFileAndOneOfAnEarlierBuild) {
-    const char* const missing[] = {nullptr, "SCHD", "SPCT"};
+    const char* const missing[] = {nullptr, "SCHD", "SPCT", "PPUW"};
     for (const char* earlier : missing) {
         RunningConsole console;
         std::vector<uint8_t> file = SaveStateFile(console.machine);
