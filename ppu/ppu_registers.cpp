@@ -61,6 +61,11 @@ void FillDirectColour(std::array<uint16_t, 256>& table) {
         table[v] = static_cast<uint16_t>(((v & 7) << 2) | ((v & 0x38) << 4) | ((v & 0xC0) << 7));
     table[0] |= TransparentMark;
 }
+
+constexpr uint8_t WideSeenBit = 0x01;
+constexpr uint8_t WideLatchedBit = 0x02;
+constexpr uint8_t FrameWideBit = 0x04;
+constexpr uint8_t WidthFlagBits = WideSeenBit | WideLatchedBit | FrameWideBit;
 } // namespace
 
 PpuRenderer::PpuRenderer(core::Console* console)
@@ -85,6 +90,8 @@ PpuRenderer::~PpuRenderer() {
 void PpuRenderer::RegisterState() {
     m_state = core::StateBlock(core::ChunkId("PPUR"), RegCopyBytes);
     m_state.AddField(m_reg_copy.data(), 0, RegCopyBytes);
+    m_width_state = core::StateBlock(PpuWidthChunkId, 1);
+    m_width_state.AddField(&m_width_flags, 0, 1);
 }
 
 void PpuRenderer::ClearTileFlags() {
@@ -318,6 +325,19 @@ void PpuRenderer::OnOamWrite(uint16_t byte_address, uint8_t value) {
 void PpuRenderer::SaveState(core::StateImage& image) {
     m_state.Write();
     image.AppendBlock(m_state);
+    m_width_flags = static_cast<uint8_t>((m_wide_seen ? WideSeenBit : 0) |
+                                         (m_wide_latched ? WideLatchedBit : 0) |
+                                         (m_frame_wide ? FrameWideBit : 0));
+    m_width_state.Write();
+    image.AppendBlock(m_width_state);
+}
+
+bool PpuRenderer::CanLoadState(core::StateImage& image) {
+    const uint8_t kept = m_width_flags;
+    const bool usable = !image.FindBlock(m_width_state) ||
+                        (m_width_state.Restore() && (m_width_flags & ~WidthFlagBits) == 0);
+    m_width_flags = kept;
+    return usable;
 }
 
 void PpuRenderer::LoadState(core::StateImage& image) {
@@ -338,6 +358,14 @@ void PpuRenderer::LoadState(core::StateImage& image) {
     m_applied_regs.fill(0);
     for (uint32_t i = 0; i < RegCopyBytes; ++i)
         OnRegisterWrite(static_cast<uint16_t>(ScreenDisplay + i), saved[i]);
+    // The reset cleared the frame-to-frame width memory, as a state of an earlier build
+    // leaves it; the next frame's first line takes its width from it.
+    if (image.FindBlock(m_width_state) && m_width_state.Restore() &&
+        (m_width_flags & ~WidthFlagBits) == 0) {
+        m_wide_seen = (m_width_flags & WideSeenBit) != 0;
+        m_wide_latched = (m_width_flags & WideLatchedBit) != 0;
+        SetFrameWidth((m_width_flags & FrameWideBit) != 0);
+    }
 }
 
 } // namespace vorlan::ppu

@@ -18,6 +18,10 @@ class Console;
 
 namespace vorlan::ppu {
 
+// The renderer's frame-width memory beyond the registers of "PPUR". Optional: a state without
+// it starts the next frame as after a frame with no 512-pixel line.
+constexpr uint32_t PpuWidthChunkId = core::ChunkId("PPUW");
+
 class Mode7Characters;
 class PpuWindow;
 
@@ -43,11 +47,15 @@ public:
     int32_t FrameWidth() const { return m_row_width; }
     bool IsInterlaced() const { return m_interlace; }
 
-    // Appends the "PPUR" block: the 64 registers $2100-$213F as last written.
+    // Appends the "PPUR" block: the 64 registers $2100-$213F as last written; then the
+    // "PPUW" block: what the frame width follows from frame to frame.
     void SaveState(core::StateImage& image);
+    // False when the image holds a "PPUW" block with bits no flag uses; touches nothing live.
+    bool CanLoadState(core::StateImage& image);
     // Rebuilds the renderer from a "PPUR" block and the console's loaded memories; a missing
     // or wrongly sized block leaves its registers as they were, though what it holds from
-    // VRAM and CGRAM is read again.
+    // VRAM and CGRAM is read again. A state without "PPUW" (of an earlier build) starts the
+    // next frame at the width of a frame that had no 512-pixel line.
     void LoadState(core::StateImage& image);
 
     // Inspection for tests and tools.
@@ -159,6 +167,10 @@ private:
     bool m_sprites_dirty = false;
     bool m_sprite_list_dirty = false;
     core::StateBlock m_state;
+    // The "PPUW" block's one byte: bit 0 a line of this frame needed 512 pixels, bit 1 the
+    // frame began 512 wide for the last one, bit 2 this frame's rows are 512 wide.
+    core::StateBlock m_width_state;
+    uint8_t m_width_flags = 0;
 };
 
 } // namespace vorlan::ppu

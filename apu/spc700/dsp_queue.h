@@ -151,12 +151,21 @@ public:
         m_fraction = 0;
     }
 
+    // Puts the sound clock back where a saved queue had it, against the sound CPU clock the
+    // load restores (a state load that goes on from the saved timeline).
+    void ResumeAt(uint32_t clock, uint32_t rendered_to, int32_t fraction) {
+        m_rendered_to = rendered_to;
+        m_mark = clock;
+        m_fraction = fraction;
+    }
+
     void SetRate(int32_t rate_hz) { m_rate = rate_hz; }
     void SetSampleClock(uint32_t clocks_per_second) { m_sample_clock = clocks_per_second; }
 
     int32_t Rate() const { return m_rate; }
     uint32_t SampleClock() const { return m_sample_clock; }
     uint32_t RenderedTo() const { return m_rendered_to; }
+    int32_t Fraction() const { return m_fraction; }
     int32_t Buffered() const { return m_buffered; }
     int32_t Limit() const { return m_limit; }
     uint32_t Count() const { return m_count; }

@@ -3,6 +3,7 @@
 
 #include "apu/dsp/dsp_synth.h"
 #include "apu/dsp/sound_state.h"
+#include "apu/spc700/private/spc_timing_chunk.h"
 #include "core/console/console.h"
 #include "core/state/state_block.h"
 #include "engine/settings/settings_block.h"
@@ -19,6 +20,10 @@ struct SpcCore::StateStaging {
     core::StateBlock block;
     std::array<uint8_t, SoundStateBytes> chunk{};
     SoundState state;
+    // The "SPCT" chunk, after "SPCF": what the sound-file layout has no room for.
+    core::StateBlock timing_block;
+    SpcTimingChunk timing_chunk{};
+    SpcTiming timing;
 };
 
 SpcCore::SpcCore(core::Console* console)
@@ -97,6 +102,18 @@ void SpcCore::FollowHostSpeed(int32_t speed) {
 void SpcCore::RegisterState() {
     m_staging->block = core::StateBlock(core::ChunkId("SPCF"), SoundStateBytes);
     m_staging->block.AddField(m_staging->chunk.data(), 0, SoundStateBytes);
+    m_staging->timing_block = core::StateBlock(SpcTimingChunkId, SpcTimingChunkBytes);
+    m_staging->timing_block.AddField(m_staging->timing_chunk.data(), 0, SpcTimingChunkBytes);
+}
+
+// False when the image holds a timing chunk that cannot be unpacked; `present` tells whether
+// it holds one (its values are staged then).
+bool SpcCore::ReadTimingChunk(core::StateImage& image, bool& present) {
+    core::StateBlock& block = m_staging->timing_block;
+    present = image.FindBlock(block);
+    if (!present)
+        return true;
+    return block.Restore() && UnpackSpcTimingChunk(m_staging->timing_chunk, m_staging->timing);
 }
 
 void SpcCore::SaveState(core::StateImage& image) {
@@ -128,13 +145,26 @@ void SpcCore::SaveState(core::StateImage& image) {
     PackSoundState(s, m_staging->chunk);
     m_staging->block.Write();
     image.AppendBlock(m_staging->block);
+
+    SpcTiming& t = m_staging->timing;
+    t.clock = m_clock;
+    for (uint32_t i = 0; i < 3; ++i)
+        t.timer_progress_clocks[i] = m_clock - m_timers[i].base_clock;
+    t.sound_clock_lead = static_cast<int32_t>(m_queue->RenderedTo() - m_clock);
+    t.fraction = m_queue->Fraction();
+    t.rate_hz = m_queue->Rate();
+    PackSpcTimingChunk(t, m_staging->timing_chunk);
+    m_staging->timing_block.Write();
+    image.AppendBlock(m_staging->timing_block);
 }
 
 bool SpcCore::CanLoadState(core::StateImage& image) {
     core::StateBlock& block = m_staging->block;
     if (!image.FindBlock(block))
         return true;
-    return block.Restore() && UnpackSoundState(m_staging->chunk, m_staging->state);
+    bool present = false;
+    return block.Restore() && UnpackSoundState(m_staging->chunk, m_staging->state) &&
+           ReadTimingChunk(image, present);
 }
 
 bool SpcCore::LoadState(core::StateImage& image) {
@@ -142,9 +172,12 @@ bool SpcCore::LoadState(core::StateImage& image) {
     if (!image.FindBlock(block) || !block.Restore())
         return false;
     SoundState& s = m_staging->state;
-    if (!UnpackSoundState(m_staging->chunk, s))
+    bool resumes = false;
+    if (!UnpackSoundState(m_staging->chunk, s) || !ReadTimingChunk(image, resumes))
         return false;
-    m_clock = 0;
+    // Without the timing chunk (a state of an earlier build) the clock restarts at 0.
+    const SpcTiming t = resumes ? m_staging->timing : SpcTiming{};
+    m_clock = t.clock;
     m_regs.pc = s.pc;
     m_regs.a = s.a;
     m_regs.x = s.x;
@@ -156,9 +189,10 @@ bool SpcCore::LoadState(core::StateImage& image) {
     for (uint32_t i = 0; i < 3; ++i) {
         m_timers[i].enabled = s.timer_enabled[i];
         m_timers[i].target = s.timer_target[i];
-        // The clock restarts at 0, so a base from the saved timeline means nothing here: each
-        // running timer starts a fresh tick (at most one tick of progress is lost).
-        m_timers[i].base_clock = 0;
+        // Without the timing chunk the clock restarts at 0, and a base from the saved
+        // timeline means nothing here: each running timer starts a fresh tick (at most one
+        // tick of progress is lost). With it, the ticks go on where the save left them.
+        m_timers[i].base_clock = m_clock - t.timer_progress_clocks[i];
     }
     // The saved periods are not trusted: they follow the speed of the host that saved (and
     // a chunk from elsewhere may hold anything there). The targets and this host's speed
@@ -170,7 +204,14 @@ bool SpcCore::LoadState(core::StateImage& image) {
     // Writes queued before the load belong to the abandoned timeline, and so does the sound
     // clock: it restarts with the SPC700's.
     m_queue->DropPending();
-    m_queue->RestartAt(m_clock);
+    if (resumes) {
+        // The remainder counts in the saving queue's output frames; at another rate the sound
+        // clock takes up from a whole frame.
+        m_queue->ResumeAt(m_clock, m_clock + static_cast<uint32_t>(t.sound_clock_lead),
+                          t.rate_hz == m_queue->Rate() ? t.fraction : 0);
+    } else {
+        m_queue->RestartAt(m_clock);
+    }
     m_synth->ReloadRegisters();
     return true;
 }

@@ -6,6 +6,7 @@
 #include "apu/audio_block.h"
 #include "apu/spc700/dsp_queue.h"
 #include "apu/spc700/spc_registers.h"
+#include "core/state/state_block.h"
 
 #include <array>
 #include <cstdint>
@@ -22,6 +23,10 @@ struct SettingsBlock;
 namespace vorlan::apu {
 
 class DspSynth;
+
+// The sound CPU's timing beyond the sound-file layout of "SPCF": its clock, its timers'
+// progress and the sound clock's position. Optional: a state without it restarts them at 0.
+constexpr uint32_t SpcTimingChunkId = core::ChunkId("SPCT");
 
 constexpr uint16_t BootAreaStart = 0xFFC0;
 constexpr uint32_t BootAreaBytes = 64;
@@ -69,8 +74,10 @@ public:
     // The settings record whose "spc" section the synthesizer reads on every frame from now
     // on, whether or not audio is handed over (null: the built-in defaults).
     void SetOptions(const engine::SettingsBlock* settings);
+    // Adds "SPCF", then "SPCT".
     void SaveState(core::StateImage& image);
-    // False when the image holds a sound chunk that cannot be unpacked; touches nothing live.
+    // False when the image holds a sound or timing chunk that cannot be unpacked; touches
+    // nothing live.
     bool CanLoadState(core::StateImage& image);
     bool LoadState(core::StateImage& image);
 
@@ -123,6 +130,7 @@ private:
     void UpdateTimerPeriods();
     void FollowHostSpeed(int32_t speed);
     void RegisterState();
+    bool ReadTimingChunk(core::StateImage& image, bool& present);
 
     uint8_t* m_ram;
     std::unique_ptr<DspSynth> m_synth;

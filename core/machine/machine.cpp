@@ -210,6 +210,7 @@ bool Machine::LoadState(StateStream& stream) {
     // Every chunk is checked before anything changes.
     if (!image.Parse(bytes.data(), static_cast<uint32_t>(bytes.size())) ||
         !m_console->CanLoadStateBlocks(image) || !m_spc->CanLoadState(image) ||
+        !m_ppu->CanLoadState(image) ||
         (m_scheduler != nullptr && !m_scheduler->CanLoadState(image)))
         return false;
     // A state of a build before the scheduler's chunk goes on at this machine's own time, as
@@ -234,7 +235,7 @@ bool Machine::LoadState(StateStream& stream) {
 }
 
 bool Machine::IsOptionalChunk(uint32_t id) {
-    return id == SchedulerChunkId;
+    return id == SchedulerChunkId || id == apu::SpcTimingChunkId || id == ppu::PpuWidthChunkId;
 }
 
 bool Machine::LoadPack(const uint8_t* base, int32_t base_size, const uint8_t* data,

@@ -55,8 +55,9 @@ public:
     // a build before it existed) goes on at this machine's own time, moved on by 84 clocks as the
     // load of such a state always did.
     virtual bool LoadState(StateStream& stream);
-    // Whether a state may lack the chunk of this id and still be whole: the scheduler's, which
-    // states written before it existed lack. A state file must hold every other chunk of a save
+    // Whether a state may lack the chunk of this id and still be whole: the scheduler's, the
+    // sound CPU's timing and the renderer's frame width, which states written before they
+    // existed lack. A state file must hold every other chunk of a save
     // but the board's.
     static bool IsOptionalChunk(uint32_t id);
     virtual bool LoadPack(const uint8_t* base, int32_t base_size, const uint8_t* data,

@@ -190,8 +190,10 @@ TEST(RendererState, SaveHoldsTheLastWriteOfEachRegister) {
     f.ppu->SaveState(image);
     std::vector<uint8_t> bytes;
     image.CollectBytes(bytes);
-    ASSERT_EQ(bytes.size(), core::ChunkHeaderBytes + 64);
+    ASSERT_EQ(bytes.size(), core::ChunkHeaderBytes + 64 + core::ChunkHeaderBytes + 1);
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "PPUR");
+    EXPECT_EQ(std::string(bytes.begin() + 72, bytes.begin() + 76), "PPUW")
+        << "the frame-width memory follows";
     EXPECT_EQ(bytes[8 + 0x05], 0x01);
     EXPECT_EQ(bytes[8 + 0x22], 0x55);
     EXPECT_EQ(bytes[8 + 0x3F], 0x77);
@@ -234,6 +236,43 @@ TEST(RendererState, LoadRebuildsFromTheRegisterCopyAndOam) {
         const uint8_t* flags = f.ppu->TileFlags(depth);
         EXPECT_EQ(flags[0], ppu::TileStale) << "depth " << depth;
     }
+}
+
+// A frame that drew a 512-pixel line is 512 wide, and so starts the next: a loaded renderer
+// carries both on. A state without the width block starts as after a 256-pixel frame.
+TEST(RendererState, LoadCarriesTheFrameWidthOnWhenTheStateHoldsIt) {
+    PpuFixture source;
+    source.Write(0x212C, 0x01);
+    source.Write(0x2105, 0x05); // mode 5: every line 512 pixels
+    source.RenderLine(1);
+    ASSERT_EQ(source.ppu->FrameWidth(), 512);
+    core::StateImage saved;
+    source.ppu->SaveState(saved);
+    std::vector<uint8_t> bytes;
+    saved.CollectBytes(bytes);
+    ASSERT_EQ(bytes.size(), 81u);
+    EXPECT_EQ(bytes[80], 0x05) << "a 512-pixel line seen, this frame 512 wide";
+    const std::vector<uint8_t> earlier(bytes.begin(), bytes.begin() + 72);
+    struct Case {
+        const std::vector<uint8_t>* bytes;
+        int32_t width;
+        const char* why;
+    } cases[] = {
+        {&bytes, 512, "the frame goes on 512 wide"},
+        {&earlier, 256, "an earlier build's state: the width is the renderer's own"},
+    };
+    for (const Case& c : cases) {
+        PpuFixture f;
+        f.console->Registers() = source.console->Registers();
+        core::StateImage image = ParsedImage(*c.bytes);
+        ASSERT_TRUE(f.ppu->CanLoadState(image)) << c.why;
+        f.ppu->LoadState(image);
+        EXPECT_EQ(f.ppu->FrameWidth(), c.width) << c.why;
+    }
+    std::vector<uint8_t> unused_bit = bytes;
+    unused_bit[80] = 0x08;
+    core::StateImage image = ParsedImage(unused_bit);
+    EXPECT_FALSE(source.ppu->CanLoadState(image)) << "a flag no field uses";
 }
 
 TEST(RendererState, LoadWithoutAUsableBlockKeepsTheRegisters) {

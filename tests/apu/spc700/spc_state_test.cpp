@@ -1,6 +1,8 @@
 // The sound CPU's "SPCF" chunk through the state machinery: what a save holds, what a load
 // restores and re-derives, and what it refuses.
 #include "apu/dsp/dsp_synth.h"
+#include "apu/dsp/sound_state.h"
+#include "apu/spc700/private/spc_timing_chunk.h"
 #include "core/state/state_block.h"
 #include "engine/settings/settings_block.h"
 #include "tests/apu/spc700/spc_core_fixture.h"
@@ -19,6 +21,12 @@ protected:
         spc->SaveState(image);
         std::vector<uint8_t> bytes;
         image.CollectBytes(bytes);
+        return bytes;
+    }
+    // A save as builds before the timing chunk wrote it: the "SPCF" chunk alone.
+    std::vector<uint8_t> SaveWithoutTiming() {
+        std::vector<uint8_t> bytes = Save();
+        bytes.resize(core::ChunkHeaderBytes + SoundStateBytes);
         return bytes;
     }
     static bool Load(SpcCore& core, const std::vector<uint8_t>& bytes) {
@@ -47,7 +55,7 @@ protected:
 
 TEST_F(SpcStateTest, ALoadRestoresTheCoreAndRederivesItsFlags) {
     Prepare();
-    const std::vector<uint8_t> bytes = Save();
+    const std::vector<uint8_t> bytes = SaveWithoutTiming();
     core::Console other_console;
     SpcCore other(&other_console);
     ASSERT_TRUE(Load(other, bytes));
@@ -72,6 +80,69 @@ TEST_F(SpcStateTest, ALoadRestoresTheCoreAndRederivesItsFlags) {
     EXPECT_EQ(other.Timer(1).base_clock, 0u) << "a running timer starts a fresh tick";
 }
 
+// With the timing chunk the clock, the timers' way into their ticks and the sound clock go on
+// from the save: a loaded copy reads the same counters at the same clocks.
+TEST_F(SpcStateTest, ALoadWithTheTimingChunkGoesOnFromTheSavedClock) {
+    Prepare();
+    RunFor(3000); // timer 1 part of the way into a tick
+    spc->RenderQueuedWritesTo(spc->Clock() - 700);
+    const std::vector<uint8_t> bytes = Save();
+    core::Console other_console;
+    SpcCore other(&other_console);
+    ASSERT_TRUE(Load(other, bytes));
+    EXPECT_EQ(other.Clock(), spc->Clock());
+    EXPECT_EQ(other.Timer(1).base_clock, spc->Timer(1).base_clock);
+    EXPECT_EQ(other.Queue().RenderedTo(), spc->Queue().RenderedTo());
+    EXPECT_EQ(other.Queue().Fraction(), spc->Queue().Fraction());
+}
+
+struct TimingCase {
+    uint32_t offset;
+    uint32_t value;
+    bool loads;
+    const char* why;
+};
+
+// Every value the core can write unpacks as written; the ones it never writes refuse the chunk.
+TEST(SpcTimingChunk, UnpacksWhatItPacksAndRefusesWhatTheCoreNeverWrites) {
+    namespace at = spc_timing_chunk;
+    SpcTiming t;
+    t.clock = 0x89ABCDEF;
+    t.timer_progress_clocks = {1, 0xFFFFFFFF, 12345};
+    t.sound_clock_lead = -500;
+    t.fraction = -47999;
+    t.rate_hz = 48000;
+    SpcTimingChunk good{};
+    PackSpcTimingChunk(t, good);
+    SpcTiming back;
+    ASSERT_TRUE(UnpackSpcTimingChunk(good, back));
+    EXPECT_EQ(back.clock, t.clock);
+    EXPECT_EQ(back.timer_progress_clocks, t.timer_progress_clocks);
+    EXPECT_EQ(back.sound_clock_lead, t.sound_clock_lead);
+    EXPECT_EQ(back.fraction, t.fraction);
+    EXPECT_EQ(back.rate_hz, t.rate_hz);
+    const TimingCase cases[] = {
+        {at::SoundClock, 21442080, false, "a sound clock a second ahead"},
+        {at::SoundClock, static_cast<uint32_t>(-21442080), false, "a sound clock a second behind"},
+        {at::SoundClock, 21442079, true, "just within a second"},
+        {at::Rate, 0, false, "a rate of 0 counts no frame"},
+        {at::Rate, 0x80000000, false, "a negative rate"},
+        {at::Fraction, 1, false, "rendering leaves the remainder below 0"},
+        {at::Fraction, 0, true, "a restarted sound clock"},
+        {at::TimerProgress, 0xFFFFFFFF, true, "a timer left unread for minutes"},
+    };
+    for (const TimingCase& c : cases) {
+        SpcTimingChunk chunk = good;
+        for (uint32_t i = 0; i < 4; ++i)
+            chunk[c.offset + i] = static_cast<uint8_t>(c.value >> (8 * i));
+        SpcTiming out = back;
+        out.clock = 7;
+        EXPECT_EQ(UnpackSpcTimingChunk(chunk, out), c.loads) << c.why;
+        if (!c.loads)
+            EXPECT_EQ(out.clock, 7u) << "a refused chunk leaves the output alone: " << c.why;
+    }
+}
+
 TEST_F(SpcStateTest, TheBootAreaAndItsHiddenRamSurviveALoad) {
     spc->WriteMemory(0xFFD0, 0x42); // lands behind the image
     const std::vector<uint8_t> bytes = Save();
@@ -90,8 +161,11 @@ TEST_F(SpcStateTest, SavingTwiceGivesTheSameChunk) {
 
 TEST_F(SpcStateTest, TheChunkStartsWithTheSoundFileSignature) {
     const std::vector<uint8_t> bytes = Save();
-    ASSERT_EQ(bytes.size(), core::ChunkHeaderBytes + 0x10240);
+    ASSERT_EQ(bytes.size(), 2 * core::ChunkHeaderBytes + 0x10240 + SpcTimingChunkBytes);
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "SPCF");
+    const size_t timing = core::ChunkHeaderBytes + 0x10240;
+    EXPECT_EQ(std::string(bytes.begin() + timing, bytes.begin() + timing + 4), "SPCT")
+        << "the timing the layout has no room for follows it";
     const std::string text(bytes.begin() + ChunkData, bytes.begin() + ChunkData + 33);
     EXPECT_EQ(text, "SNES-SPC700 Sound File Data v0.30");
     EXPECT_EQ(bytes[ChunkData + 0x21], 0x1A);
@@ -110,13 +184,16 @@ TEST_F(SpcStateTest, TheSavedKeyOnHoldsTheSoundingVoicesAndTheLiveOneIsKept) {
 
 TEST_F(SpcStateTest, ALoadRefusesAMissingOrBrokenChunkAndChangesNothing) {
     Prepare();
-    std::vector<uint8_t> short_chunk = Save();
+    std::vector<uint8_t> short_chunk = SaveWithoutTiming();
     short_chunk.resize(short_chunk.size() - 1);
+    std::vector<uint8_t> bad_timing = Save();
+    bad_timing[bad_timing.size() - SpcTimingChunkBytes + spc_timing_chunk::Rate + 3] = 0x80;
     struct Case {
         const std::vector<uint8_t>* bytes;
         const char* why;
     } cases[] = {
         {&short_chunk, "a chunk one byte short is not an SPCF chunk"},
+        {&bad_timing, "a timing chunk with a negative rate"},
     };
     for (const Case& c : cases) {
         core::Console other_console;
@@ -186,9 +263,9 @@ TEST_F(SpcStateTest, WritesQueuedBeforeALoadAreDropped) {
     EXPECT_EQ(console->DspRegisters()[0x0C], 0x20) << "the loaded register stands";
 }
 
-// The sound clock restarts with the core's at a load, so the first frame after it renders its
-// own time: not nothing (a sound clock left ahead of the core's) and not the time back to the
-// old clock.
+// A state without the timing chunk restarts the sound clock with the core's, so the first
+// frame after it renders its own time: not nothing (a sound clock left ahead of the core's)
+// and not the time back to the old clock.
 TEST_F(SpcStateTest, ALoadRestartsTheSoundClockWithTheCore) {
     std::vector<int16_t> samples(2 * 800);
     AudioBlock block{samples.data(), 48000, 16, 800, 65536};
@@ -198,7 +275,7 @@ TEST_F(SpcStateTest, ALoadRestartsTheSoundClockWithTheCore) {
         block.frames = 800; // the hand-over leaves the count delivered there
         spc->FillAudioBlock(&block);
     }
-    const std::vector<uint8_t> bytes = Save();
+    const std::vector<uint8_t> bytes = SaveWithoutTiming();
     ASSERT_TRUE(Load(*spc, bytes));
     EXPECT_EQ(spc->Queue().RenderedTo(), spc->Clock());
     const int32_t buffered = spc->Queue().Buffered();

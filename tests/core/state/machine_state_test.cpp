@@ -1,6 +1,8 @@
 // The machine's save and load: the chunk sequence it writes, the timing a save keeps and a load
 // puts back, what a load restores and leaves alone, a state of the layout before the scheduler's
 // chunk, a save-load round trip, and streams that are hostile.
+#include "apu/spc700/private/spc_timing_chunk.h"
+#include "apu/spc700/spc_core.h"
 #include "core/cartridge/cartridge_image.h"
 #include "core/cartridge/sram_size.h"
 #include "core/console/console.h"
@@ -142,13 +144,19 @@ TEST_F(MachineState, WritesTheConsoleChunksFirstInTheirOrder) {
     }
     // What the processors, the picture unit, the scheduler and the board add follows in this
     // order.
-    const char* tail_order[] = {"CPUR", "SPCF", "PPUR", "SCHD", "EXCP"};
+    const char* tail_order[] = {"CPUR", "SPCF", "SPCT", "PPUR", "PPUW", "SCHD", "EXCP"};
     uint32_t next = 0;
     for (uint32_t i = 9; i < chunks.size(); ++i) {
-        while (next < 5 && chunks[i].id != tail_order[next])
+        while (next < 7 && chunks[i].id != tail_order[next])
             ++next;
-        EXPECT_LT(next, 5u) << "unexpected or misplaced chunk " << chunks[i].id;
+        EXPECT_LT(next, 7u) << "unexpected or misplaced chunk " << chunks[i].id;
     }
+    const ChunkView* width = FindChunk(chunks, "PPUW");
+    ASSERT_NE(width, nullptr);
+    EXPECT_EQ(width->size, 1u);
+    const ChunkView* sound_timing = FindChunk(chunks, "SPCT");
+    ASSERT_NE(sound_timing, nullptr);
+    EXPECT_EQ(sound_timing->size, 28u);
     const ChunkView* timing = FindChunk(chunks, "SCHD");
     ASSERT_NE(timing, nullptr);
     EXPECT_EQ(timing->size, 68u);
@@ -241,6 +249,28 @@ TEST_F(MachineState, StateWithoutTheSchedulerChunkGoesOnAtTheMachinesOwnTime) {
         << "the scheduler stays as it was, 84 clocks on";
     RunFrames(2);
     EXPECT_EQ(console().Wram()[0x10], counter + 2) << "and the program goes on";
+}
+
+// A state of the layout written before the sound CPU's timing chunk existed: the sound CPU
+// restarts its clock, its timers' ticks and the sound clock at 0, as such a load always did,
+// and the rest loads. With the chunk, its clock goes on from the save.
+TEST_F(MachineState, StateWithoutTheSoundTimingChunkRestartsTheSoundClock) {
+    RunFrames(3);
+    const auto current = Save();
+    const auto bytes = WithoutChunk(current, "SPCT");
+    ASSERT_EQ(FindChunk(ChunksOf(bytes), "SPCT"), nullptr);
+    const uint32_t clock = machine->Spc()->Clock();
+    ASSERT_NE(clock, 0u);
+    const uint8_t counter = console().Wram()[0x10];
+    RunFrames(2);
+    ASSERT_TRUE(Load(bytes));
+    EXPECT_EQ(console().Wram()[0x10], counter) << "the console's chunks load";
+    EXPECT_EQ(machine->Spc()->Clock(), 0u);
+    EXPECT_EQ(machine->Spc()->Queue().RenderedTo(), 0u);
+    RunFrames(2);
+    EXPECT_EQ(console().Wram()[0x10], counter + 2) << "and the program goes on";
+    ASSERT_TRUE(Load(current));
+    EXPECT_EQ(machine->Spc()->Clock(), clock);
 }
 
 // Run, save, run on; load, run on as far again: every chunk matches, the scheduler's timing
@@ -576,6 +606,42 @@ TEST_F(HostileState, SchedulerChunkWithImpossibleValuesIsRefusedWhole) {
         EXPECT_TRUE(Load(WithValue(c.id, c.offset, c.value, c.width))) << c.why;
         ExpectRunsInRange(c.why);
     }
+}
+
+TEST_F(HostileState, SoundTimingChunkWithImpossibleValuesIsRefusedWhole) {
+    namespace at = apu::spc_timing_chunk;
+    const BadValueCase cases[] = {
+        {"SPCT", at::SoundClock, 0x7FFFFFFF, 4, "a sound clock that would render minutes at once"},
+        {"SPCT", at::SoundClock, 0x80000000, 4, "a sound clock minutes behind"},
+        {"SPCT", at::Rate, 0, 4, "a rate of 0 counts no output frame"},
+        {"SPCT", at::Fraction, 1, 4, "rendering leaves the remainder below 0"},
+    };
+    for (const BadValueCase& c : cases) {
+        auto bytes = WithValue(c.id, c.offset, c.value, c.width);
+        Scribble(); // the chunks beside it would show if they went live
+        const Snapshot before = Take();
+        EXPECT_FALSE(Load(bytes)) << c.why;
+        ExpectUnchanged(before, c.why);
+    }
+    // Any timer progress can be reached (a timer left unread) and loads.
+    EXPECT_TRUE(Load(WithValue("SPCT", at::TimerProgress, 0xFFFFFFFF, 4)));
+    ExpectRunsInRange("a timer unread for minutes");
+}
+
+TEST_F(HostileState, RendererWidthChunkWithAnUnusedBitIsRefusedWhole) {
+    const BadValueCase cases[] = {
+        {"PPUW", 0, 0x08, 1, "the lowest bit no width flag uses"},
+        {"PPUW", 0, 0x80, 1, "the highest bit"},
+    };
+    for (const BadValueCase& c : cases) {
+        auto bytes = WithValue(c.id, c.offset, c.value, c.width);
+        Scribble(); // the chunks beside it would show if they went live
+        const Snapshot before = Take();
+        EXPECT_FALSE(Load(bytes)) << c.why;
+        ExpectUnchanged(before, c.why);
+    }
+    EXPECT_TRUE(Load(WithValue("PPUW", 0, 0x07, 1))) << "every flag set";
+    ExpectRunsInRange("every width flag set");
 }
 
 // The saved timer periods are not used by the load, so a period of 0 refuses nothing: the

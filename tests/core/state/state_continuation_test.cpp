@@ -1,8 +1,9 @@
 // A state goes on exactly as the run it was taken from. Test ROMs whose results follow the
-// timing the scheduler carries from frame to frame (the DMA clock's phase, the time within the
-// line, pending interrupts, the coprocessors' share of the clock) are saved after each of their
-// first frames and loaded into a fresh machine: every later frame's picture, WRAM and save RAM
-// must match one uninterrupted run, and so must the run that saved and went on.
+// timing carried from frame to frame (the DMA clock's phase, the time within the line, pending
+// interrupts, the coprocessors' share of the clock, the sound CPU's clock and timers) are saved
+// after each of their first frames and loaded into a fresh machine: every later frame's
+// picture, WRAM and save RAM must match one uninterrupted run, and so must the run that saved
+// and went on.
 #include "core/cartridge/cartridge_image.h"
 #include "core/console/console.h"
 #include "core/machine/machine.h"
@@ -166,6 +167,11 @@ constexpr ContinuationRom ContinuationRoms[] = {
     {"nmi", "where the NMI lands and the NMI flag read around it"},
     {"gsu_plot4", "the GSU run at every line's end, drawing over several frames"},
     {"sa1_bench", "both CPUs of the SA-1 board counting in one frame loop"},
+    {"sound_effects", "the sound CPU's progress read back from port 0 every frame"},
+    {"sound_tone", "a sound program paced by timer 0, its count read from port 0"},
+    {"tone_notes", "notes stepped on the sound CPU's timer, read back from port 0"},
+    {"tone_steady", "a steady tone's sound-CPU loop, its progress read from port 0"},
+    {"bench_mode7_fog", "a 512-pixel frame: its width follows the frame before"},
 };
 
 class StateContinuation : public testing::TestWithParam<ContinuationRom> {};
@@ -186,6 +192,66 @@ INSTANTIATE_TEST_SUITE_P(TestRoms, StateContinuation, testing::ValuesIn(Continua
                          [](const testing::TestParamInfo<ContinuationRom>& info) {
                              return std::string(info.param.name);
                          });
+
+// The state less the chunk of this id, as a build before that chunk wrote it.
+std::vector<uint8_t> WithoutChunk(const std::vector<uint8_t>& bytes, const char* id) {
+    std::vector<uint8_t> out;
+    size_t at = 0;
+    while (bytes.size() - at >= 8) {
+        const size_t size = bytes[at + 4] | (bytes[at + 5] << 8) | (bytes[at + 6] << 16) |
+                            (static_cast<size_t>(bytes[at + 7]) << 24);
+        if (std::string(bytes.begin() + at, bytes.begin() + at + 4) != id)
+            out.insert(out.end(), bytes.begin() + at, bytes.begin() + at + 8 + size);
+        at += 8 + size;
+    }
+    return out;
+}
+
+struct EarlierStateCase {
+    const char* rom;
+    const char* missing;
+    int saved_after;
+    int same_from; // the first frame that matches the run again
+    const char* why;
+};
+
+// A state of a build before the sound CPU's timing chunk or the renderer's width chunk loads,
+// and goes on as such a state always did: the frames right after the load may differ from the
+// run (the sound CPU's clock and timers restart, the frame starts at the width of a frame with
+// no 512-pixel line), and from the frame the program has caught up on, the run is the same.
+constexpr EarlierStateCase EarlierStates[] = {
+    {"bench_mode7_fog", "PPUW", 2, 4, "frame 3 starts 256 wide; frame 4 follows frame 3"},
+    {"sound_tone", "SPCT", 1, 8, "fresh timer ticks delay the port-0 count at frame 7"},
+};
+
+TEST(StateContinuationFromAnEarlierBuild, AStateWithoutTheNewerChunksLoadsAndCatchesUp) {
+#ifndef VORLAN_TEST_ROMS_DIR
+    GTEST_SKIP() << "the test ROMs were not built (no cc65)";
+#else
+    for (const EarlierStateCase& c : EarlierStates) {
+        const std::string which = std::string(c.rom) + " without " + c.missing + " (" + c.why + ")";
+        const std::vector<uint8_t> rom =
+            tests::ReadRomFile(std::string(VORLAN_TEST_ROMS_DIR) + "/" + c.rom + ".sfc");
+        ASSERT_FALSE(rom.empty()) << which;
+        std::vector<uint8_t> state;
+        std::vector<FrameRecord> whole;
+        {
+            Session saving(rom);
+            ASSERT_TRUE(saving.IsLoaded()) << which;
+            saving.RunFrames(1, c.saved_after, whole);
+            state = WithoutChunk(saving.Save(), c.missing);
+            saving.RunFrames(c.saved_after + 1, RunLength, whole);
+        }
+        Session loading(rom);
+        ASSERT_TRUE(loading.Load(state)) << which;
+        std::vector<FrameRecord> after;
+        loading.RunFrames(c.saved_after + 1, RunLength, after);
+        const std::vector<FrameRecord> caught_up(after.begin() + (c.same_from - c.saved_after - 1),
+                                                 after.end());
+        ExpectSameFrames(whole, caught_up, c.same_from, which);
+    }
+#endif
+}
 
 // A program whose first frame ends inside a 32 KB DMA begun in V-blank, so that the frame call
 // returns in the middle of the next frame, near line 190. It then latches the H and V counters

@@ -124,15 +124,17 @@ std::vector<uint8_t> BadPhase(const std::vector<uint8_t>& file) {
 }
 
 // A current file restores the console, and so does one of a build before the scheduler's chunk,
-// which holds every other chunk: it is taken as a current file too.
+// the sound CPU's timing chunk or the renderer's width chunk, which holds every other chunk: it
+// is taken as a current file too.
 TEST(LoadStateFile, RestoresACurrentFileAndOneOfAnEarlierBuild) {
-    for (const bool earlier : {false, true}) {
+    const char* const missing[] = {nullptr, "SCHD", "SPCT", "PPUW"};
+    for (const char* earlier : missing) {
         RunningConsole console;
         std::vector<uint8_t> file = SaveStateFile(console.machine);
-        if (earlier) {
-            file = WithChunk(file, "SCHD", false);
+        if (earlier != nullptr) {
+            file = WithChunk(file, earlier, false);
             const std::vector<StateChunkRef> chunks = ParseStateChunks(file.data(), file.size());
-            ASSERT_EQ(FindStateChunk(chunks, "SCHD"), nullptr);
+            ASSERT_EQ(FindStateChunk(chunks, earlier), nullptr);
             ASSERT_NE(FindStateChunk(chunks, "PPUR"), nullptr);
         }
         const uint8_t saved = console.Counter();
@@ -140,7 +142,7 @@ TEST(LoadStateFile, RestoresACurrentFileAndOneOfAnEarlierBuild) {
         const StateFileCheck check = LoadStateFile(console.machine, file);
         ASSERT_TRUE(check.accepted) << check.reason;
         EXPECT_EQ(check.version, StateVersion22);
-        EXPECT_EQ(console.Counter(), saved) << (earlier ? "earlier build" : "current");
+        EXPECT_EQ(console.Counter(), saved) << (earlier != nullptr ? earlier : "current");
     }
 }
 
