@@ -11,6 +11,7 @@
 #include <commdlg.h>
 #include <cwchar>
 #include <shellapi.h>
+#include <utility>
 
 namespace vorlan::shell {
 
@@ -416,7 +417,7 @@ LRESULT MainFrame::OnDropFiles(WPARAM wparam, LPARAM) {
     const UINT length = DragQueryFileW(drop, 0, path, MaxHandOverPath + 1);
     DragFinish(drop);
     if (length > 0)
-        LoadRom(FromWide(path));
+        OpenHandedFile(FromWide(path));
     return 0;
 }
 
@@ -426,8 +427,18 @@ LRESULT MainFrame::OnCopyData(WPARAM, LPARAM lparam) {
         return 0;
     if (const std::optional<std::u16string> path =
             HandOverPath(data->dwData, data->lpData, data->cbData))
-        LoadRom(*path);
+        OpenHandedFile(*path);
     return 0;
+}
+
+void MainFrame::OpenHandedFile(const std::u16string& path) {
+    // The open settings sheet edits the settings block the load re-reads from the engine, so
+    // the file waits for the sheet to close; of several, the last one handed over opens.
+    if (m_settingsSheetRunning) {
+        m_waitingFile = path;
+        return;
+    }
+    LoadRom(path);
 }
 
 LRESULT MainFrame::OnMoveSize(WPARAM, LPARAM) {
@@ -851,10 +862,15 @@ void MainFrame::OnSetting(UINT, UINT, HWND) {
     }
     m_pause.AddReason(PauseSettings);
     m_settingsSheet.SetContext(m_context);
+    m_settingsSheetRunning = true;
     m_settingsSheet.Run(m_window);
+    m_settingsSheetRunning = false;
     m_aspect = AspectSizer{m_settings->renderer.fix_aspect, 4, 3};
     m_pause.RemoveReason(PauseSettings);
     WriteSettings();
+    std::optional<std::u16string> waiting = std::exchange(m_waitingFile, std::nullopt);
+    if (waiting && m_window && IsWindow(m_window)) // not when the window went meanwhile
+        LoadRom(*waiting);
 }
 
 } // namespace vorlan::shell

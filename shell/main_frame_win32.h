@@ -26,6 +26,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,8 @@ private:
     void OnMemoryViewer(UINT, UINT, HWND);
     void CreateMemoryViewers();
     void OnSetting(UINT, UINT, HWND); // settings sheet
+    // A file dropped or handed over by a second start: loaded now, or once the sheet closes.
+    void OpenHandedFile(const std::u16string& path);
 
     void ReadSettings();
     void WriteSettings();
@@ -161,6 +164,8 @@ private:
     // The memory viewers, made once the context exists; they live as long as the window.
     std::array<std::unique_ptr<MemoryViewerFrame>, engine::MemoryViewerCount> m_memoryViewers;
     SettingsSheet m_settingsSheet; // its window exists only while it runs
+    bool m_settingsSheetRunning = false;
+    std::optional<std::u16string> m_waitingFile; // handed over while the sheet ran
 };
 
 } // namespace vorlan::shell
