@@ -281,6 +281,11 @@ void MainFrame::ShowOsdText(const OsdText& text) {
     m_engine->ShowText(shown.c_str());
 }
 
+void MainFrame::ShowOpenFailed() {
+    const std::u16string text = m_resources ? m_resources->LoadString(StringOpenFailed) : u"";
+    MessageBoxW(m_window, Wide(text), L"Error", MB_OK);
+}
+
 bool MainFrame::LoadRom(const std::u16string& path) {
     if (!m_engine)
         return false;
@@ -288,11 +293,8 @@ bool MainFrame::LoadRom(const std::u16string& path) {
     if (m_engine->LoadRom(path.c_str()) < 0) {
         // The engine's own boxes say why (the save that could not be written, the archiver
         // that is missing); the generic one only when it gave none.
-        if (m_sink.MessageMark() == mark) {
-            const std::u16string text =
-                m_resources ? m_resources->LoadString(StringOpenFailed) : u"";
-            MessageBoxW(m_window, Wide(text), L"Error", MB_OK);
-        }
+        if (m_sink.MessageMark() == mark)
+            ShowOpenFailed();
         // A failed load leaves no ROM running.
         if (m_resources && m_engine->IsRomLoaded() != 0)
             SetTitle(m_resources->LoadString(StringUntitled));
@@ -413,9 +415,17 @@ LRESULT MainFrame::OnInitMenuPopup(WPARAM wparam, LPARAM) {
 
 LRESULT MainFrame::OnDropFiles(WPARAM wparam, LPARAM) {
     HDROP drop = reinterpret_cast<HDROP>(wparam);
+    // The length first: a longer name would come back cut to the buffer, naming another file.
+    const UINT length = DragQueryFileW(drop, 0, nullptr, 0);
     wchar_t path[MaxHandOverPath + 1] = {};
-    const UINT length = DragQueryFileW(drop, 0, path, MaxHandOverPath + 1);
+    if (length > 0 && length <= MaxHandOverPath)
+        DragQueryFileW(drop, 0, path, MaxHandOverPath + 1);
     DragFinish(drop);
+    if (length > MaxHandOverPath) {
+        Log(u"A dropped file's name is longer than 1023 characters; it was not opened.\n");
+        ShowOpenFailed();
+        return 0;
+    }
     if (length > 0)
         OpenHandedFile(FromWide(path));
     return 0;

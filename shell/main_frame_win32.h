@@ -52,6 +52,8 @@ public:
     // One line to the log window and, when open, the log file; nothing after teardown began.
     void Log(std::u16string_view text);
     bool LoadRom(const std::u16string& path);
+    // The generic "could not open" box (string 213), which points to the log for the reason.
+    void ShowOpenFailed();
     void SetTitle(std::u16string_view name);
     void ShowOsdText(const OsdText& text);
     bool Initialized() const { return m_initialized; }
