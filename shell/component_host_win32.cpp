@@ -5,7 +5,7 @@
 #include "shell/program_files_win32.h"
 
 #include <memory>
-#include <msxml.h>
+#include <msxml2.h>
 
 namespace vorlan::shell {
 namespace {
@@ -13,6 +13,9 @@ namespace {
 // {2933bf86-7b36-11d2-b20e-00c04f983e60}: the element face of a node, for its attributes.
 constexpr platform::Guid DomElementIid = {
     0x2933bf86, 0x7b36, 0x11d2, {0xb2, 0x0e, 0x00, 0xc0, 0x4f, 0x98, 0x3e, 0x60}};
+// {2933bf95-7b36-11d2-b20e-00c04f983e60}: the document face that takes parser properties.
+constexpr platform::Guid DomDocument2Iid = {
+    0x2933bf95, 0x7b36, 0x11d2, {0xb2, 0x0e, 0x00, 0xc0, 0x4f, 0x98, 0x3e, 0x60}};
 
 std::u16string TakeBstr(BSTR text) {
     std::u16string result = text ? platform::FromWide(text, SysStringLen(text)) : std::u16string();
@@ -85,6 +88,36 @@ private:
     IXMLDOMNode* m_node;
 };
 
+// A registration file is a plain list: it needs no DTD, and nothing it names is fetched.
+// External entities and DTDs stay unread, and a parser that loads a DTD anyway (a property
+// it does not know is ignored) still sees the file refused once loaded.
+void ProhibitDtds(IXMLDOMDocument* document) {
+    document->put_validateOnParse(VARIANT_FALSE);
+    document->put_resolveExternals(VARIANT_FALSE);
+    IXMLDOMDocument2* properties = nullptr;
+    if (FAILED(document->QueryInterface(platform::ToGuid(DomDocument2Iid),
+                                        reinterpret_cast<void**>(&properties))) ||
+        !properties)
+        return;
+    BSTR name = SysAllocString(L"ProhibitDTD");
+    VARIANT on;
+    VariantInit(&on);
+    on.vt = VT_BOOL;
+    on.boolVal = VARIANT_TRUE;
+    if (name)
+        properties->setProperty(name, on);
+    SysFreeString(name);
+    properties->Release();
+}
+
+bool HasDoctype(IXMLDOMDocument* document) {
+    IXMLDOMDocumentType* doctype = nullptr;
+    if (FAILED(document->get_doctype(&doctype)) || !doctype)
+        return false;
+    doctype->Release();
+    return true;
+}
+
 using GetClassObjectFunction = HRESULT(WINAPI*)(const platform::Guid& clsid,
                                                 const platform::Guid& iid, void** out);
 
@@ -99,12 +132,14 @@ std::vector<ComponentEntry> ReadRepositoryFile(const std::u16string& path) {
         return {};
     std::vector<ComponentEntry> entries;
     document->put_async(VARIANT_FALSE);
+    ProhibitDtds(document);
     VARIANT source;
     VariantInit(&source);
     source.vt = VT_BSTR;
     source.bstrVal = SysAllocString(platform::Wide(path));
     VARIANT_BOOL loaded = VARIANT_FALSE;
-    if (source.bstrVal && document->load(source, &loaded) == S_OK && loaded == VARIANT_TRUE) {
+    if (source.bstrVal && document->load(source, &loaded) == S_OK && loaded == VARIANT_TRUE &&
+        !HasDoctype(document)) {
         document->AddRef(); // the node wrapper's own reference
         entries = ReadRepository(MsxmlNode(document));
     }

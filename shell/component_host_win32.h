@@ -28,7 +28,8 @@ inline constexpr platform::Guid DomDocumentClsid = {
 inline constexpr platform::Guid DomDocumentIid = {
     0x2933bf81, 0x7b36, 0x11d2, {0xb2, 0x0e, 0x00, 0xc0, 0x4f, 0x98, 0x3e, 0x60}};
 
-// The registrations of one repository file; none when the document cannot be made or loaded.
+// The registrations of one repository file; none when the document cannot be made or loaded,
+// or when it has a DTD (external entities and DTDs are never fetched).
 std::vector<ComponentEntry> ReadRepositoryFile(const std::u16string& path);
 
 class ComponentHost {

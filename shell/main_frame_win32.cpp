@@ -11,6 +11,7 @@
 #include <commdlg.h>
 #include <cwchar>
 #include <shellapi.h>
+#include <utility>
 
 namespace vorlan::shell {
 
@@ -280,6 +281,11 @@ void MainFrame::ShowOsdText(const OsdText& text) {
     m_engine->ShowText(shown.c_str());
 }
 
+void MainFrame::ShowOpenFailed() {
+    const std::u16string text = m_resources ? m_resources->LoadString(StringOpenFailed) : u"";
+    MessageBoxW(m_window, Wide(text), L"Error", MB_OK);
+}
+
 bool MainFrame::LoadRom(const std::u16string& path) {
     if (!m_engine)
         return false;
@@ -287,11 +293,8 @@ bool MainFrame::LoadRom(const std::u16string& path) {
     if (m_engine->LoadRom(path.c_str()) < 0) {
         // The engine's own boxes say why (the save that could not be written, the archiver
         // that is missing); the generic one only when it gave none.
-        if (m_sink.MessageMark() == mark) {
-            const std::u16string text =
-                m_resources ? m_resources->LoadString(StringOpenFailed) : u"";
-            MessageBoxW(m_window, Wide(text), L"Error", MB_OK);
-        }
+        if (m_sink.MessageMark() == mark)
+            ShowOpenFailed();
         // A failed load leaves no ROM running.
         if (m_resources && m_engine->IsRomLoaded() != 0)
             SetTitle(m_resources->LoadString(StringUntitled));
@@ -412,11 +415,19 @@ LRESULT MainFrame::OnInitMenuPopup(WPARAM wparam, LPARAM) {
 
 LRESULT MainFrame::OnDropFiles(WPARAM wparam, LPARAM) {
     HDROP drop = reinterpret_cast<HDROP>(wparam);
+    // The length first: a longer name would come back cut to the buffer, naming another file.
+    const UINT length = DragQueryFileW(drop, 0, nullptr, 0);
     wchar_t path[MaxHandOverPath + 1] = {};
-    const UINT length = DragQueryFileW(drop, 0, path, MaxHandOverPath + 1);
+    if (length > 0 && length <= MaxHandOverPath)
+        DragQueryFileW(drop, 0, path, MaxHandOverPath + 1);
     DragFinish(drop);
+    if (length > MaxHandOverPath) {
+        Log(u"A dropped file's name is longer than 1023 characters; it was not opened.\n");
+        ShowOpenFailed();
+        return 0;
+    }
     if (length > 0)
-        LoadRom(FromWide(path));
+        OpenHandedFile(FromWide(path));
     return 0;
 }
 
@@ -426,8 +437,18 @@ LRESULT MainFrame::OnCopyData(WPARAM, LPARAM lparam) {
         return 0;
     if (const std::optional<std::u16string> path =
             HandOverPath(data->dwData, data->lpData, data->cbData))
-        LoadRom(*path);
+        OpenHandedFile(*path);
     return 0;
+}
+
+void MainFrame::OpenHandedFile(const std::u16string& path) {
+    // The open settings sheet edits the settings block the load re-reads from the engine, so
+    // the file waits for the sheet to close; of several, the last one handed over opens.
+    if (m_settingsSheetRunning) {
+        m_waitingFile = path;
+        return;
+    }
+    LoadRom(path);
 }
 
 LRESULT MainFrame::OnMoveSize(WPARAM, LPARAM) {
@@ -852,10 +873,15 @@ void MainFrame::OnSetting(UINT, UINT, HWND) {
     }
     m_pause.AddReason(PauseSettings);
     m_settingsSheet.SetContext(m_context);
+    m_settingsSheetRunning = true;
     m_settingsSheet.Run(m_window);
+    m_settingsSheetRunning = false;
     m_aspect = AspectSizer{m_settings->renderer.fix_aspect, 4, 3};
     m_pause.RemoveReason(PauseSettings);
     WriteSettings();
+    std::optional<std::u16string> waiting = std::exchange(m_waitingFile, std::nullopt);
+    if (waiting && m_window && IsWindow(m_window)) // not when the window went meanwhile
+        LoadRom(*waiting);
 }
 
 } // namespace vorlan::shell

@@ -26,6 +26,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,8 @@ public:
     // One line to the log window and, when open, the log file; nothing after teardown began.
     void Log(std::u16string_view text);
     bool LoadRom(const std::u16string& path);
+    // The generic "could not open" box (string 213), which points to the log for the reason.
+    void ShowOpenFailed();
     void SetTitle(std::u16string_view name);
     void ShowOsdText(const OsdText& text);
     bool Initialized() const { return m_initialized; }
@@ -115,6 +118,8 @@ private:
     void OnMemoryViewer(UINT, UINT, HWND);
     void CreateMemoryViewers();
     void OnSetting(UINT, UINT, HWND); // settings sheet
+    // A file dropped or handed over by a second start: loaded now, or once the sheet closes.
+    void OpenHandedFile(const std::u16string& path);
 
     void ReadSettings();
     void WriteSettings();
@@ -161,6 +166,8 @@ private:
     // The memory viewers, made once the context exists; they live as long as the window.
     std::array<std::unique_ptr<MemoryViewerFrame>, engine::MemoryViewerCount> m_memoryViewers;
     SettingsSheet m_settingsSheet; // its window exists only while it runs
+    bool m_settingsSheetRunning = false;
+    std::optional<std::u16string> m_waitingFile; // handed over while the sheet ran
 };
 
 } // namespace vorlan::shell

@@ -130,6 +130,10 @@ platform::HResult CaptureDialog::FinalConstruct() {
     if (platform::Failed(hr))
         return hr;
     m_encoders = GdiPlus::Encoders();
+    for (const GdiPlusEncoder& encoder : m_encoders)
+        m_types.push_back(encoder.names);
+    if (m_types.empty())
+        m_types.push_back(BitmapOnlyType);
     return platform::result::Ok;
 }
 
@@ -251,16 +255,10 @@ void CaptureDialog::OnCapture(UINT, UINT, HWND) {
 
 CaptureSaveOffer CaptureDialog::PrepareSave() {
     CaptureSaveOffer offer;
-    if (m_encoders.empty()) {
-        offer.filter = BitmapOnlyFilter;
+    if (m_encoders.empty())
         m_format = u"bmp";
-    } else {
-        std::vector<ImageEncoder> names;
-        for (const GdiPlusEncoder& encoder : m_encoders)
-            names.push_back(encoder.names);
-        offer.filter = BuildEncoderFilter(names);
-        offer.preselected = PreselectedEncoder(names, m_format);
-    }
+    offer.filter = BuildEncoderFilter(m_types);
+    offer.preselected = PreselectedEncoder(m_types, m_format);
     offer.default_extension = m_format;
 
     engine::SettingsBlock* settings = Context().settings;
@@ -291,7 +289,22 @@ void CaptureDialog::OnSave(UINT, UINT, HWND) {
     dialog.Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_NOCHANGEDIR;
     if (!GetSaveFileNameW(&dialog))
         return;
-    FinishSave(platform::FromWide(file.data()));
+    const std::u16string typed = platform::FromWide(file.data());
+    const std::u16string path =
+        CaptureFileName(m_types, std::size_t(dialog.nFilterIndex) - 1, typed);
+    // The dialog asked about overwriting the name it returned; a name we completed is asked
+    // about here.
+    if (path != typed && FileExists(path) && !ConfirmReplace(path))
+        return;
+    FinishSave(path);
+}
+
+bool CaptureDialog::ConfirmReplace(const std::u16string& path) {
+    std::u16string name = path;
+    StripPath(name);
+    const std::u16string text = name + u" already exists.\nDo you want to replace it?";
+    return MessageBoxW(m_window, platform::Wide(text), L"Confirm Save As",
+                       MB_YESNO | MB_ICONWARNING) == IDYES;
 }
 
 bool CaptureDialog::FinishSave(const std::u16string& path) {
@@ -320,10 +333,7 @@ bool CaptureDialog::SaveImage(const std::u16string& path) {
 }
 
 bool CaptureDialog::SaveWithGdiPlus(const std::u16string& path) {
-    std::vector<ImageEncoder> names;
-    for (const GdiPlusEncoder& encoder : m_encoders)
-        names.push_back(encoder.names);
-    const std::optional<std::size_t> found = FindEncoder(names, path);
+    const std::optional<std::size_t> found = FindEncoder(m_types, path);
     if (!found)
         return false;
     engine::GameFileSystemWin32 files;

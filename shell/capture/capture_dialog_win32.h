@@ -105,6 +105,7 @@ private:
     void OnSave(UINT, UINT, HWND);
 
     bool SetStage(bool insert);
+    bool ConfirmReplace(const std::u16string& path);
     bool SaveWithGdiPlus(const std::u16string& path);
     bool SaveBitmap(const std::u16string& path);
 
@@ -112,6 +113,8 @@ private:
     PicturePreview m_preview;
     platform::DialogResizer m_resizer;
     std::vector<GdiPlusEncoder> m_encoders;
+    // The save dialog's types, in its list's order: the encoders', or our BMP alone.
+    std::vector<ImageEncoder> m_types;
     std::u16string m_format = u"PNG";
     // Where the emulation thread posts the frame-ready message; null while closed.
     std::atomic<HWND> m_post_target{nullptr};

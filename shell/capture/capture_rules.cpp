@@ -18,6 +18,35 @@ bool ContainsIgnoringCase(std::u16string_view text, std::u16string_view part) {
            text.end();
 }
 
+bool EqualIgnoringCase(std::u16string_view a, std::u16string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](char16_t x, char16_t y) { return FoldCase(x) == FoldCase(y); });
+}
+
+// The extensions of a list such as "*.JPG;*.JPEG", without their "*.".
+std::vector<std::u16string_view> ListedExtensions(std::u16string_view list) {
+    std::vector<std::u16string_view> extensions;
+    while (!list.empty()) {
+        const std::size_t end = std::min(list.find(u';'), list.size());
+        std::u16string_view pattern = list.substr(0, end);
+        if (pattern.starts_with(u"*."))
+            pattern.remove_prefix(2);
+        if (!pattern.empty())
+            extensions.push_back(pattern);
+        list.remove_prefix(std::min(end + 1, list.size()));
+    }
+    return extensions;
+}
+
+bool ListsExtension(const ImageEncoder& encoder, std::u16string_view extension) {
+    for (std::u16string_view listed : ListedExtensions(encoder.extensions)) {
+        if (EqualIgnoringCase(listed, extension))
+            return true;
+    }
+    return false;
+}
+
 std::u16string FilterEntry(const ImageEncoder& encoder) {
     return encoder.description + u" File(" + encoder.extensions + u")|" + encoder.extensions + u"|";
 }
@@ -78,14 +107,27 @@ std::size_t PreselectedEncoder(const std::vector<ImageEncoder>& encoders,
 
 std::optional<std::size_t> FindEncoder(const std::vector<ImageEncoder>& encoders,
                                        std::u16string_view path) {
-    std::u16string extension(path);
-    ExtractExtension(extension);
+    const std::u16string extension = GetExtension(path);
     if (extension.empty())
         return std::nullopt;
     for (std::size_t i = 0; i < encoders.size(); ++i)
-        if (ContainsIgnoringCase(encoders[i].extensions, extension))
+        if (ListsExtension(encoders[i], extension))
             return i;
     return std::nullopt;
+}
+
+std::u16string CaptureFileName(const std::vector<ImageEncoder>& types, std::size_t chosen,
+                               std::u16string_view typed) {
+    std::u16string name(typed);
+    if (types.empty() || FindEncoder(types, name))
+        return name;
+    const std::vector<std::u16string_view> extensions =
+        ListedExtensions(types[chosen < types.size() ? chosen : 0].extensions);
+    if (extensions.empty())
+        return name;
+    if (name.empty() || name.back() != u'.') // "shot." gets one dot, not two
+        name += u'.';
+    return name + std::u16string(extensions.front());
 }
 
 } // namespace vorlan::shell

@@ -1,6 +1,6 @@
 // The capture dialog's decisions that need no window: when a picture is doubled in height,
 // which folder and name a save proposes, the save dialog's type filter from the image
-// encoders, and which encoder a file name picks.
+// encoders, which name a save writes, and which encoder a file name picks.
 #pragma once
 
 #include <cstddef>
@@ -37,19 +37,28 @@ struct ImageEncoder {
     std::u16string extensions;  // "*.PNG"
 };
 
+// The one type offered without GDI+: our own BMP writer's.
+inline const ImageEncoder BitmapOnlyType{u"Bitmap", u"*.bmp"};
+
 // "%s File(%s)|%s|" for each encoder and a closing "|"; the save dialog turns "|" into the
 // separators it wants.
 std::u16string BuildEncoderFilter(const std::vector<ImageEncoder>& encoders);
-constexpr const char16_t* BitmapOnlyFilter = u"Bitmap File(*.bmp)|*.bmp||";
 
 // The zero-based entry to preselect: the last whose filter text contains the format text,
 // else the first. Case does not count: a file saved as "shot.png" leaves the format "png".
 std::size_t PreselectedEncoder(const std::vector<ImageEncoder>& encoders,
                                std::u16string_view format);
 
-// The first encoder whose extension list contains the path's extension (the whole path when
-// it has none), whatever the case; none for an empty path or no match.
+// The first encoder whose extension list names the path's extension, whatever the case;
+// none for a path without an extension or one no encoder lists.
 std::optional<std::size_t> FindEncoder(const std::vector<ImageEncoder>& encoders,
                                        std::u16string_view path);
+
+// The file a save writes for the name the save dialog returned and the type chosen in its
+// list (zero-based). A name that ends in an image extension is kept as typed; any other name,
+// such as the offered "game.0" (whose ".0" the dialog takes for an extension, so it adds none),
+// gets the chosen type's first extension. A chosen type outside the list counts as the first.
+std::u16string CaptureFileName(const std::vector<ImageEncoder>& types, std::size_t chosen,
+                               std::u16string_view typed);
 
 } // namespace vorlan::shell

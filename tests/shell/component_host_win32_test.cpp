@@ -3,6 +3,7 @@
 // command block, termination order, and the tool's calls reaching the engine's slots.
 #include "engine/settings/settings_block.h"
 #include "shell/component_host_win32.h"
+#include "shell/utf8.h"
 #include "tests/shell/shell_files_win32.h"
 #include "tests/support/recording_engine.h"
 
@@ -119,6 +120,45 @@ TEST_F(ComponentHostTest, BadEntriesAndFilesSkipOnlyThemselves) {
     EXPECT_FALSE(FileExists(m_temp / L"lang_code_marker.txt"))
         << "a registration outside the component folder never loads";
     EXPECT_EQ(GetModuleHandleW((m_temp / L"tools\\vrcom\\outside.dll").c_str()), nullptr);
+}
+
+TEST_F(ComponentHostTest, ARepositoryWithADtdOrExternalEntitiesIsRefused) {
+    // What a DTD could bring in: an attribute default, and the file name from an entity.
+    const std::string defaults = "<!ATTLIST comclass description CDATA \"from the dtd\">\n"
+                                 "<!ENTITY tool \"test_tools.dll\">\n";
+    ASSERT_TRUE(tests::WriteWholeFile(m_temp / L"defaults.dtd", defaults));
+    const std::string outside = EncodeUtf8(platform::FromWide((m_temp / L"defaults.dtd").c_str()));
+    const std::string entry =
+        "<comclass file=\"&tool;\" clsid=\"" + std::string(WellClass) + "\"/>";
+    struct Case {
+        std::string text;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"<!DOCTYPE repository [\n" + defaults + "]>\n<repository>" + entry + "</repository>",
+         "an internal DTD"},
+        {"<!DOCTYPE repository SYSTEM \"" + outside + "\">\n<repository>" + entry + "</repository>",
+         "an external DTD"},
+        {"<!DOCTYPE repository [\n<!ENTITY % outside SYSTEM \"" + outside +
+             "\">\n%outside;\n]>\n<repository>" + entry + "</repository>",
+         "an external parameter entity"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(
+            tests::WriteWholeFile(m_temp / L"dtd.xml", "<?xml version=\"1.0\"?>\n" + c.text));
+        const std::vector<ComponentEntry> entries =
+            ReadRepositoryFile(platform::FromWide((m_temp / L"dtd.xml").c_str()));
+        EXPECT_TRUE(entries.empty()) << c.why << ": " << entries.size() << " entries, the first "
+                                     << (entries.empty() ? "" : EncodeUtf8(entries[0].file));
+    }
+    // The same registration without a DTD is read.
+    ASSERT_TRUE(tests::WriteWholeFile(m_temp / L"plain.xml",
+                                      Repository(Registration("test_tools.dll", WellClass))));
+    const std::vector<ComponentEntry> plain =
+        ReadRepositoryFile(platform::FromWide((m_temp / L"plain.xml").c_str()));
+    ASSERT_EQ(plain.size(), 1u);
+    EXPECT_EQ(plain[0].file, u"test_tools.dll");
+    EXPECT_EQ(plain[0].description, u"");
 }
 
 TEST_F(ComponentHostTest, NoRegistrationFolderLoadsNothing) {

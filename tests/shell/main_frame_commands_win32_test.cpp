@@ -381,6 +381,38 @@ TEST_F(FrameCommands, ADropLoadsTheFirstFileOnly) {
               1);
 }
 
+TEST_F(FrameCommands, ADroppedNameTooLongIsRefusedWithTheOpenBoxNotCut) {
+    ASSERT_NE(Open(), nullptr);
+    const std::wstring longest = L"C:\\" + std::wstring(1016, L'x') + L".sfc";
+    struct Case {
+        std::wstring dropped;
+        bool loads;
+        const char* why;
+    };
+    const Case cases[] = {
+        {longest, true, "1023 characters: the longest name a hand-over takes"},
+        {longest + L"x", false, "1024: cut, it would open another file"},
+        {L"C:\\" + std::wstring(5000, L'y') + L".sfc", false, "far longer"},
+    };
+    ASSERT_EQ(longest.size(), MaxHandOverPath);
+    for (const Case& c : cases) {
+        m_engine->ClearCalls();
+        tests::MessageBoxWatcher boxes(L"Error");
+        SendMessageW(m_window, WM_DROPFILES, reinterpret_cast<WPARAM>(DropBlock({c.dropped})), 0);
+        const std::vector<std::string> calls = m_engine->Calls();
+        if (c.loads) {
+            EXPECT_TRUE(
+                Called(calls, "LoadRom(" + EncodeUtf8(platform::FromWide(c.dropped.c_str())) + ")"))
+                << c.why;
+            EXPECT_EQ(boxes.Count(), 0u) << c.why;
+            continue;
+        }
+        EXPECT_FALSE(HasCallStartingWith(calls, "LoadRom(")) << c.why;
+        ASSERT_EQ(boxes.Texts().size(), 1u) << c.why;
+        EXPECT_EQ(boxes.Texts()[0].rfind(L"ファイルのオープンに失敗しました。", 0), 0u) << c.why;
+    }
+}
+
 TEST_F(FrameCommands, HandOverPayloadsFromAnotherThreadLoadOrAreIgnored) {
     ASSERT_NE(Open(), nullptr);
     const std::u16string path = u"C:\\a.sfc";

@@ -9,7 +9,10 @@ window manager on the display where one is installed, a real click on the sheet'
 (which drags the sheet only when the pointer moves) and one real click on OK close the sheet.
 The test extension tool then reads the engine's settings with TransferSettings, and after
 the exit "VORLAN.ini" must hold them, with the "param" of 0x22 written before the start kept
-through the sound page's apply. Reuses the program check's helpers; every wait has a limit.
+through the sound page's apply. While the sheet is open, after a category was picked in its
+tree, a second start hands another file over: the file opens once the sheet has closed, and
+the picked category is the one stored. Reuses the program check's helpers; every wait has a
+limit.
 """
 import os
 import shutil
@@ -22,8 +25,8 @@ sys.path.insert(0, os.path.dirname(__file__))
 import program_check  # noqa: E402
 from program_check import display_check, xdotool  # noqa: E402
 
-CHECKS = ["SheetOpens", "ControlsDriven", "KeyPairCaptured", "EngineHoldsApplied",
-          "ShortcutSavesState", "IniHoldsApplied"]
+CHECKS = ["SheetOpens", "ControlsDriven", "KeyPairCaptured", "HandOverWaitsForSheet",
+          "EngineHoldsApplied", "ShortcutSavesState", "IniHoldsApplied"]
 display_check.CASES["settings"] = CHECKS
 
 VOLUME = -350  # hundredths of a decibel, on the track bar's grid of 50
@@ -31,6 +34,7 @@ PARAM = 0x22   # linear interpolation with echo feedback across the channels
 SAVE_CURRENT_SLOT = 14  # the shortcut row, also its list item's data
 F1, SHIFT = 0x3B, 0x2A  # keyboard key codes: the scan codes
 CAPTURE_TITLE = "^ショートカットキーの設定$"
+BSX_PAGE = 6  # the category picked before the hand-over: "settings_last_page"
 
 
 def ini_values(path):
@@ -131,6 +135,21 @@ def press_ok_once(driver, folder):
     return closed, "" if closed else "a click at %s, then one on OK at %s: %s" % (own, at, why)
 
 
+def hand_over(exe, folder, rom):
+    """A second start in a folder of its own with rom: it hands the file over and ends (the
+    send returns once the running one has taken the file); its exit code, or None when it was
+    still running after 60 s."""
+    shutil.copy(exe, folder)
+    second = subprocess.Popen(["wine", "vorlan.exe", display_check.windows_path(rom)],
+                              cwd=folder, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        return second.wait(timeout=60)
+    except subprocess.TimeoutExpired:
+        second.kill()
+        second.wait()
+        return None
+
+
 def new_files(folder, before):
     return sorted(set(all_files(folder)) - before)
 
@@ -183,6 +202,17 @@ def main():
         # The engine's key names: "L-Shft" for the left Shift.
         report.set("KeyPairCaptured", captured and text.endswith(" + F1") and "Shft" in text,
                    "the capture dialog showed %r" % text)
+        # A category picked in the tree, then a second start hands a file over while the
+        # sheet is open.
+        picked, why = drive(driver_name, folder, "category", str(BSX_PAGE))
+        if not picked:
+            failed.append("category: " + why)
+        second_folder = os.path.join(folder, "second")
+        os.makedirs(second_folder)
+        handed = os.path.join(second_folder, "handed.sfc")
+        shutil.copy(rom, handed)
+        second_status = hand_over(exe, second_folder, handed)
+        still_open = drive(driver_name, folder, "ownpoint")[0]
         # One real click on OK closes the sheet, after changes on three pages and a click on
         # the sheet's own area.
         ok, why = press_ok_once(driver_name, folder)
@@ -225,6 +255,15 @@ def main():
         status, _ = program_check.exit_through_menu(program, main_window, 30)
         program = None
         values = ini_values(ini)
+        # The hand-over loads once the sheet is closed, and the load takes none of the sheet's
+        # edits back: the picked category stays the stored one.
+        last_page = values.get(("window_position_settings", "settings_last_page"))
+        newest = values.get(("recent", "load_rom0"), "")
+        report.set("HandOverWaitsForSheet",
+                   second_status is not None and still_open and last_page == str(BSX_PAGE) and
+                   newest.lower() == display_check.windows_path(handed).lower(),
+                   "second start ended %r, sheet open after it %r, settings_last_page %r, "
+                   "newest recent file %r" % (second_status, still_open, last_page, newest))
         held = (values.get(("renderer", "sound_volume")), values.get(("spc", "ch3_enabled")),
                 values.get(("spc", "param")))
         report.set("IniHoldsApplied", status == 1 and held == (str(VOLUME), "0", str(PARAM)),

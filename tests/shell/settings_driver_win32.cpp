@@ -11,6 +11,7 @@
 //                                click there
 //   settings_driver ownpoint     prints a screen point of the sheet's own area (left of OK), for
 //                                a real click there
+//   settings_driver category N   the category tree's item N selected, as a click there does
 //   settings_driver closed       the sheet is gone within 10 s
 //   settings_driver tool         the first extension tool's menu command
 // The tree's items live in the program's memory: their texts and rectangles are read through a
@@ -249,6 +250,23 @@ int Assign(HWND sheet) {
     return WaitFor([&] { return !IsWindow(dialog); }) ? 0 : Fail("the capture dialog stayed");
 }
 
+// Selects the tree's top-level item `index`; the sheet learns of it as of a click.
+int SelectCategory(HWND sheet, int index) {
+    const HWND tree = FindWindowExW(sheet, nullptr, WC_TREEVIEWW, L"CategoryTree");
+    if (!tree)
+        return Fail("no category tree");
+    auto item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+    for (int i = 0; i < index && item; ++i)
+        item = reinterpret_cast<HTREEITEM>(
+            SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)));
+    if (!item)
+        return Fail("no such category");
+    SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
+    return SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0) == reinterpret_cast<LRESULT>(item)
+               ? 0
+               : Fail("the category was not selected");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -281,6 +299,8 @@ int main(int argc, char** argv) {
     }
     if (action == "ch3")
         return UncheckPath(found.sheet, L"サウンド/チャンネルマスク/ch3");
+    if (action == "category" && argc > 2)
+        return SelectCategory(found.sheet, std::atoi(argv[2]));
     if (action == "row" && argc > 2)
         return ShowRow(found.sheet, std::atoi(argv[2]));
     if (action == "assign")

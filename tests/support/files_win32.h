@@ -1,4 +1,5 @@
-// File helpers of the Windows tests: a whole file's bytes and removing a folder tree.
+// File helpers of the Windows tests: a whole file's bytes read or written and removing a
+// folder tree.
 #pragma once
 
 #include "platform/win32/windows_win32.h"
@@ -19,6 +20,19 @@ inline std::string FileBytes(const std::u16string& path) {
         bytes.append(chunk, got);
     CloseHandle(file);
     return bytes;
+}
+
+// Writes the whole file, replacing an old one.
+inline bool WriteFileBytes(const std::u16string& path, const std::string& bytes) {
+    const HANDLE file = CreateFileW(platform::Wide(path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    const bool done = WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr) &&
+                      written == bytes.size();
+    CloseHandle(file);
+    return done;
 }
 
 // folder ends with a backslash.

@@ -199,13 +199,48 @@ struct EncoderCase {
 
 TEST(CaptureRules, EncodersMatchTheExtensionWhateverItsCase) {
     const EncoderCase cases[] = {
-        {u"x.PNG", 3},       {u"x.png", 3},        {u"C:\\a.b\\shot.Jpeg", 1},
-        {u"x.dib", 0},       {u"x", std::nullopt}, {u"x.tga", std::nullopt},
-        {u"", std::nullopt},
+        {u"x.PNG", 3},       {u"x.png", 3},           {u"C:\\a.b\\shot.Jpeg", 1},
+        {u"x.dib", 0},       {u"x", std::nullopt},    {u"x.tga", std::nullopt},
+        {u"", std::nullopt}, {u"x.PN", std::nullopt}, {u"x.0", std::nullopt},
+        {u"x.jpe", 1},
     };
     for (const EncoderCase& c : cases)
         EXPECT_EQ(FindEncoder(Encoders(), c.path), c.encoder)
             << std::string(c.path, c.path + std::char_traits<char16_t>::length(c.path));
+}
+
+struct SaveNameCase {
+    const char16_t* typed;
+    std::size_t chosen; // the type chosen in the save dialog's list, zero-based
+    const char16_t* written;
+    const char* why;
+};
+
+constexpr SaveNameCase SaveNameCases[] = {
+    {u"C:\\shots\\game.0", 3, u"C:\\shots\\game.0.PNG", "the offered name, PNG chosen"},
+    {u"C:\\shots\\game.0", 0, u"C:\\shots\\game.0.BMP", "the offered name, BMP chosen"},
+    {u"C:\\shots\\game.12", 1, u"C:\\shots\\game.12.JPG", "a type's first extension"},
+    {u"C:\\shots\\game.0.png", 0, u"C:\\shots\\game.0.png", "an image extension is kept"},
+    {u"C:\\shots\\game.0.Jpeg", 3, u"C:\\shots\\game.0.Jpeg", "kept though another type is chosen"},
+    {u"C:\\shots\\game.dib", 3, u"C:\\shots\\game.dib", "any listed extension counts"},
+    {u"C:\\shots\\game", 2, u"C:\\shots\\game.GIF", "a name without an extension"},
+    {u"C:\\shots\\game.txt", 3, u"C:\\shots\\game.txt.PNG", "not an image extension"},
+    {u"C:\\shots\\game.PN", 3, u"C:\\shots\\game.PN.PNG", "part of an extension is none"},
+    {u"C:\\shots\\game.", 3, u"C:\\shots\\game.PNG", "a closing dot is not doubled"},
+    {u"C:\\my.shots\\game", 3, u"C:\\my.shots\\game.PNG", "a dot in the folder"},
+    {u"C:\\shots\\game.0", 9, u"C:\\shots\\game.0.BMP", "no such type: the first"},
+};
+
+TEST(CaptureRules, ANameWithoutAnImageExtensionGetsTheChosenTypes) {
+    for (const SaveNameCase& c : SaveNameCases)
+        EXPECT_EQ(CaptureFileName(Encoders(), c.chosen, c.typed), c.written) << c.why;
+    // Without GDI+ the one type is our BMP.
+    const std::vector<ImageEncoder> bitmap_only = {BitmapOnlyType};
+    EXPECT_EQ(CaptureFileName(bitmap_only, 0, u"C:\\shots\\game.0"), u"C:\\shots\\game.0.bmp");
+    EXPECT_EQ(CaptureFileName(bitmap_only, 0, u"C:\\shots\\x.BMP"), u"C:\\shots\\x.BMP");
+    EXPECT_EQ(CaptureFileName(bitmap_only, 0, u"C:\\shots\\x.png"), u"C:\\shots\\x.png.bmp")
+        << "only BMP can be written";
+    EXPECT_EQ(BuildEncoderFilter(bitmap_only), u"Bitmap File(*.bmp)|*.bmp||");
 }
 
 } // namespace

@@ -1,12 +1,14 @@
 // The capture end to end: the main window with the real engine runs the demo ROM, command
 // 40095 opens the capture dialog, its save button and the save dialog write a BMP and a PNG,
-// and both hold the console's own frame of the demo (whose picture is still without input)
-// at five bits a channel.
+// under typed names and under the offered one with the PNG or the BMP type chosen, and each
+// holds the console's own frame of the demo (whose picture is still without input) at five
+// bits a channel.
 #include "core/machine/machine.h"
 #include "engine/engine.h"
 #include "engine/windows_engine_environment_win32.h"
 #include "resources/resource_ids.h"
 #include "shell/main_frame_win32.h"
+#include "shell/path_utils.h"
 #include "tests/shell/dialogs/decoded_image_win32.h"
 #include "tests/support/display.h"
 #include "tests/support/files_win32.h"
@@ -80,10 +82,35 @@ void PumpFor(int milliseconds) {
     }
 }
 
-// The save dialog, answered by a timer of the thread that runs it: the file name goes into its
-// name box and Save is pressed.
+// The save dialog, answered by a timer of the thread that runs it: the offered name is kept,
+// the file name (when one is given) goes into its name box, the type whose entry names the
+// given text (when one is given) is chosen in its list as a click would, and Save is pressed.
 std::u16string g_save_name;
+std::u16string g_save_type;
+std::u16string g_offered_name;
 bool g_save_answered = false;
+
+constexpr int TypeList = 0x470; // the save dialog's file-type combo box
+
+bool ChooseType(HWND box, const std::u16string& wanted) {
+    HWND list = GetDlgItem(box, TypeList);
+    const int count = int(SendMessageW(list, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        wchar_t text[256] = {};
+        if (SendMessageW(list, CB_GETLBTEXTLEN, i, 0) >= 256)
+            continue;
+        SendMessageW(list, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+        if (platform::FromWide(text).find(wanted) == std::u16string::npos)
+            continue;
+        // A click in the list: the selection changes, then the choice is confirmed.
+        SendMessageW(list, CB_SETCURSEL, i, 0);
+        for (WORD code : {WORD(CBN_SELCHANGE), WORD(CBN_SELENDOK)})
+            SendMessageW(box, WM_COMMAND, MAKEWPARAM(TypeList, code),
+                         reinterpret_cast<LPARAM>(list));
+        return true;
+    }
+    return false;
+}
 
 BOOL CALLBACK FindNameBox(HWND child, LPARAM out) {
     const int id = GetDlgCtrlID(child);
@@ -127,9 +154,53 @@ void CALLBACK AnswerSaveDialog(HWND, UINT, UINT_PTR timer, DWORD) {
         return;
     }
     KillTimer(nullptr, timer);
-    SetWindowTextW(name_box, platform::Wide(g_save_name));
+    wchar_t offered[MAX_PATH * 2] = {};
+    GetWindowTextW(name_box, offered, MAX_PATH * 2);
+    g_offered_name = platform::FromWide(offered);
+    if (!g_save_name.empty())
+        SetWindowTextW(name_box, platform::Wide(g_save_name));
+    if (!g_save_type.empty() && !ChooseType(box, g_save_type)) {
+        PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
+        return;
+    }
     g_save_answered = true;
     PostMessageW(box, WM_COMMAND, IDOK, 0);
+}
+
+// Presses the capture dialog's save button; the save dialog is answered as above. Returns
+// the name the save dialog offered, without its folder.
+std::u16string SaveThroughDialog(HWND capture, const std::u16string& name,
+                                 const std::u16string& type) {
+    g_save_name = name;
+    g_save_type = type;
+    g_offered_name.clear();
+    g_save_answered = false;
+    g_save_ticks = 0;
+    g_capture_dialog = capture;
+    SetTimer(nullptr, 0, 100, &AnswerSaveDialog);
+    SendMessageW(capture, WM_COMMAND, MAKEWPARAM(ControlCaptureSave, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(capture, ControlCaptureSave)));
+    EXPECT_TRUE(g_save_answered) << platform::NarrowToUtf8(name) << platform::NarrowToUtf8(type);
+    std::u16string offered = g_offered_name;
+    StripPath(offered);
+    return offered;
+}
+
+std::uint32_t BigEndian32(const std::string& bytes, std::size_t at) {
+    if (bytes.size() < at + 4)
+        return 0;
+    return std::uint32_t(std::uint8_t(bytes[at])) << 24 |
+           std::uint32_t(std::uint8_t(bytes[at + 1])) << 16 |
+           std::uint32_t(std::uint8_t(bytes[at + 2])) << 8 | std::uint8_t(bytes[at + 3]);
+}
+
+// A PNG starts with its eight-byte signature and then its IHDR chunk of 13 bytes: width,
+// height, bit depth, colour type...
+bool IsPng(const std::string& bytes, std::int32_t width, std::int32_t height) {
+    return bytes.size() > 33 && bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0 &&
+           BigEndian32(bytes, 8) == 13 && bytes.compare(12, 4, "IHDR") == 0 &&
+           BigEndian32(bytes, 16) == std::uint32_t(width) &&
+           BigEndian32(bytes, 20) == std::uint32_t(height);
 }
 
 // Pixels whose five-bit channels differ from the console's frame (rows doubled when the
@@ -173,18 +244,39 @@ TEST(CaptureEndToEnd, SavesTheDemosFrameAsBmpAndPng) {
         PumpFor(1500);
 
         for (const char16_t* name : {u"demo.bmp", u"demo.png"}) {
-            g_save_name = folder + name;
-            g_save_answered = false;
-            g_save_ticks = 0;
-            g_capture_dialog = capture;
-            SetTimer(nullptr, 0, 100, &AnswerSaveDialog);
-            SendMessageW(capture, WM_COMMAND, MAKEWPARAM(ControlCaptureSave, BN_CLICKED),
-                         reinterpret_cast<LPARAM>(GetDlgItem(capture, ControlCaptureSave)));
-            EXPECT_TRUE(g_save_answered) << platform::NarrowToUtf8(name);
-            saved.push_back(tests::DecodeImageFile(g_save_name));
+            SaveThroughDialog(capture, folder + name, u"");
+            saved.push_back(tests::DecodeImageFile(folder + name));
         }
         EXPECT_EQ(tests::FileBytes(folder + u"demo.bmp").substr(0, 2), "BM");
         EXPECT_EQ(tests::FileBytes(folder + u"demo.png").substr(1, 3), "PNG");
+
+        // The offered name as it stands: the dialog adds no extension to "demo.0", so the
+        // save adds the chosen type's.
+        EXPECT_EQ(SaveThroughDialog(capture, u"", u""), u"demo.0");
+        const std::string png = tests::FileBytes(folder + u"demo.0.PNG");
+        EXPECT_TRUE(IsPng(png, 256, 224)) << png.size() << " bytes";
+        saved.push_back(tests::DecodeImageFile(folder + u"demo.0.PNG"));
+        EXPECT_TRUE(tests::FileBytes(folder + u"demo.0").empty()) << "no file without a type";
+
+        // The next offer is the next number; the BMP type chosen for it writes a BMP. A file
+        // of that name is there already: the save asks first, and a "No" leaves it.
+        ASSERT_TRUE(tests::WriteFileBytes(folder + u"demo.1.BMP", "the user's own file"));
+        {
+            tests::MessageBoxWatcher keep(L"Confirm Save As", nullptr, IDNO);
+            EXPECT_EQ(SaveThroughDialog(capture, u"", u"BMP"), u"demo.1");
+            for (int i = 0; i < 200 && keep.Count() == 0; ++i)
+                PumpFor(10);
+            ASSERT_EQ(keep.Count(), 1u) << "a completed name that exists is asked about";
+            EXPECT_NE(keep.Texts()[0].find(L"demo.1.BMP"), std::wstring::npos);
+        }
+        EXPECT_EQ(tests::FileBytes(folder + u"demo.1.BMP"), "the user's own file");
+        {
+            tests::MessageBoxWatcher replace(L"Confirm Save As", nullptr, IDYES);
+            EXPECT_EQ(SaveThroughDialog(capture, u"", u"BMP"), u"demo.1");
+        }
+        const std::string bmp = tests::FileBytes(folder + u"demo.1.BMP");
+        EXPECT_EQ(bmp.substr(0, 2), "BM");
+        saved.push_back(tests::DecodeImageFile(folder + u"demo.1.BMP"));
 
         PostMessageW(window, WM_COMMAND, CommandExit, 0);
         PumpFor(1000);
@@ -205,7 +297,7 @@ TEST(CaptureEndToEnd, SavesTheDemosFrameAsBmpAndPng) {
     }
     ASSERT_GT(reference.width, 0);
 
-    ASSERT_EQ(saved.size(), 2u);
+    ASSERT_EQ(saved.size(), 4u);
     for (const DecodedImage& image : saved) {
         ASSERT_EQ(image.width, reference.width);
         ASSERT_EQ(image.height, reference.height);
