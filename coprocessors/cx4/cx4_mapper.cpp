@@ -15,6 +15,11 @@ constexpr uint8_t DmapBToA = 0x80;
 uint8_t* RamBankBase(uint8_t* ram) {
     return reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(ram) - Cx4RamStart);
 }
+
+bool IsRamAddress(uint32_t address) {
+    const uint32_t low = address & 0xFFFF;
+    return low >= Cx4RamStart && low < Cx4RamStart + Cx4RamBytes;
+}
 } // namespace
 
 Cx4Mapper::Cx4Mapper(core::Console* console) : ChipBoard(console, InnerBoard::ByMapBit) {
@@ -28,6 +33,15 @@ void Cx4Mapper::Write(uint32_t address, uint8_t value) {
 
 uint8_t Cx4Mapper::Read(uint32_t address) {
     return m_chip.Read(static_cast<uint16_t>(address));
+}
+
+uint8_t Cx4Mapper::Peek(uint32_t address) {
+    return IsRamAddress(address) ? m_chip.Ram()[(address & 0xFFFF) - Cx4RamStart] : 0;
+}
+
+void Cx4Mapper::Poke(uint32_t address, uint8_t value) {
+    if (IsRamAddress(address))
+        m_chip.Ram()[(address & 0xFFFF) - Cx4RamStart] = value;
 }
 
 void Cx4Mapper::BuildMemoryMap() {

@@ -14,6 +14,9 @@ public:
 
     void Write(uint32_t address, uint8_t value) override;
     uint8_t Read(uint32_t address) override;
+    // The RAM; the registers read 0 and drop writes.
+    uint8_t Peek(uint32_t address) override;
+    void Poke(uint32_t address, uint8_t value) override;
     void BuildMemoryMap() override;
     // Only an A-to-B transfer that stays inside RAM reads it directly; anything else takes
     // the ordinary path through Read and Write.

@@ -453,6 +453,28 @@ uint8_t Sa1Mapper::ReadRegister(uint32_t low) {
     }
 }
 
+// What Read and Write reach without a register: I-RAM, and the bitmap views while there is
+// BW-RAM behind them.
+bool Sa1Mapper::IsMemoryAddress(uint32_t address) const {
+    const uint32_t bank = (address >> 16) & 0xFF;
+    const uint32_t low = address & 0xFFFF;
+    const bool low_bank = IsLowBank(bank);
+    if (low_bank && (low < 0x0800 || (low >= 0x3000 && low < 0x3800)))
+        return true;
+    const bool bitmap =
+        (bank >= 0x60 && bank < 0x80) || (low_bank && low >= 0x6000 && low < 0x8000);
+    return bitmap && m_bwram != nullptr && m_bwram_size != 0;
+}
+
+uint8_t Sa1Mapper::Peek(uint32_t address) {
+    return IsMemoryAddress(address) ? Read(address) : 0;
+}
+
+void Sa1Mapper::Poke(uint32_t address, uint8_t value) {
+    if (IsMemoryAddress(address))
+        Write(address, value);
+}
+
 // ---- Bitmap views ----
 
 // Without BW-RAM there is nothing to show: the bitmap reads the open-bus latch.

@@ -59,6 +59,10 @@ public:
     void Reset();
     void Write(uint32_t address, uint8_t value);
     uint8_t Read(uint32_t address);
+    // The memory viewer's view of the board's pages: I-RAM and the bitmap views of BW-RAM as
+    // Read and Write reach them; the registers and the open-bus rest read 0 and drop writes.
+    uint8_t Peek(uint32_t address);
+    void Poke(uint32_t address, uint8_t value);
     void BuildMemoryMap();
     bool DmaSource(core::DmaSourceRequest& request);
     void SaveState(core::StateStream& stream);
@@ -100,6 +104,8 @@ private:
         void Reset() override { m_owner->Reset(); }
         void Write(uint32_t address, uint8_t value) override { m_owner->Write(address, value); }
         uint8_t Read(uint32_t address) override { return m_owner->Read(address); }
+        uint8_t Peek(uint32_t address) override { return m_owner->Peek(address); }
+        void Poke(uint32_t address, uint8_t value) override { m_owner->Poke(address, value); }
         void BuildMemoryMap() override { m_owner->BuildMemoryMap(); }
         bool DmaSource(core::DmaSourceRequest& request) override {
             return m_owner->DmaSource(request);
@@ -113,6 +119,7 @@ private:
 
     void WriteRegister(uint32_t low, uint8_t value, uint8_t previous, bool replay);
     uint8_t ReadRegister(uint32_t low);
+    bool IsMemoryAddress(uint32_t address) const;
     uint8_t* BitmapByte(uint32_t byte_offset);
     void WriteBitmap(uint32_t pixel_base, uint32_t index, uint8_t value);
     uint8_t ReadBitmap(uint32_t pixel_base, uint32_t index);

@@ -1,6 +1,7 @@
 // The cartridge board interface: maps ROM and save RAM into the memory map, answers the pages
-// and register addresses it claims, steps once per scanline, can feed general DMA, and saves
-// and restores its own state. One object per loaded cartridge.
+// and register addresses it claims, steps once per scanline, can feed general DMA, saves and
+// restores its own state, and shows its memory to the memory viewer. One object per loaded
+// cartridge.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,13 @@ public:
     virtual bool DmaSource(DmaSourceRequest& /*request*/) { return false; }
     virtual void SaveState(StateStream& /*stream*/) {}
     virtual void LoadState(StateStream& /*stream*/) {}
+    // The memory viewer's access to the addresses the board answers through the dispatch: Peek
+    // gives what the main CPU would read where the board holds memory there (a chip's RAM, a
+    // view of save RAM) and 0 elsewhere; Poke stores into that memory and drops the rest.
+    // Neither touches a register, a latch or the time. By default the board answers with
+    // registers only; a plug-in's board keeps that default.
+    virtual uint8_t Peek(uint32_t /*address*/) { return 0; }
+    virtual void Poke(uint32_t /*address*/, uint8_t /*value*/) {}
 
 protected:
     explicit Mapper(Console* console) : m_console(console) {}

@@ -169,6 +169,52 @@ void Console::WriteIo(uint32_t address, uint8_t value) {
     }
 }
 
+// The console's own registers never share an address with a board's memory, so the I/O pages
+// can ask the board too: the Cx4's RAM sits on them.
+uint8_t Console::PeekByte(uint32_t address) {
+    address &= 0xFFFFFF;
+    const uint32_t page = MemoryMap::PageOf(address);
+    if (const uint8_t* base = MemoryMap::read_base[page])
+        return base[address & 0xFFFF];
+    switch (MemoryMap::read_kind[page]) {
+    case PageKind::LoRomSram:
+    case PageKind::HiRomSram: {
+        const uint8_t* byte = SramByte(MemoryMap::read_kind[page], address);
+        return byte != nullptr ? *byte : 0;
+    }
+    case PageKind::Board:
+    case PageKind::BoardAlt:
+    case PageKind::Io: return m_board != nullptr ? m_board->Peek(address) : 0;
+    case PageKind::Wram:
+    case PageKind::OpenBus: return 0;
+    }
+    return 0;
+}
+
+void Console::PokeByte(uint32_t address, uint8_t value) {
+    address &= 0xFFFFFF;
+    const uint32_t page = MemoryMap::PageOf(address);
+    if (uint8_t* base = MemoryMap::write_base[page]) {
+        base[address & 0xFFFF] = value;
+        return;
+    }
+    switch (MemoryMap::write_kind[page]) {
+    case PageKind::LoRomSram:
+    case PageKind::HiRomSram:
+        if (uint8_t* byte = SramByte(MemoryMap::write_kind[page], address))
+            *byte = value;
+        return;
+    case PageKind::Board:
+    case PageKind::BoardAlt:
+    case PageKind::Io:
+        if (m_board != nullptr)
+            m_board->Poke(address, value);
+        return;
+    case PageKind::Wram:
+    case PageKind::OpenBus: return;
+    }
+}
+
 void Console::WriteByte(uint32_t address, uint8_t value) {
     uint8_t* base = MemoryMap::write_base[MemoryMap::PageOf(address)];
     if (base != nullptr) {

@@ -61,6 +61,12 @@ public:
     uint8_t ReadIo(uint32_t address);
     void WriteIo(uint32_t address, uint8_t value);
 
+    // The memory viewer's byte access: what the main CPU reads and writes at the address (host
+    // pointers, save RAM, the board's memory through Mapper::Peek and Mapper::Poke), without a
+    // register's side effect or time. I/O registers and open bus read 0 and drop writes.
+    uint8_t PeekByte(uint32_t address);
+    void PokeByte(uint32_t address, uint8_t value);
+
     // Byte helpers of the main CPU and DMA.
     void WriteByte(uint32_t address, uint8_t value);
     uint8_t ReadMapped(uint32_t address) const;

@@ -331,14 +331,11 @@ CartridgeImage* Machine::Cartridge() {
 }
 
 uint8_t Machine::ReadByte(uint32_t address) {
-    const uint8_t* base = MemoryMap::read_base[MemoryMap::PageOf(address)];
-    return base != nullptr ? base[address & 0xFFFF] : 0;
+    return m_console->PeekByte(address);
 }
 
 void Machine::WriteByte(uint32_t address, uint8_t value) {
-    uint8_t* base = MemoryMap::write_base[MemoryMap::PageOf(address)];
-    if (base != nullptr)
-        base[address & 0xFFFF] = value;
+    m_console->PokeByte(address, value);
 }
 
 } // namespace vorlan::core

@@ -1,5 +1,6 @@
-// Byte access to the main CPU's address space through the memory map only: no register side
-// effects, no time, no board. Pages served by the I/O dispatch read 0 and drop writes.
+// Byte access to the main CPU's address space for the memory viewer and the engine's memory
+// commands: every memory a page holds (WRAM, ROM, save RAM, a board's RAM) as the CPU sees it,
+// with no register side effect and no time. I/O registers and open bus read 0 and drop writes.
 #pragma once
 
 #include <cstdint>

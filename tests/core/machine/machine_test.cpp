@@ -197,7 +197,7 @@ TEST_F(MachineTest, SoftResetKeepsWramAndHardResetFillsIt) {
     EXPECT_EQ(wram[WramBytes - 1], 0x55);
 }
 
-TEST_F(MachineTest, MemoryFaceReadsThroughHostPointersOnly) {
+TEST_F(MachineTest, MemoryFaceLeavesRegistersAlone) {
     MemoryAccess* memory = machine->Memory();
     memory->WriteByte(0x7E0010, 0x42);
     EXPECT_EQ(memory->ReadByte(0x000010), 0x42) << "low WRAM mirror";

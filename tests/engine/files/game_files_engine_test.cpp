@@ -1,7 +1,8 @@
-// The game-file manager driven through the engine: the session's settings copy and the files
-// that the save commands write.
+// The game-file manager driven through the engine: the session's settings copy, the files
+// that the save commands write, and save RAM that the memory viewer changed.
 #include "core/cartridge/cartridge_image.h"
 #include "engine/engine.h"
+#include "engine/engine_interfaces.h"
 #include "engine/settings/settings_block.h"
 #include "tests/engine/engine_rig.h"
 #include "tests/support/counter_rom.h"
@@ -232,6 +233,43 @@ TEST(GameFilesThroughTheEngine, AStaleCopyKeepsTheEnginesControllerAndScreen) {
     ASSERT_EQ(rig.engine->TransferSettings(stale.get(), 0), Ok);
     EXPECT_EQ(stale->controller_type, 2) << "a copy taken after the load changes it";
     EXPECT_EQ(stale->renderer.windowing, windowing);
+    EXPECT_EQ(rig.engine->Release(), 0u);
+}
+
+// The memory viewer's road through the engine's memory interface: a game's save RAM shown, a
+// byte typed over it, and that byte in the battery file the next save writes.
+TEST(GameFilesThroughTheEngine, TheViewerShowsSaveRamAndWhatItTypesThereIsSaved) {
+    EngineRig rig;
+    const std::vector<std::uint8_t> rom = tests::MakeRom({.sram_code = 1}); // 2 KB, LoROM
+    rig.files.PutFile(u"C:\\roms\\game.sfc", std::string(rom.begin(), rom.end()));
+    std::string battery(2048, '\0');
+    for (std::size_t i = 0; i < battery.size(); ++i)
+        battery[i] = static_cast<char>(i * 5 + 1);
+    rig.files.PutFile(u"C:\\vorlan\\save\\game.srm", battery);
+    ASSERT_EQ(rig.engine->LoadRom(u"C:\\roms\\game.sfc"), Ok);
+    ASSERT_EQ(rig.engine->Pause(), Ok);
+    void* face = nullptr;
+    ASSERT_EQ(rig.engine->QueryInterface(IEngineMemory::Iid, &face), Ok);
+    auto* memory = static_cast<IEngineMemory*>(face);
+
+    std::uint8_t row[16] = {};
+    ASSERT_EQ(memory->ReadBlock(row, 0x700000, 16), Ok);
+    EXPECT_EQ(std::string(row, row + 16), battery.substr(0, 16)) << "the viewer's row at $70:0000";
+    std::uint8_t byte = 0;
+    ASSERT_EQ(memory->ReadByte(&byte, 0x7107FF), Ok);
+    EXPECT_EQ(byte, static_cast<std::uint8_t>(battery[0x7FF])) << "$71 wraps at 2 KB";
+    ASSERT_EQ(memory->WriteByte(0x700002, 0xA5), Ok);
+    ASSERT_EQ(memory->ReadByte(&byte, 0x700002), Ok);
+    EXPECT_EQ(byte, 0xA5);
+    ASSERT_EQ(memory->WriteByte(0x004200, 0x81), Ok); // NMITIMEN: a register, not memory
+    ASSERT_EQ(memory->ReadByte(&byte, 0x004200), Ok);
+    EXPECT_EQ(byte, 0);
+    memory->Release();
+
+    ASSERT_EQ(rig.engine->SaveSram(), Ok);
+    std::string expected = battery;
+    expected[2] = '\xA5';
+    EXPECT_EQ(rig.files.FileText(u"C:\\vorlan\\save\\game.srm"), expected);
     EXPECT_EQ(rig.engine->Release(), 0u);
 }
 
