@@ -644,10 +644,12 @@ TEST_F(HostileState, SoundTimingChunkWithImpossibleValuesIsRefusedWhole) {
     }
 }
 
-TEST_F(HostileState, RendererWidthChunkWithAnUnusedBitIsRefusedWhole) {
+TEST_F(HostileState, RendererWidthChunkWithImpossibleFlagsIsRefusedWhole) {
     const BadValueCase cases[] = {
         {"PPUW", 0, 0x08, 1, "the lowest bit no width flag uses"},
         {"PPUW", 0, 0x80, 1, "the highest bit"},
+        {"PPUW", 0, 0x02, 1, "a frame latched wide whose rows are not"},
+        {"PPUW", 0, 0x03, 1, "the same with a wide line seen"},
     };
     for (const BadValueCase& c : cases) {
         auto bytes = WithValue(c.id, c.offset, c.value, c.width);
