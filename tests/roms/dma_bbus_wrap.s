@@ -8,29 +8,12 @@
 ; the results.
 .include "vorlan.inc"
 .include "sa1.inc"
+.include "wait_line.inc"
 
 Marks      = $0100 ; I-RAM byte 0 after each probe: 0 unless the SA-1 ran (7 bytes)
 OamByte    = $0108 ; the OAM byte read after the pattern-4 DMA
 DoneMarker = $0110 ; $A5 once everything ran
 Sa1Mark    = $3000 ; I-RAM byte 0
-
-; Waits for line LINE (V's nine bits).
-.macro WaitLine line
-    .local wait
-wait:
-    lda LatchCounters
-    lda VerticalCounter
-    xba
-    lda VerticalCounter
-    and #$01                      ; the ninth bit; the others are open bus
-    xba
-    rep #$20
-    .a16
-    cmp #line
-    sep #$20                      ; leaves Z as the compare set it
-    .a8
-    bne wait
-.endmacro
 
 ; Holds the SA-1 in reset and clears its mark; the screen starts with INIDISP = SCREEN.
 .macro StartProbe screen
@@ -52,13 +35,13 @@ wait:
     sta Marks + slot
 .endmacro
 
-; Writes the word VALUE at VRAM word WORD (VMAIN $80: the high byte steps the address).
-.macro VramProbe word, value
+; Writes both bytes of VRAM word WORD (below $100) with WORD (VMAIN $80: the high byte steps
+; the address).
+.macro VramProbe word
     ldx #word
     stx VramAddressLow
-    lda #<value
+    lda #word
     sta VramDataLow
-    lda #>value
     sta VramDataHigh
 .endmacro
 
@@ -71,11 +54,23 @@ wait:
     sta DmaEnable
 .endmacro
 
-; Channel 1 as HDMA from TABLE to BBAD $FF, on from the next frame (call it in V-blank).
-.macro WrapHdma control, table
+; One frame of channel 1's HDMA from TABLE to BBAD $FF by CONTROL, from INIDISP = SCREEN
+; (called at the start of V-blank): VRAM probes WORD, WORD + 8 and WORD + 16 at lines 20, 60
+; and 100, then the mark to Marks + SLOT; HDMA is off again at the next V-blank.
+.macro WrapHdmaFrame control, table, screen, word, slot
+    StartProbe screen
     SetDmaChannel 1, control, $FF, table
     lda #$02
     sta HdmaEnable
+    WaitLine 20                   ; of the next frame
+    VramProbe word
+    WaitLine 60
+    VramProbe word + 8
+    WaitLine 100
+    VramProbe word + 16
+    EndProbe slot
+    WaitFrames 1
+    stz HdmaEnable
 .endmacro
 
 .segment "CODE"
@@ -108,19 +103,19 @@ Reset:
     WaitLine 20
     StartProbe $0F                ; screen on: the VRAM port drops the probe ...
     WrapDma $01, BlankLast2, 2    ; ... unless $2100 took the second byte
-    VramProbe $0010, $1111
+    VramProbe $10
     EndProbe 0
     StartProbe $80
     WrapDma $01, ScreenLast2, 2   ; $21FF takes the first byte, $2100 the second
-    VramProbe $0020, $2222
+    VramProbe $20
     EndProbe 1
     StartProbe $0F
     WrapDma $03, BlankLast4, 4    ; $21FF, $21FF, $2100, $2100
-    VramProbe $0030, $3333
+    VramProbe $30
     EndProbe 2
     StartProbe $80
     WrapDma $03, ScreenLast4, 4
-    VramProbe $0040, $4444
+    VramProbe $40
     EndProbe 3
     ; $21FF, $2100 (blank stays on), $2101, $2102 = $21: OAM byte $42 next.
     StartProbe $80
@@ -130,32 +125,11 @@ Reset:
     sta OamByte
     EndProbe 4
 
+    WaitFrames 1
     ; HDMA pattern 1: blank from line 0, the screen from line 40, blank from line 80.
-    WaitFrames 1
-    StartProbe $0F
-    WrapHdma $01, HdmaBlankScreenBlank
-    WaitLine 20                   ; of the next frame
-    VramProbe $0050, $5555        ; taken
-    WaitLine 60
-    VramProbe $0058, $5656        ; dropped
-    WaitLine 100
-    VramProbe $0060, $5757        ; taken
-    EndProbe 5
-    WaitFrames 1
-    stz HdmaEnable
-
+    WrapHdmaFrame $01, HdmaBlankScreenBlank, $0F, $50, 5
     ; HDMA pattern 3: the screen from line 0, blank from line 40, the screen from line 80.
-    StartProbe $80
-    WrapHdma $03, HdmaScreenBlankScreen
-    WaitLine 20
-    VramProbe $0070, $7171        ; dropped
-    WaitLine 60
-    VramProbe $0078, $7272        ; taken
-    WaitLine 100
-    VramProbe $0080, $7373        ; dropped
-    EndProbe 6
-    WaitFrames 1
-    stz HdmaEnable
+    WrapHdmaFrame $03, HdmaScreenBlankScreen, $80, $70, 6
     lda #$80
     sta ScreenDisplay
 
