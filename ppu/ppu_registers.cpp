@@ -66,6 +66,13 @@ constexpr uint8_t WideSeenBit = 0x01;
 constexpr uint8_t WideLatchedBit = 0x02;
 constexpr uint8_t FrameWideBit = 0x04;
 constexpr uint8_t WidthFlagBits = WideSeenBit | WideLatchedBit | FrameWideBit;
+
+// Whether the renderer could have left these width flags: a frame that began wide for the last
+// one has wide rows, since its first line sets both together and rows only widen after it.
+constexpr bool IsReachableWidthFlags(uint8_t flags) {
+    return (flags & ~WidthFlagBits) == 0 &&
+           ((flags & WideLatchedBit) == 0 || (flags & FrameWideBit) != 0);
+}
 } // namespace
 
 PpuRenderer::PpuRenderer(core::Console* console)
@@ -335,7 +342,7 @@ void PpuRenderer::SaveState(core::StateImage& image) {
 bool PpuRenderer::CanLoadState(core::StateImage& image) {
     const uint8_t kept = m_width_flags;
     const bool usable = !image.FindBlock(m_width_state) ||
-                        (m_width_state.Restore() && (m_width_flags & ~WidthFlagBits) == 0);
+                        (m_width_state.Restore() && IsReachableWidthFlags(m_width_flags));
     m_width_flags = kept;
     return usable;
 }
@@ -361,7 +368,7 @@ void PpuRenderer::LoadState(core::StateImage& image) {
     // The reset cleared the frame-to-frame width memory, as a state of an earlier build
     // leaves it; the next frame's first line takes its width from it.
     if (image.FindBlock(m_width_state) && m_width_state.Restore() &&
-        (m_width_flags & ~WidthFlagBits) == 0) {
+        IsReachableWidthFlags(m_width_flags)) {
         m_wide_seen = (m_width_flags & WideSeenBit) != 0;
         m_wide_latched = (m_width_flags & WideLatchedBit) != 0;
         SetFrameWidth((m_width_flags & FrameWideBit) != 0);

@@ -50,7 +50,8 @@ public:
     // Appends the "PPUR" block: the 64 registers $2100-$213F as last written; then the
     // "PPUW" block: what the frame width follows from frame to frame.
     void SaveState(core::StateImage& image);
-    // False when the image holds a "PPUW" block with bits no flag uses; touches nothing live.
+    // False when the image holds a "PPUW" block with bits no flag uses, or with flags the
+    // renderer never leaves (a frame latched wide whose rows are not); touches nothing live.
     bool CanLoadState(core::StateImage& image);
     // Rebuilds the renderer from a "PPUR" block and the console's loaded memories; a missing
     // or wrongly sized block leaves its registers as they were, though what it holds from

@@ -36,8 +36,11 @@ bool UnpackSpcTimingChunk(const SpcTimingChunk& in, SpcTiming& t) {
     loaded.sound_clock_lead = static_cast<int32_t>(core::LoadLe32(c + at::SoundClock));
     loaded.fraction = static_cast<int32_t>(core::LoadLe32(c + at::Fraction));
     loaded.rate_hz = static_cast<int32_t>(core::LoadLe32(c + at::Rate));
+    // Every rendered frame leaves the remainder at (remainder + sample clock) mod rate, less the
+    // rate: from minus the rate (a frame that ends on a whole master clock) to -1. A fresh or
+    // restarted sound clock holds 0.
     if (std::llabs(int64_t{loaded.sound_clock_lead}) >= SoundClockReach || loaded.rate_hz <= 0 ||
-        loaded.fraction > 0)
+        loaded.fraction > 0 || loaded.fraction < -loaded.rate_hz)
         return false;
     t = loaded;
     return true;

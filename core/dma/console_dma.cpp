@@ -35,6 +35,12 @@ constexpr uint32_t HdmaUnit[8] = {1, 2, 2, 4, 4, 4, 2, 4};
 
 constexpr uint32_t WramPortBAddress = 0x2180; // WMDATA
 
+// The B bus carries eight address bits, so BBAD plus a pattern's offset wraps from $21FF to
+// $2100: no transfer reaches $2200 and above, where a board keeps registers of its own.
+constexpr uint32_t BBusAddress(uint8_t bbad, uint8_t offset) {
+    return 0x2100u | ((bbad + offset) & 0xFFu);
+}
+
 // WRAM as the A bus sees it: banks $7E-$7F and the first 8 KB of the system banks.
 bool IsWramOnTheABus(uint32_t address) {
     const uint32_t bank = (address >> 16) & 0xFF;
@@ -76,11 +82,7 @@ inline void Console::WriteBBus(uint32_t address, uint8_t value) {
         return;
     }
     CatchUpScheduler();
-    // A pattern's offset can carry the address past $21FF.
-    if ((address & 0xFF00) == 0x2100)
-        WriteBBusRegister(address, value);
-    else
-        WriteRegister(address, value);
+    WriteBBusRegister(address, value);
 }
 
 uint8_t Console::ReadDmaSourceIo(uint32_t address) {
@@ -184,10 +186,10 @@ void Console::RunDma(uint32_t channel) {
 
     m_scheduler->AddClocks(DmaChannelClocks, true);
     const uint8_t* pattern = DmaPattern[dmap & 7];
-    const uint32_t bbad = 0x2100u + ch[reg::dma::Bbad];
+    const uint8_t bbad = ch[reg::dma::Bbad];
     const bool b_to_a = (dmap & 0x80) != 0;
     for (uint32_t i = 0; left != 0 && (m_general_dma_channels & channel_bit) != 0; ++i) {
-        const uint32_t b_address = (bbad + pattern[i & 3]) & 0xFFFF;
+        const uint32_t b_address = BBusAddress(bbad, pattern[i & 3]);
         const uint32_t a_address = bank | a;
         if (b_address == WramPortBAddress && IsWramOnTheABus(a_address)) {
             // WRAM cannot be both ends of one bus cycle: the port is not read and keeps its
@@ -313,7 +315,6 @@ void Console::RunHdmaLine() {
                 const uint8_t dmap = ch[reg::dma::Dmap];
                 const uint8_t* offsets = DmaPattern[dmap & 7];
                 const uint32_t unit = HdmaUnit[dmap & 7];
-                const uint32_t b_base = 0x2100u + bbad;
                 const bool indirect = (dmap & 0x40) != 0;
                 // Direct entries hold their data in the table, indirect ones at the pointer;
                 // either address steps within its bank.
@@ -323,7 +324,7 @@ void Console::RunHdmaLine() {
                 for (uint32_t i = 0; i < unit; ++i) {
                     const uint8_t byte = ReadDmaSource(bank | data);
                     data = static_cast<uint16_t>(data + 1);
-                    WriteBBus((b_base + offsets[i]) & 0xFFFF, byte);
+                    WriteBBus(BBusAddress(bbad, offsets[i]), byte);
                 }
                 cost += static_cast<int32_t>(unit) * ByteClocks;
                 if (indirect)

@@ -6,6 +6,7 @@
 ; registers (DAS 0: 64 KiB) is ended by the next line's HDMA, or by the frame-start set-up, and
 ; channel 4's VRAM transfer, which no HDMA uses, goes on. hdma_registers.expect lists the results.
 .include "vorlan.inc"
+.include "wait_line.inc"
 
 VramWords   = $0100 ; VRAM words 0 and 1 after channel 0's line
 AtLine2     = $0104 ; at line 2: $4318-$431A, then $4325-$4326 less IndirectData, $4328-$432A
@@ -43,24 +44,6 @@ DoneMarker  = $0130 ; $A5 once everything ran
     sep #$20
     .a8
     LiveTable 2, Indirect, dest + 5
-.endmacro
-
-; Waits for line LINE (V's nine bits: line 258 is not line 2).
-.macro WaitLine line
-    .local wait
-wait:
-    lda LatchCounters
-    lda VerticalCounter
-    xba
-    lda VerticalCounter
-    and #$01                      ; the ninth bit; the others are open bus
-    xba
-    rep #$20
-    .a16
-    cmp #line
-    sep #$20                      ; leaves Z as the compare set it
-    .a8
-    bne wait
 .endmacro
 
 ; Channel 5's general DMA registers as the HDMA set them up: the table, DAS 0.

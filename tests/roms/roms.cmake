@@ -212,6 +212,11 @@ vorlan_add_rom(NAME bench_mode7_fog SOURCES bench_mode7_fog.s MAP lorom BANKS 4)
 vorlan_add_rom(NAME dma_memories SOURCES dma_memories.s MAP lorom)
 # DMA between WRAM and the WRAM port, which writes nothing and keeps the port's address.
 vorlan_add_rom(NAME dma_wram_port SOURCES dma_wram_port.s MAP lorom)
+# General DMA and HDMA into BBAD $FF: the byte after $21FF goes to $2100, also on an SA-1
+# board, whose control register at $2200 it would reach otherwise.
+vorlan_add_rom(NAME dma_bbus_wrap SOURCES dma_bbus_wrap.s MAP lorom)
+vorlan_add_rom(NAME dma_bbus_wrap_sa1 SOURCES dma_bbus_wrap.s MAP lorom MAP_MODE 0x23
+    CART_TYPE 0x35 SRAM_CODE 0x05 EXPECT dma_bbus_wrap_sa1.expect)
 # The multiplier, the divider and the mode 7 product over tables of operands.
 vorlan_add_rom(NAME muldiv SOURCES muldiv.s MAP lorom)
 # Pad 1 through the automatic read and through the serial ports, with joypad.input.

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace vorlan::core {
 namespace {
@@ -428,6 +429,87 @@ TEST_F(Hdma, PatternsWriteTheirBBusOffsets) {
             EXPECT_EQ(console.Vram()[i], c.vram[i]) << c.why << ", byte " << i;
     }
     rig.Write(0x420C, 0x00);
+}
+
+// A board that keeps every address it is asked for, and answers reads with $EE.
+class ListeningBoard final : public Mapper {
+public:
+    explicit ListeningBoard(Console* console) : Mapper(console) {}
+    uint8_t Read(uint32_t address) override {
+        reads.push_back(address & 0xFFFF);
+        return 0xEE;
+    }
+    void Write(uint32_t address, uint8_t) override { writes.push_back(address & 0xFFFF); }
+    std::vector<uint32_t> reads;
+    std::vector<uint32_t> writes;
+};
+
+// The B bus carries eight address bits: BBAD plus a pattern's offset wraps from $21FF to $2100,
+// never out to $2200, where a board (the SA-1's control registers) would take the byte. Of
+// these, only $21FF is a B-bus address the board listens at. INIDISP and OAMADD show what
+// arrived at the bottom of the page.
+TEST_F(Hdma, BBusAddressWrapsWithinItsPageInDmaAndHdma) {
+    struct Case {
+        bool hdma;
+        uint8_t dmap;
+        uint8_t bytes[4];
+        uint8_t inidisp;
+        uint16_t oam_address;
+        uint32_t board_writes; // at $21FF
+        const char* why;
+    } cases[] = {
+        {false, 0x01, {0x8F, 0x05}, 0x05, 0x00, 1, "DMA pattern 1 from $FF: $21FF, then $2100"},
+        {false, 0x03, {0x8F, 0x8E, 0x03, 0x07}, 0x07, 0x00, 2, "DMA pattern 3: $21FF x2, $2100 x2"},
+        {false, 0x04, {0x8F, 0x05, 0x00, 0x21}, 0x05, 0x21, 1, "DMA pattern 4 on to $2102"},
+        {true, 0x01, {0x8F, 0x06}, 0x06, 0x00, 1, "HDMA pattern 1"},
+        {true, 0x03, {0x8F, 0x8E, 0x04, 0x08}, 0x08, 0x00, 2, "HDMA pattern 3"},
+    };
+    ListeningBoard board(&console);
+    ASSERT_TRUE(rig.machine().InstallMapper(&board));
+    for (const Case& c : cases) {
+        rig.Write(0x420C, 0x00);
+        rig.Write(0x2100, 0x80);
+        rig.Write(0x2102, 0x00);
+        rig.Write(0x2103, 0x00);
+        board.writes.clear();
+        const uint32_t count = (c.dmap & 7) == 1 ? 2 : 4;
+        if (c.hdma) {
+            Table({0x01, c.bytes[0], c.bytes[1], c.bytes[2], c.bytes[3], 0x00}, c.dmap, 0xFF);
+            StartFrame();
+            rig.RunToLine(1);
+            rig.Write(0x420C, 0x00);
+        } else {
+            std::copy_n(c.bytes, count, console.Wram() + 0x9000);
+            SetChannel(c.dmap, 0xFF, 0x7E9000, static_cast<uint16_t>(count));
+            rig.Write(0x420B, 0x01);
+        }
+        EXPECT_EQ(console.Registers()[reg::Inidisp], c.inidisp) << c.why;
+        EXPECT_EQ(console.Registers().Get16(reg::OamAddress), c.oam_address) << c.why;
+        EXPECT_EQ(board.writes, std::vector<uint32_t>(c.board_writes, 0x21FF)) << c.why;
+    }
+    EXPECT_TRUE(rig.machine().InstallMapper(nullptr)); // the board goes before the rig
+}
+
+// From the B bus the same addresses are read: $21FF and $2100, both unserved, ask the board.
+TEST_F(Dma, BBusReadsWrapWithinTheirPage) {
+    struct Case {
+        uint8_t dmap;
+        std::vector<uint32_t> board_reads;
+        const char* why;
+    } cases[] = {
+        {0x81, {0x21FF, 0x2100, 0x21FF, 0x2100}, "pattern 1 from $FF: $21FF, $2100"},
+        {0x83, {0x21FF, 0x21FF, 0x2100, 0x2100}, "pattern 3: $21FF twice, then $2100 twice"},
+    };
+    ListeningBoard board(&console);
+    ASSERT_TRUE(rig.machine().InstallMapper(&board));
+    for (const Case& c : cases) {
+        board.reads.clear();
+        SetChannel(c.dmap, 0xFF, 0x7E9000, 4);
+        rig.Write(0x420B, 0x01);
+        EXPECT_EQ(board.reads, c.board_reads) << c.why;
+        EXPECT_EQ(console.Wram()[0x9003], 0xEE) << c.why;
+    }
+    EXPECT_TRUE(rig.machine().InstallMapper(nullptr));
 }
 
 TEST_F(Hdma, LineCostIs34WhenTransferringAnd26Otherwise) {

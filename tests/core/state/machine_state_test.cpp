@@ -8,6 +8,7 @@
 #include "core/console/console.h"
 #include "core/cpu/main_cpu.h"
 #include "core/machine/machine.h"
+#include "core/memory/little_endian.h"
 #include "core/memory/memory_map.h"
 #include "core/scheduler/private/scheduler_chunk.h"
 #include "core/scheduler/scheduler.h"
@@ -610,11 +611,17 @@ TEST_F(HostileState, SchedulerChunkWithImpossibleValuesIsRefusedWhole) {
 
 TEST_F(HostileState, SoundTimingChunkWithImpossibleValuesIsRefusedWhole) {
     namespace at = apu::spc_timing_chunk;
+    // The remainder counts in the saved rate's output frames.
+    const int32_t rate =
+        static_cast<int32_t>(LoadLe32(good.data() + FindChunk(chunks, "SPCT")->at + at::Rate));
     const BadValueCase cases[] = {
         {"SPCT", at::SoundClock, 0x7FFFFFFF, 4, "a sound clock that would render minutes at once"},
         {"SPCT", at::SoundClock, 0x80000000, 4, "a sound clock minutes behind"},
         {"SPCT", at::Rate, 0, 4, "a rate of 0 counts no output frame"},
         {"SPCT", at::Fraction, 1, 4, "rendering leaves the remainder below 0"},
+        {"SPCT", at::Fraction, static_cast<uint32_t>(-rate - 1), 4,
+         "rendering leaves the remainder at minus the rate or above"},
+        {"SPCT", at::Fraction, 0x80000000, 4, "a remainder that sets the sound clock far back"},
     };
     for (const BadValueCase& c : cases) {
         auto bytes = WithValue(c.id, c.offset, c.value, c.width);
@@ -623,15 +630,26 @@ TEST_F(HostileState, SoundTimingChunkWithImpossibleValuesIsRefusedWhole) {
         EXPECT_FALSE(Load(bytes)) << c.why;
         ExpectUnchanged(before, c.why);
     }
-    // Any timer progress can be reached (a timer left unread) and loads.
-    EXPECT_TRUE(Load(WithValue("SPCT", at::TimerProgress, 0xFFFFFFFF, 4)));
-    ExpectRunsInRange("a timer unread for minutes");
+    // The remainder at the edges of what rendering leaves, and any timer progress (a timer
+    // left unread), load.
+    const BadValueCase edges[] = {
+        {"SPCT", at::Fraction, static_cast<uint32_t>(-rate), 4,
+         "a frame that ended on a whole master clock"},
+        {"SPCT", at::Fraction, 0, 4, "a sound clock that has rendered nothing yet"},
+        {"SPCT", at::TimerProgress, 0xFFFFFFFF, 4, "a timer unread for minutes"},
+    };
+    for (const BadValueCase& c : edges) {
+        EXPECT_TRUE(Load(WithValue(c.id, c.offset, c.value, c.width))) << c.why;
+        ExpectRunsInRange(c.why);
+    }
 }
 
-TEST_F(HostileState, RendererWidthChunkWithAnUnusedBitIsRefusedWhole) {
+TEST_F(HostileState, RendererWidthChunkWithImpossibleFlagsIsRefusedWhole) {
     const BadValueCase cases[] = {
         {"PPUW", 0, 0x08, 1, "the lowest bit no width flag uses"},
         {"PPUW", 0, 0x80, 1, "the highest bit"},
+        {"PPUW", 0, 0x02, 1, "a frame latched wide whose rows are not"},
+        {"PPUW", 0, 0x03, 1, "the same with a wide line seen"},
     };
     for (const BadValueCase& c : cases) {
         auto bytes = WithValue(c.id, c.offset, c.value, c.width);
