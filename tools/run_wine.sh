@@ -45,17 +45,22 @@ if [ -z "${DISPLAY:-}" ]; then
     start_display || { echo "run.sh: Xvfb did not start (see $logs/xvfb.log)" >&2; exit 1; }
     start_sound
 fi
-if [ ! -f "$wine_prefix/system.reg" ]; then
-    echo "setting up the Wine prefix in $wine_prefix (once)"
-    setup_wine >"$logs/wine-setup.log" 2>&1 || { echo "run.sh: Wine set-up failed" >&2; exit 1; }
-    # The registry reaches the disk when the server ends. The set-up started this one with the
-    # fresh prefix, so only its own helpers use it: end it now, so that a second run finds the
-    # prefix set up while this one runs, then start it again.
+# Exit code 2: another run's server is up and serves this run too, with the prefix as that run
+# set it up (its registry may not be on disk yet).
+server=0
+wineserver -p"$wine_linger" </dev/null >/dev/null 2>&1 || server=$?
+if [ "$server" -ne 2 ] && [ ! -f "$wine_prefix/system.reg" ]; then
+    # No registry: the server just started is ours alone; the set-up starts its own.
     wineserver -k >/dev/null 2>&1 || true
     wineserver -w >/dev/null 2>&1 || true
+    echo "setting up the Wine prefix in $wine_prefix (once)"
+    setup_wine >"$logs/wine-setup.log" 2>&1 || { echo "run.sh: Wine set-up failed" >&2; exit 1; }
+    # The registry reaches the disk when the server ends. Only the set-up's own helpers use
+    # this one: end it now, so that a later run finds the prefix set up, and start it again.
+    wineserver -k >/dev/null 2>&1 || true
+    wineserver -w >/dev/null 2>&1 || true
+    wineserver -p"$wine_linger" </dev/null >/dev/null 2>&1 || true
 fi
-# Exit code 2: another run's server is up, and serves this run too.
-wineserver -p"$wine_linger" </dev/null >/dev/null 2>&1 || true
 
 rom_path=$(winepath -w "$rom" 2>/dev/null)
 name=$(basename "$rom")

@@ -4,7 +4,8 @@
 # ends, and its run ends nothing of the first: the first program takes the ROM, keeps running,
 # and at its close through the menu writes the ROM's save RAM and "VORLAN.ini".
 # Usage: run_wine_check.sh VORLAN_EXE DEMO_ROM SRAM_ROM WORK_DIR
-# WINEPREFIX names a set-up prefix whose server this check did not start (the test run's).
+# WINEPREFIX names a set-up prefix whose server runs and was not started by this check (the
+# test run's), its registry perhaps not yet on disk.
 set -uo pipefail
 if [ $# -ne 4 ]; then
     echo "usage: $0 VORLAN_EXE DEMO_ROM SRAM_ROM WORK_DIR" >&2
@@ -17,7 +18,7 @@ if [ -z "${DISPLAY:-}" ]; then
     [ -n "${VORLAN_REQUIRE_DISPLAY:-}" ] && exit 1
     exit 77
 fi
-if [ -z "${WINEPREFIX:-}" ] || [ ! -f "$WINEPREFIX/system.reg" ]; then
+if [ -z "${WINEPREFIX:-}" ] || [ ! -d "$WINEPREFIX/drive_c" ]; then
     echo "WINEPREFIX must name a set-up prefix" >&2
     exit 1
 fi
