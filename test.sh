@@ -52,12 +52,15 @@ run_step() {
 step_ok() { [ "$(cat "$logs/$1.status" 2>/dev/null)" = 0 ]; }
 
 # The helpers below are ours alone: wineserver of our own prefix, Xvfb and PulseAudio by pid.
+# The prefix's server is ours only when this run set the prefix up (the windows build): a run
+# of the other builds leaves a server of an earlier set-up alone.
 wine_prefix=$root/build/wine/prefix
+own_wine=
 xvfb_pid=
 pulse_pid=
 background=()
 cleanup() {
-    if [ -d "$wine_prefix" ]; then
+    if [ -n "$own_wine" ] && [ -d "$wine_prefix" ]; then
         WINEPREFIX=$wine_prefix wineserver -k >/dev/null 2>&1
     fi
     [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null
@@ -96,6 +99,7 @@ if wants windows; then
         echo "note: Xvfb did not start; tests that need a display will fail"
     fi
     start_sound
+    own_wine=1
     run_step wine-setup setup_wine &
     wine_setup_pid=$!
     background+=("$wine_setup_pid")

@@ -7,10 +7,12 @@
 # The wineserver stays up for the whole ctest run, or every test pays for its start-up; it is
 # started before anything else, so the services that Wine starts with the prefix hang on to
 # /dev/null and not to a test's output pipe, which would keep ctest waiting for that test.
+# wine_linger, when the caller sets it, is how many seconds the server stays after its last
+# program; without it the server stays until it is killed.
 setup_wine() {
     rm -rf "$wine_prefix"
     mkdir -p "$wine_prefix"
-    wineserver -p </dev/null >/dev/null 2>&1 || return 1
+    wineserver -p"${wine_linger:-}" </dev/null >/dev/null 2>&1 || return 1
     wineboot -i </dev/null || return 1
     wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null
     # The menus and dialogs are Japanese, and Wine's own interface fonts have no Japanese

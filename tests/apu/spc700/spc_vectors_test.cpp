@@ -120,15 +120,12 @@ const ModelDifference ModelDifferences[] = {
      "SLEEP costs 3 cycles and does not halt; STOP outside the boot area costs nothing"},
 };
 
-// VORLAN_SPC_VECTORS when set; otherwise the shared folder beside the checkout (or beside
-// the folder of worktrees that holds it).
+// VORLAN_SPC_VECTORS when set; otherwise the copy in tests/data/vectors/, which the build
+// unpacks.
 std::string VectorFolder() {
     if (const char* folder = std::getenv("VORLAN_SPC_VECTORS"))
         return folder;
-    const std::string beside = VORLAN_SOURCE_DIR "/../shared/testdata/spc700";
-    if (std::ifstream(beside + "/00.json"))
-        return beside;
-    return VORLAN_SOURCE_DIR "/../../shared/testdata/spc700";
+    return VORLAN_VECTOR_DIR "/spc700";
 }
 
 CpuState ParseState(const nlohmann::json& j) {

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
@@ -14,17 +13,12 @@
 
 namespace vorlan::core {
 
-// The folder is VORLAN_CPU_VECTORS when set, so that larger sets of the same format can be run.
+// The folder is VORLAN_CPU_VECTORS when set, so that larger sets of the same format can be run;
+// otherwise the copy in tests/data/vectors/, which the build unpacks.
 inline std::string VectorFolder() {
     if (const char* env = std::getenv("VORLAN_CPU_VECTORS"); env != nullptr && *env != '\0')
         return env;
-    // The shared folder sits beside the repository; a worktree lies one level deeper.
-    for (const char* candidate : {VORLAN_SOURCE_DIR "/../shared/testdata/cpu65816",
-                                  VORLAN_SOURCE_DIR "/../../shared/testdata/cpu65816"}) {
-        if (std::filesystem::is_directory(candidate))
-            return candidate;
-    }
-    return VORLAN_SOURCE_DIR "/../shared/testdata/cpu65816";
+    return VORLAN_VECTOR_DIR "/cpu65816";
 }
 
 struct VectorState {
