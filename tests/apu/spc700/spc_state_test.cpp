@@ -161,11 +161,14 @@ TEST_F(SpcStateTest, SavingTwiceGivesTheSameChunk) {
 
 TEST_F(SpcStateTest, TheChunkStartsWithTheSoundFileSignature) {
     const std::vector<uint8_t> bytes = Save();
-    ASSERT_EQ(bytes.size(), 2 * core::ChunkHeaderBytes + 0x10240 + SpcTimingChunkBytes);
-    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "SPCF");
     const size_t timing = core::ChunkHeaderBytes + 0x10240;
+    const size_t synth = timing + core::ChunkHeaderBytes + SpcTimingChunkBytes;
+    ASSERT_GT(bytes.size(), synth + core::ChunkHeaderBytes);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "SPCF");
     EXPECT_EQ(std::string(bytes.begin() + timing, bytes.begin() + timing + 4), "SPCT")
         << "the timing the layout has no room for follows it";
+    EXPECT_EQ(std::string(bytes.begin() + synth, bytes.begin() + synth + 4), "DSPS")
+        << "the synthesizer's state follows the timing";
     const std::string text(bytes.begin() + ChunkData, bytes.begin() + ChunkData + 33);
     EXPECT_EQ(text, "SNES-SPC700 Sound File Data v0.30");
     EXPECT_EQ(bytes[ChunkData + 0x21], 0x1A);

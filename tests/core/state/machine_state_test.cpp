@@ -1,6 +1,7 @@
 // The machine's save and load: the chunk sequence it writes, the timing a save keeps and a load
 // puts back, what a load restores and leaves alone, a state of the layout before the scheduler's
 // chunk, a save-load round trip, and streams that are hostile.
+#include "apu/spc700/private/dsp_state_chunk.h"
 #include "apu/spc700/private/spc_timing_chunk.h"
 #include "apu/spc700/spc_core.h"
 #include "core/cartridge/cartridge_image.h"
@@ -144,13 +145,14 @@ TEST_F(MachineState, WritesTheConsoleChunksFirstInTheirOrder) {
     }
     // What the processors, the picture unit, the scheduler and the board add follows in this
     // order.
-    const char* tail_order[] = {"CPUR", "SPCF", "SPCT", "PPUR", "PPUW", "SCHD", "EXCP"};
+    const char* tail_order[] = {"CPUR", "SPCF", "SPCT", "DSPS", "PPUR", "PPUW", "SCHD", "EXCP"};
     uint32_t next = 0;
     for (uint32_t i = 9; i < chunks.size(); ++i) {
-        while (next < 7 && chunks[i].id != tail_order[next])
+        while (next < 8 && chunks[i].id != tail_order[next])
             ++next;
-        EXPECT_LT(next, 7u) << "unexpected or misplaced chunk " << chunks[i].id;
+        EXPECT_LT(next, 8u) << "unexpected or misplaced chunk " << chunks[i].id;
     }
+    EXPECT_NE(FindChunk(chunks, "DSPS"), nullptr);
     const ChunkView* width = FindChunk(chunks, "PPUW");
     ASSERT_NE(width, nullptr);
     EXPECT_EQ(width->size, 1u);
@@ -626,6 +628,42 @@ TEST_F(HostileState, SoundTimingChunkWithImpossibleValuesIsRefusedWhole) {
     // Any timer progress can be reached (a timer left unread) and loads.
     EXPECT_TRUE(Load(WithValue("SPCT", at::TimerProgress, 0xFFFFFFFF, 4)));
     ExpectRunsInRange("a timer unread for minutes");
+}
+
+TEST_F(HostileState, SynthesizerChunkWithImpossibleValuesIsRefusedWhole) {
+    namespace at = apu::dsp_state_chunk;
+    const uint32_t voice = at::FirstVoice + 2 * at::VoiceBytes;
+    const BadValueCase cases[] = {
+        {"DSPS", at::OutputRate, 7999, 4, "a rate below the synthesizer's range"},
+        {"DSPS", at::OutputRate, 32000, 4, "a rate its echo line is not of"},
+        {"DSPS", voice + at::RingBlock, 4, 1, "a ring block past the ring"},
+        {"DSPS", voice + at::Position, 16 << 14, 4, "a position past its block"},
+        {"DSPS", voice + at::EnvelopeMode, 11, 1, "an envelope mode past the last"},
+        {"DSPS", voice + at::EnvelopeLevel, 0x8000, 4, "an envelope level past the top"},
+        {"DSPS", voice + at::EnvelopeCounter, 0x7FFFFFFF, 4, "a counter that would overflow"},
+        {"DSPS", voice + at::EnvelopeAdsrMode, 2, 1, "a flag byte of 2"},
+        {"DSPS", at::MainVolumeLeft, 0x7FC00000, 4, "a volume that is not a number"},
+        {"DSPS", at::EchoLineFrames, 0xFFFFFFFF, 4, "an echo line count that wraps a size"},
+    };
+    for (const BadValueCase& c : cases) {
+        auto bytes = WithValue(c.id, c.offset, c.value, c.width);
+        Scribble(); // the chunks beside it would show if they went live
+        const Snapshot before = Take();
+        EXPECT_FALSE(Load(bytes)) << c.why;
+        ExpectUnchanged(before, c.why);
+    }
+    // A chunk one byte short, its header saying so, walks past its end.
+    const ChunkView* synth = FindChunk(chunks, "DSPS");
+    ASSERT_NE(synth, nullptr);
+    std::vector<uint8_t> bytes = good;
+    const uint32_t size = synth->size - 1;
+    bytes.erase(bytes.begin() + synth->at + size);
+    for (uint32_t i = 0; i < 4; ++i)
+        bytes[synth->at - 4 + i] = static_cast<uint8_t>(size >> (8 * i));
+    Scribble();
+    const Snapshot before = Take();
+    EXPECT_FALSE(Load(bytes)) << "a chunk one byte short";
+    ExpectUnchanged(before, "a chunk one byte short");
 }
 
 TEST_F(HostileState, RendererWidthChunkWithAnUnusedBitIsRefusedWhole) {
