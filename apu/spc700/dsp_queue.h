@@ -199,14 +199,17 @@ public:
     }
 
     // Goes on at another output rate: the remainder keeps its share of a frame, and the frames
-    // waiting for the host are stretched to the new rate, each taking the nearest old one.
+    // waiting for the host are stretched to the new rate (rounded up: they stand for the time
+    // rendered so far), each taking the nearest old one. The hand-over that follows delivers
+    // in full even when they fall short of it, so the host never meets the rate change with
+    // silence.
     void ConvertRate(int32_t rate_hz) {
         if (rate_hz <= 0 || rate_hz == m_rate)
             return;
         m_fraction = static_cast<int32_t>(int64_t{m_fraction} * rate_hz / m_rate);
         const std::vector<int16_t> old(m_buffer.begin(), m_buffer.begin() + 2 * m_buffered);
-        const int32_t frames = static_cast<int32_t>(
-            std::min<int64_t>(int64_t{m_buffered} * rate_hz / m_rate, DspBufferFrames));
+        const int32_t frames = static_cast<int32_t>(std::min<int64_t>(
+            (int64_t{m_buffered} * rate_hz + m_rate - 1) / m_rate, DspBufferFrames));
         for (int32_t i = 0; i < frames; ++i) {
             const size_t from = static_cast<size_t>(int64_t{i} * m_rate / rate_hz);
             m_buffer[2 * i] = old[2 * from];
@@ -214,6 +217,7 @@ public:
         }
         m_buffered = frames;
         m_rate = rate_hz;
+        m_shortfalls = std::max<uint32_t>(m_shortfalls, 1);
     }
 
     void SetRate(int32_t rate_hz) { m_rate = rate_hz; }

@@ -487,6 +487,14 @@ protected:
         EXPECT_LE(l.Get32(latch::HirqPosition), 0x1FFu * 4 + 4) << why;
         EXPECT_LE(std::abs(scheduler().Time() - scheduler().LineStart()), 2 * LineClocks) << why;
     }
+    // A refused load, checked against a machine whose chunks beside the bad one were scribbled
+    // over, so that any that went live would show.
+    void ExpectRefusedWhole(const std::vector<uint8_t>& bytes, const std::string& why) {
+        Scribble();
+        const Snapshot before = Take();
+        EXPECT_FALSE(Load(bytes)) << why;
+        ExpectUnchanged(before, why);
+    }
     // Either outcome, told apart by the load's answer.
     void ExpectWholeOrNothing(const std::vector<uint8_t>& bytes, const std::string& why) {
         const Snapshot before = Take();
@@ -618,13 +626,8 @@ TEST_F(HostileState, SoundTimingChunkWithImpossibleValuesIsRefusedWhole) {
         {"SPCT", at::Rate, 0, 4, "a rate of 0 counts no output frame"},
         {"SPCT", at::Fraction, 1, 4, "rendering leaves the remainder below 0"},
     };
-    for (const BadValueCase& c : cases) {
-        auto bytes = WithValue(c.id, c.offset, c.value, c.width);
-        Scribble(); // the chunks beside it would show if they went live
-        const Snapshot before = Take();
-        EXPECT_FALSE(Load(bytes)) << c.why;
-        ExpectUnchanged(before, c.why);
-    }
+    for (const BadValueCase& c : cases)
+        ExpectRefusedWhole(WithValue(c.id, c.offset, c.value, c.width), c.why);
     // Any timer progress can be reached (a timer left unread) and loads.
     EXPECT_TRUE(Load(WithValue("SPCT", at::TimerProgress, 0xFFFFFFFF, 4)));
     ExpectRunsInRange("a timer unread for minutes");
@@ -645,13 +648,8 @@ TEST_F(HostileState, SynthesizerChunkWithImpossibleValuesIsRefusedWhole) {
         {"DSPS", at::MainVolumeLeft, 0x7FC00000, 4, "a volume that is not a number"},
         {"DSPS", at::EchoLineFrames, 0xFFFFFFFF, 4, "an echo line count that wraps a size"},
     };
-    for (const BadValueCase& c : cases) {
-        auto bytes = WithValue(c.id, c.offset, c.value, c.width);
-        Scribble(); // the chunks beside it would show if they went live
-        const Snapshot before = Take();
-        EXPECT_FALSE(Load(bytes)) << c.why;
-        ExpectUnchanged(before, c.why);
-    }
+    for (const BadValueCase& c : cases)
+        ExpectRefusedWhole(WithValue(c.id, c.offset, c.value, c.width), c.why);
     // A chunk one byte short, its header saying so, walks past its end.
     const ChunkView* synth = FindChunk(chunks, "DSPS");
     ASSERT_NE(synth, nullptr);
@@ -660,10 +658,7 @@ TEST_F(HostileState, SynthesizerChunkWithImpossibleValuesIsRefusedWhole) {
     bytes.erase(bytes.begin() + synth->at + size);
     for (uint32_t i = 0; i < 4; ++i)
         bytes[synth->at - 4 + i] = static_cast<uint8_t>(size >> (8 * i));
-    Scribble();
-    const Snapshot before = Take();
-    EXPECT_FALSE(Load(bytes)) << "a chunk one byte short";
-    ExpectUnchanged(before, "a chunk one byte short");
+    ExpectRefusedWhole(bytes, "a chunk one byte short");
 }
 
 TEST_F(HostileState, RendererWidthChunkWithAnUnusedBitIsRefusedWhole) {
@@ -671,13 +666,8 @@ TEST_F(HostileState, RendererWidthChunkWithAnUnusedBitIsRefusedWhole) {
         {"PPUW", 0, 0x08, 1, "the lowest bit no width flag uses"},
         {"PPUW", 0, 0x80, 1, "the highest bit"},
     };
-    for (const BadValueCase& c : cases) {
-        auto bytes = WithValue(c.id, c.offset, c.value, c.width);
-        Scribble(); // the chunks beside it would show if they went live
-        const Snapshot before = Take();
-        EXPECT_FALSE(Load(bytes)) << c.why;
-        ExpectUnchanged(before, c.why);
-    }
+    for (const BadValueCase& c : cases)
+        ExpectRefusedWhole(WithValue(c.id, c.offset, c.value, c.width), c.why);
     EXPECT_TRUE(Load(WithValue("PPUW", 0, 0x07, 1))) << "every flag set";
     ExpectRunsInRange("every width flag set");
 }
