@@ -128,10 +128,14 @@ void DspSynth::UpdateStep(DspVoice& voice) {
     voice.step = static_cast<int32_t>(scaled / static_cast<uint64_t>(m_output_rate));
 }
 
-void DspSynth::DecodeVoiceRegisters(DspVoice& voice) {
+void DspSynth::DecodeVoiceVolumes(DspVoice& voice) {
     const uint8_t* regs = m_memory.registers + voice.index * 16;
     voice.volume_left = static_cast<int8_t>(regs[VoiceVolumeLeft]) / 128.0f;
     voice.volume_right = static_cast<int8_t>(regs[VoiceVolumeRight]) / 128.0f;
+}
+
+void DspSynth::DecodeVoicePitch(DspVoice& voice) {
+    const uint8_t* regs = m_memory.registers + voice.index * 16;
     voice.pitch = (regs[VoicePitchHigh] & 0x3F) * 256u + regs[VoicePitchLow];
     UpdateStep(voice);
 }
@@ -166,7 +170,8 @@ void DspSynth::LoadState(const DspSynthState& in) {
         DspVoice& voice = m_voices[n];
         voice = in.voices[n];
         voice.index = n;
-        DecodeVoiceRegisters(voice);
+        DecodeVoiceVolumes(voice);
+        DecodeVoicePitch(voice);
         voice.noise = (regs[NoiseEnable] >> n) & 1;
         voice.echo = (regs[EchoEnable] >> n) & 1;
         voice.modulated = n > 0 && ((pmon >> n) & 1);
@@ -239,9 +244,9 @@ void DspSynth::WriteRegister(uint32_t reg, uint8_t value) {
     if (low <= VoiceGain) {
         switch (low) {
         case VoiceVolumeLeft:
-        case VoiceVolumeRight:
+        case VoiceVolumeRight: DecodeVoiceVolumes(voice); break;
         case VoicePitchLow:
-        case VoicePitchHigh: DecodeVoiceRegisters(voice); break;
+        case VoicePitchHigh: DecodeVoicePitch(voice); break;
         case VoiceSource: break;
         case VoiceAdsr1:
         case VoiceAdsr2:

@@ -119,8 +119,9 @@ private:
     // kernel: the phase table of the interpolation chosen, or null for linear.
     static float VoiceSample(const DspVoice& voice, const KernelPhaseTable* kernel);
     void UpdateStep(DspVoice& voice);
-    // A voice's volumes, pitch and step from its register bytes, as its writes set them.
-    void DecodeVoiceRegisters(DspVoice& voice);
+    // A voice's volumes, and its pitch and step, from its register bytes as its writes set them.
+    void DecodeVoiceVolumes(DspVoice& voice);
+    void DecodeVoicePitch(DspVoice& voice);
     void UpdateNoiseIncrement();
     void SetupVoiceEnvelope(DspVoice& voice);
     uint16_t DirectoryEntry(const DspVoice& voice, int word) const;
