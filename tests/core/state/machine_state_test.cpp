@@ -659,6 +659,16 @@ TEST_F(HostileState, SynthesizerChunkWithImpossibleValuesIsRefusedWhole) {
     for (uint32_t i = 0; i < 4; ++i)
         bytes[synth->at - 4 + i] = static_cast<uint8_t>(size >> (8 * i));
     ExpectRefusedWhole(bytes, "a chunk one byte short");
+    // The same fields at the edges of what a run reaches load, and the machine runs on.
+    const BadValueCase edges[] = {
+        {"DSPS", voice + at::RingBlock, 3, 1, "the last block of the ring"},
+        {"DSPS", voice + at::Position, (16 << 14) - 1, 4, "the last fraction of a block"},
+        {"DSPS", voice + at::EnvelopeLevel, 32640, 4, "the envelope's top"},
+    };
+    for (const BadValueCase& c : edges) {
+        EXPECT_TRUE(Load(WithValue(c.id, c.offset, c.value, c.width))) << c.why;
+        ExpectRunsInRange(c.why);
+    }
 }
 
 TEST_F(HostileState, RendererWidthChunkWithAnUnusedBitIsRefusedWhole) {
