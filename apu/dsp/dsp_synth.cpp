@@ -128,6 +128,101 @@ void DspSynth::UpdateStep(DspVoice& voice) {
     voice.step = static_cast<int32_t>(scaled / static_cast<uint64_t>(m_output_rate));
 }
 
+void DspSynth::DecodeVoiceVolumes(DspVoice& voice) {
+    const uint8_t* regs = m_memory.registers + voice.index * 16;
+    voice.volume_left = static_cast<int8_t>(regs[VoiceVolumeLeft]) / 128.0f;
+    voice.volume_right = static_cast<int8_t>(regs[VoiceVolumeRight]) / 128.0f;
+}
+
+void DspSynth::DecodeVoicePitch(DspVoice& voice) {
+    const uint8_t* regs = m_memory.registers + voice.index * 16;
+    voice.pitch = (regs[VoicePitchHigh] & 0x3F) * 256u + regs[VoicePitchLow];
+    UpdateStep(voice);
+}
+
+void DspSynth::SaveState(DspSynthState& out) const {
+    out.output_rate = m_output_rate;
+    std::memcpy(out.registers.data(), m_memory.registers, out.registers.size());
+    out.voices = m_voices;
+    out.key_event_pending = m_key_event_pending;
+    out.pending_key_on = m_pending_key_on;
+    out.frame_counter = m_frame_counter;
+    out.mute = m_mute;
+    out.directory_page = m_directory_page;
+    out.endx = m_endx;
+    out.main_volume_left = m_main_volume_left;
+    out.main_volume_right = m_main_volume_right;
+    out.echo_volume_left = m_echo_volume_left;
+    out.echo_volume_right = m_echo_volume_right;
+    out.echo_write_enabled = m_echo_write_enabled;
+    m_echo.SaveState(out.echo);
+    out.low_pass_left = m_low_pass_left.State();
+    out.low_pass_right = m_low_pass_right.State();
+}
+
+void DspSynth::LoadState(const DspSynthState& in) {
+    m_output_rate = in.output_rate;
+    m_envelope_reload = EnvelopeReloadFor(in.output_rate);
+    std::memcpy(m_memory.registers, in.registers.data(), in.registers.size());
+    const uint8_t* regs = m_memory.registers;
+    const uint8_t pmon = regs[PitchModulation];
+    for (int n = 0; n < 8; ++n) {
+        DspVoice& voice = m_voices[n];
+        voice = in.voices[n];
+        voice.index = n;
+        DecodeVoiceVolumes(voice);
+        DecodeVoicePitch(voice);
+        voice.noise = (regs[NoiseEnable] >> n) & 1;
+        voice.echo = (regs[EchoEnable] >> n) & 1;
+        voice.modulated = n > 0 && ((pmon >> n) & 1);
+        voice.modulates_next = n < 7 && ((pmon >> (n + 1)) & 1);
+        // The kernel's copy: the ring, its first taps repeated after its end.
+        std::copy(voice.ring.begin(), voice.ring.end(), voice.kernel_ring.begin());
+        std::copy_n(voice.ring.begin(), KernelRingSize - SampleRingSize,
+                    voice.kernel_ring.begin() + SampleRingSize);
+    }
+    m_quiet_voices = 0;
+    m_key_event_pending = in.key_event_pending;
+    m_pending_key_on = in.pending_key_on;
+    m_frame_counter = in.frame_counter;
+    m_mute = in.mute;
+    m_noise_rate_index = regs[Flags] & 0x1F;
+    UpdateNoiseIncrement();
+    m_directory_page = in.directory_page;
+    m_endx = in.endx;
+    m_main_volume_left = in.main_volume_left;
+    m_main_volume_right = in.main_volume_right;
+    m_echo_volume_left = in.echo_volume_left;
+    m_echo_volume_right = in.echo_volume_right;
+    m_echo_write_enabled = in.echo_write_enabled;
+    m_echo.Reset();
+    m_echo.LoadState(in.echo);
+    for (int x = 0; x < 8; ++x)
+        m_echo.SetCoefficient(x, static_cast<int8_t>(regs[x * 16 + 0x0F]));
+    m_echo.SetFeedback(static_cast<int8_t>(regs[EchoFeedback]));
+    m_echo.SetDelayRegister(regs[EchoDelay] & 15);
+    m_low_pass_left.LoadState(in.low_pass_left);
+    m_low_pass_right.LoadState(in.low_pass_right);
+}
+
+void DspSynth::ConvertOutputRate(int32_t rate) {
+    rate = std::clamp(rate, MinOutputRate, MaxOutputRate);
+    const int32_t old_rate = m_output_rate;
+    if (rate == old_rate)
+        return;
+    m_output_rate = rate;
+    m_envelope_reload = EnvelopeReloadFor(rate);
+    for (DspVoice& voice : m_voices) {
+        UpdateStep(voice);
+        ConvertEnvelopeRate(voice.envelope, old_rate, rate);
+        // A noise voice's position is its noise clock, counted in 1/rate of a step.
+        if (voice.noise)
+            voice.position = static_cast<int32_t>(int64_t{voice.position} * rate / old_rate);
+    }
+    m_echo.ConvertRate(rate, m_memory.registers[EchoDelay] & 15);
+    m_quiet_voices = 0;
+}
+
 void DspSynth::UpdateNoiseIncrement() {
     m_noise_steps_per_second = 32000 / NoisePeriods[m_noise_rate_index];
 }
@@ -148,15 +243,10 @@ void DspSynth::WriteRegister(uint32_t reg, uint8_t value) {
     DspVoice& voice = m_voices[reg >> 4];
     if (low <= VoiceGain) {
         switch (low) {
-        case VoiceVolumeLeft: voice.volume_left = signed_value / 128.0f; break;
-        case VoiceVolumeRight: voice.volume_right = signed_value / 128.0f; break;
+        case VoiceVolumeLeft:
+        case VoiceVolumeRight: DecodeVoiceVolumes(voice); break;
         case VoicePitchLow:
-        case VoicePitchHigh: {
-            const uint8_t* regs = m_memory.registers + voice.index * 16;
-            voice.pitch = (regs[VoicePitchHigh] & 0x3F) * 256u + regs[VoicePitchLow];
-            UpdateStep(voice);
-            break;
-        }
+        case VoicePitchHigh: DecodeVoicePitch(voice); break;
         case VoiceSource: break;
         case VoiceAdsr1:
         case VoiceAdsr2:

@@ -13,8 +13,10 @@
 //    for a frame that is skipped (only key-on, key-off and reset events are processed).
 //  - A $F3 read: ReadRegister(reg) after the queue has been flushed.
 //  - Each hand-over: SetOutputRate(block rate); the rate actually used is OutputRate().
-//  - SpcCore reset: SetOutputRate(the power-on rate), then Reset(). After a state load:
-//    ReloadRegisters(). Before a state save, the KON byte becomes SoundingVoiceMask().
+//  - SpcCore reset: SetOutputRate(the power-on rate), then Reset(). A state save takes
+//    SaveState(), and the sound file's KON byte becomes SoundingVoiceMask(); a load gives the
+//    state back with LoadState() (ConvertOutputRate() at the next hand-over at another rate),
+//    or, for a state without it, ReloadRegisters().
 #pragma once
 
 #include "apu/dsp/dsp_options.h"
@@ -37,6 +39,30 @@ struct DspMemory {
 // envelope counters (rate * 4096) and the buffers within their types.
 constexpr int32_t MinOutputRate = 8000;
 constexpr int32_t MaxOutputRate = 192000;
+
+// What the synthesizer holds that its registers do not give back, for a state that goes on
+// where it was taken. Of each voice, its volumes, pitch and step, its NON, EON and PMON bits,
+// its index and the kernel's copy of its ring follow from the registers and the ring, and are
+// left out; so are the echo's coefficients, feedback and delay, and the noise rate.
+struct DspSynthState {
+    int32_t output_rate = 0;
+    std::array<uint8_t, 128> registers{};
+    std::array<DspVoice, 8> voices{};
+    bool key_event_pending = false;
+    uint8_t pending_key_on = 0;
+    uint32_t frame_counter = 0;
+    bool mute = true;
+    uint8_t directory_page = 0;
+    uint8_t endx = 0;
+    float main_volume_left = 0.0f;
+    float main_volume_right = 0.0f;
+    float echo_volume_left = 0.0f;
+    float echo_volume_right = 0.0f;
+    bool echo_write_enabled = false;
+    EchoUnitState echo;
+    LowPassState low_pass_left;
+    LowPassState low_pass_right;
+};
 
 class DspSynth final {
 public:
@@ -64,6 +90,16 @@ public:
     // bits are set: rebuilds all derived state from the register file.
     void ReloadRegisters();
 
+    // The whole state, and back: a loaded state goes on as the saved one would have, sample
+    // for sample. The state given to LoadState holds only values a run can reach (the chunk's
+    // unpack checks them).
+    void SaveState(DspSynthState& out) const;
+    void LoadState(const DspSynthState& in);
+    // Carries the state over to another output rate (clamped as by SetOutputRate) instead of
+    // rebuilding it: steps, envelope times, the noise clock and the echo line follow the rate,
+    // so sounding voices go on sounding.
+    void ConvertOutputRate(int32_t rate);
+
     // Bit n set for each voice whose OUTX reads non-zero: the voices sounding right now.
     uint8_t SoundingVoiceMask() const;
 
@@ -83,6 +119,9 @@ private:
     // kernel: the phase table of the interpolation chosen, or null for linear.
     static float VoiceSample(const DspVoice& voice, const KernelPhaseTable* kernel);
     void UpdateStep(DspVoice& voice);
+    // A voice's volumes, and its pitch and step, from its register bytes as its writes set them.
+    void DecodeVoiceVolumes(DspVoice& voice);
+    void DecodeVoicePitch(DspVoice& voice);
     void UpdateNoiseIncrement();
     void SetupVoiceEnvelope(DspVoice& voice);
     uint16_t DirectoryEntry(const DspVoice& voice, int word) const;

@@ -1,6 +1,7 @@
 // The audio unit's saved state, laid out as an SPC sound file: the sound CPU's registers,
 // timers, RAM and the synthesizer's register bytes. The synthesizer's own state (positions,
-// envelopes, echo) is not saved; it is rebuilt from the register bytes on load.
+// envelopes, echo) travels in a chunk of its own; a state without that chunk rebuilds it from
+// the register bytes on load.
 #pragma once
 
 #include <array>

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace vorlan::apu {
 
@@ -16,6 +17,24 @@ constexpr uint32_t MasterClockHz = 21442080;
 constexpr int32_t DefaultOutputRateHz = 48000;
 constexpr uint32_t DspQueueEntries = 4096;
 constexpr int32_t DspBufferFrames = 16000;
+
+// A register write waiting in the queue: the SPC700 clock it happened at, the register ($F2,
+// 0-255) and the byte.
+struct DspQueueEntry {
+    uint32_t time = 0;
+    uint32_t reg = 0;
+    uint32_t value = 0;
+};
+
+// What the queue holds beyond its clocks for a state that goes on: the writes not yet applied,
+// oldest first, the frames rendered but not yet handed over (two samples each) and what the
+// next hand-over reckons with.
+struct DspQueueState {
+    std::vector<DspQueueEntry> pending;
+    std::vector<int16_t> buffered;
+    uint32_t shortfalls = 0;
+    int32_t limit = 0;
+};
 
 template <class Synth> class DspQueue {
 public:
@@ -159,6 +178,48 @@ public:
         m_fraction = fraction;
     }
 
+    void SaveState(DspQueueState& out) const {
+        out.pending.clear();
+        for (uint32_t i = 0; i < m_count; ++i)
+            out.pending.push_back(m_ring[(m_read + i) % DspQueueEntries]);
+        out.buffered.assign(m_buffer.begin(), m_buffer.begin() + 2 * m_buffered);
+        out.shortfalls = m_shortfalls;
+        out.limit = m_limit;
+    }
+    // Takes a state of at most DspQueueEntries writes and DspBufferFrames frames.
+    void LoadState(const DspQueueState& in) {
+        m_read = 0;
+        m_count = static_cast<uint32_t>(in.pending.size());
+        m_write = m_count % DspQueueEntries;
+        std::copy(in.pending.begin(), in.pending.end(), m_ring.begin());
+        m_buffered = static_cast<int32_t>(in.buffered.size() / 2);
+        std::copy(in.buffered.begin(), in.buffered.end(), m_buffer.begin());
+        m_shortfalls = in.shortfalls;
+        m_limit = in.limit;
+    }
+
+    // Goes on at another output rate: the remainder keeps its share of a frame, and the frames
+    // waiting for the host are stretched to the new rate (rounded up: they stand for the time
+    // rendered so far), each taking the nearest old one. The hand-over that follows delivers
+    // in full even when they fall short of it, so the host never meets the rate change with
+    // silence.
+    void ConvertRate(int32_t rate_hz) {
+        if (rate_hz <= 0 || rate_hz == m_rate)
+            return;
+        m_fraction = static_cast<int32_t>(int64_t{m_fraction} * rate_hz / m_rate);
+        const std::vector<int16_t> old(m_buffer.begin(), m_buffer.begin() + 2 * m_buffered);
+        const int32_t frames = static_cast<int32_t>(std::min<int64_t>(
+            (int64_t{m_buffered} * rate_hz + m_rate - 1) / m_rate, DspBufferFrames));
+        for (int32_t i = 0; i < frames; ++i) {
+            const size_t from = static_cast<size_t>(int64_t{i} * m_rate / rate_hz);
+            m_buffer[2 * i] = old[2 * from];
+            m_buffer[2 * i + 1] = old[2 * from + 1];
+        }
+        m_buffered = frames;
+        m_rate = rate_hz;
+        m_shortfalls = std::max<uint32_t>(m_shortfalls, 1);
+    }
+
     void SetRate(int32_t rate_hz) { m_rate = rate_hz; }
     void SetSampleClock(uint32_t clocks_per_second) { m_sample_clock = clocks_per_second; }
 
@@ -171,11 +232,7 @@ public:
     uint32_t Count() const { return m_count; }
 
 private:
-    struct Entry {
-        uint32_t time;
-        uint32_t reg;
-        uint32_t value;
-    };
+    using Entry = DspQueueEntry;
 
     static size_t FrameBytes(int32_t frames) { return static_cast<size_t>(frames) * 4; }
 

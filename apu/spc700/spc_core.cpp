@@ -3,6 +3,7 @@
 
 #include "apu/dsp/dsp_synth.h"
 #include "apu/dsp/sound_state.h"
+#include "apu/spc700/private/dsp_state_chunk.h"
 #include "apu/spc700/private/spc_timing_chunk.h"
 #include "core/console/console.h"
 #include "core/state/state_block.h"
@@ -24,6 +25,10 @@ struct SpcCore::StateStaging {
     core::StateBlock timing_block;
     SpcTimingChunk timing_chunk{};
     SpcTiming timing;
+    // The "DSPS" chunk, after "SPCT": the synthesizer and the queue. Its size follows its
+    // contents, so its block is made for each save.
+    std::vector<uint8_t> dsp_bytes;
+    DspStateChunk dsp;
 };
 
 SpcCore::SpcCore(core::Console* console)
@@ -67,6 +72,7 @@ void SpcCore::Reset() {
     m_synth->SetOutputRate(DefaultOutputRateHz);
     m_synth->Reset();
     m_queue->Reset();
+    m_converts_at_hand_over = false;
 }
 
 void SpcCore::RenderQueuedWritesTo(uint32_t clock) {
@@ -79,6 +85,11 @@ void SpcCore::SetOptions(const engine::SettingsBlock* settings) {
 
 void SpcCore::FillAudioBlock(AudioBlock* block) {
     if (block->buffer != nullptr && block->bits == 16 && block->rate > 0) {
+        if (m_converts_at_hand_over) {
+            m_synth->ConvertOutputRate(block->rate);
+            m_queue->ConvertRate(block->rate);
+            m_converts_at_hand_over = false;
+        }
         m_synth->SetOutputRate(block->rate);
         m_queue->SetRate(block->rate);
         block->frames = m_queue->Pull(block->buffer, block->frames);
@@ -116,10 +127,21 @@ bool SpcCore::ReadTimingChunk(core::StateImage& image, bool& present) {
     return block.Restore() && UnpackSpcTimingChunk(m_staging->timing_chunk, m_staging->timing);
 }
 
+// False when the image holds a synthesizer chunk that cannot be unpacked; `present` tells
+// whether it holds one (its values are staged then).
+bool SpcCore::ReadDspChunk(core::StateImage& image, bool& present) {
+    const uint8_t* data = nullptr;
+    uint32_t size = 0;
+    present = image.FindChunkData(DspStateChunkId, data, size);
+    return !present || UnpackDspStateChunk(data, size, m_staging->dsp);
+}
+
 void SpcCore::SaveState(core::StateImage& image) {
     SoundState& s = m_staging->state;
     FoldPsw(m_regs);
-    m_queue->Flush();
+    DspStateChunk& dsp = m_staging->dsp;
+    m_synth->SaveState(dsp.synth);
+    m_queue->SaveState(dsp.queue);
     s.pc = m_regs.pc;
     s.a = m_regs.a;
     s.x = m_regs.x;
@@ -138,6 +160,11 @@ void SpcCore::SaveState(core::StateImage& image) {
     std::copy_n(m_console->ApuPortsOut(), 4, s.cpu_to_apu_ports.begin());
     std::copy_n(m_ram, core::SpcRamBytes, s.ram.begin());
     std::copy_n(m_console->DspRegisters(), core::DspRegisterBytes, s.dsp_registers.begin());
+    // The sound file holds the registers as they stand once the queued writes are applied.
+    for (const DspQueueEntry& e : dsp.queue.pending) {
+        if (e.reg < core::DspRegisterBytes)
+            s.dsp_registers[e.reg] = static_cast<uint8_t>(e.value);
+    }
     // The voices sounding now are the ones keyed on when the chunk is loaded or played. Only
     // the saved copy changes: the running machine must sound the same after a save.
     s.dsp_registers[KeyOnRegister] = m_synth->SoundingVoiceMask();
@@ -156,6 +183,13 @@ void SpcCore::SaveState(core::StateImage& image) {
     PackSpcTimingChunk(t, m_staging->timing_chunk);
     m_staging->timing_block.Write();
     image.AppendBlock(m_staging->timing_block);
+
+    std::vector<uint8_t>& bytes = m_staging->dsp_bytes;
+    PackDspStateChunk(dsp, bytes);
+    core::StateBlock dsp_block(DspStateChunkId, static_cast<uint32_t>(bytes.size()));
+    dsp_block.AddField(bytes.data(), 0, static_cast<uint32_t>(bytes.size()));
+    dsp_block.Write();
+    image.AppendBlock(dsp_block);
 }
 
 bool SpcCore::CanLoadState(core::StateImage& image) {
@@ -164,7 +198,7 @@ bool SpcCore::CanLoadState(core::StateImage& image) {
         return true;
     bool present = false;
     return block.Restore() && UnpackSoundState(m_staging->chunk, m_staging->state) &&
-           ReadTimingChunk(image, present);
+           ReadTimingChunk(image, present) && ReadDspChunk(image, present);
 }
 
 bool SpcCore::LoadState(core::StateImage& image) {
@@ -173,8 +207,13 @@ bool SpcCore::LoadState(core::StateImage& image) {
         return false;
     SoundState& s = m_staging->state;
     bool resumes = false;
-    if (!UnpackSoundState(m_staging->chunk, s) || !ReadTimingChunk(image, resumes))
+    bool has_synth = false;
+    if (!UnpackSoundState(m_staging->chunk, s) || !ReadTimingChunk(image, resumes) ||
+        !ReadDspChunk(image, has_synth))
         return false;
+    // The synthesizer's state goes on only from the saved timeline: its queued writes carry the
+    // saved clock.
+    const bool sounds_on = resumes && has_synth;
     // Without the timing chunk (a state of an earlier build) the clock restarts at 0.
     const SpcTiming t = resumes ? m_staging->timing : SpcTiming{};
     m_clock = t.clock;
@@ -201,6 +240,17 @@ bool SpcCore::LoadState(core::StateImage& image) {
     std::copy(s.ram.begin(), s.ram.end(), m_ram);
     m_ram_under_boot = s.ram_under_boot;
     std::copy(s.dsp_registers.begin(), s.dsp_registers.end(), m_console->DspRegisters());
+    m_converts_at_hand_over = sounds_on;
+    if (sounds_on) {
+        // Everything at the saved rate, as the run that saved had it; the next hand-over
+        // converts it if the host takes another rate.
+        const DspStateChunk& dsp = m_staging->dsp;
+        m_synth->LoadState(dsp.synth);
+        m_queue->LoadState(dsp.queue);
+        m_queue->SetRate(t.rate_hz);
+        m_queue->ResumeAt(m_clock, m_clock + static_cast<uint32_t>(t.sound_clock_lead), t.fraction);
+        return true;
+    }
     // Writes queued before the load belong to the abandoned timeline, and so does the sound
     // clock: it restarts with the SPC700's.
     m_queue->DropPending();

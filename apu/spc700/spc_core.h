@@ -27,6 +27,10 @@ class DspSynth;
 // The sound CPU's timing beyond the sound-file layout of "SPCF": its clock, its timers'
 // progress and the sound clock's position. Optional: a state without it restarts them at 0.
 constexpr uint32_t SpcTimingChunkId = core::ChunkId("SPCT");
+// The synthesizer's whole state and the writes and frames still in the queue, so a load goes on
+// sounding as the run that saved. Optional: without it the synthesizer is rebuilt from its
+// registers. Its size follows its contents (the echo line's rate, the queue's writes and frames).
+constexpr uint32_t DspStateChunkId = core::ChunkId("DSPS");
 
 constexpr uint16_t BootAreaStart = 0xFFC0;
 constexpr uint32_t BootAreaBytes = 64;
@@ -74,10 +78,11 @@ public:
     // The settings record whose "spc" section the synthesizer reads on every frame from now
     // on, whether or not audio is handed over (null: the built-in defaults).
     void SetOptions(const engine::SettingsBlock* settings);
-    // Adds "SPCF", then "SPCT".
+    // Adds "SPCF", then "SPCT", then "DSPS". Changes nothing in the running machine: the
+    // queued writes stay queued ("SPCF" holds the registers as they will be once applied).
     void SaveState(core::StateImage& image);
-    // False when the image holds a sound or timing chunk that cannot be unpacked; touches
-    // nothing live.
+    // False when the image holds a sound, timing or synthesizer chunk that cannot be unpacked;
+    // touches nothing live.
     bool CanLoadState(core::StateImage& image);
     bool LoadState(core::StateImage& image);
 
@@ -131,6 +136,7 @@ private:
     void FollowHostSpeed(int32_t speed);
     void RegisterState();
     bool ReadTimingChunk(core::StateImage& image, bool& present);
+    bool ReadDspChunk(core::StateImage& image, bool& present);
 
     uint8_t* m_ram;
     std::unique_ptr<DspSynth> m_synth;
@@ -144,6 +150,9 @@ private:
     std::array<SpcTimer, 3> m_timers{};
     double m_speed_ratio = 1.0;
     SpcRegisters m_regs;
+    // Set by a load that restored the synthesizer at the saved rate: the next hand-over at
+    // another rate converts its state to that rate instead of rebuilding it.
+    bool m_converts_at_hand_over = false;
     // The "SPCF" chunk: its one field is the packed chunk data, staged here.
     struct StateStaging;
     std::unique_ptr<StateStaging> m_staging;

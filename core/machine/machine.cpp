@@ -235,7 +235,12 @@ bool Machine::LoadState(StateStream& stream) {
 }
 
 bool Machine::IsOptionalChunk(uint32_t id) {
-    return id == SchedulerChunkId || id == apu::SpcTimingChunkId || id == ppu::PpuWidthChunkId;
+    return id == SchedulerChunkId || id == apu::SpcTimingChunkId || id == ppu::PpuWidthChunkId ||
+           id == apu::DspStateChunkId;
+}
+
+bool Machine::IsSizedByContents(uint32_t id) {
+    return id == apu::DspStateChunkId;
 }
 
 bool Machine::LoadPack(const uint8_t* base, int32_t base_size, const uint8_t* data,

@@ -56,10 +56,14 @@ public:
     // load of such a state always did.
     virtual bool LoadState(StateStream& stream);
     // Whether a state may lack the chunk of this id and still be whole: the scheduler's, the
-    // sound CPU's timing and the renderer's frame width, which states written before they
-    // existed lack. A state file must hold every other chunk of a save
+    // sound CPU's timing, the renderer's frame width and the synthesizer's, which states
+    // written before they existed lack. A state file must hold every other chunk of a save
     // but the board's.
     static bool IsOptionalChunk(uint32_t id);
+    // Whether the chunk of this id has a size of its own in each state (the synthesizer's
+    // follows its echo line's rate and its queue); its load checks that size against its
+    // contents, so a state file need not match a fresh save's.
+    static bool IsSizedByContents(uint32_t id);
     virtual bool LoadPack(const uint8_t* base, int32_t base_size, const uint8_t* data,
                           int32_t data_size);
     virtual void SetSettings(const engine::SettingsBlock* settings);

@@ -143,6 +143,18 @@ bool StateImage::FindExtraChunk(StateSerializer& serializer) const {
     return false;
 }
 
+bool StateImage::FindChunkData(uint32_t id, const uint8_t*& data, uint32_t& size) const {
+    for (const ChunkSpan& span : m_index) {
+        const uint8_t* chunk = m_bytes.data() + span.begin;
+        if (LoadLe32(chunk) != id)
+            continue;
+        data = chunk + ChunkHeaderBytes;
+        size = span.end - span.begin - ChunkHeaderBytes;
+        return true;
+    }
+    return false;
+}
+
 bool StateImage::LoadExtraChunk(StateSerializer& serializer) const {
     if (!FindExtraChunk(serializer))
         return false;

@@ -95,6 +95,9 @@ public:
     // Copies the first chunk with the block's id and declared size into the block's buffer.
     bool FindBlock(StateBlock& block);
     bool FindExtraChunk(StateSerializer& serializer) const;
+    // The data of the first chunk with this id, whatever its size, for a chunk whose size
+    // follows its contents; false when there is none. Valid while the image holds its bytes.
+    bool FindChunkData(uint32_t id, const uint8_t*& data, uint32_t& size) const;
     bool LoadExtraChunk(StateSerializer& serializer) const;
     bool AddExtraChunk(const StateSerializer& serializer);
 

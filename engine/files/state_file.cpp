@@ -129,7 +129,7 @@ StateFileCheck CheckStateFile(const std::vector<uint8_t>& file,
                 check.reason = "chunk " + ChunkName(chunk.id) + " is missing";
                 return check;
             }
-            if (found->size != chunk.size) {
+            if (found->size != chunk.size && !core::Machine::IsSizedByContents(chunk.id)) {
                 check.reason = "chunk " + ChunkName(chunk.id) + " holds " +
                                std::to_string(found->size) + " bytes instead of " +
                                std::to_string(chunk.size);

@@ -46,6 +46,8 @@ vorlan_sound_check(NAME sound_effects_wav ROM sound_effects EXPECT sound_effects
 
 # The tone ROM saved mid-note and resumed from the state, against a straight run.
 vorlan_sound_check(NAME sound_tone_resume ROM sound_tone EXPECT sound_tone.resume MODE resume)
+# Held notes with echo and noise saved and resumed from the state file: the same samples.
+vorlan_sound_check(NAME sound_held_resume ROM sound_held EXPECT sound_held.resume MODE resume)
 
 # The checker itself, over a table of expectations that must pass, fail or be refused.
 if(TARGET rom_sound_tone AND vorlan_rom_checks)

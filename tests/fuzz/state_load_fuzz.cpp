@@ -1,7 +1,9 @@
 // Loads arbitrary save states into a running machine and runs frames from them. An input is
 // either the stream itself (any chunk ids and sizes, truncated anywhere) or a list of patches
 // to a real saved state, so that the fuzzer reaches every register and latch value of
-// well-formed chunks. Any read or write outside a buffer, or undefined arithmetic, ends the run.
+// well-formed chunks. Mode bit 3 makes the host take sound at another rate than the state's, so
+// the loaded synthesizer renders and is carried over to that rate. Any read or write outside a
+// buffer, or undefined arithmetic, ends the run.
 #include "core/console/console.h"
 #include "core/machine/machine.h"
 #include "core/state/state_block.h"
@@ -18,6 +20,28 @@
 using namespace vorlan;
 
 namespace {
+// Takes a video frame's sound at 32000 Hz, which the baseline's machine (no sound taken, so at
+// the power-on rate) was not saved at.
+class SoundHost final : public core::MachineHost {
+public:
+    void GetVideoBuffer(ppu::VideoFrame* frame) override { frame->pixels = nullptr; }
+    void GetAudioBuffer(apu::AudioBlock* block) override {
+        block->buffer = m_samples;
+        block->rate = 32000;
+        block->bits = 16;
+        block->frames = 534;
+        block->speed = 65536;
+    }
+    void GetInput(core::InputQuery* query) override { core::AnswerInput(query, m_pads, nullptr); }
+    void PresentVideo(ppu::VideoFrame*) override {}
+    void SubmitAudio(apu::AudioBlock*) override {}
+    void Log(const char*, ...) override {}
+
+private:
+    int16_t m_samples[2 * 534] = {};
+    int32_t m_pads[5 * core::PadButtonCount] = {};
+};
+
 // A machine two frames into the counter program, and the state it saved there.
 struct Baseline {
     std::vector<uint8_t> rom = tests::CounterRom(3);
@@ -72,11 +96,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if ((mode & 0x40) && !state.empty())
         state.resize(state.size() - (data[size - 1] % state.size()));
 
-    tests::QuietHost host;
+    tests::QuietHost quiet_host;
+    SoundHost sound_host;
     engine::SettingsBlock settings;
     settings.controller_type = mode & 3; // joypads, mouse or multitap read the loaded latches
     settings.restore_sram = (mode >> 2) & 1;
-    core::Machine machine(&host);
+    core::Machine machine((mode & 8) ? static_cast<core::MachineHost*>(&sound_host)
+                                     : static_cast<core::MachineHost*>(&quiet_host));
     machine.SetSettings(&settings);
     machine.LoadCartridge(base.rom.data(), static_cast<int32_t>(base.rom.size()), nullptr, 0);
 

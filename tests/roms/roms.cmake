@@ -191,6 +191,8 @@ vorlan_add_rom(NAME tone_steady SOURCES tone_steady.s MAP lorom)
 vorlan_add_rom(NAME tone_notes SOURCES tone_notes.s MAP lorom)
 # Echo and noise on the sound chip, checked the same way.
 vorlan_add_rom(NAME sound_effects SOURCES sound_effects.s MAP lorom)
+# Notes held over many frames with envelopes, noise, pitch modulation and echo: the state tests.
+vorlan_add_rom(NAME sound_held SOURCES sound_held.s MAP lorom)
 
 # The main CPU: addressing modes, wraps, branches, jumps, calls, block moves, BRK, COP, WAI.
 vorlan_add_rom(NAME cpu_modes SOURCES cpu_modes.s MAP lorom)

@@ -1,6 +1,6 @@
 // A machine host that keeps every presented frame (the drawn rectangle only) and holds pad 1.
-// It takes no sound: the synthesizer's own state (voice positions, echo) is not part of a saved
-// state, so the sound after a load is not expected to match.
+// It takes no sound unless told a rate; then it takes each video frame's share of the second as
+// the headless host does, counted from a frame number it is given, and keeps what it gets.
 #pragma once
 
 #include "core/machine/machine_host.h"
@@ -21,7 +21,22 @@ public:
         frame->pitch = BufferWidth * 2;
         frame->pixel_size = 2;
     }
-    void GetAudioBuffer(apu::AudioBlock* block) override { block->buffer = nullptr; }
+    void GetAudioBuffer(apu::AudioBlock* block) override {
+        if (m_rate_hz == 0) {
+            block->buffer = nullptr;
+            return;
+        }
+        // Whole frames per video frame, the remainder carried, from the frame number on.
+        const int64_t before = m_video_frames * m_rate_hz / 60;
+        ++m_video_frames;
+        const int64_t after = m_video_frames * m_rate_hz / 60;
+        m_block.resize(static_cast<size_t>(after - before) * 2);
+        block->buffer = m_block.data();
+        block->rate = m_rate_hz;
+        block->bits = 16;
+        block->frames = static_cast<int32_t>(after - before);
+        block->speed = 65536;
+    }
     void GetInput(core::InputQuery* query) override { core::AnswerInput(query, m_pads, nullptr); }
     void PresentVideo(ppu::VideoFrame* frame) override {
         std::vector<uint16_t> shown(static_cast<size_t>(frame->width) * frame->height);
@@ -31,7 +46,10 @@ public:
                         static_cast<size_t>(frame->width) * 2);
         frames.push_back(std::move(shown));
     }
-    void SubmitAudio(apu::AudioBlock*) override {}
+    void SubmitAudio(apu::AudioBlock* block) override {
+        if (block->buffer != nullptr)
+            sound.insert(sound.end(), block->buffer, block->buffer + 2 * block->frames);
+    }
     void Log(const char*, ...) override {}
 
     // Bits of PadButton.
@@ -40,11 +58,21 @@ public:
             m_pads[i] = (buttons >> i) & 1;
     }
 
+    // Takes sound at this rate (0: none) from now on, as if `frames_run` video frames had run.
+    void TakeSound(int32_t rate_hz, int64_t frames_run) {
+        m_rate_hz = rate_hz;
+        m_video_frames = frames_run;
+    }
+
     std::vector<std::vector<uint16_t>> frames;
+    std::vector<int16_t> sound; // stereo frames as received, left first
 
 private:
     std::vector<uint16_t> m_pixels = std::vector<uint16_t>(BufferWidth * BufferHeight);
     int32_t m_pads[5 * core::PadButtonCount] = {};
+    int32_t m_rate_hz = 0;
+    int64_t m_video_frames = 0;
+    std::vector<int16_t> m_block;
 };
 
 } // namespace vorlan::tests

@@ -9,7 +9,7 @@ namespace vorlan::apu {
 
 void EchoUnit::SetRate(int32_t output_rate) {
     m_rate = output_rate;
-    const size_t frames = static_cast<size_t>(output_rate) * 240 / 1000;
+    const size_t frames = static_cast<size_t>(EchoLineFrames(output_rate));
     m_left.assign(frames, 0.0f);
     m_right.assign(frames, 0.0f);
     m_position = 0;
@@ -30,6 +30,58 @@ void EchoUnit::Reset() {
     m_feedback = 0.0f;
     m_loud_frames = 0;
     m_loud_history = 0;
+}
+
+void EchoUnit::SaveState(EchoUnitState& out) const {
+    out.rate = m_rate;
+    out.left = m_left;
+    out.right = m_right;
+    out.position = m_position;
+    out.history_left = m_history_left;
+    out.history_right = m_history_right;
+    out.history_index = m_history_index;
+}
+
+void EchoUnit::LoadState(const EchoUnitState& in) {
+    m_rate = in.rate;
+    m_left = in.left;
+    m_right = in.right;
+    m_position = in.position;
+    m_history_left = in.history_left;
+    m_history_right = in.history_right;
+    m_history_index = in.history_index;
+    CountLoudEntries();
+}
+
+void EchoUnit::ConvertRate(int32_t output_rate, uint8_t edl) {
+    const std::vector<float> left = m_left;
+    const std::vector<float> right = m_right;
+    const int32_t old_rate = m_rate;
+    const int32_t frames = EchoLineFrames(output_rate);
+    m_rate = output_rate;
+    m_left.assign(static_cast<size_t>(frames), 0.0f);
+    m_right.assign(static_cast<size_t>(frames), 0.0f);
+    for (int32_t i = 0; i < frames; ++i) {
+        const size_t from = static_cast<size_t>(int64_t{i} * old_rate / output_rate);
+        if (from < left.size()) {
+            m_left[i] = left[from];
+            m_right[i] = right[from];
+        }
+    }
+    m_position =
+        std::min(static_cast<int32_t>(int64_t{m_position} * output_rate / old_rate), frames - 1);
+    SetDelayRegister(edl);
+    CountLoudEntries();
+}
+
+void EchoUnit::CountLoudEntries() {
+    m_loud_frames = 0;
+    for (size_t i = 0; i < m_left.size(); ++i)
+        m_loud_frames += static_cast<int32_t>(m_left[i] != 0.0f || m_right[i] != 0.0f);
+    m_loud_history = 0;
+    for (int k = 0; k < 8; ++k)
+        m_loud_history +=
+            static_cast<int32_t>(m_history_left[k] != 0.0f || m_history_right[k] != 0.0f);
 }
 
 void EchoUnit::SetDelayRegister(uint8_t edl) {

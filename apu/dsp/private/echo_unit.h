@@ -13,6 +13,24 @@ struct StereoSample {
     float right = 0.0f;
 };
 
+// What the echo holds that its registers do not give back: the delay line at its rate, where
+// it stands in it and the FIR history. The coefficients, feedback and delay follow from the
+// registers, and the counts of loud entries from the contents.
+struct EchoUnitState {
+    int32_t rate = 0;
+    std::vector<float> left;
+    std::vector<float> right;
+    int32_t position = 0;
+    std::array<float, 8> history_left{};
+    std::array<float, 8> history_right{};
+    int32_t history_index = 0;
+};
+
+// Frames of the delay line at a rate: the longest delay, 240 ms.
+constexpr int32_t EchoLineFrames(int32_t output_rate) {
+    return output_rate * 240 / 1000;
+}
+
 class EchoUnit {
 public:
     // Re-makes both buffers for the longest delay (240 ms) at the rate, zero-filled.
@@ -32,6 +50,15 @@ public:
     // the two channels 1:3.
     StereoSample Step(StereoSample input, bool cross);
 
+    void SaveState(EchoUnitState& out) const;
+    // Takes a state whose line holds EchoLineFrames(rate) frames and whose position and
+    // history index lie within it; the registers (coefficients, feedback, delay) are written
+    // afterwards as after a reset.
+    void LoadState(const EchoUnitState& in);
+    // Re-makes the line at another rate, each frame taking the one nearest its time in the
+    // old line, and moves the position to the same time.
+    void ConvertRate(int32_t output_rate, uint8_t edl);
+
     int32_t DelayFrames() const { return m_delay_frames; }
     bool IsFirActive() const { return m_fir_active; }
 
@@ -42,6 +69,7 @@ private:
                (!m_fir_active || m_loud_history == 0);
     }
     StereoSample StepSounding(StereoSample input, bool cross);
+    void CountLoudEntries();
 
     int32_t m_rate = 0;
     std::vector<float> m_left;

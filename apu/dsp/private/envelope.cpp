@@ -30,7 +30,22 @@ void StepDown(Envelope& env) {
     env.level -= ((env.level - 1) >> 8) + 1;
 }
 
+// Rate 15 (listed as 0 ms) rises in one millisecond.
+int32_t AttackIncrement(uint8_t ar, int32_t output_rate) {
+    const int64_t attack_ms = AttackMs[ar & 15] == 0 ? 1 : AttackMs[ar & 15];
+    return static_cast<int32_t>((int64_t{EnvelopeMaxLevel} << AttackFractionBits) * 1000 /
+                                (attack_ms * output_rate));
+}
+
 } // namespace
+
+void ConvertEnvelopeRate(Envelope& env, int32_t old_rate, int32_t new_rate) {
+    if (env.adsr_mode)
+        env.attack_increment = AttackIncrement(env.ar, new_rate);
+    // The attack counts the level itself; every other mode counts time in reload units.
+    if (env.mode != EnvelopeMode::Attack && env.mode != EnvelopeMode::AttackStart)
+        env.counter = static_cast<int32_t>(int64_t{env.counter} * new_rate / old_rate);
+}
 
 void SetupEnvelope(Envelope& env, uint8_t adsr1, uint8_t adsr2, uint8_t gain, int32_t output_rate) {
     env.ar = adsr1 & 0x0F;
@@ -39,10 +54,7 @@ void SetupEnvelope(Envelope& env, uint8_t adsr1, uint8_t adsr2, uint8_t gain, in
     env.sl = adsr2 >> 5;
     if (adsr1 & 0x80) {
         env.adsr_mode = true;
-        // Rate 15 (listed as 0 ms) rises in one millisecond.
-        const int64_t attack_ms = AttackMs[env.ar] == 0 ? 1 : AttackMs[env.ar];
-        env.attack_increment = static_cast<int32_t>(
-            (int64_t{EnvelopeMaxLevel} << AttackFractionBits) * 1000 / (attack_ms * output_rate));
+        env.attack_increment = AttackIncrement(env.ar, output_rate);
         env.sustain_level = (((env.sl + 1) * 255) / 8) << 7;
         env.decay_decrement = static_cast<int32_t>(StepsToEighth * 4096 / DecayMs[env.dr]);
         env.sustain_decrement =

@@ -58,6 +58,10 @@ struct Envelope {
 // to them. A voice being released keeps its release whatever GAIN says.
 void SetupEnvelope(Envelope& env, uint8_t adsr1, uint8_t adsr2, uint8_t gain, int32_t output_rate);
 
+// Carries an envelope over to another output rate: the same time into its step and the same
+// attack time.
+void ConvertEnvelopeRate(Envelope& env, int32_t old_rate, int32_t new_rate);
+
 // Starts the envelope at key-on, from silence.
 void StartEnvelope(Envelope& env, uint8_t adsr1, uint8_t adsr2, uint8_t gain, int32_t output_rate);
 

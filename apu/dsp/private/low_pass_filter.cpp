@@ -23,6 +23,16 @@ void LowPassFilter::Reset() {
     m_x1 = m_x2 = m_y1 = m_y2 = 0.0f;
 }
 
+void LowPassFilter::LoadState(const LowPassState& state) {
+    Reset();
+    if (state.rate != 0)
+        Design(state.rate);
+    m_x1 = state.x1;
+    m_x2 = state.x2;
+    m_y1 = state.y1;
+    m_y2 = state.y2;
+}
+
 double LowPassFilter::CornerHz(int32_t output_rate) {
     return std::min(DesignCornerHz, MaxCornerOfRate * output_rate);
 }

@@ -161,11 +161,14 @@ TEST_F(SpcStateTest, SavingTwiceGivesTheSameChunk) {
 
 TEST_F(SpcStateTest, TheChunkStartsWithTheSoundFileSignature) {
     const std::vector<uint8_t> bytes = Save();
-    ASSERT_EQ(bytes.size(), 2 * core::ChunkHeaderBytes + 0x10240 + SpcTimingChunkBytes);
-    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "SPCF");
     const size_t timing = core::ChunkHeaderBytes + 0x10240;
+    const size_t synth = timing + core::ChunkHeaderBytes + SpcTimingChunkBytes;
+    ASSERT_GT(bytes.size(), synth + core::ChunkHeaderBytes);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "SPCF");
     EXPECT_EQ(std::string(bytes.begin() + timing, bytes.begin() + timing + 4), "SPCT")
         << "the timing the layout has no room for follows it";
+    EXPECT_EQ(std::string(bytes.begin() + synth, bytes.begin() + synth + 4), "DSPS")
+        << "the synthesizer's state follows the timing";
     const std::string text(bytes.begin() + ChunkData, bytes.begin() + ChunkData + 33);
     EXPECT_EQ(text, "SNES-SPC700 Sound File Data v0.30");
     EXPECT_EQ(bytes[ChunkData + 0x21], 0x1A);
@@ -180,6 +183,30 @@ TEST_F(SpcStateTest, TheSavedKeyOnHoldsTheSoundingVoicesAndTheLiveOneIsKept) {
     const std::vector<uint8_t> bytes = Save();
     EXPECT_EQ(bytes[ChunkData + 0x10100 + 0x4C], 0) << "no voice is sounding";
     EXPECT_EQ(console->DspRegisters()[0x4C], 0x0F) << "the running machine is not changed";
+}
+
+// A save changes nothing in the run that saves: writes still queued stay queued, to take
+// effect at their own time, and the sound file holds the registers as they will stand then.
+// A state with the synthesizer's chunk carries them to the machine that loads it.
+TEST_F(SpcStateTest, WritesStillQueuedAtASaveStayQueuedAndTravelWithTheState) {
+    spc->WriteMemory(0xF2, 0x0C);
+    spc->WriteMemory(0xF3, 0x55); // MVOL(L), queued
+    spc->WriteMemory(0xF2, 0x2C);
+    spc->WriteMemory(0xF3, 0x66); // EVOL(L)
+    const std::vector<uint8_t> bytes = Save();
+    EXPECT_EQ(spc->Queue().Count(), 2u) << "the saving run keeps its writes queued";
+    EXPECT_EQ(console->DspRegisters()[0x0C], 0x00) << "and does not apply them early";
+    EXPECT_EQ(bytes[ChunkData + 0x10100 + 0x0C], 0x55) << "the sound file holds them applied";
+    EXPECT_EQ(bytes[ChunkData + 0x10100 + 0x2C], 0x66);
+
+    core::Console other_console;
+    SpcCore other(&other_console);
+    ASSERT_TRUE(Load(other, bytes));
+    EXPECT_EQ(other.Queue().Count(), 2u) << "the loaded machine has them waiting";
+    EXPECT_EQ(other_console.DspRegisters()[0x0C], 0x00);
+    other.RenderQueuedWritesTo(other.Clock() + 20000);
+    EXPECT_EQ(other_console.DspRegisters()[0x0C], 0x55) << "and applies them at their time";
+    EXPECT_EQ(other_console.DspRegisters()[0x2C], 0x66);
 }
 
 TEST_F(SpcStateTest, ALoadRefusesAMissingOrBrokenChunkAndChangesNothing) {

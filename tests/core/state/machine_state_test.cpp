@@ -1,6 +1,7 @@
 // The machine's save and load: the chunk sequence it writes, the timing a save keeps and a load
 // puts back, what a load restores and leaves alone, a state of the layout before the scheduler's
 // chunk, a save-load round trip, and streams that are hostile.
+#include "apu/spc700/private/dsp_state_chunk.h"
 #include "apu/spc700/private/spc_timing_chunk.h"
 #include "apu/spc700/spc_core.h"
 #include "core/cartridge/cartridge_image.h"
@@ -145,13 +146,14 @@ TEST_F(MachineState, WritesTheConsoleChunksFirstInTheirOrder) {
     }
     // What the processors, the picture unit, the scheduler and the board add follows in this
     // order.
-    const char* tail_order[] = {"CPUR", "SPCF", "SPCT", "PPUR", "PPUW", "SCHD", "EXCP"};
+    const char* tail_order[] = {"CPUR", "SPCF", "SPCT", "DSPS", "PPUR", "PPUW", "SCHD", "EXCP"};
     uint32_t next = 0;
     for (uint32_t i = 9; i < chunks.size(); ++i) {
-        while (next < 7 && chunks[i].id != tail_order[next])
+        while (next < 8 && chunks[i].id != tail_order[next])
             ++next;
-        EXPECT_LT(next, 7u) << "unexpected or misplaced chunk " << chunks[i].id;
+        EXPECT_LT(next, 8u) << "unexpected or misplaced chunk " << chunks[i].id;
     }
+    EXPECT_NE(FindChunk(chunks, "DSPS"), nullptr);
     const ChunkView* width = FindChunk(chunks, "PPUW");
     ASSERT_NE(width, nullptr);
     EXPECT_EQ(width->size, 1u);
@@ -486,6 +488,14 @@ protected:
         EXPECT_LE(l.Get32(latch::HirqPosition), 0x1FFu * 4 + 4) << why;
         EXPECT_LE(std::abs(scheduler().Time() - scheduler().LineStart()), 2 * LineClocks) << why;
     }
+    // A refused load, checked against a machine whose chunks beside the bad one were scribbled
+    // over, so that any that went live would show.
+    void ExpectRefusedWhole(const std::vector<uint8_t>& bytes, const std::string& why) {
+        Scribble();
+        const Snapshot before = Take();
+        EXPECT_FALSE(Load(bytes)) << why;
+        ExpectUnchanged(before, why);
+    }
     // Either outcome, told apart by the load's answer.
     void ExpectWholeOrNothing(const std::vector<uint8_t>& bytes, const std::string& why) {
         const Snapshot before = Take();
@@ -623,13 +633,8 @@ TEST_F(HostileState, SoundTimingChunkWithImpossibleValuesIsRefusedWhole) {
          "rendering leaves the remainder at minus the rate or above"},
         {"SPCT", at::Fraction, 0x80000000, 4, "a remainder that sets the sound clock far back"},
     };
-    for (const BadValueCase& c : cases) {
-        auto bytes = WithValue(c.id, c.offset, c.value, c.width);
-        Scribble(); // the chunks beside it would show if they went live
-        const Snapshot before = Take();
-        EXPECT_FALSE(Load(bytes)) << c.why;
-        ExpectUnchanged(before, c.why);
-    }
+    for (const BadValueCase& c : cases)
+        ExpectRefusedWhole(WithValue(c.id, c.offset, c.value, c.width), c.why);
     // The remainder at the edges of what rendering leaves, and any timer progress (a timer
     // left unread), load.
     const BadValueCase edges[] = {
@@ -644,6 +649,44 @@ TEST_F(HostileState, SoundTimingChunkWithImpossibleValuesIsRefusedWhole) {
     }
 }
 
+TEST_F(HostileState, SynthesizerChunkWithImpossibleValuesIsRefusedWhole) {
+    namespace at = apu::dsp_state_chunk;
+    const uint32_t voice = at::FirstVoice + 2 * at::VoiceBytes;
+    const BadValueCase cases[] = {
+        {"DSPS", at::OutputRate, 7999, 4, "a rate below the synthesizer's range"},
+        {"DSPS", at::OutputRate, 32000, 4, "a rate its echo line is not of"},
+        {"DSPS", voice + at::RingBlock, 4, 1, "a ring block past the ring"},
+        {"DSPS", voice + at::Position, 16 << 14, 4, "a position past its block"},
+        {"DSPS", voice + at::EnvelopeMode, 11, 1, "an envelope mode past the last"},
+        {"DSPS", voice + at::EnvelopeLevel, 0x8000, 4, "an envelope level past the top"},
+        {"DSPS", voice + at::EnvelopeCounter, 0x7FFFFFFF, 4, "a counter that would overflow"},
+        {"DSPS", voice + at::EnvelopeAdsrMode, 2, 1, "a flag byte of 2"},
+        {"DSPS", at::MainVolumeLeft, 0x7FC00000, 4, "a volume that is not a number"},
+        {"DSPS", at::EchoLineFrames, 0xFFFFFFFF, 4, "an echo line count that wraps a size"},
+    };
+    for (const BadValueCase& c : cases)
+        ExpectRefusedWhole(WithValue(c.id, c.offset, c.value, c.width), c.why);
+    // A chunk one byte short, its header saying so, walks past its end.
+    const ChunkView* synth = FindChunk(chunks, "DSPS");
+    ASSERT_NE(synth, nullptr);
+    std::vector<uint8_t> bytes = good;
+    const uint32_t size = synth->size - 1;
+    bytes.erase(bytes.begin() + synth->at + size);
+    for (uint32_t i = 0; i < 4; ++i)
+        bytes[synth->at - 4 + i] = static_cast<uint8_t>(size >> (8 * i));
+    ExpectRefusedWhole(bytes, "a chunk one byte short");
+    // The same fields at the edges of what a run reaches load, and the machine runs on.
+    const BadValueCase edges[] = {
+        {"DSPS", voice + at::RingBlock, 3, 1, "the last block of the ring"},
+        {"DSPS", voice + at::Position, (16 << 14) - 1, 4, "the last fraction of a block"},
+        {"DSPS", voice + at::EnvelopeLevel, 32640, 4, "the envelope's top"},
+    };
+    for (const BadValueCase& c : edges) {
+        EXPECT_TRUE(Load(WithValue(c.id, c.offset, c.value, c.width))) << c.why;
+        ExpectRunsInRange(c.why);
+    }
+}
+
 TEST_F(HostileState, RendererWidthChunkWithImpossibleFlagsIsRefusedWhole) {
     const BadValueCase cases[] = {
         {"PPUW", 0, 0x08, 1, "the lowest bit no width flag uses"},
@@ -651,13 +694,8 @@ TEST_F(HostileState, RendererWidthChunkWithImpossibleFlagsIsRefusedWhole) {
         {"PPUW", 0, 0x02, 1, "a frame latched wide whose rows are not"},
         {"PPUW", 0, 0x03, 1, "the same with a wide line seen"},
     };
-    for (const BadValueCase& c : cases) {
-        auto bytes = WithValue(c.id, c.offset, c.value, c.width);
-        Scribble(); // the chunks beside it would show if they went live
-        const Snapshot before = Take();
-        EXPECT_FALSE(Load(bytes)) << c.why;
-        ExpectUnchanged(before, c.why);
-    }
+    for (const BadValueCase& c : cases)
+        ExpectRefusedWhole(WithValue(c.id, c.offset, c.value, c.width), c.why);
     EXPECT_TRUE(Load(WithValue("PPUW", 0, 0x07, 1))) << "every flag set";
     ExpectRunsInRange("every width flag set");
 }

@@ -3,7 +3,9 @@
 // interrupts, the coprocessors' share of the clock, the sound CPU's clock and timers) are saved
 // after each of their first frames and loaded into a fresh machine: every later frame's
 // picture, WRAM and save RAM must match one uninterrupted run, and so must the run that saved
-// and went on.
+// and went on. The sound ROMs are run again with a host that takes sound at 32000 and at
+// 48000 Hz through the sound queue, and are saved after frame 60 too: every sample after the
+// load must be the uninterrupted run's.
 #include "core/cartridge/cartridge_image.h"
 #include "core/console/console.h"
 #include "core/machine/machine.h"
@@ -15,6 +17,7 @@
 #include "tests/support/synthetic_image.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -28,18 +31,25 @@ namespace {
 // Saves after frames 1 to 12; every run is 16 frames long, so the last save has frames after it.
 constexpr int LastSavedFrame = 12;
 constexpr int RunLength = 16;
+// Sound is saved after frame 60 as well, well into the held notes, and runs 4 frames on.
+constexpr int LateSavedFrame = 60;
+constexpr int SoundRunLength = LateSavedFrame + 4;
 
 // What a frame leaves behind.
 struct FrameRecord {
     std::vector<uint16_t> picture;
     std::vector<uint8_t> wram;
     std::vector<uint8_t> sram;
+    std::vector<int16_t> sound; // what the host received in the frame
 };
 
 // One machine at a time: the main CPU's registers and the memory map are process-wide.
 class Session {
 public:
-    explicit Session(const std::vector<uint8_t>& rom) {
+    // sound_rate_hz: the host's output rate, or 0 for a host that takes no sound.
+    explicit Session(const std::vector<uint8_t>& rom, int32_t sound_rate_hz = 0)
+        : m_sound_rate_hz(sound_rate_hz) {
+        m_host.TakeSound(sound_rate_hz, 0);
         m_machine = std::make_unique<Machine>(&m_host);
         m_machine->SetSettings(&m_settings);
         m_loaded =
@@ -59,8 +69,12 @@ public:
         record.wram.assign(console.Wram(), console.Wram() + WramBytes);
         if (cart.Sram() != nullptr)
             record.sram.assign(cart.Sram(), cart.Sram() + cart.SramSize());
+        record.sound = std::move(m_host.sound);
+        m_host.sound.clear();
         return record;
     }
+    // The host goes on as after this many frames: it asks for the same shares of a second.
+    void GoOnAfter(int frames_run) { m_host.TakeSound(m_sound_rate_hz, frames_run); }
     // Frames first to last (counted from 1), appended to out.
     void RunFrames(int first, int last, std::vector<FrameRecord>& out) {
         for (int frame = first; frame <= last; ++frame)
@@ -78,6 +92,7 @@ public:
     }
 
 private:
+    int32_t m_sound_rate_hz;
     tests::FrameRecordingHost m_host;
     engine::SettingsBlock m_settings;
     std::unique_ptr<Machine> m_machine;
@@ -122,34 +137,49 @@ void ExpectSameFrames(const std::vector<FrameRecord>& want, const std::vector<Fr
         ASSERT_TRUE(wram.empty()) << which << ", frame " << frame << ": " << wram;
         ASSERT_TRUE(sram.empty()) << which << ", frame " << frame << ": " << sram;
         ASSERT_TRUE(a.picture == b.picture) << which << ", frame " << frame << ": the picture";
+        ASSERT_EQ(a.sound.size(), b.sound.size()) << which << ", frame " << frame << ": samples";
+        const auto sample = std::mismatch(a.sound.begin(), a.sound.end(), b.sound.begin());
+        ASSERT_TRUE(sample.first == a.sound.end())
+            << which << ", frame " << frame << ": sample " << (sample.first - a.sound.begin())
+            << " of " << a.sound.size() << " is " << *sample.second << " where one run has "
+            << *sample.first;
     }
 }
 
-// Saves after each frame 1 to 12 of a run of `rom`: the run that saved goes on, and a fresh
-// machine that loads the state goes on, both exactly as the uninterrupted run.
-void ExpectEverySaveGoesOnAsOneRun(const std::vector<uint8_t>& rom, const std::string& name) {
+// Saves after each frame 1 to 12 of a run of `rom` (and after frame 60 with sound): the run
+// that saved goes on, and a fresh machine that loads the state goes on, both exactly as the
+// uninterrupted run, its host taking sound at `sound_rate_hz` (0: none).
+void ExpectEverySaveGoesOnAsOneRun(const std::vector<uint8_t>& rom, const std::string& name,
+                                   int32_t sound_rate_hz = 0) {
+    std::vector<int> saves;
+    for (int frame = 1; frame <= LastSavedFrame; ++frame)
+        saves.push_back(frame);
+    if (sound_rate_hz != 0)
+        saves.push_back(LateSavedFrame);
+    const int run_length = sound_rate_hz != 0 ? SoundRunLength : RunLength;
     std::vector<FrameRecord> whole;
     {
-        Session run(rom);
+        Session run(rom, sound_rate_hz);
         ASSERT_TRUE(run.IsLoaded()) << name;
-        run.RunFrames(1, RunLength, whole);
+        run.RunFrames(1, run_length, whole);
     }
-    for (int saved_after = 1; saved_after <= LastSavedFrame; ++saved_after) {
+    for (int saved_after : saves) {
         const std::string at = name + " saved after frame " + std::to_string(saved_after);
         std::vector<uint8_t> state;
         {
-            Session saving(rom);
+            Session saving(rom, sound_rate_hz);
             std::vector<FrameRecord> before;
             saving.RunFrames(1, saved_after, before);
             state = saving.Save();
             std::vector<FrameRecord> after;
-            saving.RunFrames(saved_after + 1, RunLength, after);
+            saving.RunFrames(saved_after + 1, run_length, after);
             ExpectSameFrames(whole, after, saved_after + 1, at + ", the run that saved");
         }
-        Session loading(rom);
+        Session loading(rom, sound_rate_hz);
         ASSERT_TRUE(loading.Load(state)) << at;
+        loading.GoOnAfter(saved_after);
         std::vector<FrameRecord> after;
-        loading.RunFrames(saved_after + 1, RunLength, after);
+        loading.RunFrames(saved_after + 1, run_length, after);
         ExpectSameFrames(whole, after, saved_after + 1, at + ", loaded into a fresh machine");
     }
 }
@@ -157,6 +187,7 @@ void ExpectEverySaveGoesOnAsOneRun(const std::vector<uint8_t>& rom, const std::s
 struct ContinuationRom {
     const char* name;
     const char* why;
+    bool sound = false; // also through hosts that take sound at 32000 and 48000 Hz
 };
 
 constexpr ContinuationRom ContinuationRoms[] = {
@@ -167,10 +198,11 @@ constexpr ContinuationRom ContinuationRoms[] = {
     {"nmi", "where the NMI lands and the NMI flag read around it"},
     {"gsu_plot4", "the GSU run at every line's end, drawing over several frames"},
     {"sa1_bench", "both CPUs of the SA-1 board counting in one frame loop"},
-    {"sound_effects", "the sound CPU's progress read back from port 0 every frame"},
-    {"sound_tone", "a sound program paced by timer 0, its count read from port 0"},
-    {"tone_notes", "notes stepped on the sound CPU's timer, read back from port 0"},
-    {"tone_steady", "a steady tone's sound-CPU loop, its progress read from port 0"},
+    {"sound_effects", "echo and noise, the sound CPU's progress read from port 0", true},
+    {"sound_tone", "a sound program paced by timer 0, its count read from port 0", true},
+    {"tone_notes", "notes stepped on the sound CPU's timer, read back from port 0", true},
+    {"tone_steady", "a steady tone's sound-CPU loop, its progress read from port 0", true},
+    {"sound_held", "notes held across the saves: envelopes, noise, modulation, echo", true},
     {"bench_mode7_fog", "a 512-pixel frame: its width follows the frame before"},
 };
 
@@ -184,7 +216,12 @@ TEST_P(StateContinuation, EverySavedFrameGoesOnAsOneRun) {
     const std::vector<uint8_t> rom =
         tests::ReadRomFile(std::string(VORLAN_TEST_ROMS_DIR) + "/" + c.name + ".sfc");
     ASSERT_FALSE(rom.empty()) << c.name << ".sfc is missing";
-    ExpectEverySaveGoesOnAsOneRun(rom, std::string(c.name) + " (" + c.why + ")");
+    const std::string name = std::string(c.name) + " (" + c.why + ")";
+    ExpectEverySaveGoesOnAsOneRun(rom, name);
+    if (c.sound) {
+        for (int32_t rate : {32000, 48000})
+            ExpectEverySaveGoesOnAsOneRun(rom, name + " at " + std::to_string(rate) + " Hz", rate);
+    }
 #endif
 }
 
@@ -215,13 +252,15 @@ struct EarlierStateCase {
     const char* why;
 };
 
-// A state of a build before the sound CPU's timing chunk or the renderer's width chunk loads,
+// A state of a build before the sound CPU's timing chunk, the synthesizer's chunk or the
+// renderer's width chunk loads,
 // and goes on as such a state always did: the frames right after the load may differ from the
 // run (the sound CPU's clock and timers restart, the frame starts at the width of a frame with
 // no 512-pixel line), and from the frame the program has caught up on, the run is the same.
 constexpr EarlierStateCase EarlierStates[] = {
     {"bench_mode7_fog", "PPUW", 2, 4, "frame 3 starts 256 wide; frame 4 follows frame 3"},
     {"sound_tone", "SPCT", 1, 8, "fresh timer ticks delay the port-0 count at frame 7"},
+    {"tone_steady", "DSPS", 8, 9, "the synthesizer is rebuilt; the sound CPU goes on as saved"},
 };
 
 TEST(StateContinuationFromAnEarlierBuild, AStateWithoutTheNewerChunksLoadsAndCatchesUp) {
@@ -249,6 +288,72 @@ TEST(StateContinuationFromAnEarlierBuild, AStateWithoutTheNewerChunksLoadsAndCat
         const std::vector<FrameRecord> caught_up(after.begin() + (c.same_from - c.saved_after - 1),
                                                  after.end());
         ExpectSameFrames(whole, caught_up, c.same_from, which);
+    }
+#endif
+}
+
+double Rms(const std::vector<int16_t>& samples) {
+    double sum = 0.0;
+    for (int16_t s : samples)
+        sum += static_cast<double>(s) * s;
+    return samples.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(samples.size()));
+}
+
+struct RateChangeCase {
+    const char* rom;
+    int saved_after;
+    int32_t saved_at_hz;
+    int32_t loaded_at_hz;
+    const char* why;
+};
+
+constexpr RateChangeCase RateChanges[] = {
+    {"tone_steady", 10, 32000, 48000, "a steady tone, into a faster host"},
+    {"sound_held", 10, 32000, 48000, "notes in their attack and decay, echo building"},
+    {"sound_held", 60, 48000, 32000, "held notes and a full echo, into a slower host"},
+    {"sound_held", 30, 32000, 44100, "a rate the buffered frames do not divide"},
+};
+
+// A state loaded by a host at another output rate than it was saved at goes on sounding: the
+// synthesizer is carried over to the host's rate, so from the first frame after the load every
+// frame is as loud as the uninterrupted run's at that rate.
+TEST(StateContinuationAtAnotherRate, TheFramesAfterTheLoadSoundAsTheRunAtThatRate) {
+#ifndef VORLAN_TEST_ROMS_DIR
+    GTEST_SKIP() << "the test ROMs were not built (no cc65)";
+#else
+    for (const RateChangeCase& c : RateChanges) {
+        const std::string which = std::string(c.rom) + " saved after frame " +
+                                  std::to_string(c.saved_after) + " (" + c.why + ")";
+        const std::vector<uint8_t> rom =
+            tests::ReadRomFile(std::string(VORLAN_TEST_ROMS_DIR) + "/" + c.rom + ".sfc");
+        ASSERT_FALSE(rom.empty()) << which;
+        const int last = c.saved_after + 6;
+        std::vector<FrameRecord> whole;
+        {
+            Session run(rom, c.loaded_at_hz);
+            ASSERT_TRUE(run.IsLoaded()) << which;
+            run.RunFrames(1, last, whole);
+        }
+        std::vector<uint8_t> state;
+        {
+            Session saving(rom, c.saved_at_hz);
+            std::vector<FrameRecord> before;
+            saving.RunFrames(1, c.saved_after, before);
+            state = saving.Save();
+        }
+        Session loading(rom, c.loaded_at_hz);
+        ASSERT_TRUE(loading.Load(state)) << which;
+        loading.GoOnAfter(c.saved_after);
+        std::vector<FrameRecord> after;
+        loading.RunFrames(c.saved_after + 1, last, after);
+        for (size_t i = 0; i < after.size(); ++i) {
+            const FrameRecord& want = whole[c.saved_after + i];
+            const double loud = Rms(want.sound);
+            ASSERT_GT(loud, 500.0) << which << ": the run must sound here";
+            EXPECT_EQ(after[i].sound.size(), want.sound.size()) << which << ", frame " << i + 1;
+            EXPECT_NEAR(Rms(after[i].sound), loud, 0.15 * loud)
+                << which << ", frame " << i + 1 << " after the load";
+        }
     }
 #endif
 }

@@ -124,10 +124,10 @@ std::vector<uint8_t> BadPhase(const std::vector<uint8_t>& file) {
 }
 
 // A current file restores the console, and so does one of a build before the scheduler's chunk,
-// the sound CPU's timing chunk or the renderer's width chunk, which holds every other chunk: it
-// is taken as a current file too.
+// the sound CPU's timing chunk, the renderer's width chunk or the synthesizer's chunk, which holds
+// every other chunk: it is taken as a current file too.
 TEST(LoadStateFile, RestoresACurrentFileAndOneOfAnEarlierBuild) {
-    const char* const missing[] = {nullptr, "SCHD", "SPCT", "PPUW"};
+    const char* const missing[] = {nullptr, "SCHD", "SPCT", "PPUW", "DSPS"};
     for (const char* earlier : missing) {
         RunningConsole console;
         std::vector<uint8_t> file = SaveStateFile(console.machine);

@@ -1,0 +1,48 @@
+// The "DSPS" chunk: the synthesizer's whole state and the writes and frames still in the queue,
+// at explicit widths, floating-point values by their bit patterns, and the checks a loaded chunk
+// passes before it goes live. Its size follows the echo line's rate and the queue's contents.
+#pragma once
+
+#include "apu/dsp/dsp_synth.h"
+#include "apu/spc700/dsp_queue.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace vorlan::apu {
+
+// Where some fields lie in the chunk, little-endian: its fixed start, then the echo line and the
+// queue, whose sizes follow from their counts.
+namespace dsp_state_chunk {
+constexpr uint32_t OutputRate = 0;
+constexpr uint32_t Registers = 4; // the live register file, 128 bytes
+constexpr uint32_t FirstVoice = 132;
+constexpr uint32_t VoiceBytes = 188;
+// Within a voice.
+constexpr uint32_t EnvelopeAdsrMode = 0;
+constexpr uint32_t EnvelopeCounter = 25;
+constexpr uint32_t EnvelopeMode = 29;
+constexpr uint32_t EnvelopeLevel = 30;
+constexpr uint32_t Position = 34;
+constexpr uint32_t RingBlock = 187;
+// After the voices.
+constexpr uint32_t MainVolumeLeft = FirstVoice + 8 * VoiceBytes + 9;
+constexpr uint32_t EchoRate = FirstVoice + 8 * VoiceBytes + 26;
+constexpr uint32_t EchoLineFrames = EchoRate + 4; // the count of the left line's floats
+} // namespace dsp_state_chunk
+
+struct DspStateChunk {
+    DspSynthState synth;
+    DspQueueState queue;
+};
+
+// Takes the state by reference as the walk does for both directions; it only reads it.
+void PackDspStateChunk(DspStateChunk& state, std::vector<uint8_t>& out);
+// False (out untouched) when the bytes do not walk to their end exactly or hold a value no run
+// reaches that the synthesizer could trip on: an output rate out of range, an echo line not of
+// that rate's length, an index or position outside its buffer, an envelope mode or rate field
+// out of its table, a counter or increment that would overflow, a float that is not finite or
+// outside its range, more queued writes or frames than the queue holds.
+bool UnpackDspStateChunk(const uint8_t* data, size_t size, DspStateChunk& out);
+
+} // namespace vorlan::apu
