@@ -220,7 +220,13 @@ public:
         m_shortfalls = std::max<uint32_t>(m_shortfalls, 1);
     }
 
-    void SetRate(int32_t rate_hz) { m_rate = rate_hz; }
+    // A new output rate keeps the remainder's share of a frame, so it stays between minus the
+    // rate and 0 as rendering leaves it (and as a saved state must hold it).
+    void SetRate(int32_t rate_hz) {
+        if (rate_hz > 0 && m_rate > 0 && rate_hz != m_rate)
+            m_fraction = static_cast<int32_t>(int64_t{m_fraction} * rate_hz / m_rate);
+        m_rate = rate_hz;
+    }
     void SetSampleClock(uint32_t clocks_per_second) { m_sample_clock = clocks_per_second; }
 
     int32_t Rate() const { return m_rate; }

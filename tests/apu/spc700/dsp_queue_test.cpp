@@ -169,6 +169,36 @@ TEST_F(DspQueueTest, AHandOverAfterTheClockWentBackAppliesEveryWrite) {
     EXPECT_EQ(queue->RenderedTo(), 0u);
 }
 
+// A host that changes its output rate between two hand-overs: the remainder the last frame
+// left at the old rate must stand within what rendering at the new one leaves (minus the rate
+// to 0), or a state saved right then holds a value no load accepts.
+TEST_F(DspQueueTest, ARateChangeKeepsTheRemainderWithinTheNewRatesFrame) {
+    struct RateCase {
+        int32_t from_hz;
+        int32_t to_hz;
+        const char* why;
+    };
+    constexpr RateCase Cases[] = {
+        {48000, 32000, "a lower rate: a remainder below minus 32000 is reachable at 48000"},
+        {48000, 22050, "far lower"},
+        {32000, 48000, "a higher rate"},
+    };
+    for (const RateCase& c : Cases) {
+        queue->Reset();
+        queue->SetRate(c.from_hz);
+        int32_t lowest = 0;
+        for (int frames = 0; frames < 200; ++frames) {
+            queue->Render(1, nullptr);
+            queue->SetRate(c.to_hz);
+            lowest = std::min(lowest, queue->Fraction());
+            EXPECT_GE(queue->Fraction(), -c.to_hz) << c.why << ", after frame " << frames;
+            EXPECT_LE(queue->Fraction(), 0) << c.why;
+            queue->SetRate(c.from_hz);
+        }
+        EXPECT_LT(lowest, -c.to_hz / 2) << c.why << ": the remainders cover the frame";
+    }
+}
+
 // A host taking 32000 frames a second in whole frames per video frame (533, 533, 534, ...),
 // whose SPC700 sometimes runs a little past the frame's render before the hand-over. The sound
 // clock must keep the time between hand-overs: dropping the rounding and the late
