@@ -144,6 +144,10 @@ bool DirectDrawRenderer::SetWindowed() {
     try {
         if (!m_direct_draw)
             throw DirectDrawFailure(FormatError(DDERR_NOTINITIALIZED, line::RestoreDisplayMode));
+        // The frame comes back before the display mode does: DirectDraw fits the window it
+        // holds exclusively to the screen on every mode change, and a frameless window that
+        // covers the screen is one Wine's X11 driver confines the pointer to.
+        RestoreWindowStyles();
         Check(m_direct_draw->RestoreDisplayMode(), line::RestoreDisplayMode);
         Check(m_direct_draw->SetCooperativeLevel(m_window, DDSCL_NORMAL | DDSCL_MULTITHREADED),
               line::WindowCooperation);
@@ -155,10 +159,6 @@ bool DirectDrawRenderer::SetWindowed() {
               line::WindowPrimary);
         AttachClipper(line::WindowClipper, line::WindowClipperWindow, line::WindowSetClipper);
 
-        SetWindowLongPtrW(m_window, GWL_STYLE,
-                          GetWindowLongPtrW(m_window, GWL_STYLE) | OverlappedBits);
-        SetWindowLongPtrW(m_window, GWL_EXSTYLE,
-                          GetWindowLongPtrW(m_window, GWL_EXSTYLE) & ~WS_EX_TOPMOST);
         const Rect& saved = m_placement.saved_window;
         SetWindowPos(m_window, HWND_NOTOPMOST, saved.left, saved.top, saved.Width(), saved.Height(),
                      SWP_FRAMECHANGED);
@@ -179,8 +179,12 @@ bool DirectDrawRenderer::SetWindowed() {
 bool DirectDrawRenderer::SetFullScreen(std::uint32_t width, std::uint32_t height,
                                        std::uint32_t bits_per_pixel, std::uint32_t refresh_hz) {
     m_switching = true;
-    if (m_windowed)
+    if (m_windowed) {
         UpdateRects(); // keeps the window's normal position for the way back
+        m_window_style = GetWindowLongPtrW(m_window, GWL_STYLE);
+        m_window_ex_style = GetWindowLongPtrW(m_window, GWL_EXSTYLE);
+        m_window_styles_kept = true;
+    }
     m_windowed = false;
     ReleaseSurfaces();
     try {
@@ -220,6 +224,24 @@ bool DirectDrawRenderer::SetFullScreen(std::uint32_t width, std::uint32_t height
         ShowError(failure.what());
         return false;
     }
+}
+
+void DirectDrawRenderer::RestoreWindowStyles() {
+    // Whether the window is shown, minimized or maximized is its state, not its style.
+    constexpr LONG_PTR StateBits = WS_VISIBLE | WS_DISABLED | WS_MINIMIZE | WS_MAXIMIZE;
+    const LONG_PTR current = GetWindowLongPtrW(m_window, GWL_STYLE);
+    // DirectDraw's exclusive mode makes the window a pop-up: the kept window-mode style takes
+    // that back. Before any full screen the window's own style is the window mode's.
+    const LONG_PTR own = m_window_styles_kept ? m_window_style : current;
+    const LONG_PTR own_ex =
+        m_window_styles_kept ? m_window_ex_style : GetWindowLongPtrW(m_window, GWL_EXSTYLE);
+    SetWindowLongPtrW(m_window, GWL_STYLE,
+                      (current & StateBits) | (own & ~StateBits) | LONG_PTR(OverlappedBits));
+    SetWindowLongPtrW(m_window, GWL_EXSTYLE, own_ex & ~LONG_PTR(WS_EX_TOPMOST));
+    // Styles take effect with a frame change: until then the window keeps the frame (none)
+    // and the client area (all of it) of the old ones.
+    SetWindowPos(m_window, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
 void DirectDrawRenderer::DetectColorFormatOrThrow() {
