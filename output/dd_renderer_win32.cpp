@@ -63,6 +63,28 @@ RECT ToRect(const Rect& r) {
     return {r.left, r.top, r.right, r.bottom};
 }
 
+// Sets the pointer free after full screen. Wine's X11 driver confines the pointer to a
+// foreground window that covers the screen (a click on the full-screen picture is enough) with
+// a grab and an invisible window over the whole display, and a release without a rectangle
+// keeps that confinement for as long as it spans the whole screen: the window back in its place
+// would stay under a cover that takes every click. Confined first to the screen less a strip one
+// pixel wide on a side away from the pointer (so the pointer does not move), the release then
+// ends it. On Windows the pair leaves the pointer as free as the release alone.
+void FreePointer() {
+    const int left = GetSystemMetrics(SM_XVIRTUALSCREEN);
+    const int top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    RECT inner = {left, top, left + GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                  top + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    POINT pointer = {};
+    GetCursorPos(&pointer);
+    if (pointer.x < inner.right - 1)
+        --inner.right;
+    else
+        ++inner.left;
+    ClipCursor(&inner);
+    ClipCursor(nullptr);
+}
+
 // Where the wrapper surface points between frames, so it never keeps the caller's memory:
 // 16 x 16 pixels of up to 4 bytes.
 alignas(16) std::uint8_t g_parking_buffer[16 * 16 * 4];
@@ -138,6 +160,7 @@ bool DirectDrawRenderer::FinishSetUp() {
 }
 
 bool DirectDrawRenderer::SetWindowed() {
+    const bool from_full_screen = !m_windowed;
     m_switching = true;
     m_windowed = true;
     ReleaseSurfaces();
@@ -164,6 +187,8 @@ bool DirectDrawRenderer::SetWindowed() {
                      SWP_FRAMECHANGED);
         if (m_placement.maximized)
             SendMessageW(m_window, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+        if (from_full_screen)
+            FreePointer();
 
         CreateOffscreenSurface(m_frame, m_placement.source.Width(), m_placement.source.Height(),
                                false);

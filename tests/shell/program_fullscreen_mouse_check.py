@@ -5,8 +5,8 @@
 
 vorlan.exe runs on the demo ROM with openbox on the display (not in a Wine virtual desktop, where
 Wine never confines the pointer) and a full-screen mode of the display's own size, so that only
-the depth changes. For each row of ROWS: right Alt+Enter into full screen, right Alt+Enter
-back, then
+the depth changes. For each row of ROWS: right Alt+Enter into full screen (with a click on the
+picture there in some rows), right Alt+Enter back, then
 - NothingCovers: no mapped window of the display lies over the main window's frame;
 - PointerFree: another program (xdotool selectwindow) can take the pointer and sees the click;
 - MenuOpensWhereClicked: a click on the File item opens the File menu under it, a second one
@@ -31,6 +31,8 @@ from program_check import display_check, xdotool  # noqa: E402
 ROWS = [
     ("Depth16", 16, False, "the way back changes the display's mode (Wine emulates 16 bpp on a "
                            "24-bit server) while the window still covers the screen"),
+    ("Depth32Clicked", 32, True, "a click on the full-screen picture, in the desktop's own mode"),
+    ("Depth16Clicked", 16, True, "both"),
 ]
 CHECKS = ["NothingCovers", "PointerFree", "MenuOpensWhereClicked", "WindowAndModeBack"]
 display_check.CASES["fullscreenmouse"] = [row[0] + check for row in ROWS for check in CHECKS]
