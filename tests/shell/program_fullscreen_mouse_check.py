@@ -13,7 +13,8 @@ picture there in some rows), right Alt+Enter back, then
   closes it;
 - WindowAndModeBack: the window has its style, extended style and place back, and the display
   its mode.
-Every wait has a limit; without openbox the cases are reported skipped.
+It runs in a Wine session of its own, on a copy of the prefix. Every wait has a limit; without
+openbox the cases are reported skipped.
 """
 import os
 import shutil
@@ -192,6 +193,24 @@ def run_row(program, report, row, size):
             process.wait()
 
 
+def start_own_session(folder):
+    """Points WINEPREFIX at a copy of the prefix and starts a server of its own there: in the
+    shared session a Wine virtual desktop of an earlier test leaves its size as the display's
+    mode, and full screen in the display's real size is then refused."""
+    prefix = os.path.join(folder, "prefix")
+    shutil.copytree(os.environ.get("WINEPREFIX") or os.path.expanduser("~/.wine"), prefix,
+                    symlinks=True, ignore=shutil.ignore_patterns("wineserver"))
+    os.environ["WINEPREFIX"] = prefix
+    # Started first, so that Wine's services hang on to /dev/null and not to ctest's pipe.
+    subprocess.run(["wineserver", "-p"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=60)
+
+
+def end_own_session():
+    subprocess.run(["wineserver", "-k"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=60)
+
+
 def main():
     exe, rom, client, report_path = sys.argv[1:5]
     report = display_check.Report("fullscreenmouse")
@@ -204,10 +223,12 @@ def main():
     program = program_check.Program(exe, rom, client, None, folder)
     manager = settings_check.start_window_manager()
     try:
+        start_own_session(folder)
         size = screen_size()
         for row in ROWS:
             run_row(program, report, row, size)
     finally:
+        end_own_session()
         settings_check.stop_window_manager(manager)
         shutil.rmtree(folder, ignore_errors=True)
     return report.write(report_path)
