@@ -63,6 +63,28 @@ RECT ToRect(const Rect& r) {
     return {r.left, r.top, r.right, r.bottom};
 }
 
+// Sets the pointer free after full screen. Wine's X11 driver confines the pointer to a
+// foreground window that covers the screen (a click on the full-screen picture is enough) with
+// a grab and an invisible window over the whole display, and a release without a rectangle
+// keeps that confinement for as long as it spans the whole screen: the window back in its place
+// would stay under a cover that takes every click. Confined first to the screen less a strip one
+// pixel wide on a side away from the pointer (so the pointer does not move), the release then
+// ends it. On Windows the pair leaves the pointer as free as the release alone.
+void FreePointer() {
+    const int left = GetSystemMetrics(SM_XVIRTUALSCREEN);
+    const int top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    RECT inner = {left, top, left + GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                  top + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    POINT pointer = {};
+    GetCursorPos(&pointer);
+    if (pointer.x < inner.right - 1)
+        --inner.right;
+    else
+        ++inner.left;
+    ClipCursor(&inner);
+    ClipCursor(nullptr);
+}
+
 // Where the wrapper surface points between frames, so it never keeps the caller's memory:
 // 16 x 16 pixels of up to 4 bytes.
 alignas(16) std::uint8_t g_parking_buffer[16 * 16 * 4];
@@ -138,12 +160,17 @@ bool DirectDrawRenderer::FinishSetUp() {
 }
 
 bool DirectDrawRenderer::SetWindowed() {
+    const bool from_full_screen = !m_windowed;
     m_switching = true;
     m_windowed = true;
     ReleaseSurfaces();
     try {
         if (!m_direct_draw)
             throw DirectDrawFailure(FormatError(DDERR_NOTINITIALIZED, line::RestoreDisplayMode));
+        // The frame comes back before the display mode does: DirectDraw fits the window it
+        // holds exclusively to the screen on every mode change, and a frameless window that
+        // covers the screen is one Wine's X11 driver confines the pointer to.
+        RestoreWindowStyles();
         Check(m_direct_draw->RestoreDisplayMode(), line::RestoreDisplayMode);
         Check(m_direct_draw->SetCooperativeLevel(m_window, DDSCL_NORMAL | DDSCL_MULTITHREADED),
               line::WindowCooperation);
@@ -155,15 +182,13 @@ bool DirectDrawRenderer::SetWindowed() {
               line::WindowPrimary);
         AttachClipper(line::WindowClipper, line::WindowClipperWindow, line::WindowSetClipper);
 
-        SetWindowLongPtrW(m_window, GWL_STYLE,
-                          GetWindowLongPtrW(m_window, GWL_STYLE) | OverlappedBits);
-        SetWindowLongPtrW(m_window, GWL_EXSTYLE,
-                          GetWindowLongPtrW(m_window, GWL_EXSTYLE) & ~WS_EX_TOPMOST);
         const Rect& saved = m_placement.saved_window;
         SetWindowPos(m_window, HWND_NOTOPMOST, saved.left, saved.top, saved.Width(), saved.Height(),
                      SWP_FRAMECHANGED);
         if (m_placement.maximized)
             SendMessageW(m_window, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+        if (from_full_screen)
+            FreePointer();
 
         CreateOffscreenSurface(m_frame, m_placement.source.Width(), m_placement.source.Height(),
                                false);
@@ -179,8 +204,12 @@ bool DirectDrawRenderer::SetWindowed() {
 bool DirectDrawRenderer::SetFullScreen(std::uint32_t width, std::uint32_t height,
                                        std::uint32_t bits_per_pixel, std::uint32_t refresh_hz) {
     m_switching = true;
-    if (m_windowed)
+    if (m_windowed) {
         UpdateRects(); // keeps the window's normal position for the way back
+        m_window_style = GetWindowLongPtrW(m_window, GWL_STYLE);
+        m_window_ex_style = GetWindowLongPtrW(m_window, GWL_EXSTYLE);
+        m_window_styles_kept = true;
+    }
     m_windowed = false;
     ReleaseSurfaces();
     try {
@@ -220,6 +249,24 @@ bool DirectDrawRenderer::SetFullScreen(std::uint32_t width, std::uint32_t height
         ShowError(failure.what());
         return false;
     }
+}
+
+void DirectDrawRenderer::RestoreWindowStyles() {
+    // Whether the window is shown, minimized or maximized is its state, not its style.
+    constexpr LONG_PTR StateBits = WS_VISIBLE | WS_DISABLED | WS_MINIMIZE | WS_MAXIMIZE;
+    const LONG_PTR current = GetWindowLongPtrW(m_window, GWL_STYLE);
+    // DirectDraw's exclusive mode makes the window a pop-up: the kept window-mode style takes
+    // that back. Before any full screen the window's own style is the window mode's.
+    const LONG_PTR own = m_window_styles_kept ? m_window_style : current;
+    const LONG_PTR own_ex =
+        m_window_styles_kept ? m_window_ex_style : GetWindowLongPtrW(m_window, GWL_EXSTYLE);
+    SetWindowLongPtrW(m_window, GWL_STYLE,
+                      (current & StateBits) | (own & ~StateBits) | LONG_PTR(OverlappedBits));
+    SetWindowLongPtrW(m_window, GWL_EXSTYLE, own_ex & ~LONG_PTR(WS_EX_TOPMOST));
+    // Styles take effect with a frame change: until then the window keeps the frame (none)
+    // and the client area (all of it) of the old ones.
+    SetWindowPos(m_window, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
 void DirectDrawRenderer::DetectColorFormatOrThrow() {

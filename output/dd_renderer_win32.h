@@ -93,6 +93,8 @@ private:
     bool CanFlip();
     void DetectColorFormatOrThrow();
     bool FinishSetUp();
+    // The window mode's styles on the window again, with the frame and without always-on-top.
+    void RestoreWindowStyles();
 
     platform::ComPtr<IDirectDraw4> m_direct_draw;
     platform::ComPtr<IDirectDrawSurface4> m_wrapper;
@@ -107,6 +109,10 @@ private:
     bool m_switching = false;
     bool m_growth_failed = false; // the failure is reported once per streak
     DisplayPlacement m_placement;
+    // The window's styles when full screen began, for the way back.
+    LONG_PTR m_window_style = 0;
+    LONG_PTR m_window_ex_style = 0;
+    bool m_window_styles_kept = false;
     std::uint32_t m_display_bpp = 0;
     DisplayColorFormat m_color_format = DisplayColorFormat::None;
     bool m_wait_vblank = false;

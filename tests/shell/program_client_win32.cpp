@@ -14,6 +14,8 @@
 //   program_client front                "FRONT 1" when the main window is the foreground one
 //   program_client activate             makes it the foreground window, as a click would
 //   program_client menumode             "MENUMODE 1" while a menu of its thread is open
+//   program_client frame                "FRAME style=HEX exstyle=HEX mode=W,H,BPP": the window's
+//                                        styles and the display's current mode
 // "--desktop NAME" first: the program runs in that Wine virtual desktop, and windows are found
 // per desktop.
 #include "platform/win32/windows_win32.h"
@@ -90,6 +92,19 @@ int State(HWND window) {
                 outer.right, outer.bottom, origin.x, origin.y, origin.x + client.right,
                 origin.y + client.bottom, GetSystemMetrics(SM_CXSCREEN),
                 GetSystemMetrics(SM_CYSCREEN), Utf8(WindowText(window)).c_str());
+    return 0;
+}
+
+int Frame(HWND window) {
+    DEVMODEW mode{};
+    mode.dmSize = sizeof mode;
+    EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &mode);
+    std::printf("FRAME style=%08lx exstyle=%08lx mode=%lu,%lu,%lu\n",
+                static_cast<unsigned long>(GetWindowLongPtrW(window, GWL_STYLE)),
+                static_cast<unsigned long>(GetWindowLongPtrW(window, GWL_EXSTYLE)),
+                static_cast<unsigned long>(mode.dmPelsWidth),
+                static_cast<unsigned long>(mode.dmPelsHeight),
+                static_cast<unsigned long>(mode.dmBitsPerPel));
     return 0;
 }
 
@@ -180,6 +195,8 @@ int main(int argc, char** argv) {
         std::printf("MENUMODE %d\n", read && (info.flags & GUI_INMENUMODE) != 0);
         return 0;
     }
+    if (command == "frame")
+        return Frame(window);
     if (command == "copydata" && argc == 5)
         return CopyData(window, argv[2], argv[3], argv[4]);
     return 2;
