@@ -669,8 +669,8 @@ void MainFrame::OnSwitchScreen(UINT, UINT, HWND) {
 }
 
 void MainFrame::OnShowLog(UINT, UINT, HWND) {
-    m_logConsole->ShowOrFocus(m_window,
-                              m_resources ? m_resources->Module() : ResourceManager::OwnModule());
+    m_logConsole->ShowOrFocus(m_window, m_resources ? m_resources->DialogModule(DialogLog)
+                                                    : ResourceManager::OwnModule());
 }
 
 void MainFrame::OnDumpSpc(UINT, UINT, HWND) {

@@ -160,10 +160,8 @@ HWND CaptureDialog::Open(const UiContext& context) {
         return m_window;
     SetContext(context);
     HWND owner = static_cast<HWND>(context.mainWindow);
-    HINSTANCE module = context.resources ? context.resources->Module() : nullptr;
-    // A language module without the dialog leaves the program's own.
-    if (!module || !FindResourceW(module, MAKEINTRESOURCEW(DialogCapture), RT_DIALOG))
-        module = ResourceManager::OwnModule();
+    HINSTANCE module = context.resources ? context.resources->DialogModule(DialogCapture)
+                                         : ResourceManager::OwnModule();
     HWND window = Create(owner, module, DialogCapture);
     if (window)
         ShowWindow(window, SW_SHOWNA);

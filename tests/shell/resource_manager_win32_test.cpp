@@ -307,6 +307,22 @@ TEST(LanguageSwitch, MenuAndDialogLoadFromTheMappedDll) {
     DestroyWindow(dialog);
 }
 
+// What the English fixture lacks comes from the program where a window must stay usable:
+// dialogs always, strings only through LoadStringOrOwn.
+TEST(LanguageSwitch, ADialogOrLabelTheDllLacksIsTheProgramsOwn) {
+    ResourceManager resources(FromWide(tests::FixturePath(L"lang_english.dll").c_str()),
+                              LanguageProbeId, true);
+    ASSERT_FALSE(resources.IsOwnModule());
+    EXPECT_EQ(resources.DialogModule(DialogLog), resources.Module()) << "the DLL's own log";
+    EXPECT_EQ(resources.DialogModule(DialogSound), ResourceManager::OwnModule());
+    EXPECT_EQ(ResourceManager::ModuleWithDialog(nullptr, DialogSound),
+              ResourceManager::OwnModule());
+    EXPECT_EQ(resources.LoadStringOrOwn(LanguageProbeId), u"English");
+    EXPECT_EQ(resources.LoadStringOrOwn(StringSettings), u"設定");
+    EXPECT_EQ(resources.LoadString(StringSettings), u"") << "no fall-back for plain strings";
+    EXPECT_EQ(resources.LoadStringOrOwn(146), u"") << "a gap in both tables";
+}
+
 TEST(LanguageSwitch, StringsStayReadableWhileTheLanguageSwitches) {
     TempFolder temp;
     ASSERT_TRUE(temp.CopyFixture(L"lang_english.dll", L"english.dll"));
