@@ -264,12 +264,8 @@ std::u16string MainFrame::RomName() {
 }
 
 void MainFrame::SetTitle(std::u16string_view name) {
-    std::u16string title = m_resources ? m_resources->LoadString(StringTitle) : u"";
-    if (title.empty())
-        title = u"VORLAN - %s";
-    const std::size_t at = title.find(u"%s");
-    if (at != std::u16string::npos)
-        title.replace(at, 2, name);
+    const std::u16string title =
+        WindowTitle(m_resources ? m_resources->LoadString(StringTitle) : u"", name);
     SetWindowTextW(m_window, Wide(title));
 }
 
@@ -301,7 +297,7 @@ bool MainFrame::LoadRom(const std::u16string& path) {
         return false;
     }
     ReadSettings();
-    std::u16string name = RomName();
+    std::u16string name = TrimTrailingSpaces(RomName());
     if (name.empty() && m_resources)
         name = m_resources->LoadString(StringUntitled);
     SetTitle(name);
