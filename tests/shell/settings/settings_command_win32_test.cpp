@@ -44,6 +44,19 @@ std::ptrdiff_t IndexOf(const std::vector<std::string>& calls, const std::string&
     return found == calls.end() ? -1 : found - calls.begin();
 }
 
+// The main window's exit command, with its messages pumped until the window has gone.
+void ExitFrame(HWND window) {
+    PostMessageW(window, WM_COMMAND, CommandExit, 0);
+    MSG message;
+    for (int i = 0; i < 200 && IsWindow(window); ++i) {
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        Sleep(5);
+    }
+}
+
 TEST(SettingsCommand, PausesRunsTheSheetAndWritesTheLastPageBackAfterCancel) {
     VORLAN_NEEDS_DISPLAY("the main window cannot be created");
     tests::Watchdog watchdog(std::chrono::seconds(60));
@@ -103,15 +116,7 @@ TEST(SettingsCommand, PausesRunsTheSheetAndWritesTheLastPageBackAfterCancel) {
             expected = 3;
         EXPECT_EQ(g_engine->Settings().settings_last_page, expected);
 
-        PostMessageW(window, WM_COMMAND, CommandExit, 0);
-        MSG message;
-        for (int i = 0; i < 200 && IsWindow(window); ++i) {
-            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-                TranslateMessage(&message);
-                DispatchMessageW(&message);
-            }
-            Sleep(5);
-        }
+        ExitFrame(window);
     }
     g_engine->Release();
     g_engine = nullptr;
@@ -182,15 +187,7 @@ TEST(SettingsCommand, ACommandPostedWhileTheSheetRunsWaitsForIt) {
                                             "TransferSettings(1)"}))
             << "the sheet's block went back first";
 
-        PostMessageW(window, WM_COMMAND, CommandExit, 0);
-        MSG message;
-        for (int i = 0; i < 200 && IsWindow(window); ++i) {
-            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-                TranslateMessage(&message);
-                DispatchMessageW(&message);
-            }
-            Sleep(5);
-        }
+        ExitFrame(window);
     }
     g_engine->Release();
     g_engine = nullptr;

@@ -108,6 +108,23 @@ HTREEITEM TreeItemFor(HWND tree, int index) {
     return nullptr;
 }
 
+// The tree's item texts, in order.
+std::vector<std::wstring> TreeTexts(HWND tree) {
+    std::vector<std::wstring> texts;
+    for (HTREEITEM item = TreeView_GetRoot(tree); item;
+         item = TreeView_GetNextSibling(tree, item)) {
+        wchar_t text[128] = {};
+        TVITEMW data = {};
+        data.mask = TVIF_TEXT;
+        data.hItem = item;
+        data.pszText = text;
+        data.cchTextMax = 128;
+        TreeView_GetItem(tree, &data);
+        texts.push_back(text);
+    }
+    return texts;
+}
+
 struct SheetFixture : ::testing::Test {
     void SetUp() override {
         TakeJournal();
@@ -137,16 +154,7 @@ TEST_F(SheetFixture, BuildsTheTreeCaptionAndFrameBesideTheMovedPageArea) {
         wchar_t text[128] = {};
         GetWindowTextW(window, text, 127);
         title = text;
-        for (HTREEITEM item = TreeView_GetRoot(sheet.CategoryTree()); item;
-             item = TreeView_GetNextSibling(sheet.CategoryTree(), item)) {
-            TVITEMW data = {};
-            data.mask = TVIF_TEXT;
-            data.hItem = item;
-            data.pszText = text;
-            data.cchTextMax = 128;
-            TreeView_GetItem(sheet.CategoryTree(), &data);
-            items.push_back(text);
-        }
+        items = TreeTexts(sheet.CategoryTree());
         tree_id = GetDlgCtrlID(sheet.CategoryTree());
         HWND tabs = PropSheet_GetTabControl(window);
         tab_hidden = !IsWindowVisible(tabs);
@@ -271,23 +279,6 @@ TEST_F(SheetFixture, ARefusalKeepsTheSheetOpenOnThatPage) {
     EXPECT_EQ(engine->Calls(),
               (std::vector<std::string>{"TransferSettings(0)", "TransferSettings(0)",
                                         "TransferSettings(1)", "TransferSettings(1)"}));
-}
-
-// The tree's item texts, in order.
-std::vector<std::wstring> TreeTexts(HWND tree) {
-    std::vector<std::wstring> texts;
-    for (HTREEITEM item = TreeView_GetRoot(tree); item;
-         item = TreeView_GetNextSibling(tree, item)) {
-        wchar_t text[128] = {};
-        TVITEMW data = {};
-        data.mask = TVIF_TEXT;
-        data.hItem = item;
-        data.pszText = text;
-        data.cchTextMax = 128;
-        TreeView_GetItem(tree, &data);
-        texts.push_back(text);
-    }
-    return texts;
 }
 
 // A language module holds what its maker chose: the English fixture has the menu, the log
