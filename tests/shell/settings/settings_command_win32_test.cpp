@@ -44,6 +44,15 @@ std::ptrdiff_t IndexOf(const std::vector<std::string>& calls, const std::string&
     return found == calls.end() ? -1 : found - calls.begin();
 }
 
+// The recording engine for one main window in a window of its own.
+void MakeEngine() {
+    INITCOMMONCONTROLSEX classes{sizeof classes, ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&classes);
+    platform::CreateComObject(&g_engine);
+    g_engine->Settings().run_one_only = false;
+    g_engine->Settings().renderer.windowing = true;
+}
+
 // The main window's exit command, with its messages pumped until the window has gone.
 void ExitFrame(HWND window) {
     PostMessageW(window, WM_COMMAND, CommandExit, 0);
@@ -60,11 +69,7 @@ void ExitFrame(HWND window) {
 TEST(SettingsCommand, PausesRunsTheSheetAndWritesTheLastPageBackAfterCancel) {
     VORLAN_NEEDS_DISPLAY("the main window cannot be created");
     tests::Watchdog watchdog(std::chrono::seconds(60));
-    INITCOMMONCONTROLSEX classes{sizeof classes, ICC_WIN95_CLASSES};
-    InitCommonControlsEx(&classes);
-    platform::CreateComObject(&g_engine);
-    g_engine->Settings().run_one_only = false;
-    g_engine->Settings().renderer.windowing = true;
+    MakeEngine();
     g_engine->Settings().wait_for_setting = true; // the settings pause counts
     g_engine->Settings().settings_last_page = 3;
     {
@@ -128,11 +133,7 @@ TEST(SettingsCommand, PausesRunsTheSheetAndWritesTheLastPageBackAfterCancel) {
 TEST(SettingsCommand, ACommandPostedWhileTheSheetRunsWaitsForIt) {
     VORLAN_NEEDS_DISPLAY("the main window cannot be created");
     tests::Watchdog watchdog(std::chrono::seconds(60));
-    INITCOMMONCONTROLSEX classes{sizeof classes, ICC_WIN95_CLASSES};
-    InitCommonControlsEx(&classes);
-    platform::CreateComObject(&g_engine);
-    g_engine->Settings().run_one_only = false;
-    g_engine->Settings().renderer.windowing = true;
+    MakeEngine();
     g_engine->Settings().renderer.output_sound = true;
     g_engine->Settings().settings_last_page = 0;
     {
