@@ -118,13 +118,15 @@ static void ConsiderMember(void* context, const struct ZipMember* member) {
     struct Selection* selection = (struct Selection*)context;
     char path[ArchiverMaxPath];
     ++selection->cost.members_looked_at;
+    if (!ArchiverMemberPath(selection->command, member->name, member->name_length, path,
+                            sizeof path))
+        return;
+    /* Only a member the command would write may say why nothing was: an unreadable readme
+       beside the image is none of the command's business. */
     if (member->readable != ZipOk) {
         selection->result = selection->result ? selection->result : member->readable;
         return;
     }
-    if (!ArchiverMemberPath(selection->command, member->name, member->name_length, path,
-                            sizeof path))
-        return;
     if (selection->chosen &&
         !ListedBefore(path + selection->folder_length, selection->path + selection->folder_length))
         return;
@@ -159,5 +161,7 @@ int ArchiverExtractMember(const struct ArchiverCommand* command, const uint8_t* 
     }
     if (cost != NULL)
         *cost = selection.cost;
-    return selection.result != ZipOk ? selection.result : result;
+    /* The member written, or why the one to write was not: its read error, else that of the
+       first unreadable member of the command's extension. */
+    return result != ZipOk || selection.chosen ? result : selection.result;
 }

@@ -59,8 +59,10 @@ struct ArchiverCost {
    order, ASCII letters upper-cased; the earlier entry on a tie). Only that member is inflated,
    at most to its stated size; it reaches the writer when it comes out whole with its CRC, and
    no other member is tried when it does not. So one command inflates and writes at most one
-   image. Returns ZipListMembers' result, or the first member's error met (refused members
-   included), or ZipOk; cost (may be null) is filled in. */
+   image. Returns ZipListMembers' result when that is not ZipOk; else the result of the member
+   written (ZipOk, or why it did not come out whole); else, with no member to write, the error
+   of the first unreadable member whose path ArchiverMemberPath gives, or ZipOk. Members the
+   command would not write never decide the result. cost (may be null) is filled in. */
 int ArchiverExtractMember(const struct ArchiverCommand* command, const uint8_t* archive,
                           size_t archive_size, ArchiverWriter writer, void* context,
                           struct ArchiverCost* cost);

@@ -54,6 +54,7 @@
 #define StringMultitapOn 269
 #define StringMultitapOff 270
 #define StringCreateFolder 271
+#define StringConfirmReplace 273 // the capture's save: "%s" exists, replace it?
 
 // Commands: menu items and shortcuts share one id space (WM_COMMAND 40001 to 40181).
 #define CommandLoadRom 40001

@@ -161,4 +161,18 @@ ClientSize WindowSizeFor(std::uint32_t command, bool fix_aspect) {
     return free_sizes[factor - 1];
 }
 
+std::u16string TrimTrailingSpaces(std::u16string_view name) {
+    const std::size_t end = name.find_last_not_of(u' ');
+    return std::u16string(end == std::u16string_view::npos ? std::u16string_view()
+                                                           : name.substr(0, end + 1));
+}
+
+std::u16string WindowTitle(std::u16string_view format, std::u16string_view name) {
+    std::u16string title(format.empty() ? std::u16string_view(u"VORLAN - %s") : format);
+    const std::size_t at = title.find(u"%s");
+    if (at != std::u16string::npos)
+        title.replace(at, 2, TrimTrailingSpaces(name));
+    return title;
+}
+
 } // namespace vorlan::shell

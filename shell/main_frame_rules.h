@@ -105,6 +105,13 @@ struct AspectSizer {
                   std::int32_t extra_height, std::int32_t min_track_width) const;
 };
 
+// The window title: the title format (string 128, "VORLAN - %s"; the program's own when the
+// language has none) with its "%s" replaced by the name. A ROM's name is its header title,
+// which the header pads with spaces to its 21 bytes: the title shows it without them.
+std::u16string WindowTitle(std::u16string_view format, std::u16string_view name);
+// The name without its trailing spaces; empty for a name of spaces alone.
+std::u16string TrimTrailingSpaces(std::u16string_view name);
+
 // The client size of commands 40012 to 40014 (x1 to x3) by "fix_aspect".
 struct ClientSize {
     std::int32_t width = 0, height = 0;

@@ -26,6 +26,8 @@ namespace {
 constexpr UINT_PTR TimerCursor = 1;
 constexpr UINT_PTR TimerSram = 2;
 constexpr UINT MessageFocus = WM_APP;
+// A bound on the commands held while the settings sheet runs: a flood is dropped beyond it.
+constexpr std::size_t MaxWaitingCommands = 64;
 
 std::u16string Banner() {
     return FromWide(L"" VORLAN_VERSION_TEXT "\n" __DATE__ "\n" VORLAN_OWNER_TEXT "\n\n");
@@ -264,12 +266,8 @@ std::u16string MainFrame::RomName() {
 }
 
 void MainFrame::SetTitle(std::u16string_view name) {
-    std::u16string title = m_resources ? m_resources->LoadString(StringTitle) : u"";
-    if (title.empty())
-        title = u"VORLAN - %s";
-    const std::size_t at = title.find(u"%s");
-    if (at != std::u16string::npos)
-        title.replace(at, 2, name);
+    const std::u16string title =
+        WindowTitle(m_resources ? m_resources->LoadString(StringTitle) : u"", name);
     SetWindowTextW(m_window, Wide(title));
 }
 
@@ -301,7 +299,7 @@ bool MainFrame::LoadRom(const std::u16string& path) {
         return false;
     }
     ReadSettings();
-    std::u16string name = RomName();
+    std::u16string name = TrimTrailingSpaces(RomName());
     if (name.empty() && m_resources)
         name = m_resources->LoadString(StringUntitled);
     SetTitle(name);
@@ -439,6 +437,20 @@ LRESULT MainFrame::OnCopyData(WPARAM, LPARAM lparam) {
             HandOverPath(data->dwData, data->lpData, data->cbData))
         OpenHandedFile(*path);
     return 0;
+}
+
+bool MainFrame::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result) {
+    // A command posted while the sheet runs (a shortcut accepted in the background, a tool's,
+    // another program's) would re-read or write the settings block the sheet is editing, as a
+    // load does: it waits, like a handed file, until the sheet has closed and its settings
+    // went back. The settings command itself only brings the open sheet to the front.
+    if (message == WM_COMMAND && m_settingsSheetRunning && LOWORD(wparam) != CommandSetting) {
+        if (m_waitingCommands.size() < MaxWaitingCommands)
+            m_waitingCommands.push_back({wparam, lparam});
+        result = 0;
+        return true;
+    }
+    return platform::FrameWindow<MainFrame>::HandleMessage(message, wparam, lparam, result);
 }
 
 void MainFrame::OpenHandedFile(const std::u16string& path) {
@@ -669,8 +681,8 @@ void MainFrame::OnSwitchScreen(UINT, UINT, HWND) {
 }
 
 void MainFrame::OnShowLog(UINT, UINT, HWND) {
-    m_logConsole->ShowOrFocus(m_window,
-                              m_resources ? m_resources->Module() : ResourceManager::OwnModule());
+    m_logConsole->ShowOrFocus(m_window, m_resources ? m_resources->DialogModule(DialogLog)
+                                                    : ResourceManager::OwnModule());
 }
 
 void MainFrame::OnDumpSpc(UINT, UINT, HWND) {
@@ -879,8 +891,14 @@ void MainFrame::OnSetting(UINT, UINT, HWND) {
     m_aspect = AspectSizer{m_settings->renderer.fix_aspect, 4, 3};
     m_pause.RemoveReason(PauseSettings);
     WriteSettings();
+    // In the order they came, then the file; none once the window went meanwhile.
+    for (const WaitingCommand& command : std::exchange(m_waitingCommands, {})) {
+        if (!m_window || !IsWindow(m_window))
+            return;
+        SendMessageW(m_window, WM_COMMAND, command.wparam, command.lparam);
+    }
     std::optional<std::u16string> waiting = std::exchange(m_waitingFile, std::nullopt);
-    if (waiting && m_window && IsWindow(m_window)) // not when the window went meanwhile
+    if (waiting && m_window && IsWindow(m_window))
         LoadRom(*waiting);
 }
 

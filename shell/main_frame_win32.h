@@ -66,6 +66,9 @@ public:
 private:
     class Sink;
 
+    // Holds back the commands that arrive while the settings sheet runs (see OnSetting).
+    bool HandleMessage(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result) override;
+
     LRESULT OnCreate(WPARAM, LPARAM);
     bool RunStartupPhases();
     bool CreateEngine();
@@ -168,6 +171,11 @@ private:
     SettingsSheet m_settingsSheet; // its window exists only while it runs
     bool m_settingsSheetRunning = false;
     std::optional<std::u16string> m_waitingFile; // handed over while the sheet ran
+    struct WaitingCommand {
+        WPARAM wparam;
+        LPARAM lparam;
+    };
+    std::vector<WaitingCommand> m_waitingCommands; // posted while the sheet ran, in order
 };
 
 } // namespace vorlan::shell

@@ -84,9 +84,28 @@ std::u16string ResourceManager::LoadFormat(std::uint32_t id) {
     return ChooseFormat(own, ReadString(m_module, id, StringChars));
 }
 
+std::u16string ResourceManager::LoadStringOrOwn(std::uint32_t id) {
+    ScopedLock lock(m_lock);
+    std::u16string text = ReadString(m_module, id, StringChars);
+    if (text.empty() && m_loaded)
+        text = ReadString(OwnModule(), id, StringChars);
+    return text;
+}
+
 HINSTANCE ResourceManager::Module() {
     ScopedLock lock(m_lock);
     return m_module;
+}
+
+HINSTANCE ResourceManager::DialogModule(std::uint32_t dialog_id) {
+    ScopedLock lock(m_lock);
+    return ModuleWithDialog(m_module, dialog_id);
+}
+
+HINSTANCE ResourceManager::ModuleWithDialog(HINSTANCE preferred, std::uint32_t dialog_id) {
+    if (preferred && FindResourceW(preferred, MAKEINTRESOURCEW(dialog_id), RT_DIALOG))
+        return preferred;
+    return OwnModule();
 }
 
 bool ResourceManager::IsOwnModule() {

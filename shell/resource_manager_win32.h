@@ -41,15 +41,24 @@ public:
     // the program's own strings).
     std::u16string LoadString(std::uint32_t id) override;
     std::u16string LoadFormat(std::uint32_t id) override;
+    // The current language's string, or the program's own where the language has none: for
+    // the labels of windows that must stay usable with a language module that lacks them
+    // (the settings sheet's caption, page titles and page texts).
+    std::u16string LoadStringOrOwn(std::uint32_t id);
 
     // The module menus and dialogs load from. Hold Lock() while using it across a switch.
     HINSTANCE Module();
+    // The module a dialog template loads from: the current language module when it holds the
+    // template, else the program's own (a language module holds what its maker chose).
+    HINSTANCE DialogModule(std::uint32_t dialog_id);
     bool IsOwnModule();
     bool IsGlobal();
     platform::CriticalSection& Lock() { return m_lock; }
 
     // The program's own module (the executable).
     static HINSTANCE OwnModule();
+    // preferred when it holds the dialog template, else the program's own module.
+    static HINSTANCE ModuleWithDialog(HINSTANCE preferred, std::uint32_t dialog_id);
 
 private:
     platform::CriticalSection m_lock;

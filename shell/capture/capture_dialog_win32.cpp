@@ -160,10 +160,8 @@ HWND CaptureDialog::Open(const UiContext& context) {
         return m_window;
     SetContext(context);
     HWND owner = static_cast<HWND>(context.mainWindow);
-    HINSTANCE module = context.resources ? context.resources->Module() : nullptr;
-    // A language module without the dialog leaves the program's own.
-    if (!module || !FindResourceW(module, MAKEINTRESOURCEW(DialogCapture), RT_DIALOG))
-        module = ResourceManager::OwnModule();
+    HINSTANCE module = context.resources ? context.resources->DialogModule(DialogCapture)
+                                         : ResourceManager::OwnModule();
     HWND window = Create(owner, module, DialogCapture);
     if (window)
         ShowWindow(window, SW_SHOWNA);
@@ -276,8 +274,6 @@ void CaptureDialog::OnSave(UINT, UINT, HWND) {
     const CaptureSaveOffer offer = PrepareSave();
     const std::u16string filter = DialogFilter(offer.filter);
     std::vector<wchar_t> file(MAX_PATH * 4, L'\0');
-    offer.proposed_name.copy(reinterpret_cast<char16_t*>(file.data()),
-                             std::min(offer.proposed_name.size(), file.size() - 1));
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof(dialog);
     dialog.hwndOwner = m_window;
@@ -287,23 +283,34 @@ void CaptureDialog::OnSave(UINT, UINT, HWND) {
     dialog.nMaxFile = DWORD(file.size());
     dialog.lpstrDefExt = platform::Wide(offer.default_extension);
     dialog.Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_NOCHANGEDIR;
-    if (!GetSaveFileNameW(&dialog))
-        return;
-    const std::u16string typed = platform::FromWide(file.data());
-    const std::u16string path =
-        CaptureFileName(m_types, std::size_t(dialog.nFilterIndex) - 1, typed);
-    // The dialog asked about overwriting the name it returned; a name we completed is asked
-    // about here.
-    if (path != typed && FileExists(path) && !ConfirmReplace(path))
-        return;
-    FinishSave(path);
+    // Shown again after a "No" at the replace prompt, keeping the type chosen last.
+    const auto ask = [&](const std::u16string& offered) -> std::optional<CaptureSaveAnswer> {
+        std::fill(file.begin(), file.end(), L'\0');
+        offered.copy(reinterpret_cast<char16_t*>(file.data()),
+                     std::min(offered.size(), file.size() - 1));
+        if (!GetSaveFileNameW(&dialog))
+            return std::nullopt;
+        return CaptureSaveAnswer{platform::FromWide(file.data()),
+                                 std::size_t(dialog.nFilterIndex) - 1};
+    };
+    const auto confirm = [this](const std::u16string& path) { return ConfirmReplace(path); };
+    if (const std::optional<std::u16string> path =
+            ChooseCaptureFile(m_types, offer.proposed_name, ask, &FileExists, confirm))
+        FinishSave(*path);
 }
 
+// The save dialog asked about the name it returned; a name we completed is asked about here,
+// in the interface's language.
 bool CaptureDialog::ConfirmReplace(const std::u16string& path) {
     std::u16string name = path;
     StripPath(name);
-    const std::u16string text = name + u" already exists.\nDo you want to replace it?";
-    return MessageBoxW(m_window, platform::Wide(text), L"Confirm Save As",
+    ResourceManager* resources = Context().resources;
+    const std::u16string format =
+        resources ? resources->LoadFormat(StringConfirmReplace) : std::u16string(u"%s");
+    std::wstring text(name.size() + format.size() + 1, L'\0');
+    _snwprintf(text.data(), text.size() - 1, platform::Wide(format), platform::Wide(name));
+    const std::u16string caption = resources ? resources->LoadString(StringConfirm) : u"";
+    return MessageBoxW(m_window, text.c_str(), platform::Wide(caption),
                        MB_YESNO | MB_ICONWARNING) == IDYES;
 }
 

@@ -130,4 +130,21 @@ std::u16string CaptureFileName(const std::vector<ImageEncoder>& types, std::size
     return name + std::u16string(extensions.front());
 }
 
+std::optional<std::u16string> ChooseCaptureFile(
+    const std::vector<ImageEncoder>& types, const std::u16string& offered,
+    const std::function<std::optional<CaptureSaveAnswer>(const std::u16string& offered)>& ask,
+    const std::function<bool(const std::u16string&)>& exists,
+    const std::function<bool(const std::u16string& path)>& confirm_replace) {
+    std::u16string name = offered;
+    for (;;) {
+        const std::optional<CaptureSaveAnswer> answer = ask(name);
+        if (!answer)
+            return std::nullopt;
+        std::u16string path = CaptureFileName(types, answer->chosen, answer->typed);
+        if (path == answer->typed || !exists(path) || confirm_replace(path))
+            return path;
+        name = answer->typed;
+    }
+}
+
 } // namespace vorlan::shell

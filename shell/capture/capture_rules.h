@@ -1,6 +1,7 @@
 // The capture dialog's decisions that need no window: when a picture is doubled in height,
 // which folder and name a save proposes, the save dialog's type filter from the image
-// encoders, which name a save writes, and which encoder a file name picks.
+// encoders, which name a save writes and how it is asked for, and which encoder a file name
+// picks.
 #pragma once
 
 #include <cstddef>
@@ -60,5 +61,22 @@ std::optional<std::size_t> FindEncoder(const std::vector<ImageEncoder>& encoders
 // gets the chosen type's first extension. A chosen type outside the list counts as the first.
 std::u16string CaptureFileName(const std::vector<ImageEncoder>& types, std::size_t chosen,
                                std::u16string_view typed);
+
+// The save dialog's answer: the name as typed and the type chosen in its list (zero-based).
+struct CaptureSaveAnswer {
+    std::u16string typed;
+    std::size_t chosen = 0;
+};
+
+// The file a save writes, or none when the user cancels. ask shows the save dialog offering a
+// name and gives its answer, or none for Cancel; the dialog itself asks about replacing the
+// name it returns. A name completed here (CaptureFileName) that names an existing file is put
+// to confirm_replace: yes writes it, no shows the dialog again with the typed name offered, so
+// that the user may choose another.
+std::optional<std::u16string> ChooseCaptureFile(
+    const std::vector<ImageEncoder>& types, const std::u16string& offered,
+    const std::function<std::optional<CaptureSaveAnswer>(const std::u16string& offered)>& ask,
+    const std::function<bool(const std::u16string&)>& exists,
+    const std::function<bool(const std::u16string& path)>& confirm_replace);
 
 } // namespace vorlan::shell

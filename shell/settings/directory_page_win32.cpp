@@ -53,7 +53,10 @@ int CALLBACK StartBrowseAt(HWND window, UINT message, LPARAM, LPARAM start) {
 
 HWND DirectoryPanel::Create(HWND page, HINSTANCE module) {
     m_page = page;
-    return platform::Dialog<DirectoryPanel>::Create(page, module, DialogDirectoryPanel);
+    // The page's language module may hold the page without its panel.
+    return platform::Dialog<DirectoryPanel>::Create(
+        page, ResourceManager::ModuleWithDialog(module, DialogDirectoryPanel),
+        DialogDirectoryPanel);
 }
 
 std::span<const MessageEntry<DirectoryPanel>> DirectoryPanel::MessageMap() {

@@ -2,6 +2,7 @@
 
 #include "engine/engine_interfaces.h"
 #include "resources/resource_ids.h"
+#include "shell/resource_manager_win32.h"
 #include "shell/shortcut_table.h"
 
 namespace vorlan::shell {
@@ -35,7 +36,9 @@ KeyCaptureDialog::KeyCaptureDialog(engine::IEngine& engine, engine::KeyPair& pai
     : m_engine(engine), m_pair(pair), m_toggle(toggle), m_capture(pair, allow_combination) {}
 
 INT_PTR KeyCaptureDialog::Run(HWND owner, HINSTANCE module) {
-    return DoModal(owner, module, DialogKeyCapture);
+    // The page's language module may hold the page without this dialog.
+    return DoModal(owner, ResourceManager::ModuleWithDialog(module, DialogKeyCapture),
+                   DialogKeyCapture);
 }
 
 std::u16string KeyCaptureDialog::KeyPairText(engine::IEngine& engine, const engine::KeyPair& pair,

@@ -12,7 +12,7 @@ SettingsPageBase::SettingsPageBase(UINT template_id)
 
 std::u16string SettingsPageBase::LoadText(std::uint32_t id) const {
     ResourceManager* resources = Context().resources;
-    return resources ? resources->LoadString(id) : std::u16string();
+    return resources ? resources->LoadStringOrOwn(id) : std::u16string();
 }
 
 void SettingsPageBase::MarkChanged() {

@@ -41,7 +41,7 @@ protected:
 
     engine::SettingsBlock& Settings() const { return *Context().settings; }
     engine::IEngine& Engine() const { return *Context().engine; }
-    // A string of the current language module (empty when it has none).
+    // A string of the current language module, or the program's own where it has none.
     std::u16string LoadText(std::uint32_t id) const;
 
     // PSM_CHANGED for this page, unless the page is initializing.

@@ -22,7 +22,8 @@ void SettingsSheet::Run(HWND owner) {
     if (!context.settings || !context.engine || !context.resources || Handle())
         return;
     ResourceManager& resources = *context.resources;
-    SetCaption(resources.LoadString(StringSettings));
+    // Labels the language lacks are the program's own, so no tab or caption is blank.
+    SetCaption(resources.LoadStringOrOwn(StringSettings));
 
     std::vector<std::unique_ptr<SettingsPageBase>> pages;
     ClearCategories();
@@ -35,9 +36,12 @@ void SettingsSheet::Run(HWND owner) {
             continue;
         std::unique_ptr<SettingsPageBase> page = entry.make();
         PROPSHEETPAGEW& record = page->Record();
-        // Dialogs and strings come from the language module, icons from the program.
-        record.hInstance = resources.Module();
-        m_titles.push_back(resources.LoadString(entry.title_id));
+        // Dialogs and strings come from the language module, icons from the program. A page
+        // whose dialog the language module lacks is the program's own: the control drops a
+        // page it finds no template for, and a sheet left without pages cannot be closed.
+        if (!(record.dwFlags & PSP_DLGINDIRECT))
+            record.hInstance = resources.DialogModule(page->TemplateId());
+        m_titles.push_back(resources.LoadStringOrOwn(entry.title_id));
         record.pszTitle = platform::Wide(m_titles.back());
         record.dwFlags |= PSP_USETITLE;
         record.hIcon = LoadIconW(ResourceManager::OwnModule(), MAKEINTRESOURCEW(entry.icon_id));

@@ -9,7 +9,7 @@ add_custom_command(OUTPUT ${fixtures}/game.sfc ${fixtures}/game.zip ${fixtures}/
         ${fixtures}/bad_crc.zip ${fixtures}/at_limit.zip ${fixtures}/too_large.zip
         ${fixtures}/bomb_100.zip ${fixtures}/bomb_200.zip ${fixtures}/bomb_65535.zip
         ${fixtures}/overlap.zip ${fixtures}/thousand.zip ${fixtures}/claims_small.zip
-        ${fixtures}/claims_large.zip ${fixtures}/listing_order.zip
+        ${fixtures}/claims_large.zip ${fixtures}/listing_order.zip ${fixtures}/encrypted_readme.zip
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/make_hostile_zips.py ${fixtures}
     COMMAND ${CMAKE_COMMAND} -E chdir ${fixtures} ${CMAKE_COMMAND} -E tar cf game.zip
         --format=zip game.sfc

@@ -211,5 +211,44 @@ TEST(ArchiverExtraction, InflatesAndWritesOnlyTheMemberTheEngineLoads) {
     }
 }
 
+struct ResultCase {
+    const char* fixture;
+    const char* extension;
+    int result;
+    const char* path; // null: nothing written
+    const char* why;
+};
+
+const ResultCase ResultCases[] = {
+    {"encrypted_readme.zip", "sfc", ZipOk, "C:\\t\\game.sfc",
+     "an encrypted readme beside the image is not the member written"},
+    {"overlap.zip", "sfc", ZipOk, "C:\\t\\c.sfc", "the refused members are not the one written"},
+    {"encrypted_readme.zip", "txt", ZipUnsupported, nullptr,
+     "the encrypted member is the one to write"},
+    {"too_large.zip", "sfc", ZipUnsupported, nullptr, "the one image is beyond the limit"},
+    {"bad_crc.zip", "sfc", ZipBadCrc, nullptr, "the member read does not match its CRC"},
+    {"no_rom.zip", "sfc", ZipOk, nullptr, "nothing of the extension: nothing failed"},
+    {"bomb_65535.zip", "sfc", ZipTooManyMembers, nullptr, "the directory itself is refused"},
+};
+
+// The command's result is that of the member it writes, or of the one it would write; what
+// else lies in the archive has no say.
+TEST(ArchiverExtraction, ResultIsThatOfTheMemberWritten) {
+    for (const ResultCase& c : ResultCases) {
+        SCOPED_TRACE(std::string(c.fixture) + " *." + c.extension + ": " + c.why);
+        ArchiverCommand command = {"C:\\a.zip", "C:\\t\\", "", 0};
+        std::strcpy(command.extension, c.extension);
+        const std::vector<std::uint8_t> archive = Fixture(c.fixture);
+        ASSERT_FALSE(archive.empty());
+        std::vector<Written> written;
+        EXPECT_EQ(ArchiverExtractMember(&command, archive.data(), archive.size(), Record, &written,
+                                        nullptr),
+                  c.result);
+        ASSERT_EQ(written.size(), c.path ? 1u : 0u);
+        if (c.path)
+            EXPECT_EQ(written[0].path, c.path);
+    }
+}
+
 } // namespace
 } // namespace vorlan::archiver

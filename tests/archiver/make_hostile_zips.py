@@ -45,14 +45,15 @@ for name, size in (("at_limit", limit), ("too_large", limit + 1)):
 
 # Archives written record by record, for what zipfile will not write: entries that share or
 # overlap their data, and stated sizes that lie.
-def local_record(name, method, crc, packed, size):
-    return (b"PK\x03\x04" + (20).to_bytes(2, "little") + bytes(2) + method.to_bytes(2, "little")
+def local_record(name, method, crc, packed, size, flags=0):
+    return (b"PK\x03\x04" + (20).to_bytes(2, "little") + flags.to_bytes(2, "little")
+            + method.to_bytes(2, "little")
             + bytes(4) + crc.to_bytes(4, "little") + packed.to_bytes(4, "little")
             + size.to_bytes(4, "little") + len(name).to_bytes(2, "little") + bytes(2) + name)
 
 
-def central_record(name, method, crc, packed, size, local_offset):
-    return (b"PK\x01\x02" + (20).to_bytes(2, "little") * 2 + bytes(2)
+def central_record(name, method, crc, packed, size, local_offset, flags=0):
+    return (b"PK\x01\x02" + (20).to_bytes(2, "little") * 2 + flags.to_bytes(2, "little")
             + method.to_bytes(2, "little") + bytes(4) + crc.to_bytes(4, "little")
             + packed.to_bytes(4, "little") + size.to_bytes(4, "little")
             + len(name).to_bytes(2, "little") + bytes(12) + local_offset.to_bytes(4, "little")
@@ -72,19 +73,19 @@ def deflated(data):
 
 
 def write_zip(name, members, entries):
-    """members: (name, method, crc, packed bytes, stated size) written as local records in
-    order; entries: (central name, index of the member whose local record it points at,
-    stated size or None for the member's own)."""
+    """members: (name, method, crc, packed bytes, stated size[, flags]) written as local
+    records in order; entries: (central name, index of the member whose local record it
+    points at, stated size or None for the member's own)."""
     body = b""
     offsets = []
-    for member_name, method, crc, packed, size in members:
+    for member_name, method, crc, packed, size, *flags in members:
         offsets.append(len(body))
-        body += local_record(member_name, method, crc, len(packed), size) + packed
+        body += local_record(member_name, method, crc, len(packed), size, *flags) + packed
     directory = b""
     for entry_name, index, stated in entries:
-        _, method, crc, packed, size = members[index]
+        _, method, crc, packed, size, *flags = members[index]
         directory += central_record(entry_name, method, crc, len(packed),
-                                    size if stated is None else stated, offsets[index])
+                                    size if stated is None else stated, offsets[index], *flags)
     (out / name).write_bytes(body + directory + end_record(len(entries), len(directory),
                                                            len(body)))
 
@@ -133,3 +134,12 @@ write_zip("claims_large.zip", [(b"large.sfc", 8, zipfile.crc32(small), deflated(
 with zipfile.ZipFile(out / "listing_order.zip", "w", zipfile.ZIP_STORED) as archive:
     for name in ("_under.sfc", "0/0.sfc", "B.sfc", "a.sfc"):
         archive.writestr(name, name.encode())
+
+# An encrypted readme (flag bit 0: its data start with the 12-byte encryption header) beside
+# the image: the readme cannot be read, the image can.
+readme = b"read me first"
+encrypted = bytes((i * 37 + 11) & 255 for i in range(12)) + readme
+write_zip("encrypted_readme.zip",
+          [(b"readme.txt", 0, zipfile.crc32(readme), encrypted, len(readme), 1),
+           (b"game.sfc", 0, zipfile.crc32(rom), rom, len(rom))],
+          [(b"readme.txt", 0, None), (b"game.sfc", 1, None)])

@@ -260,6 +260,26 @@ TEST(ThreadSlotsTest, StayWithoutGaps) {
     EXPECT_FALSE(full.Add(99)) << "63 at most";
 }
 
+TEST(WindowTitleTest, ShowsTheRomNameWithoutTheHeadersPadding) {
+    struct Case {
+        std::u16string_view format;
+        std::u16string_view name;
+        std::u16string_view title;
+        const char* why;
+    };
+    const Case cases[] = {
+        {u"VORLAN - %s", u"DEMO GAME            ", u"VORLAN - DEMO GAME", "a padded header title"},
+        {u"VORLAN - %s", u" TWO  WORDS ", u"VORLAN -  TWO  WORDS", "only the end's spaces go"},
+        {u"VORLAN - %s", u"                     ", u"VORLAN - ", "a title of spaces alone"},
+        {u"VORLAN - %s", u"無題", u"VORLAN - 無題", "the untitled name"},
+        {u"", u"GAME ", u"VORLAN - GAME", "a language without the format"},
+        {u"%s (VORLAN)", u"GAME  ", u"GAME (VORLAN)", "the name anywhere in the format"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WindowTitle(c.format, c.name), c.title) << c.why;
+    EXPECT_EQ(TrimTrailingSpaces(u"   "), u"") << "so the load names it untitled";
+}
+
 } // namespace
 } // namespace vorlan::shell
 

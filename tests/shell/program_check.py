@@ -199,7 +199,8 @@ def find_window(pattern, seconds):
 def window_name(window):
     done = subprocess.run(["xdotool", "getwindowname", window], capture_output=True,
                           timeout=20)
-    return done.stdout.decode("utf-8", "replace").strip()
+    # Only the line's end goes: a title's own spaces are part of it.
+    return done.stdout.decode("utf-8", "replace").rstrip("\r\n")
 
 
 def hold(keys, seconds=0.2):
@@ -368,10 +369,10 @@ def run_main(program, report):
         boxes = answer_boxes()
         time.sleep(1)
         title = window_name(main_window)
-        # The ROM's name once it loads; while it cannot (its box was shown) the untitled one.
-        wanted = "VORLAN - 無題" if boxes else "VORLAN - "
-        report.set("Title", title.startswith(wanted) and len(title) > len("VORLAN - "),
-                   "title %r after %d boxes" % (title, boxes))
+        # The ROM's header title once it loads, without the spaces that pad it to 21 bytes;
+        # while it cannot (its box was shown) the untitled one.
+        wanted = "VORLAN - 無題" if boxes else "VORLAN - VORLAN DEMO"
+        report.set("Title", title == wanted, "title %r after %d boxes" % (title, boxes))
 
         # 40009: the log window shows the frame's lines as the file has them, from its banner
         # on (WinMain's own lines come before the frame exists and go to the file only).

@@ -49,6 +49,7 @@ TEST(StringTable, TextsReadBackAsTheirUtf8Source) {
         {247, u"セーブスロット範囲%d～%dが選択されました"},
         {257, u"現在のセーブスロット範囲を90～99に変更"},
         {271, u"%s は存在しません\nこのディレクトリを作成しますか？"},
+        {273, u"%s は既に存在します。\n上書きしますか？"},
         {201, u"フィルタ無し"},
         {228, u"拡大：最近傍法"},
         {266, u"%s に保存されました"},
@@ -305,6 +306,22 @@ TEST(LanguageSwitch, MenuAndDialogLoadFromTheMappedDll) {
     GetWindowTextW(dialog, caption, 64);
     EXPECT_STREQ(caption, L"VORLAN Log (English)");
     DestroyWindow(dialog);
+}
+
+// What the English fixture lacks comes from the program where a window must stay usable:
+// dialogs always, strings only through LoadStringOrOwn.
+TEST(LanguageSwitch, ADialogOrLabelTheDllLacksIsTheProgramsOwn) {
+    ResourceManager resources(FromWide(tests::FixturePath(L"lang_english.dll").c_str()),
+                              LanguageProbeId, true);
+    ASSERT_FALSE(resources.IsOwnModule());
+    EXPECT_EQ(resources.DialogModule(DialogLog), resources.Module()) << "the DLL's own log";
+    EXPECT_EQ(resources.DialogModule(DialogSound), ResourceManager::OwnModule());
+    EXPECT_EQ(ResourceManager::ModuleWithDialog(nullptr, DialogSound),
+              ResourceManager::OwnModule());
+    EXPECT_EQ(resources.LoadStringOrOwn(LanguageProbeId), u"English");
+    EXPECT_EQ(resources.LoadStringOrOwn(StringSettings), u"設定");
+    EXPECT_EQ(resources.LoadString(StringSettings), u"") << "no fall-back for plain strings";
+    EXPECT_EQ(resources.LoadStringOrOwn(146), u"") << "a gap in both tables";
 }
 
 TEST(LanguageSwitch, StringsStayReadableWhileTheLanguageSwitches) {

@@ -9,6 +9,9 @@
 //   settings_driver ok           the sheet's OK, then the sheet is gone
 //   settings_driver okpoint      prints the screen point of the sheet's OK button, for a real
 //                                click there
+//   settings_driver cancelpoint  the same for the Cancel button
+//   settings_driver describe     prints the sheet's title, its category tree's item texts and
+//                                whether a page is shown, one per line (UTF-8)
 //   settings_driver ownpoint     prints a screen point of the sheet's own area (left of OK), for
 //                                a real click there
 //   settings_driver category N   the category tree's item N selected, as a click there does
@@ -267,6 +270,34 @@ int SelectCategory(HWND sheet, int index) {
                : Fail("the category was not selected");
 }
 
+std::string Utf8(const std::wstring& text) {
+    std::string narrow(text.size() * 3 + 1, '\0');
+    const int length = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, narrow.data(),
+                                           static_cast<int>(narrow.size()), nullptr, nullptr);
+    narrow.resize(length > 0 ? static_cast<std::size_t>(length - 1) : 0);
+    return narrow;
+}
+
+int Describe(HWND sheet) {
+    const HWND tree = FindWindowExW(sheet, nullptr, WC_TREEVIEWW, L"CategoryTree");
+    if (!tree)
+        return Fail("no category tree");
+    Remote remote(tree);
+    if (!remote.Ready())
+        return Fail("no block in the program's memory");
+    wchar_t title[256] = {};
+    GetWindowTextW(sheet, title, 256);
+    std::wstring items;
+    for (auto item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+         item; item = reinterpret_cast<HTREEITEM>(
+                   SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item))))
+        items += (items.empty() ? L"" : L",") + remote.Text(tree, item);
+    const bool page = SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0) != 0;
+    std::printf("%s\n%s\n%s\n", Utf8(title).c_str(), Utf8(items).c_str(),
+                page ? "page" : "no page");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -305,11 +336,14 @@ int main(int argc, char** argv) {
         return ShowRow(found.sheet, std::atoi(argv[2]));
     if (action == "assign")
         return Assign(found.sheet);
-    if (action == "okpoint" || action == "ownpoint") {
+    if (action == "describe")
+        return Describe(found.sheet);
+    if (action == "okpoint" || action == "ownpoint" || action == "cancelpoint") {
         RECT button{};
-        if (!GetWindowRect(GetDlgItem(found.sheet, IDOK), &button))
-            return Fail("no OK button");
-        const LONG x = action == "okpoint" ? (button.left + button.right) / 2 : button.left - 20;
+        if (!GetWindowRect(GetDlgItem(found.sheet, action == "cancelpoint" ? IDCANCEL : IDOK),
+                           &button))
+            return Fail("no such button");
+        const LONG x = action == "ownpoint" ? button.left - 20 : (button.left + button.right) / 2;
         std::printf("%ld %ld\n", static_cast<long>(x), (button.top + button.bottom) / 2);
         return 0;
     }

@@ -243,5 +243,60 @@ TEST(CaptureRules, ANameWithoutAnImageExtensionGetsTheChosenTypes) {
     EXPECT_EQ(BuildEncoderFilter(bitmap_only), u"Bitmap File(*.bmp)|*.bmp||");
 }
 
+// A save dialog scripted answer by answer, and the replace prompt with scripted replies; each
+// keeps what it was shown.
+struct SaveScript {
+    std::vector<std::optional<CaptureSaveAnswer>> answers;
+    std::vector<bool> replies;
+    std::vector<std::u16string> offered;
+    std::vector<std::u16string> asked;
+};
+
+std::optional<std::u16string> RunSave(SaveScript& script) {
+    const std::u16string existing = u"C:\\shots\\game.0.PNG";
+    return ChooseCaptureFile(
+        Encoders(), u"C:\\shots\\game.0",
+        [&](const std::u16string& offered) -> std::optional<CaptureSaveAnswer> {
+            script.offered.push_back(offered);
+            if (script.offered.size() > script.answers.size())
+                return std::nullopt; // the script ran out: Cancel
+            return script.answers[script.offered.size() - 1];
+        },
+        [&](const std::u16string& path) { return path == existing; },
+        [&](const std::u16string& path) {
+            script.asked.push_back(path);
+            return script.asked.size() <= script.replies.size() &&
+                   script.replies[script.asked.size() - 1];
+        });
+}
+
+TEST(CaptureRules, NoAtTheReplacePromptAsksForAnotherName) {
+    const CaptureSaveAnswer offered_png{u"C:\\shots\\game.0", 3};
+    SaveScript no_then_other{{offered_png, CaptureSaveAnswer{u"C:\\shots\\other", 3}}, {false}};
+    EXPECT_EQ(RunSave(no_then_other), u"C:\\shots\\other.PNG");
+    EXPECT_EQ(no_then_other.asked, std::vector<std::u16string>{u"C:\\shots\\game.0.PNG"});
+    EXPECT_EQ(no_then_other.offered,
+              (std::vector<std::u16string>{u"C:\\shots\\game.0", u"C:\\shots\\game.0"}))
+        << "the dialog comes back with the name asked about";
+
+    SaveScript no_then_cancel{{offered_png}, {false}};
+    EXPECT_EQ(RunSave(no_then_cancel), std::nullopt);
+    EXPECT_EQ(no_then_cancel.offered.size(), 2u);
+
+    SaveScript yes{{offered_png}, {true}};
+    EXPECT_EQ(RunSave(yes), u"C:\\shots\\game.0.PNG");
+
+    // The dialog asked about the name it returned itself; a free completed name needs no ask.
+    SaveScript typed_whole{{CaptureSaveAnswer{u"C:\\shots\\game.0.PNG", 3}}, {}};
+    EXPECT_EQ(RunSave(typed_whole), u"C:\\shots\\game.0.PNG");
+    SaveScript free_name{{CaptureSaveAnswer{u"C:\\shots\\game.0", 0}}, {}};
+    EXPECT_EQ(RunSave(free_name), u"C:\\shots\\game.0.BMP");
+    EXPECT_TRUE(typed_whole.asked.empty());
+    EXPECT_TRUE(free_name.asked.empty());
+
+    SaveScript cancelled{{}, {}};
+    EXPECT_EQ(RunSave(cancelled), std::nullopt);
+}
+
 } // namespace
 } // namespace vorlan::shell

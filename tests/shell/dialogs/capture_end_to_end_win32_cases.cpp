@@ -1,8 +1,9 @@
 // The capture end to end: the main window with the real engine runs the demo ROM, command
 // 40095 opens the capture dialog, its save button and the save dialog write a BMP and a PNG,
-// under typed names and under the offered one with the PNG or the BMP type chosen, and each
-// holds the console's own frame of the demo (whose picture is still without input) at five
-// bits a channel.
+// under typed names and under the offered one with the PNG or the BMP type chosen (a "No" at
+// the replace prompt brings the save dialog back for another name), and each holds the
+// console's own frame of the demo (whose picture is still without input) at five bits a
+// channel.
 #include "core/machine/machine.h"
 #include "engine/engine.h"
 #include "engine/windows_engine_environment_win32.h"
@@ -82,12 +83,14 @@ void PumpFor(int milliseconds) {
     }
 }
 
-// The save dialog, answered by a timer of the thread that runs it: the offered name is kept,
-// the file name (when one is given) goes into its name box, the type whose entry names the
-// given text (when one is given) is chosen in its list as a click would, and Save is pressed.
-std::u16string g_save_name;
+// The save dialog, answered by a timer of the thread that runs it, once for each name given
+// (a "No" at the replace prompt shows it again): the offered name is kept, the file name (when
+// one is given) goes into its name box, the type whose entry names the given text (when one
+// is given) is chosen in its list as a click would, and Save is pressed.
+std::vector<std::u16string> g_save_names;
 std::u16string g_save_type;
-std::u16string g_offered_name;
+std::vector<std::u16string> g_offered_names;
+HWND g_answered_box = nullptr; // the last dialog answered, while it closes
 bool g_save_answered = false;
 
 constexpr int TypeList = 0x470; // the save dialog's file-type combo box
@@ -141,7 +144,7 @@ void CALLBACK AnswerSaveDialog(HWND, UINT, UINT_PTR timer, DWORD) {
     HWND box = nullptr;
     EnumThreadWindows(GetCurrentThreadId(), &FindSaveDialog, reinterpret_cast<LPARAM>(&box));
     HWND name_box = nullptr;
-    if (box)
+    if (box && box != g_answered_box)
         EnumChildWindows(box, &FindNameBox, reinterpret_cast<LPARAM>(&name_box));
     if (!name_box) {
         // Never wait for ever: a dialog that shows no name box within 20 s is cancelled, and
@@ -153,37 +156,52 @@ void CALLBACK AnswerSaveDialog(HWND, UINT, UINT_PTR timer, DWORD) {
         }
         return;
     }
-    KillTimer(nullptr, timer);
     wchar_t offered[MAX_PATH * 2] = {};
     GetWindowTextW(name_box, offered, MAX_PATH * 2);
-    g_offered_name = platform::FromWide(offered);
-    if (!g_save_name.empty())
-        SetWindowTextW(name_box, platform::Wide(g_save_name));
+    const std::u16string& name = g_save_names[g_offered_names.size()];
+    g_offered_names.push_back(platform::FromWide(offered));
+    g_answered_box = box;
+    g_save_ticks = 0;
+    if (g_offered_names.size() == g_save_names.size())
+        KillTimer(nullptr, timer);
+    if (!name.empty())
+        SetWindowTextW(name_box, platform::Wide(name));
     if (!g_save_type.empty() && !ChooseType(box, g_save_type)) {
+        KillTimer(nullptr, timer);
         PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
         return;
     }
-    g_save_answered = true;
+    g_save_answered = g_offered_names.size() == g_save_names.size();
     PostMessageW(box, WM_COMMAND, IDOK, 0);
 }
 
-// Presses the capture dialog's save button; the save dialog is answered as above. Returns
-// the name the save dialog offered, without its folder.
-std::u16string SaveThroughDialog(HWND capture, const std::u16string& name,
-                                 const std::u16string& type) {
-    g_save_name = name;
+// Presses the capture dialog's save button; the save dialog is answered as above, once for
+// each name. Returns the names the save dialog offered, without their folder.
+std::vector<std::u16string> SaveThroughDialogs(HWND capture,
+                                               const std::vector<std::u16string>& names,
+                                               const std::u16string& type) {
+    g_save_names = names;
     g_save_type = type;
-    g_offered_name.clear();
+    g_offered_names.clear();
+    g_answered_box = nullptr;
     g_save_answered = false;
     g_save_ticks = 0;
     g_capture_dialog = capture;
     SetTimer(nullptr, 0, 100, &AnswerSaveDialog);
     SendMessageW(capture, WM_COMMAND, MAKEWPARAM(ControlCaptureSave, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(capture, ControlCaptureSave)));
-    EXPECT_TRUE(g_save_answered) << platform::NarrowToUtf8(name) << platform::NarrowToUtf8(type);
-    std::u16string offered = g_offered_name;
-    StripPath(offered);
+    EXPECT_TRUE(g_save_answered) << platform::NarrowToUtf8(names.front())
+                                 << platform::NarrowToUtf8(type);
+    std::vector<std::u16string> offered = g_offered_names;
+    for (std::u16string& name : offered)
+        StripPath(name);
     return offered;
+}
+
+std::u16string SaveThroughDialog(HWND capture, const std::u16string& name,
+                                 const std::u16string& type) {
+    const std::vector<std::u16string> offered = SaveThroughDialogs(capture, {name}, type);
+    return offered.empty() ? std::u16string() : offered.front();
 }
 
 std::uint32_t BigEndian32(const std::string& bytes, std::size_t at) {
@@ -259,19 +277,20 @@ TEST(CaptureEndToEnd, SavesTheDemosFrameAsBmpAndPng) {
         EXPECT_TRUE(tests::FileBytes(folder + u"demo.0").empty()) << "no file without a type";
 
         // The next offer is the next number; the BMP type chosen for it writes a BMP. A file
-        // of that name is there already: the save asks first, and a "No" leaves it.
+        // of that name is there already: the save asks first, in the interface's language,
+        // and a "No" leaves it and shows the save dialog again, where another name is saved.
         ASSERT_TRUE(tests::WriteFileBytes(folder + u"demo.1.BMP", "the user's own file"));
         {
-            tests::MessageBoxWatcher keep(L"Confirm Save As", nullptr, IDNO);
-            EXPECT_EQ(SaveThroughDialog(capture, u"", u"BMP"), u"demo.1");
-            for (int i = 0; i < 200 && keep.Count() == 0; ++i)
-                PumpFor(10);
+            tests::MessageBoxWatcher keep(L"確認", nullptr, IDNO);
+            EXPECT_EQ(SaveThroughDialogs(capture, {u"", folder + u"other.PNG"}, u"BMP"),
+                      (std::vector<std::u16string>{u"demo.1", u"demo.1"}));
             ASSERT_EQ(keep.Count(), 1u) << "a completed name that exists is asked about";
-            EXPECT_NE(keep.Texts()[0].find(L"demo.1.BMP"), std::wstring::npos);
+            EXPECT_NE(keep.Texts()[0].find(L"demo.1.BMP は既に存在します"), std::wstring::npos);
         }
         EXPECT_EQ(tests::FileBytes(folder + u"demo.1.BMP"), "the user's own file");
+        EXPECT_TRUE(IsPng(tests::FileBytes(folder + u"other.PNG"), 256, 224));
         {
-            tests::MessageBoxWatcher replace(L"Confirm Save As", nullptr, IDYES);
+            tests::MessageBoxWatcher replace(L"確認", nullptr, IDYES);
             EXPECT_EQ(SaveThroughDialog(capture, u"", u"BMP"), u"demo.1");
         }
         const std::string bmp = tests::FileBytes(folder + u"demo.1.BMP");

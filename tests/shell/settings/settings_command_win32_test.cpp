@@ -1,6 +1,6 @@
 // Command 40010 in the main window over the recording engine: the settings pause, the sheet
-// over the main window's copy, a second 40010 while it is open, and the final transfer that
-// carries the page shown last after Cancel.
+// over the main window's copy, a second 40010 while it is open, the final transfer that
+// carries the page shown last after Cancel, and other commands waiting for the sheet.
 #include "platform/com/com_object.h"
 #include "resources/resource_ids.h"
 #include "shell/main_frame_win32.h"
@@ -44,14 +44,32 @@ std::ptrdiff_t IndexOf(const std::vector<std::string>& calls, const std::string&
     return found == calls.end() ? -1 : found - calls.begin();
 }
 
-TEST(SettingsCommand, PausesRunsTheSheetAndWritesTheLastPageBackAfterCancel) {
-    VORLAN_NEEDS_DISPLAY("the main window cannot be created");
-    tests::Watchdog watchdog(std::chrono::seconds(60));
+// The recording engine for one main window in a window of its own.
+void MakeEngine() {
     INITCOMMONCONTROLSEX classes{sizeof classes, ICC_WIN95_CLASSES};
     InitCommonControlsEx(&classes);
     platform::CreateComObject(&g_engine);
     g_engine->Settings().run_one_only = false;
     g_engine->Settings().renderer.windowing = true;
+}
+
+// The main window's exit command, with its messages pumped until the window has gone.
+void ExitFrame(HWND window) {
+    PostMessageW(window, WM_COMMAND, CommandExit, 0);
+    MSG message;
+    for (int i = 0; i < 200 && IsWindow(window); ++i) {
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        Sleep(5);
+    }
+}
+
+TEST(SettingsCommand, PausesRunsTheSheetAndWritesTheLastPageBackAfterCancel) {
+    VORLAN_NEEDS_DISPLAY("the main window cannot be created");
+    tests::Watchdog watchdog(std::chrono::seconds(60));
+    MakeEngine();
     g_engine->Settings().wait_for_setting = true; // the settings pause counts
     g_engine->Settings().settings_last_page = 3;
     {
@@ -103,15 +121,74 @@ TEST(SettingsCommand, PausesRunsTheSheetAndWritesTheLastPageBackAfterCancel) {
             expected = 3;
         EXPECT_EQ(g_engine->Settings().settings_last_page, expected);
 
-        PostMessageW(window, WM_COMMAND, CommandExit, 0);
-        MSG message;
-        for (int i = 0; i < 200 && IsWindow(window); ++i) {
-            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-                TranslateMessage(&message);
-                DispatchMessageW(&message);
-            }
-            Sleep(5);
+        ExitFrame(window);
+    }
+    g_engine->Release();
+    g_engine = nullptr;
+}
+
+// A command posted while the sheet runs (here the sound switch, which re-reads and writes the
+// block) waits for the sheet: the category picked in the sheet's tree stays in the block the
+// sheet hands back, and the command runs once the sheet has closed.
+TEST(SettingsCommand, ACommandPostedWhileTheSheetRunsWaitsForIt) {
+    VORLAN_NEEDS_DISPLAY("the main window cannot be created");
+    tests::Watchdog watchdog(std::chrono::seconds(60));
+    MakeEngine();
+    g_engine->Settings().renderer.output_sound = true;
+    g_engine->Settings().settings_last_page = 0;
+    {
+        platform::MessageLoop loop;
+        MainFrame frame(&MakeEngineFactory, loop, CommandLine());
+        HWND window = frame.Create(GetModuleHandleW(nullptr));
+        ASSERT_NE(window, nullptr);
+
+        std::vector<std::string> calls_while_open;
+        bool picked = false;
+        std::thread watcher([&] {
+            HWND sheet = nullptr;
+            if (!tests::WaitFor([&] {
+                    sheet = FindWindowW(L"#32770", L"設定");
+                    return sheet && IsWindowVisible(sheet) &&
+                           FindWindowExW(sheet, nullptr, WC_TREEVIEWW, L"CategoryTree");
+                }))
+                return;
+            HWND tree = FindWindowExW(sheet, nullptr, WC_TREEVIEWW, L"CategoryTree");
+            HTREEITEM item = TreeView_GetRoot(tree);
+            for (int i = 0; i < 2 && item; ++i)
+                item = TreeView_GetNextSibling(tree, item);
+            picked = item && TreeView_SelectItem(tree, item);
+            g_engine->ClearCalls();
+            PostMessageW(window, WM_COMMAND, CommandSoundSwitch, 0);
+            Sleep(500); // the sheet's loop has long dispatched it
+            calls_while_open = g_engine->Calls();
+            SendMessageW(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+        });
+        SendMessageW(window, WM_COMMAND, CommandSetting, 0);
+        watcher.join();
+        ASSERT_TRUE(picked);
+        EXPECT_EQ(std::count_if(
+                      calls_while_open.begin(), calls_while_open.end(),
+                      [](const std::string& call) { return call.starts_with("TransferSettings"); }),
+                  0)
+            << "the block was neither read nor written while the sheet ran";
+        // The third category of the tree: the third page the table makes.
+        int third = -1;
+        const auto pages = SettingsPageTable();
+        for (std::size_t i = 0, made = 0; i < pages.size() && third < 0; ++i) {
+            if (pages[i].make && made++ == 2)
+                third = static_cast<int>(i);
         }
+        EXPECT_EQ(g_engine->Settings().settings_last_page, third)
+            << "the category picked in the sheet";
+        EXPECT_FALSE(g_engine->Settings().renderer.output_sound) << "the switch ran afterwards";
+        const std::vector<std::string> calls = g_engine->Calls();
+        ASSERT_GE(calls.size(), 3u);
+        EXPECT_EQ(std::vector<std::string>(calls.end() - 3, calls.end()),
+                  (std::vector<std::string>{"TransferSettings(1)", "TransferSettings(0)",
+                                            "TransferSettings(1)"}))
+            << "the sheet's block went back first";
+
+        ExitFrame(window);
     }
     g_engine->Release();
     g_engine = nullptr;

@@ -8,6 +8,7 @@
 #include "shell/resource_manager_win32.h"
 #include "shell/settings/settings_sheet_win32.h"
 #include "tests/shell/settings/sheet_runner_win32.h"
+#include "tests/shell/shell_files_win32.h"
 #include "tests/support/display.h"
 #include "tests/support/drag_win32.h"
 #include "tests/support/recording_engine.h"
@@ -107,6 +108,23 @@ HTREEITEM TreeItemFor(HWND tree, int index) {
     return nullptr;
 }
 
+// The tree's item texts, in order.
+std::vector<std::wstring> TreeTexts(HWND tree) {
+    std::vector<std::wstring> texts;
+    for (HTREEITEM item = TreeView_GetRoot(tree); item;
+         item = TreeView_GetNextSibling(tree, item)) {
+        wchar_t text[128] = {};
+        TVITEMW data = {};
+        data.mask = TVIF_TEXT;
+        data.hItem = item;
+        data.pszText = text;
+        data.cchTextMax = 128;
+        TreeView_GetItem(tree, &data);
+        texts.push_back(text);
+    }
+    return texts;
+}
+
 struct SheetFixture : ::testing::Test {
     void SetUp() override {
         TakeJournal();
@@ -136,16 +154,7 @@ TEST_F(SheetFixture, BuildsTheTreeCaptionAndFrameBesideTheMovedPageArea) {
         wchar_t text[128] = {};
         GetWindowTextW(window, text, 127);
         title = text;
-        for (HTREEITEM item = TreeView_GetRoot(sheet.CategoryTree()); item;
-             item = TreeView_GetNextSibling(sheet.CategoryTree(), item)) {
-            TVITEMW data = {};
-            data.mask = TVIF_TEXT;
-            data.hItem = item;
-            data.pszText = text;
-            data.cchTextMax = 128;
-            TreeView_GetItem(sheet.CategoryTree(), &data);
-            items.push_back(text);
-        }
+        items = TreeTexts(sheet.CategoryTree());
         tree_id = GetDlgCtrlID(sheet.CategoryTree());
         HWND tabs = PropSheet_GetTabControl(window);
         tab_hidden = !IsWindowVisible(tabs);
@@ -270,6 +279,59 @@ TEST_F(SheetFixture, ARefusalKeepsTheSheetOpenOnThatPage) {
     EXPECT_EQ(engine->Calls(),
               (std::vector<std::string>{"TransferSettings(0)", "TransferSettings(0)",
                                         "TransferSettings(1)", "TransferSettings(1)"}));
+}
+
+// A language module holds what its maker chose: the English fixture has the menu, the log
+// dialog and a few strings, none of the pages' dialogs and none of their titles. Its sheet
+// shows the program's own pages and labels, and every way a user closes a sheet closes it.
+TEST_F(SheetFixture, ALanguageWithoutThePagesShowsTheProgramsOwnAndEveryWayOutClosesIt) {
+    VORLAN_NEEDS_DISPLAY(NeedsWindows);
+    tests::Watchdog watchdog(std::chrono::seconds(120));
+    rig.resources = std::make_unique<ResourceManager>(
+        platform::FromWide(tests::FixturePath(L"lang_english.dll").c_str()), LanguageProbeId, true);
+    context.resources = rig.resources.get();
+    ASSERT_FALSE(rig.resources->IsOwnModule());
+    ASSERT_EQ(FindResourceW(rig.resources->Module(), MAKEINTRESOURCEW(DialogSound), RT_DIALOG),
+              nullptr)
+        << "the fixture holds no page";
+    struct Exit {
+        const char* why;
+        void (*press)(HWND sheet);
+    };
+    const Exit exits[] = {
+        {"OK clicked", [](HWND sheet) { SendMessageW(GetDlgItem(sheet, IDOK), BM_CLICK, 0, 0); }},
+        {"Cancel clicked",
+         [](HWND sheet) { SendMessageW(GetDlgItem(sheet, IDCANCEL), BM_CLICK, 0, 0); }},
+        {"Esc typed", [](HWND sheet) { PostMessageW(sheet, WM_KEYDOWN, VK_ESCAPE, 0x00010001); }},
+        {"the close box", [](HWND sheet) { PostMessageW(sheet, WM_SYSCOMMAND, SC_CLOSE, 0); }},
+    };
+    engine->Settings().settings_last_page = 1;
+    for (const Exit& exit : exits) {
+        SCOPED_TRACE(exit.why);
+        TakeJournal();
+        SettingsSheet sheet(TestPages);
+        std::wstring title;
+        std::vector<std::wstring> items;
+        bool page_shown = false, closed = false;
+        RunSheet(sheet, [&](HWND window) {
+            wchar_t text[128] = {};
+            GetWindowTextW(window, text, 127);
+            title = text;
+            items = TreeTexts(sheet.CategoryTree());
+            page_shown = SendMessageW(window, PSM_GETCURRENTPAGEHWND, 0, 0) != 0;
+            exit.press(window);
+            closed = tests::WaitFor([&] { return !IsWindow(window); });
+        });
+        EXPECT_EQ(title, L"設定");
+        EXPECT_EQ(items, (std::vector<std::wstring>{L"画面", L"サウンド", L"速度",
+                                                    L"コントローラー", L"ショートカットキー",
+                                                    L"ディレクトリ", L"BS-X 設定", L"詳細"}));
+        EXPECT_TRUE(page_shown);
+        const std::vector<std::string> journal = TakeJournal();
+        EXPECT_EQ(journal.empty() ? "" : journal.front(), "init 1")
+            << "the stored page, from our own resources";
+        EXPECT_TRUE(closed);
+    }
 }
 
 std::atomic<int> g_sheet_move_loops{0};
