@@ -22,6 +22,10 @@ void Sa1Cpu::LeaveFetchRange() {
     core::w65c816::LeaveFetchRange<Sa1Bus>();
 }
 
+void Sa1Cpu::FollowMapChange() {
+    core::w65c816::RefreshFetchPage<Sa1Bus>();
+}
+
 void Sa1Cpu::Reset() {
     CpuRegisters& r = Sa1Bus::regs;
     const uint32_t running = r.running_clocks;

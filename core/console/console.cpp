@@ -6,6 +6,7 @@
 #include "core/console/private/scheduler_catch_up.h"
 #include "core/console/private/state_checks.h"
 #include "core/cpu/cpu_core.h"
+#include "core/cpu/main_cpu.h"
 #include "core/scheduler/scheduler.h"
 #include "engine/settings/settings_block.h"
 #include "ppu/ppu_renderer.h"
@@ -79,6 +80,7 @@ void Console::BuildMemoryMap() {
     if (m_board != nullptr)
         m_board->BuildMemoryMap();
     MemoryMap::DeriveMultiByteCosts();
+    MainCpu::FollowMapChange();
 }
 
 void Console::SetRomSpeed() {
@@ -98,6 +100,8 @@ void Console::SetRomSpeed() {
     }
     for (uint32_t index = 0xC00; index < PageCount; ++index)
         set(index);
+    // In effect from the next fetch, in the page that wrote MEMSEL as well.
+    MainCpu::FollowMapChange();
 }
 
 uint8_t Console::OpenBus() const {

@@ -65,6 +65,11 @@ void MainCpu::LeaveFetchRange() {
     w65c816::LeaveFetchRange<MainBus>();
 }
 
+void MainCpu::FollowMapChange() {
+    if (MainBus::console != nullptr)
+        w65c816::RefreshFetchPage<MainBus>();
+}
+
 void MainCpu::Reset() {
     CpuRegisters& r = MainBus::regs;
     const uint32_t running = r.running_clocks;
