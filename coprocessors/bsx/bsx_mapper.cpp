@@ -5,7 +5,6 @@
 #include "core/board/rom_pages.h"
 #include "core/cartridge/cartridge_image.h"
 #include "core/console/console.h"
-#include "core/cpu/main_cpu.h"
 #include "core/memory/little_endian.h"
 #include "core/memory/memory_map.h"
 #include "core/state/state_block.h"
@@ -81,7 +80,7 @@ void BsxMapper::Reset() {
     m_mmc[7] = m_mmc[8] = 0x80;
     MapPack(false);
     MapPack(true);
-    core::MainCpu::FollowMapChange();
+    core::MemoryMap::PagesChanged();
     TakeVectors();
 }
 
@@ -169,7 +168,7 @@ void BsxMapper::MapFlashPages(bool status) {
         uint8_t* read = status ? nullptr : Base(m_rom, at, page);
         Page(FlashBank, page, nullptr, PageKind::Io, read, status ? PageKind::Io : PageKind::Wram);
     }
-    core::MainCpu::FollowMapChange();
+    core::MemoryMap::PagesChanged();
 }
 
 void BsxMapper::BuildBaseMap() {
@@ -211,7 +210,7 @@ void BsxMapper::ApplyRegisters() {
         MapPack(false);
     if (m_mmc[8] & 0x80)
         MapPack(true);
-    core::MainCpu::FollowMapChange();
+    core::MemoryMap::PagesChanged();
     TakeVectors();
 }
 

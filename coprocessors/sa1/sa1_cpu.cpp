@@ -22,10 +22,6 @@ void Sa1Cpu::LeaveFetchRange() {
     core::w65c816::LeaveFetchRange<Sa1Bus>();
 }
 
-void Sa1Cpu::FollowMapChange() {
-    core::w65c816::RefreshFetchPage<Sa1Bus>();
-}
-
 void Sa1Cpu::Reset() {
     CpuRegisters& r = Sa1Bus::regs;
     const uint32_t running = r.running_clocks;
@@ -118,3 +114,6 @@ core::CpuRegisterValues Sa1Cpu::Registers() const {
 }
 
 } // namespace vorlan::coprocessors
+
+// The fetch page's entry for sa1_cpu_map_change.cpp, which calls it without compiling it again.
+template void vorlan::core::w65c816::EnterFetchPage<vorlan::coprocessors::Sa1Bus>(uint32_t, bool);

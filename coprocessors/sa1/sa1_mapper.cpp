@@ -568,7 +568,7 @@ void Sa1Mapper::MapWindow(bool sa1_side, uint32_t block) {
 // A program that switches the block under its own code, on either CPU, reads the new block's
 // bytes from its next instruction on.
 void Sa1Mapper::FollowMapChange() {
-    core::MainCpu::FollowMapChange();
+    MemoryMap::PagesChanged();
     Sa1Cpu::FollowMapChange();
 }
 

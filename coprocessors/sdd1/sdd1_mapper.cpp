@@ -4,7 +4,6 @@
 #include "core/board/rom_pages.h"
 #include "core/cartridge/cartridge_image.h"
 #include "core/console/console.h"
-#include "core/cpu/main_cpu.h"
 #include "core/memory/memory_map.h"
 
 #include <vector>
@@ -85,7 +84,7 @@ void Sdd1Mapper::SetBank(uint32_t n, uint8_t value) {
             core::MemoryMap::read_base[index] = base;
         }
     }
-    core::MainCpu::FollowMapChange();
+    core::MemoryMap::PagesChanged();
 }
 
 void Sdd1Mapper::BuildMemoryMap() {

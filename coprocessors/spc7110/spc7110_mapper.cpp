@@ -5,7 +5,6 @@
 #include "core/cartridge/cartridge_image.h"
 #include "core/console/console.h"
 #include "core/console/console_blocks.h"
-#include "core/cpu/main_cpu.h"
 #include "core/memory/little_endian.h"
 #include "core/memory/memory_map.h"
 #include "core/state/state_block.h"
@@ -162,7 +161,7 @@ void Spc7110Mapper::SetDataRomBank(uint32_t bank, uint32_t value) {
                           core::RomFold::Mirror, PageKind::Wram);
         std::copy(costs.begin(), costs.end(), core::MemoryMap::cost1 + first);
     }
-    core::MainCpu::FollowMapChange();
+    core::MemoryMap::PagesChanged();
 }
 
 void Spc7110Mapper::StepScanline() {

@@ -6,7 +6,6 @@
 #include "core/console/private/scheduler_catch_up.h"
 #include "core/console/private/state_checks.h"
 #include "core/cpu/cpu_core.h"
-#include "core/cpu/main_cpu.h"
 #include "core/scheduler/scheduler.h"
 #include "engine/settings/settings_block.h"
 #include "ppu/ppu_renderer.h"
@@ -80,7 +79,7 @@ void Console::BuildMemoryMap() {
     if (m_board != nullptr)
         m_board->BuildMemoryMap();
     MemoryMap::DeriveMultiByteCosts();
-    MainCpu::FollowMapChange();
+    MemoryMap::PagesChanged();
 }
 
 void Console::SetRomSpeed() {
@@ -101,7 +100,7 @@ void Console::SetRomSpeed() {
     for (uint32_t index = 0xC00; index < PageCount; ++index)
         set(index);
     // In effect from the next fetch, in the page that wrote MEMSEL as well.
-    MainCpu::FollowMapChange();
+    MemoryMap::PagesChanged();
 }
 
 uint8_t Console::OpenBus() const {

@@ -65,11 +65,6 @@ void MainCpu::LeaveFetchRange() {
     w65c816::LeaveFetchRange<MainBus>();
 }
 
-void MainCpu::FollowMapChange() {
-    if (MainBus::console != nullptr)
-        w65c816::RefreshFetchPage<MainBus>();
-}
-
 void MainCpu::Reset() {
     CpuRegisters& r = MainBus::regs;
     const uint32_t running = r.running_clocks;
@@ -194,5 +189,8 @@ void MainCpu::SetRegisters(const CpuRegisterValues& values) {
 CpuRegisterValues MainCpu::Registers() const {
     return LoadRegisterValues(MainBus::regs);
 }
+
+// The fetch page's entry for main_cpu_map_change.cpp, which calls it without compiling it again.
+template void w65c816::EnterFetchPage<MainBus>(uint32_t, bool);
 
 } // namespace vorlan::core
