@@ -1,7 +1,5 @@
-// Storage of the process-wide memory map tables, and the hook of their changes.
+// Storage of the process-wide memory map tables.
 #include "core/memory/memory_map.h"
-
-#include "core/cpu/main_cpu.h"
 
 namespace vorlan::core {
 
@@ -12,9 +10,5 @@ PageKind MemoryMap::write_kind[PageCount];
 uint32_t MemoryMap::cost1[PageCount];
 uint32_t MemoryMap::cost2[PageCount];
 uint32_t MemoryMap::cost3[PageCount];
-
-void MemoryMap::PagesChanged() {
-    MainCpu::FollowMapChange();
-}
 
 } // namespace vorlan::core
