@@ -80,6 +80,7 @@ void BsxMapper::Reset() {
     m_mmc[7] = m_mmc[8] = 0x80;
     MapPack(false);
     MapPack(true);
+    core::MemoryMap::PagesChanged();
     TakeVectors();
 }
 
@@ -167,6 +168,7 @@ void BsxMapper::MapFlashPages(bool status) {
         uint8_t* read = status ? nullptr : Base(m_rom, at, page);
         Page(FlashBank, page, nullptr, PageKind::Io, read, status ? PageKind::Io : PageKind::Wram);
     }
+    core::MemoryMap::PagesChanged();
 }
 
 void BsxMapper::BuildBaseMap() {
@@ -208,6 +210,7 @@ void BsxMapper::ApplyRegisters() {
         MapPack(false);
     if (m_mmc[8] & 0x80)
         MapPack(true);
+    core::MemoryMap::PagesChanged();
     TakeVectors();
 }
 

@@ -114,3 +114,6 @@ core::CpuRegisterValues Sa1Cpu::Registers() const {
 }
 
 } // namespace vorlan::coprocessors
+
+// The fetch page's entry for sa1_cpu_map_change.cpp, which calls it without compiling it again.
+template void vorlan::core::w65c816::EnterFetchPage<vorlan::coprocessors::Sa1Bus>(uint32_t, bool);

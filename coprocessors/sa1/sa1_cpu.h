@@ -49,6 +49,8 @@ public:
         return clocks;
     }
     static core::w65c816::CpuRegisters& RegisterFile() { return Sa1Bus::regs; }
+    // After a re-mapping of the SA-1's own pages: its next fetch follows the map as it is now.
+    static void FollowMapChange();
     static uint32_t InterruptWord() { return Sa1Bus::interrupts; }
     bool IsWaiting() const { return Sa1Bus::regs.halted != 0; }
 

@@ -543,6 +543,7 @@ void Sa1Mapper::SetRomBlock(uint32_t n, uint8_t value) {
             RemapMainPage(page, base, PageKind::OpenBus, nullptr, PageKind::OpenBus);
         }
     }
+    FollowMapChange();
 }
 
 void Sa1Mapper::SetBwRamBlock(uint8_t value, bool sa1_side) {
@@ -583,6 +584,14 @@ void Sa1Mapper::MapWindow(bool sa1_side, uint32_t block) {
             }
         }
     }
+    FollowMapChange();
+}
+
+// A program that switches the block under its own code, on either CPU, reads the new block's
+// bytes from its next instruction on.
+void Sa1Mapper::FollowMapChange() {
+    MemoryMap::PagesChanged();
+    Sa1Cpu::FollowMapChange();
 }
 
 void Sa1Mapper::BuildMemoryMap() {

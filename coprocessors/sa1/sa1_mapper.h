@@ -125,6 +125,8 @@ private:
     uint8_t ReadBitmap(uint32_t pixel_base, uint32_t index);
     uint32_t WindowPixelBase() const;
     void MapWindow(bool sa1_side, uint32_t block);
+    // Both CPUs' fetch pages after a re-mapping.
+    static void FollowMapChange();
     void RunArithmetic();
     void WriteBrf(uint32_t k, uint8_t value);
     void RaiseSa1Nmi();

@@ -84,6 +84,7 @@ void Sdd1Mapper::SetBank(uint32_t n, uint8_t value) {
             core::MemoryMap::read_base[index] = base;
         }
     }
+    core::MemoryMap::PagesChanged();
 }
 
 void Sdd1Mapper::BuildMemoryMap() {

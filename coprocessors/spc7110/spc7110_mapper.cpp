@@ -161,6 +161,7 @@ void Spc7110Mapper::SetDataRomBank(uint32_t bank, uint32_t value) {
                           core::RomFold::Mirror, PageKind::Wram);
         std::copy(costs.begin(), costs.end(), core::MemoryMap::cost1 + first);
     }
+    core::MemoryMap::PagesChanged();
 }
 
 void Spc7110Mapper::StepScanline() {

@@ -79,6 +79,7 @@ void Console::BuildMemoryMap() {
     if (m_board != nullptr)
         m_board->BuildMemoryMap();
     MemoryMap::DeriveMultiByteCosts();
+    MemoryMap::PagesChanged();
 }
 
 void Console::SetRomSpeed() {
@@ -98,6 +99,8 @@ void Console::SetRomSpeed() {
     }
     for (uint32_t index = 0xC00; index < PageCount; ++index)
         set(index);
+    // In effect from the next fetch, in the page that wrote MEMSEL as well.
+    MemoryMap::PagesChanged();
 }
 
 uint8_t Console::OpenBus() const {

@@ -190,4 +190,7 @@ CpuRegisterValues MainCpu::Registers() const {
     return LoadRegisterValues(MainBus::regs);
 }
 
+// The fetch page's entry for main_cpu_map_change.cpp, which calls it without compiling it again.
+template void w65c816::EnterFetchPage<MainBus>(uint32_t, bool);
+
 } // namespace vorlan::core

@@ -69,6 +69,9 @@ public:
         MainBus::regs.running_clocks = 0;
         return clocks;
     }
+    // After a change to the costs or the bytes of mapped pages while the console runs (the ROM
+    // speed, a board's bank register): the next fetch follows the map as it is now.
+    static void FollowMapChange();
     // The register file itself, for the SA-1 board's frame loop and for inspection.
     static w65c816::CpuRegisters& RegisterFile() { return MainBus::regs; }
 

@@ -31,6 +31,11 @@ struct MemoryMap {
 
     static constexpr uint32_t PageOf(uint32_t address) { return (address >> 12) & 0xFFF; }
 
+    // Called after the costs or the bytes of mapped pages changed while the console runs (the
+    // ROM speed, a board's bank register, a rebuild): the main CPU's next fetch follows the map
+    // as it is now, in the page it runs in too.
+    static void PagesChanged();
+
     // Sets one page: both bases and kinds and the one-byte cost (cost2/cost3 come later).
     static void SetPage(uint32_t index, uint8_t* write, PageKind wkind, uint8_t* read,
                         PageKind rkind, uint32_t cost) {

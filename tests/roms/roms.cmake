@@ -241,6 +241,8 @@ vorlan_add_rom(NAME hdma_registers SOURCES hdma_registers.s MAP lorom)
 vorlan_add_rom(NAME hdma_setup SOURCES hdma_setup.s MAP lorom)
 # A loop's turns per frame with and without eight indirect HDMA channels fetching every line.
 vorlan_add_rom(NAME hdma_speed SOURCES hdma_speed.s MAP lorom)
+# Fast ROM from the instruction after the MEMSEL write, in the page that wrote it.
+vorlan_add_rom(NAME fast_rom_page SOURCES fast_rom_page.s MAP lorom)
 # What general DMA costs, and NMI and IRQ held back until 24 clocks after a transfer.
 vorlan_add_rom(NAME dma_timing SOURCES dma_timing.s MAP lorom)
 # One general DMA at the same clock of eight frames: where the DMA clock's edge puts its end.

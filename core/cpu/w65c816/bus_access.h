@@ -237,6 +237,18 @@ template <class Bus> inline void UpdateFetchPage() {
         EnterFetchPage<Bus>(page);
 }
 
+// The map changed the costs or the bytes of pages under the running CPU (the ROM speed, a
+// board's bank register): the page that holds PC becomes the fetch page again, so the next
+// fetch reads the new bytes at the new cost, in the page that made the change too. Every
+// instruction charges its fetches before its accesses, so the one that wrote keeps the old
+// cost. Before the first reset there is no fetch page to follow.
+template <class Bus> void RefreshFetchPage() {
+    CpuRegisters& r = Bus::Regs();
+    if (r.fetch_page == NoFetchPage)
+        return;
+    EnterFetchPage<Bus>(PageOf(r.pbr | r.pc), r.pc > LastStraightFetchPc);
+}
+
 // PC has left the span known to be safe for the fetch page's base: code ran on or branched past
 // the page. It keeps the old base and costs while the bytes it reads there are still host memory
 // (pages of the bank that share the base, or a buffer the bus knows); otherwise the page that
