@@ -115,18 +115,35 @@ for build in "${builds[@]}"; do
 done
 wait "${background[@]:${#background[@]}-${#builds[@]}}"
 
+# The windows build goes first: its Wine tests take the longest and mostly wait on windows and
+# timers, so the other builds compile and test beside them, below those tests' priority.
+order=()
+wants windows && order=(windows)
+for build in "${builds[@]}"; do
+    [ "$build" = windows ] || order+=("$build")
+done
+at_priority() { # build, command...
+    local build=$1
+    shift
+    if [ "$build" != windows ] && wants windows; then
+        nice -n 10 "$@"
+    else
+        "$@"
+    fi
+}
+
 run_ctest() {
     local build=$1
     rm -rf "$root/build/$build/test-results" "$root/build/$build/ctest-junit.xml"
     mkdir -p "$root/build/$build/test-results"
-    ctest --test-dir "build/$build" -j"$jobs" --timeout 900 --no-tests=error \
-        --output-on-failure --output-junit "$root/build/$build/ctest-junit.xml"
+    at_priority "$build" ctest --test-dir "build/$build" -j"$jobs" --timeout 900 \
+        --no-tests=error --output-on-failure --output-junit "$root/build/$build/ctest-junit.xml"
 }
 
-for build in "${builds[@]}"; do
+for build in "${order[@]}"; do
     step_ok "configure-$build" || continue
     # In the background and waited for: a signal ends the wait at once, not after the build.
-    run_step "build-$build" cmake --build "build/$build" -j"$jobs" &
+    run_step "build-$build" at_priority "$build" cmake --build "build/$build" -j"$jobs" &
     wait $! || continue
     case "$build" in
     windows)
