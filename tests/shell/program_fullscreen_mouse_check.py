@@ -57,11 +57,21 @@ def frame(program):
 
 
 def switch(program, window, wanted):
-    """Right Alt+Enter to the focused main window; the state once it is wanted, and whether."""
-    xdotool("windowactivate", "--sync", window)
-    time.sleep(0.3)
-    program_check.hold(["Alt_R", "Return"])
-    return program.wait_state(wanted, 20)
+    """Right Alt+Enter to the main window once it is in front; the state once it is wanted, and
+    whether. The shortcut counts only in front, and X's focus reaches Wine's foreground a moment
+    after xdotool has it (longer in a session just started): a press that found the window not
+    yet in front, so that nothing changed, is made once more."""
+    for _ in range(2):
+        xdotool("windowactivate", "--sync", window)
+        if not program.wait_front(True, 10):
+            program.bring_to_front(window)
+        time.sleep(0.3)
+        before = program.state()
+        program_check.hold(["Alt_R", "Return"])
+        state, reached = program.wait_state(wanted, 10)
+        if reached or not before or state != before:
+            return state, reached
+    return program.wait_state(wanted, 10)
 
 
 def intersects(a, b):
