@@ -3,6 +3,14 @@
 # for the display number and the sound daemon's socket) and logs (where the daemons' logs go),
 # and stops what these start through xvfb_pid and pulse_pid.
 
+# wined3d draws DirectDraw's picture through GDI rather than OpenGL. With OpenGL, Mesa's calls
+# on wined3d's own thread share Wine's X connection with the window thread, and this Xlib
+# (1.8.4) can deadlock when an X error reaches one of them while the other waits in XSync:
+# showing a window while a game runs (the log window, a dialog) froze the program for good, in
+# about two of three runs that opened the log window 40 times on a loaded machine, and in none
+# of twelve such runs with the GDI renderer.
+export WINE_D3D_CONFIG=renderer=gdi
+
 # A fresh prefix for every run, with the crash dialog off (a crash would wait for a click).
 # The wineserver stays up for the whole ctest run, or every test pays for its start-up; it is
 # started before anything else, so the services that Wine starts with the prefix hang on to
