@@ -4,15 +4,16 @@
     program_check.py VORLAN_EXE DEMO_ROM REPORT_XML CLIENT_EXE FIXTURES_DIR [HEADLESS]
 
 Each scenario runs in fresh folders with the real engine and the demo ROM:
-- main: start-up with "-l" (the log's lines in order, the title, the log window showing the
-  same lines), hostile hand-over payloads from the client ignored and a good one loaded, a
-  second instance started from another folder with a relative path that hands the file over,
-  brings the first to the front and ends, one without a file that ends unseen and leaves it in
-  the back, slot 0 saved and restored by command, Ctrl+3 then F5 through the keyboard saving
-  slot 30 and F5 ignored while another program's window has the focus, Esc closing a menu
-  without hiding the menu bar (it does so when pressed again in front), the test extension tool
-  seeing the pause and the released ROM, and a close by WM_CLOSE that ends with exit code 1 and
-  writes "VORLAN.ini";
+- main: start-up with "-l" (the log's lines in order, the title, the log window showing the same
+  lines, and the program still answering after the log window opened 20 times more while the
+  game runs), hostile hand-over payloads from the client ignored and a good one loaded, a second
+  instance started from another folder with a relative path that hands the file over, brings the
+  first to the front and ends, one without a file that ends unseen and leaves it in the back,
+  slot 0 saved and restored by command, Ctrl+3 then F5 through the keyboard saving slot 30 and
+  F5 ignored while another program's window has the focus, Esc closing a menu without hiding the
+  menu bar (it does so when pressed again in front), the test extension tool seeing the pause
+  and the released ROM, and a close by WM_CLOSE that ends with exit code 1 and writes
+  "VORLAN.ini";
 - run_one_only 0: two instances run, and the latest receives the next hand-over;
 - picture: with "screen_mode" 1 and the doubling filter the client area shows the headless
   host's frame (HEADLESS, the native build's; skipped without it), doubled and centred;
@@ -41,7 +42,8 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "output"))
 import display_check  # noqa: E402
 
-CHECKS = ["StartupLog", "Title", "LogWindowShowsTheLog", "HostilePayloadsIgnored",
+CHECKS = ["StartupLog", "Title", "LogWindowShowsTheLog", "LogWindowReopensWhileRunning",
+          "HostilePayloadsIgnored",
           "SecondInstanceHandsOver", "SecondInstanceWithoutFileEnds", "SlotSaveAndRestore",
           "ShortcutKeysSaveSlot30", "ShortcutIgnoredInBackground", "EscapeClosingAMenuKeepsTheBar",
           "ToolSeesThePause",
@@ -201,6 +203,13 @@ def window_name(window):
                           timeout=20)
     # Only the line's end goes: a title's own spaces are part of it.
     return done.stdout.decode("utf-8", "replace").rstrip("\r\n")
+
+
+def close_log_window():
+    """Closes the log window, so that the keys pressed next are the main window's."""
+    for log_window in xdotool("search", "--name", "^VORLAN Log$"):
+        xdotool("windowfocus", "--sync", log_window)
+        xdotool("key", "Escape")
 
 
 def hold(keys, seconds=0.2):
@@ -380,14 +389,26 @@ def run_main(program, report):
         time.sleep(2)
         shown = text_lines(program.ask("logtext"))
         written = text_lines("\n".join(display_check.read_log(log_path)))
-        for log_window in xdotool("search", "--name", "^VORLAN Log$"):
-            xdotool("windowfocus", "--sync", log_window)
-            xdotool("key", "Escape")  # closed: the menu keys below are the main window's
+        close_log_window()
         report.set("LogWindowShowsTheLog",
                    len(shown) > 10 and shown[0].startswith("VORLAN Ver") and
                    "All initialization phases are completed." in shown and
                    written[-len(shown):] == shown,
                    "window %r, file %r" % (shown[-6:], written[-6:]))
+
+        # A window shown while the game draws its frames leaves the program answering: under
+        # Wine, a renderer drawing from another thread on the window thread's X connection
+        # froze it for good, most often at the log window's first openings.
+        answered = 0
+        for _ in range(20):
+            program.ask("post", 40009)
+            time.sleep(0.4)
+            if "ALIVE 1" not in program.ask("ping"):
+                break
+            answered += 1
+            close_log_window()
+        report.set("LogWindowReopensWhileRunning", answered == 20,
+                   "answered after %d of 20 openings" % answered)
 
         # Hostile payloads load nothing; then a good one loads, so the channel works.
         before = display_check.read_log(log_path).count(LOAD_REPORT)
