@@ -99,8 +99,11 @@ public:
         const int32_t elapsed = static_cast<int32_t>(time - m_rendered_to);
         if (elapsed <= 0 || m_sample_clock == 0)
             return;
-        const int32_t frames =
-            static_cast<int32_t>(static_cast<double>(m_rate) * elapsed / m_sample_clock + 0.5);
+        // One frame's render is at most a buffer's worth: no frame asks for more, and a sound
+        // clock far behind (a slow host speed, a state from elsewhere) catches up over frames
+        // instead of stalling this one.
+        const int32_t frames = static_cast<int32_t>(std::min<double>(
+            static_cast<double>(m_rate) * elapsed / m_sample_clock + 0.5, DspBufferFrames));
         if (frames <= 0)
             return;
         if (m_buffered + frames < m_limit) {

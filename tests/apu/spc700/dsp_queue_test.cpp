@@ -351,6 +351,17 @@ TEST_F(DspQueueTest, ARestartPutsTheSoundClockAtAnyClock) {
     EXPECT_EQ(synth.frames, 1600u) << "one more video frame, not the way round the clock";
 }
 
+// A sound clock nearly a second behind at the top rate would render 188,000 frames in one
+// go; no frame asks for more than the buffer holds, and the rest follows in later renders.
+TEST_F(DspQueueTest, OneRenderProducesAtMostABuffersWorth) {
+    queue->SetRate(192000);
+    queue->RenderTo(21000000);
+    EXPECT_EQ(synth.frames, static_cast<uint32_t>(DspBufferFrames));
+    const uint32_t behind = 21000000 - queue->RenderedTo();
+    queue->RenderTo(21000000);
+    EXPECT_LT(21000000 - queue->RenderedTo(), behind) << "the next render catches up further";
+}
+
 TEST_F(DspQueueTest, ATimeNotAfterTheRenderedTimeRendersNothing) {
     queue->RenderTo(5000);
     const uint32_t frames = synth.frames;
