@@ -352,14 +352,15 @@ TEST_F(DspQueueTest, ARestartPutsTheSoundClockAtAnyClock) {
 }
 
 // A sound clock nearly a second behind at the top rate would render 188,000 frames in one
-// go; no frame asks for more than the buffer holds, and the rest follows in later renders.
+// go; no hand-over asks for more than the buffer holds, and the rest is skipped, so the sound
+// clock is not left behind.
 TEST_F(DspQueueTest, OneRenderProducesAtMostABuffersWorth) {
     queue->SetRate(192000);
     queue->RenderTo(21000000);
     EXPECT_EQ(synth.frames, static_cast<uint32_t>(DspBufferFrames));
-    const uint32_t behind = 21000000 - queue->RenderedTo();
+    EXPECT_EQ(queue->RenderedTo(), 21000000u) << "the unheard rest is skipped, not owed";
     queue->RenderTo(21000000);
-    EXPECT_LT(21000000 - queue->RenderedTo(), behind) << "the next render catches up further";
+    EXPECT_EQ(synth.frames, static_cast<uint32_t>(DspBufferFrames)) << "nothing left to render";
 }
 
 TEST_F(DspQueueTest, ATimeNotAfterTheRenderedTimeRendersNothing) {
