@@ -99,8 +99,18 @@ public:
         const int32_t elapsed = static_cast<int32_t>(time - m_rendered_to);
         if (elapsed <= 0 || m_sample_clock == 0)
             return;
-        const int32_t frames =
-            static_cast<int32_t>(static_cast<double>(m_rate) * elapsed / m_sample_clock + 0.5);
+        const double due = static_cast<double>(m_rate) * elapsed / m_sample_clock + 0.5;
+        if (due >= DspBufferFrames) {
+            // More than the buffer holds is more than any hand-over asks for, so none of it
+            // could be heard: a buffer's worth takes the key events, and the sound clock skips
+            // the rest. Rendering it all would hold the frame (and the engine) for as long as
+            // a sound clock far behind asks, and catching up over later frames would leave it
+            // behind for good where every frame asks that much (the slowest speed profiles).
+            Render(DspBufferFrames, nullptr);
+            m_rendered_to = time;
+            return;
+        }
+        const int32_t frames = static_cast<int32_t>(due);
         if (frames <= 0)
             return;
         if (m_buffered + frames < m_limit) {

@@ -228,9 +228,24 @@ bool IsVoiceReachable(const DspVoice& v) {
            IsWithin(v.history.p2, INT16_MIN, INT16_MAX);
 }
 
-bool IsLowPassReachable(const LowPassState& f) {
-    return (f.rate == 0 || IsWithin(f.rate, MinOutputRate, MaxOutputRate)) && std::isfinite(f.x1) &&
-           std::isfinite(f.x2) && std::isfinite(f.y1) && std::isfinite(f.y2);
+// What the filter is fed: the main mix of eight voices, each at most a voice output at full
+// volume, and the echo's FIR over eight clamped samples at full coefficients, each scaled by a
+// volume of at most 1. The mix is not clamped before the filter.
+constexpr double MaxMixMagnitude = 8.0 * MaxVoiceOutput + 8.0 * 32768.0;
+
+// The history holds inputs (x) and outputs (y). An output is at most the input's reach times
+// the sum of the impulse response's magnitudes, which the coefficients of the state's rate give
+// (at most about 2.2). The margin of 4 covers a change of rate, whose first outputs run the
+// new coefficients over the old design's history, and float rounding. Far beyond it, as with
+// ±3.4e38, the filter's feedback saturates and holds the sound silent.
+bool IsLowPassReachable(const LowPassState& f, int32_t output_rate) {
+    if (f.rate != 0 && !IsWithin(f.rate, MinOutputRate, MaxOutputRate))
+        return false;
+    const int32_t design_rate = f.rate != 0 ? f.rate : output_rate;
+    const float limit =
+        static_cast<float>(4.0 * LowPassFilter::ImpulseGain(design_rate) * MaxMixMagnitude);
+    return IsFloatWithin(f.x1, limit) && IsFloatWithin(f.x2, limit) && IsFloatWithin(f.y1, limit) &&
+           IsFloatWithin(f.y2, limit);
 }
 
 bool IsEchoReachable(const EchoUnitState& e, int32_t output_rate) {
@@ -253,22 +268,29 @@ bool IsEchoReachable(const EchoUnitState& e, int32_t output_rate) {
     return true;
 }
 
-bool IsChunkReachable(const DspStateChunk& c) {
+// Null when every value is one a run reaches; otherwise what is wrong.
+const char* UnreachableValue(const DspStateChunk& c) {
     const DspSynthState& d = c.synth;
     if (!IsWithin(d.output_rate, MinOutputRate, MaxOutputRate))
-        return false;
+        return "the output rate is one no host asks for";
     for (const DspVoice& voice : d.voices) {
         if (!IsVoiceReachable(voice))
-            return false;
+            return "a voice holds a value no run reaches";
     }
     // Volumes are signed register bytes over 128.
     for (float volume :
          {d.main_volume_left, d.main_volume_right, d.echo_volume_left, d.echo_volume_right}) {
         if (!IsFloatWithin(volume, 1.0f))
-            return false;
+            return "a main or echo volume is outside -1..1";
     }
-    return IsEchoReachable(d.echo, d.output_rate) && IsLowPassReachable(d.low_pass_left) &&
-           IsLowPassReachable(d.low_pass_right) && IsWithin(c.queue.limit, 0, DspBufferFrames);
+    if (!IsEchoReachable(d.echo, d.output_rate))
+        return "the echo line does not fit the output rate or holds a value past a sample";
+    if (!IsLowPassReachable(d.low_pass_left, d.output_rate) ||
+        !IsLowPassReachable(d.low_pass_right, d.output_rate))
+        return "a low-pass filter's history is beyond what the filter makes of the mix";
+    if (!IsWithin(c.queue.limit, 0, DspBufferFrames))
+        return "the queue's limit is past its buffer";
+    return nullptr;
 }
 
 } // namespace
@@ -279,13 +301,32 @@ void PackDspStateChunk(DspStateChunk& state, std::vector<uint8_t>& out) {
     WalkChunk(writer, state);
 }
 
-bool UnpackDspStateChunk(const uint8_t* data, size_t size, DspStateChunk& out) {
+bool UnpackDspStateChunk(const uint8_t* data, size_t size, DspStateChunk& out, const char** why) {
     DspStateChunk scratch;
     ChunkReader reader(data, size);
     WalkChunk(reader, scratch);
-    if (!reader.IsWhole() || !IsChunkReachable(scratch))
+    const char* refusal =
+        reader.IsWhole() ? UnreachableValue(scratch) : "its bytes do not walk to its end exactly";
+    if (refusal != nullptr) {
+        if (why != nullptr)
+            *why = refusal;
         return false;
+    }
     out = std::move(scratch);
+    return true;
+}
+
+bool AreQueuedWritesInSpan(const DspQueueState& queue, uint32_t rendered_to, uint32_t clock) {
+    const uint32_t span = clock - rendered_to;
+    if (static_cast<int32_t>(span) < 0)
+        return queue.pending.empty();
+    uint32_t previous = 0;
+    for (const DspQueueEntry& e : queue.pending) {
+        const uint32_t at = e.time - rendered_to;
+        if (at > span || at < previous)
+            return false;
+        previous = at;
+    }
     return true;
 }
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace vorlan::apu {
 namespace {
@@ -117,23 +118,42 @@ void SpcCore::RegisterState() {
     m_staging->timing_block.AddField(m_staging->timing_chunk.data(), 0, SpcTimingChunkBytes);
 }
 
-// False when the image holds a timing chunk that cannot be unpacked; `present` tells whether
-// it holds one (its values are staged then).
-bool SpcCore::ReadTimingChunk(core::StateImage& image, bool& present) {
-    core::StateBlock& block = m_staging->timing_block;
-    present = image.FindBlock(block);
-    if (!present)
-        return true;
-    return block.Restore() && UnpackSpcTimingChunk(m_staging->timing_chunk, m_staging->timing);
-}
-
-// False when the image holds a synthesizer chunk that cannot be unpacked; `present` tells
-// whether it holds one (its values are staged then).
-bool SpcCore::ReadDspChunk(core::StateImage& image, bool& present) {
+// False when the image holds a timing or synthesizer chunk that cannot be unpacked, or the two
+// do not fit together; the reason goes to the image. `has_timing` and `has_synth` tell which
+// of them it holds (their values are staged then).
+bool SpcCore::ReadSoundChunks(core::StateImage& image, bool& has_timing, bool& has_synth) {
     const uint8_t* data = nullptr;
     uint32_t size = 0;
-    present = image.FindChunkData(DspStateChunkId, data, size);
-    return !present || UnpackDspStateChunk(data, size, m_staging->dsp);
+    has_synth = image.FindChunkData(DspStateChunkId, data, size);
+    core::StateBlock& block = m_staging->timing_block;
+    has_timing = image.FindBlock(block);
+    const char* why = nullptr;
+    if (has_timing &&
+        (!block.Restore() ||
+         !UnpackSpcTimingChunk(m_staging->timing_chunk, m_staging->timing, has_synth, &why))) {
+        image.Refuse(std::string("chunk SPCT: ") + (why != nullptr ? why : "it cannot be read"));
+        return false;
+    }
+    if (has_synth && !UnpackDspStateChunk(data, size, m_staging->dsp, &why)) {
+        image.Refuse(std::string("chunk DSPS: ") + why);
+        return false;
+    }
+    if (!has_timing || !has_synth)
+        return true;
+    // The queue counts its frames at the synthesizer's rate, and its writes wait between the
+    // sound clock and the sound CPU's clock.
+    const SpcTiming& t = m_staging->timing;
+    if (t.rate_hz != m_staging->dsp.synth.output_rate) {
+        image.Refuse("chunk SPCT: its output rate is not the synthesizer's in chunk DSPS");
+        return false;
+    }
+    const uint32_t rendered_to = t.clock + static_cast<uint32_t>(t.sound_clock_lead);
+    if (!AreQueuedWritesInSpan(m_staging->dsp.queue, rendered_to, t.clock)) {
+        image.Refuse("chunk DSPS: a queued write's time is out of order or outside the span "
+                     "from the sound clock to the sound CPU's clock");
+        return false;
+    }
+    return true;
 }
 
 void SpcCore::SaveState(core::StateImage& image) {
@@ -196,9 +216,13 @@ bool SpcCore::CanLoadState(core::StateImage& image) {
     core::StateBlock& block = m_staging->block;
     if (!image.FindBlock(block))
         return true;
-    bool present = false;
-    return block.Restore() && UnpackSoundState(m_staging->chunk, m_staging->state) &&
-           ReadTimingChunk(image, present) && ReadDspChunk(image, present);
+    if (!block.Restore() || !UnpackSoundState(m_staging->chunk, m_staging->state)) {
+        image.Refuse("chunk SPCF: it holds values the sound CPU never reaches");
+        return false;
+    }
+    bool has_timing = false;
+    bool has_synth = false;
+    return ReadSoundChunks(image, has_timing, has_synth);
 }
 
 bool SpcCore::LoadState(core::StateImage& image) {
@@ -208,8 +232,7 @@ bool SpcCore::LoadState(core::StateImage& image) {
     SoundState& s = m_staging->state;
     bool resumes = false;
     bool has_synth = false;
-    if (!UnpackSoundState(m_staging->chunk, s) || !ReadTimingChunk(image, resumes) ||
-        !ReadDspChunk(image, has_synth))
+    if (!UnpackSoundState(m_staging->chunk, s) || !ReadSoundChunks(image, resumes, has_synth))
         return false;
     // The synthesizer's state goes on only from the saved timeline: its queued writes carry the
     // saved clock.

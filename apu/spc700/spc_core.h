@@ -135,8 +135,7 @@ private:
     void UpdateTimerPeriods();
     void FollowHostSpeed(int32_t speed);
     void RegisterState();
-    bool ReadTimingChunk(core::StateImage& image, bool& present);
-    bool ReadDspChunk(core::StateImage& image, bool& present);
+    bool ReadSoundChunks(core::StateImage& image, bool& has_timing, bool& has_synth);
 
     uint8_t* m_ram;
     std::unique_ptr<DspSynth> m_synth;

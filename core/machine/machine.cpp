@@ -208,11 +208,24 @@ bool Machine::LoadState(StateStream& stream) {
     if (!bytes.empty())
         stream.ReadAll(bytes.data());
     // Every chunk is checked before anything changes.
-    if (!image.Parse(bytes.data(), static_cast<uint32_t>(bytes.size())) ||
-        !m_console->CanLoadStateBlocks(image) || !m_spc->CanLoadState(image) ||
-        !m_ppu->CanLoadState(image) ||
-        (m_scheduler != nullptr && !m_scheduler->CanLoadState(image)))
+    m_load_refusal.clear();
+    if (!image.Parse(bytes.data(), static_cast<uint32_t>(bytes.size()))) {
+        m_load_refusal = "the chunks do not run exactly to the end";
         return false;
+    }
+    const char* part = nullptr;
+    if (!m_console->CanLoadStateBlocks(image))
+        part = "the console's chunks hold values it never reaches";
+    else if (!m_spc->CanLoadState(image))
+        part = "the sound chunks hold values the sound unit never reaches";
+    else if (!m_ppu->CanLoadState(image))
+        part = "the picture unit's chunks hold values it never reaches";
+    else if (m_scheduler != nullptr && !m_scheduler->CanLoadState(image))
+        part = "chunk SCHD holds a timing the scheduler could not run from";
+    if (part != nullptr) {
+        m_load_refusal = image.Refusal().empty() ? part : image.Refusal();
+        return false;
+    }
     // A state of a build before the scheduler's chunk goes on at this machine's own time, as
     // it did in those builds, whose load of a state began with a save of the running machine:
     // that save moved the time on by 84 clocks first.

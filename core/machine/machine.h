@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace vorlan::ppu {
 class PpuRenderer;
@@ -55,6 +56,9 @@ public:
     // a build before it existed) goes on at this machine's own time, moved on by 84 clocks as the
     // load of such a state always did.
     virtual bool LoadState(StateStream& stream);
+    // Why the last LoadState gave false: the chunk and what was wrong with it, or the part
+    // that refused; empty after a load that went through.
+    const std::string& LoadRefusal() const { return m_load_refusal; }
     // Whether a state may lack the chunk of this id and still be whole: the scheduler's, the
     // sound CPU's timing, the renderer's frame width and the synthesizer's, which states
     // written before they existed lack. A state file must hold every other chunk of a save
@@ -106,6 +110,7 @@ private:
     MachineHost* m_host;
     HostClock* m_clock = &SystemClock();
     LocalCalendar* m_calendar = &HostCalendar();
+    std::string m_load_refusal;
 };
 
 } // namespace vorlan::core

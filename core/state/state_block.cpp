@@ -73,6 +73,7 @@ void StateImage::Clear() {
     m_bytes.clear();
     m_found = 0;
     m_written = 0;
+    m_refusal.clear();
 }
 
 void StateImage::Release() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace vorlan::core {
@@ -104,6 +105,14 @@ public:
     uint32_t FoundCount() const { return m_found; }
     uint32_t WrittenCount() const { return m_written; }
 
+    // A part that refuses a chunk of a load says which and why here ("chunk SPCT: ..."), so the
+    // reason reaches whoever asked for the load; the first reason stays.
+    void Refuse(const std::string& reason) {
+        if (m_refusal.empty())
+            m_refusal = reason;
+    }
+    const std::string& Refusal() const { return m_refusal; }
+
 private:
     struct ChunkSpan {
         uint32_t begin;
@@ -114,6 +123,7 @@ private:
     std::vector<uint8_t> m_bytes;
     uint32_t m_found = 0;
     uint32_t m_written = 0;
+    std::string m_refusal;
 };
 
 } // namespace vorlan::core

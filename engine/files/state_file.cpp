@@ -182,7 +182,8 @@ StateFileCheck LoadStateFile(core::Machine& machine, const std::vector<uint8_t>&
     stream.WriteAll(check.bytes.data(), static_cast<uint32_t>(check.bytes.size()));
     if (!machine.LoadState(stream)) {
         check.accepted = false;
-        check.reason = "the console does not load its chunks";
+        check.reason = machine.LoadRefusal().empty() ? "the console does not load its chunks"
+                                                     : machine.LoadRefusal();
     }
     return check;
 }

@@ -37,6 +37,17 @@ double LowPassFilter::CornerHz(int32_t output_rate) {
     return std::min(DesignCornerHz, MaxCornerOfRate * output_rate);
 }
 
+double LowPassFilter::ImpulseGain(int32_t output_rate) {
+    // The response dies out within 150 samples at every rate (the poles lie well inside the
+    // unit circle); 1024 leave nothing that counts.
+    constexpr int ResponseSamples = 1024;
+    LowPassFilter filter;
+    double sum = 0.0;
+    for (int i = 0; i < ResponseSamples; ++i)
+        sum += std::fabs(filter.Process(i == 0 ? 1.0f : 0.0f, output_rate));
+    return sum;
+}
+
 void LowPassFilter::Design(int32_t output_rate) {
     m_rate = output_rate;
     const double q = 1.0 / std::sqrt(1.4);

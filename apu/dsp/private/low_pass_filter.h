@@ -29,6 +29,9 @@ public:
 
     // The corner frequency in Hz the filter uses at a rate.
     static double CornerHz(int32_t output_rate);
+    // The sum of the magnitudes of the filter's impulse response at a rate (MinOutputRate..
+    // MaxOutputRate): no output exceeds the largest input magnitude times this (about 1 to 2.2).
+    static double ImpulseGain(int32_t output_rate);
 
 private:
     void Design(int32_t output_rate);

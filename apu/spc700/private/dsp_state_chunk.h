@@ -29,6 +29,16 @@ constexpr uint32_t RingBlock = 187;
 constexpr uint32_t MainVolumeLeft = FirstVoice + 8 * VoiceBytes + 9;
 constexpr uint32_t EchoRate = FirstVoice + 8 * VoiceBytes + 26;
 constexpr uint32_t EchoLineFrames = EchoRate + 4; // the count of the left line's floats
+// After both echo lines of n frames: the echo's position, FIR history and index, then the two
+// low-pass filters (rate, x1, x2, y1, y2 each) and the queue, its count of writes first.
+constexpr uint32_t LowPassLeft(uint32_t echo_line_frames) {
+    return EchoLineFrames + 2 * (4 + 4 * echo_line_frames) + 4 + 64 + 4;
+}
+constexpr uint32_t LowPassBytes = 20;
+constexpr uint32_t QueuedWrites(uint32_t echo_line_frames) {
+    return LowPassLeft(echo_line_frames) + 2 * LowPassBytes;
+}
+constexpr uint32_t QueuedWriteBytes = 6; // time, register, byte
 } // namespace dsp_state_chunk
 
 struct DspStateChunk {
@@ -42,7 +52,14 @@ void PackDspStateChunk(DspStateChunk& state, std::vector<uint8_t>& out);
 // reaches that the synthesizer could trip on: an output rate out of range, an echo line not of
 // that rate's length, an index or position outside its buffer, an envelope mode or rate field
 // out of its table, a counter or increment that would overflow, a float that is not finite or
-// outside its range, more queued writes or frames than the queue holds.
-bool UnpackDspStateChunk(const uint8_t* data, size_t size, DspStateChunk& out);
+// outside its range (a low-pass history beyond what the filter makes of the mix), more queued
+// writes or frames than the queue holds. `why`, when given, receives the reason of a refusal.
+bool UnpackDspStateChunk(const uint8_t* data, size_t size, DspStateChunk& out,
+                         const char** why = nullptr);
+
+// Whether the queued writes are oldest first and each lies from the clock the queue has
+// rendered to up to the sound CPU's clock at the save, where rendering leaves them (all as
+// unsigned differences of the 32-bit clocks). A write outside would hold every later one back.
+bool AreQueuedWritesInSpan(const DspQueueState& queue, uint32_t rendered_to, uint32_t clock);
 
 } // namespace vorlan::apu

@@ -34,8 +34,12 @@ struct SpcTiming {
 void PackSpcTimingChunk(const SpcTiming& timing, SpcTimingChunk& out);
 // False (out untouched) when the chunk holds what the core never writes and the load could not
 // go on from: a sound clock a second or more from the sound CPU's (the next frame would render
-// that second at once), a rate of 0 or less, a remainder above 0 (rendering leaves it below 0,
-// a restart at 0).
-bool UnpackSpcTimingChunk(const SpcTimingChunk& in, SpcTiming& out);
+// that second at once), a rate outside what the hosts ask (MinOutputRate..MaxOutputRate), a
+// remainder above 0 (rendering leaves it below 0, a restart at 0) or below minus the rate. A
+// state without the synthesizer's chunk (`beside_synth_chunk` false: an earlier build's) may
+// hold a remainder of an earlier rate's frame, down to minus the highest rate; it is brought
+// into the rate's frame. `why`, when given, receives the reason of a refusal.
+bool UnpackSpcTimingChunk(const SpcTimingChunk& in, SpcTiming& out, bool beside_synth_chunk = true,
+                          const char** why = nullptr);
 
 } // namespace vorlan::apu

@@ -351,6 +351,18 @@ TEST_F(DspQueueTest, ARestartPutsTheSoundClockAtAnyClock) {
     EXPECT_EQ(synth.frames, 1600u) << "one more video frame, not the way round the clock";
 }
 
+// A sound clock nearly a second behind at the top rate would render 188,000 frames in one
+// go; no hand-over asks for more than the buffer holds, and the rest is skipped, so the sound
+// clock is not left behind.
+TEST_F(DspQueueTest, OneRenderProducesAtMostABuffersWorth) {
+    queue->SetRate(192000);
+    queue->RenderTo(21000000);
+    EXPECT_EQ(synth.frames, static_cast<uint32_t>(DspBufferFrames));
+    EXPECT_EQ(queue->RenderedTo(), 21000000u) << "the unheard rest is skipped, not owed";
+    queue->RenderTo(21000000);
+    EXPECT_EQ(synth.frames, static_cast<uint32_t>(DspBufferFrames)) << "nothing left to render";
+}
+
 TEST_F(DspQueueTest, ATimeNotAfterTheRenderedTimeRendersNothing) {
     queue->RenderTo(5000);
     const uint32_t frames = synth.frames;

@@ -143,6 +143,41 @@ TEST(SpcTimingChunk, UnpacksWhatItPacksAndRefusesWhatTheCoreNeverWrites) {
     }
 }
 
+// A state without the synthesizer's chunk, of the build that took a new rate without
+// rescaling the remainder, may hold a remainder of the earlier rate's frame: it keeps its
+// share of that frame (the power-on 48000 Hz, or at least its own size) in the saved rate's.
+TEST(SpcTimingChunk, BringsAnEarlierBuildsRemainderIntoTheRatesFrame) {
+    struct RemainderCase {
+        int32_t fraction;
+        bool beside_synth_chunk;
+        bool loads;
+        int32_t loaded;
+        const char* why;
+    };
+    const RemainderCase cases[] = {
+        {-48000, false, true, -32000, "a whole frame at the power-on rate"},
+        {-40000, false, true, -26666, "five sixths of a power-on frame"},
+        {-32000, false, true, -32000, "within the rate's own frame, as saved"},
+        {-96000, false, true, -32000, "a frame of 96000 Hz, set by hand"},
+        {-192001, false, false, 0, "below minus the highest rate"},
+        {-32001, true, false, 0, "beside the synthesizer's chunk the rate's frame is strict"},
+    };
+    for (const RemainderCase& c : cases) {
+        SpcTiming t;
+        t.fraction = c.fraction;
+        t.rate_hz = 32000;
+        SpcTimingChunk chunk{};
+        PackSpcTimingChunk(t, chunk);
+        SpcTiming out;
+        const char* why = nullptr;
+        EXPECT_EQ(UnpackSpcTimingChunk(chunk, out, c.beside_synth_chunk, &why), c.loads) << c.why;
+        if (c.loads)
+            EXPECT_EQ(out.fraction, c.loaded) << c.why;
+        else
+            EXPECT_NE(why, nullptr) << "a refusal says why: " << c.why;
+    }
+}
+
 TEST_F(SpcStateTest, TheBootAreaAndItsHiddenRamSurviveALoad) {
     spc->WriteMemory(0xFFD0, 0x42); // lands behind the image
     const std::vector<uint8_t> bytes = Save();

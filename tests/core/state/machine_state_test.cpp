@@ -437,6 +437,33 @@ protected:
         return bytes;
     }
 
+    // The frames of each echo line in the saved synthesizer chunk.
+    uint32_t EchoLineFramesOf(const std::vector<uint8_t>& bytes) const {
+        return LoadLe32(bytes.data() + FindChunk(chunks, "DSPS")->at +
+                        apu::dsp_state_chunk::EchoLineFrames);
+    }
+    // The saved stream with these writes queued in the synthesizer chunk (register $4C, KON)
+    // and its size grown to hold them; the saved queue holds none.
+    std::vector<uint8_t> WithQueuedWrites(const std::vector<uint8_t>& from,
+                                          const std::vector<uint32_t>& times) const {
+        namespace at = apu::dsp_state_chunk;
+        std::vector<uint8_t> bytes = from;
+        const ChunkView* synth = FindChunk(chunks, "DSPS");
+        const uint32_t count_at = synth->at + at::QueuedWrites(EchoLineFramesOf(from));
+        EXPECT_EQ(LoadLe32(bytes.data() + count_at), 0u) << "the saved queue is empty";
+        StoreLe32(bytes.data() + count_at, static_cast<uint32_t>(times.size()));
+        std::vector<uint8_t> entries;
+        for (uint32_t time : times)
+            entries.insert(entries.end(),
+                           {static_cast<uint8_t>(time), static_cast<uint8_t>(time >> 8),
+                            static_cast<uint8_t>(time >> 16), static_cast<uint8_t>(time >> 24),
+                            0x4C, 0x01});
+        bytes.insert(bytes.begin() + count_at + 4, entries.begin(), entries.end());
+        StoreLe32(bytes.data() + synth->at - 4,
+                  synth->size + static_cast<uint32_t>(entries.size()));
+        return bytes;
+    }
+
     // Everything a load could change.
     struct Snapshot {
         std::vector<uint8_t> bytes;
@@ -632,9 +659,37 @@ TEST_F(HostileState, SoundTimingChunkWithImpossibleValuesIsRefusedWhole) {
         {"SPCT", at::Fraction, static_cast<uint32_t>(-rate - 1), 4,
          "rendering leaves the remainder at minus the rate or above"},
         {"SPCT", at::Fraction, 0x80000000, 4, "a remainder that sets the sound clock far back"},
+        {"SPCT", at::Rate, 0x7FFFFFFF, 4, "a rate no host asks for renders for seconds"},
+        {"SPCT", at::Rate, 192001, 4, "a rate above the highest the settings allow"},
+        {"SPCT", at::Rate, 7999, 4, "a rate below the lowest the settings allow"},
+        {"SPCT", at::Rate, static_cast<uint32_t>(rate == 44100 ? 32000 : 44100), 4,
+         "a rate other than the one the synthesizer's chunk was saved at"},
     };
-    for (const BadValueCase& c : cases)
+    for (const BadValueCase& c : cases) {
         ExpectRefusedWhole(WithValue(c.id, c.offset, c.value, c.width), c.why);
+        if (c.offset == at::Rate)
+            EXPECT_EQ(machine->LoadRefusal().rfind("chunk SPCT: ", 0), 0u)
+                << machine->LoadRefusal() << ": " << c.why;
+    }
+    // The pair: the top rate with a sound clock nearly a second behind, both loaded
+    // before, made 120 frames take seconds with the engine's lock held.
+    std::vector<uint8_t> stall = WithValue("SPCT", at::Rate, 0x7FFFFFFF, 4);
+    StoreLe32(stall.data() + FindChunk(chunks, "SPCT")->at + at::SoundClock,
+              static_cast<uint32_t>(-21000000));
+    ExpectRefusedWhole(stall, "the top rate with a sound clock nearly a second behind");
+    // The build before the synthesizer's chunk left a remainder of the power-on rate's frame
+    // beside the host's lower rate in the frame after its first hand-over: such a state loads,
+    // and one with the synthesizer's chunk still does not.
+    std::vector<uint8_t> earlier = WithValue("SPCT", at::Rate, 32000, 4);
+    StoreLe32(earlier.data() + FindChunk(chunks, "SPCT")->at + at::Fraction,
+              static_cast<uint32_t>(-48000));
+    ExpectRefusedWhole(earlier, "a remainder below minus the rate beside the synthesizer's chunk");
+    earlier = WithoutChunk(earlier, "DSPS");
+    EXPECT_TRUE(Load(earlier)) << machine->LoadRefusal();
+    ExpectRunsInRange("an earlier build's remainder of the power-on rate's frame");
+    const ChunkView* timing = FindChunk(ChunksOf(earlier), "SPCT");
+    StoreLe32(earlier.data() + timing->at + at::Fraction, static_cast<uint32_t>(-192001));
+    ExpectRefusedWhole(earlier, "a remainder below minus every rate a host asks");
     // The remainder at the edges of what rendering leaves, and any timer progress (a timer
     // left unread), load.
     const BadValueCase edges[] = {
@@ -652,6 +707,7 @@ TEST_F(HostileState, SoundTimingChunkWithImpossibleValuesIsRefusedWhole) {
 TEST_F(HostileState, SynthesizerChunkWithImpossibleValuesIsRefusedWhole) {
     namespace at = apu::dsp_state_chunk;
     const uint32_t voice = at::FirstVoice + 2 * at::VoiceBytes;
+    const uint32_t low_pass = at::LowPassLeft(EchoLineFramesOf(good));
     const BadValueCase cases[] = {
         {"DSPS", at::OutputRate, 7999, 4, "a rate below the synthesizer's range"},
         {"DSPS", at::OutputRate, 32000, 4, "a rate its echo line is not of"},
@@ -663,6 +719,10 @@ TEST_F(HostileState, SynthesizerChunkWithImpossibleValuesIsRefusedWhole) {
         {"DSPS", voice + at::EnvelopeAdsrMode, 2, 1, "a flag byte of 2"},
         {"DSPS", at::MainVolumeLeft, 0x7FC00000, 4, "a volume that is not a number"},
         {"DSPS", at::EchoLineFrames, 0xFFFFFFFF, 4, "an echo line count that wraps a size"},
+        {"DSPS", low_pass + 4, 0x7F7FFFFF, 4, "a history of 3.4e38 silences the filter"},
+        {"DSPS", low_pass + at::LowPassBytes + 16, 0xFF7FFFFF, 4,
+         "-3.4e38 in the right filter's output history"},
+        {"DSPS", low_pass + 12, 0x4CBEBC20, 4, "1e8: past what the filter makes of the mix"},
     };
     for (const BadValueCase& c : cases)
         ExpectRefusedWhole(WithValue(c.id, c.offset, c.value, c.width), c.why);
@@ -680,11 +740,51 @@ TEST_F(HostileState, SynthesizerChunkWithImpossibleValuesIsRefusedWhole) {
         {"DSPS", voice + at::RingBlock, 3, 1, "the last block of the ring"},
         {"DSPS", voice + at::Position, (16 << 14) - 1, 4, "the last fraction of a block"},
         {"DSPS", voice + at::EnvelopeLevel, 32640, 4, "the envelope's top"},
+        {"DSPS", low_pass + 12, 0x49742400, 4, "1e6: a loud mix the filter can give"},
     };
     for (const BadValueCase& c : edges) {
         EXPECT_TRUE(Load(WithValue(c.id, c.offset, c.value, c.width))) << c.why;
         ExpectRunsInRange(c.why);
     }
+}
+
+// The queue applies its writes first in first out, so one dated far ahead would hold every
+// later write back (the music on one note for minutes). Rendering leaves the queued writes
+// oldest first, from the sound clock up to the sound CPU's clock.
+TEST_F(HostileState, QueuedWritesOutsideTheQueuesSpanAreRefusedWhole) {
+    namespace at = apu::spc_timing_chunk;
+    // A sound clock 2000 clocks behind the sound CPU's, as a frame's rounding can leave it.
+    std::vector<uint8_t> behind =
+        WithValue("SPCT", at::SoundClock, static_cast<uint32_t>(-2000), 4);
+    const uint32_t clock = LoadLe32(behind.data() + FindChunk(chunks, "SPCT")->at + at::Clock);
+    const uint32_t rendered_to = clock - 2000;
+    struct QueueCase {
+        std::vector<uint32_t> times;
+        bool loads;
+        const char* why;
+    };
+    const QueueCase cases[] = {
+        {{clock + 0x7FFFFFF0u}, false, "a write dated far past the saved clock"},
+        {{clock + 1}, false, "a write after the saved clock"},
+        {{rendered_to - 1}, false, "a write the sound clock has passed"},
+        {{clock, rendered_to}, false, "writes out of order"},
+        {{rendered_to, rendered_to + 1000, clock}, true, "the span's ends and a write between"},
+        {{clock, clock}, true, "two writes at one clock"},
+    };
+    for (const QueueCase& c : cases) {
+        const std::vector<uint8_t> bytes = WithQueuedWrites(behind, c.times);
+        if (c.loads) {
+            EXPECT_TRUE(Load(bytes)) << machine->LoadRefusal() << ": " << c.why;
+            ExpectRunsInRange(c.why);
+            continue;
+        }
+        ExpectRefusedWhole(bytes, c.why);
+        EXPECT_EQ(machine->LoadRefusal().rfind("chunk DSPS: ", 0), 0u)
+            << machine->LoadRefusal() << ": " << c.why;
+    }
+    // A sound clock ahead of the sound CPU's has applied every write made before it.
+    ExpectRefusedWhole(WithQueuedWrites(WithValue("SPCT", at::SoundClock, 100, 4), {clock}),
+                       "a write behind a sound clock that is ahead");
 }
 
 TEST_F(HostileState, RendererWidthChunkWithImpossibleFlagsIsRefusedWhole) {

@@ -204,6 +204,36 @@ TEST(LoadStateFile, RefusesHostileFilesAndLeavesTheConsoleAsItWas) {
     }
 }
 
+// A file the console refuses says which chunk and what was wrong with it, not only that the
+// console did not load it.
+TEST(LoadStateFile, NamesTheRefusedChunkAndWhatIsWrongWithIt) {
+    RunningConsole source;
+    const std::vector<uint8_t> file = SaveStateFile(source.machine);
+    const std::vector<StateChunkRef> chunks = ParseStateChunks(file.data(), file.size());
+    const StateChunkRef* timing = FindStateChunk(chunks, "SPCT");
+    ASSERT_NE(timing, nullptr);
+    std::vector<uint8_t> top_rate(timing->data, timing->data + timing->size);
+    for (int i = 0; i < 4; ++i)
+        top_rate[24 + i] = i == 3 ? 0x7F : 0xFF; // the output rate
+    struct Refused {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* reason;
+    };
+    const Refused files[] = {
+        {"an output rate of 0x7FFFFFFF", WithChunk(file, "SPCT", true, top_rate),
+         "chunk SPCT: the output rate is one no host asks for"},
+        {"the DMA clock at phase 8", WithChunk(file, "SCHD", true, BadPhase(file)),
+         "chunk SCHD holds a timing the scheduler could not run from"},
+    };
+    RunningConsole target;
+    for (const Refused& refused : files) {
+        const StateFileCheck check = LoadStateFile(target.machine, refused.bytes);
+        EXPECT_FALSE(check.accepted) << refused.name;
+        EXPECT_EQ(check.reason, refused.reason) << refused.name;
+    }
+}
+
 // --- Upgrades -------------------------------------------------------------------------------
 
 struct InstRow {
