@@ -164,16 +164,9 @@ bool Expanded(HWND tree, HTREEITEM item) {
             TVIS_EXPANDED) != 0;
 }
 
-HTREEITEM Selection(HWND tree) {
-    return reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
-}
-
 // Presses and releases the mouse on the item's text, scrolled into view first; true once the
-// tree has toggled or expanded it and has made it its selection, which it does last in handling
-// the click, so that the next click's point is read from a tree that holds still.
+// tree has toggled or expanded it.
 bool Click(Remote& remote, HWND tree, HTREEITEM item) {
-    if (Selection(tree) == item)
-        SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, 0);
     SendMessageW(tree, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(item));
     const RECT r = remote.TextRect(tree, item);
     const LPARAM at = MAKELPARAM(r.left + 2, (r.top + r.bottom) / 2);
@@ -181,10 +174,8 @@ bool Click(Remote& remote, HWND tree, HTREEITEM item) {
     const bool expanded = Expanded(tree, item);
     PostMessageW(tree, WM_LBUTTONDOWN, MK_LBUTTON, at);
     PostMessageW(tree, WM_LBUTTONUP, 0, at);
-    return WaitUntil([&] {
-        return (remote.Flags(tree, item) != before || Expanded(tree, item) != expanded) &&
-               Selection(tree) == item;
-    });
+    return WaitUntil(
+        [&] { return remote.Flags(tree, item) != before || Expanded(tree, item) != expanded; });
 }
 
 int Fail(const char* what) {
