@@ -21,6 +21,7 @@
 // block allocated there.
 #include "platform/win32/windows_win32.h"
 #include "resources/resource_ids.h"
+#include "tests/support/wait.h"
 
 #include <commctrl.h>
 #include <cstdio>
@@ -31,6 +32,8 @@
 #include <vector>
 
 namespace {
+
+using vorlan::tests::WaitUntil;
 
 constexpr int SoundPage = 1;
 constexpr int ShortcutPage = 4;
@@ -59,15 +62,6 @@ Found Look() {
     Found found;
     EnumWindows(Visit, reinterpret_cast<LPARAM>(&found));
     return found;
-}
-
-template <class Condition> bool WaitFor(Condition condition) {
-    for (int i = 0; i < 200; ++i) {
-        if (condition())
-            return true;
-        Sleep(50);
-    }
-    return false;
 }
 
 HWND ShowPage(HWND sheet, int page) {
@@ -170,16 +164,17 @@ bool Expanded(HWND tree, HTREEITEM item) {
             TVIS_EXPANDED) != 0;
 }
 
-// Presses and releases the mouse on the item's text; true once the tree has toggled or
-// expanded it.
+// Presses and releases the mouse on the item's text, scrolled into view first; true once the
+// tree has toggled or expanded it.
 bool Click(Remote& remote, HWND tree, HTREEITEM item) {
+    SendMessageW(tree, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(item));
     const RECT r = remote.TextRect(tree, item);
     const LPARAM at = MAKELPARAM(r.left + 2, (r.top + r.bottom) / 2);
     const LPARAM before = remote.Flags(tree, item);
     const bool expanded = Expanded(tree, item);
     PostMessageW(tree, WM_LBUTTONDOWN, MK_LBUTTON, at);
     PostMessageW(tree, WM_LBUTTONUP, 0, at);
-    return WaitFor(
+    return WaitUntil(
         [&] { return remote.Flags(tree, item) != before || Expanded(tree, item) != expanded; });
 }
 
@@ -250,7 +245,7 @@ int Assign(HWND sheet) {
     WideCharToMultiByte(CP_UTF8, 0, text, -1, narrow, sizeof narrow, nullptr, nullptr);
     std::printf("%s\n", narrow);
     PostMessageW(GetDlgItem(dialog, ControlCaptureAssign), BM_CLICK, 0, 0);
-    return WaitFor([&] { return !IsWindow(dialog); }) ? 0 : Fail("the capture dialog stayed");
+    return WaitUntil([&] { return !IsWindow(dialog); }) ? 0 : Fail("the capture dialog stayed");
 }
 
 // Selects the tree's top-level item `index`; the sheet learns of it as of a click.
@@ -312,10 +307,10 @@ int main(int argc, char** argv) {
                      0);
         if (action == "tool")
             return 0;
-        return WaitFor([] { return Look().sheet != nullptr; }) ? 0 : Fail("no sheet");
+        return WaitUntil([] { return Look().sheet != nullptr; }) ? 0 : Fail("no sheet");
     }
     if (action == "closed")
-        return WaitFor([] { return Look().sheet == nullptr; }) ? 0 : Fail("the sheet stayed");
+        return WaitUntil([] { return Look().sheet == nullptr; }) ? 0 : Fail("the sheet stayed");
     if (!found.sheet)
         return Fail("no sheet");
     if (action == "volume" && argc > 2) {
@@ -349,7 +344,7 @@ int main(int argc, char** argv) {
     }
     if (action == "ok") {
         PostMessageW(found.sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
-        return WaitFor([] { return Look().sheet == nullptr; }) ? 0 : Fail("the sheet stayed");
+        return WaitUntil([] { return Look().sheet == nullptr; }) ? 0 : Fail("the sheet stayed");
     }
     return Fail("unknown action");
 }

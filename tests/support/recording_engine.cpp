@@ -2,6 +2,7 @@
 
 #include "engine/key_kind.h"
 #include "shell/utf8.h"
+#include "tests/support/wait.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -258,6 +259,25 @@ void RecordingEngine::SetPressedKeys(std::vector<output::KeyCode> keys, output::
     std::lock_guard lock(m_lock);
     m_script.pressed_keys = std::move(keys);
     m_script.pressed_key = key;
+}
+
+bool RecordingEngine::HoldKeysForPolls(int polls, std::vector<output::KeyCode> keys,
+                                       output::KeyCode key) {
+    const auto polled = [this] {
+        const std::vector<std::string> names = CallNames();
+        return std::count_if(names.begin(), names.end(), [](const std::string& name) {
+            return name == "GetPressedKeys" || name == "GetPressedKey";
+        });
+    };
+    // Counted under the same lock as the change: every poll past the count sees the new keys.
+    std::ptrdiff_t before = 0;
+    {
+        std::lock_guard lock(m_lock);
+        m_script.pressed_keys = std::move(keys);
+        m_script.pressed_key = key;
+        before = polled();
+    }
+    return WaitUntil([&] { return polled() >= before + polls; });
 }
 
 HResult RecordingEngine::GetPressedKeys(output::KeyCode* codes, std::int32_t* count,

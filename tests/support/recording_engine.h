@@ -65,6 +65,10 @@ public:
     EngineScript& Script() { return m_script; }
     // Changes the held keys under the engine's lock, while another thread may be polling.
     void SetPressedKeys(std::vector<output::KeyCode> keys, output::KeyCode key = 0);
+    // Holds the keys (as SetPressedKeys) and returns once another thread has polled them that
+    // many times (GetPressedKeys or GetPressedKey), however slowly its timer comes; false if no
+    // poll came within the wait's deadline. The keys stay held.
+    bool HoldKeysForPolls(int polls, std::vector<output::KeyCode> keys, output::KeyCode key = 0);
     // The engine's own settings block, which TransferSettings copies in and out.
     engine::SettingsBlock& Settings() { return *m_settings; }
     engine::IEngineSink* Sink() const { return m_sink; }

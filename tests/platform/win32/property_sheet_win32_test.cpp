@@ -8,6 +8,7 @@
 #include "resources/resource_ids.h"
 #include "shell/resource_manager_win32.h"
 #include "tests/support/display.h"
+#include "tests/support/wait.h"
 #include "tests/support/watchdog.h"
 
 #include <algorithm>
@@ -131,15 +132,6 @@ LRESULT TestPage::OnAddPage(WPARAM, LPARAM) {
     return sheet->AddPage(to_add->Record()) != nullptr;
 }
 
-template <class Ready> bool WaitFor(Ready ready) {
-    for (int i = 0; i < 2000; ++i) { // up to 20 s: a loaded machine makes windows slowly
-        if (ready())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
 HWND CurrentPage(HWND sheet) {
     return reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
 }
@@ -171,7 +163,7 @@ TEST(ModalSheet, AppliesVisitedPagesInOrderAndStaysOpenOnARefusal) {
         std::vector<std::string> after_refusal;
     } seen;
     std::thread watcher([&] {
-        if (!WaitFor([&] { return sheet.window.load() && second.window.load(); }))
+        if (!tests::WaitUntil([&] { return sheet.window.load() && second.window.load(); }))
             return;
         HWND window = sheet.window;
         seen.started_on_second = CurrentPage(window) == second.window.load();
@@ -179,7 +171,7 @@ TEST(ModalSheet, AppliesVisitedPagesInOrderAndStaysOpenOnARefusal) {
         HWND tabs = reinterpret_cast<HWND>(SendMessageW(window, PSM_GETTABCONTROL, 0, 0));
         seen.tabs_after_add = static_cast<int>(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0));
         SendMessageW(window, PSM_SETCURSEL, 0, 0);
-        WaitFor([&] { return first.window.load() != nullptr; });
+        tests::WaitUntil([&] { return first.window.load() != nullptr; });
         SendMessageW(first.window, MsgModify, 0, 0);
         seen.apply_lit = IsWindowEnabled(GetDlgItem(window, 0x3021)); // the Apply button
         SendMessageW(window, PSM_PRESSBUTTON, PSBTN_OK, 0);
@@ -219,17 +211,17 @@ TEST(ModalSheet, APageThatHandlesAKeyKeepsItFromTheSheet) {
     ASSERT_NE(sheet.AddPage(page.Record()), nullptr);
     bool open_after_escape = false, swallowed = false;
     std::thread watcher([&] {
-        if (!WaitFor([&] { return page.window.load() != nullptr; }))
+        if (!tests::WaitUntil([&] { return page.window.load() != nullptr; }))
             return;
         HWND edit = GetDlgItem(page.window, ControlSpeedNormalFps);
         PostMessageW(edit, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
-        swallowed = WaitFor([&] { return journal.Has("swallow 27"); });
+        swallowed = tests::WaitUntil([&] { return journal.Has("swallow 27"); });
         // Anything the sheet did with the key has happened once the page has answered.
         SendMessageW(sheet.window, WM_NULL, 0, 0);
         open_after_escape = IsWindow(sheet.window) && IsWindowVisible(sheet.window);
         page.swallow_keys = false;
         PostMessageW(edit, WM_KEYDOWN, VK_ESCAPE, 0x00010001); // now the sheet's Cancel
-        if (!WaitFor([&] { return !IsWindow(sheet.window); }))
+        if (!tests::WaitUntil([&] { return !IsWindow(sheet.window); }))
             PostMessageW(sheet.window, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
     });
     const INT_PTR result = sheet.DoModal(nullptr);

@@ -61,8 +61,7 @@ struct CaptureRig : ::testing::Test {
         return result;
     }
     void Hold(std::vector<KeyCode> keys) {
-        engine->SetPressedKeys(std::move(keys));
-        Sleep(100); // a few polls
+        ASSERT_TRUE(engine->HoldKeysForPolls(4, std::move(keys))) << "the dialog polls no keys";
     }
 
     platform::ComPtr<tests::RecordingEngine> engine;

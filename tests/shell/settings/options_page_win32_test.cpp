@@ -9,6 +9,7 @@
 #include "tests/shell/settings/sheet_runner_win32.h"
 #include "tests/support/display.h"
 #include "tests/support/recording_engine.h"
+#include "tests/support/ui_wait_win32.h"
 #include "tests/support/watchdog.h"
 
 #include <cstring>
@@ -20,7 +21,7 @@ namespace vorlan::shell {
 namespace {
 
 using tests::RunSheet;
-using tests::WaitFor;
+using tests::WaitUntil;
 
 HTREEITEM Child(HWND tree, HTREEITEM parent, const std::wstring& text) {
     HTREEITEM item = parent ? TreeView_GetChild(tree, parent) : TreeView_GetRoot(tree);
@@ -54,19 +55,14 @@ bool Expanded(HWND tree, HTREEITEM item) {
     return (TreeView_GetItemState(tree, item, TVIS_EXPANDED) & TVIS_EXPANDED) != 0;
 }
 
-// Presses and releases the mouse on the item's text, as a user's click does, and waits until
-// the tree has handled it.
+// Clicks the item's text as a user does and checks the click's effect on it: a check or radio
+// toggled, a heading opened or closed.
 void Click(HWND tree, HTREEITEM item) {
-    RECT r = {};
-    TreeView_GetItemRect(tree, item, &r, TRUE);
-    const LPARAM at = MAKELPARAM(r.left + 2, (r.top + r.bottom) / 2);
     const std::uint32_t before = Flags(tree, item);
     const bool expanded = Expanded(tree, item);
-    PostMessageW(tree, WM_LBUTTONDOWN, MK_LBUTTON, at);
-    PostMessageW(tree, WM_LBUTTONUP, 0, at);
-    WaitFor([&] { return Flags(tree, item) != before || Expanded(tree, item) != expanded; });
-    // The page's NM_CLICK comes with the release; a round trip lets it through.
-    SendMessageW(GetParent(tree), WM_NULL, 0, 0);
+    EXPECT_TRUE(tests::ClickTreeRow(tree, item, "a click on a row", [&] {
+        return Flags(tree, item) != before || Expanded(tree, item) != expanded;
+    }));
 }
 
 struct OptionsFixture : ::testing::Test {
@@ -147,7 +143,7 @@ TEST_F(OptionsFixture, OnlyAChangedCheckLightsApply) {
     SettingsSheet sheet;
     RunSheet(sheet, context, [&](HWND window) {
         HWND tree = OptionsTree(window);
-        Sleep(300);
+        ASSERT_TRUE(tests::DrainPosted(window)) << "what the page posted itself as it opened";
         lit_on_open = ApplyLit(window);
         for (HTREEITEM heading = TreeView_GetRoot(tree); heading;
              heading = TreeView_GetNextSibling(tree, heading))
@@ -155,20 +151,16 @@ TEST_F(OptionsFixture, OnlyAChangedCheckLightsApply) {
         lit_by_heading = ApplyLit(window);
         HTREEITEM radio = SelectedRadio(tree, TreeView_GetRoot(tree));
         ASSERT_NE(radio, nullptr);
-        TreeView_EnsureVisible(tree, radio);
-        RECT r = {};
-        TreeView_GetItemRect(tree, radio, &r, TRUE);
-        const LPARAM at = MAKELPARAM(r.left + 2, (r.top + r.bottom) / 2);
-        PostMessageW(tree, WM_LBUTTONDOWN, MK_LBUTTON, at);
-        PostMessageW(tree, WM_LBUTTONUP, 0, at);
-        Sleep(300);
-        SendMessageW(GetParent(tree), WM_NULL, 0, 0);
+        const std::uint32_t radio_before = Flags(tree, radio);
+        // Its effect is none: one click, handled, is the whole of it.
+        ASSERT_TRUE(tests::ClickTreeRow(tree, radio, "the selected radio", [] { return true; }));
+        EXPECT_EQ(Flags(tree, radio), radio_before) << "the radio stays selected";
         lit_by_selected_radio = ApplyLit(window);
         HTREEITEM sound = Child(tree, nullptr, L"サウンド");
         HTREEITEM mask = Child(tree, sound, L"チャンネルマスク");
         Click(tree, mask);
         Click(tree, Child(tree, mask, L"ch3"));
-        lit_by_check = ApplyLit(window);
+        lit_by_check = WaitUntil([&] { return ApplyLit(window); });
         SendMessageW(window, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
     });
     EXPECT_FALSE(lit_on_open);
@@ -215,11 +207,11 @@ TEST_F(OptionsFixture, UncheckingChannelThreeChangesOnlyItAndTheHistoryLinkHolds
             HTREEITEM save_last = Child(tree, files, L"終了時に状態保存を行う");
             HTREEITEM restore = Child(tree, files, L"起動時に状態復元を行う");
             Click(tree, history); // off: both that need it go off
-            WaitFor([&] { return !Checked(tree, save_last); });
+            EXPECT_TRUE(WaitUntil([&] { return !Checked(tree, save_last); }));
             both_off =
                 !Checked(tree, history) && !Checked(tree, save_last) && !Checked(tree, restore);
             Click(tree, save_last); // on again: the history comes back
-            WaitFor([&] { return Checked(tree, history); });
+            EXPECT_TRUE(WaitUntil([&] { return Checked(tree, history); }));
             history_back =
                 Checked(tree, history) && Checked(tree, save_last) && !Checked(tree, restore);
             SendMessageW(window, PSM_PRESSBUTTON, PSBTN_OK, 0);

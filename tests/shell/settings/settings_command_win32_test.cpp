@@ -7,6 +7,7 @@
 #include "tests/shell/settings/sheet_runner_win32.h"
 #include "tests/support/display.h"
 #include "tests/support/recording_engine.h"
+#include "tests/support/ui_wait_win32.h"
 #include "tests/support/watchdog.h"
 
 #include <algorithm>
@@ -82,7 +83,7 @@ TEST(SettingsCommand, PausesRunsTheSheetAndWritesTheLastPageBackAfterCancel) {
         HWND sheet = nullptr, second = nullptr;
         bool owner_disabled = false;
         std::thread watcher([&] {
-            if (!tests::WaitFor([&] {
+            if (!tests::WaitUntil([&] {
                     sheet = FindWindowW(L"#32770", L"設定");
                     return sheet && IsWindowVisible(sheet);
                 }))
@@ -146,7 +147,7 @@ TEST(SettingsCommand, ACommandPostedWhileTheSheetRunsWaitsForIt) {
         bool picked = false;
         std::thread watcher([&] {
             HWND sheet = nullptr;
-            if (!tests::WaitFor([&] {
+            if (!tests::WaitUntil([&] {
                     sheet = FindWindowW(L"#32770", L"設定");
                     return sheet && IsWindowVisible(sheet) &&
                            FindWindowExW(sheet, nullptr, WC_TREEVIEWW, L"CategoryTree");
@@ -159,7 +160,7 @@ TEST(SettingsCommand, ACommandPostedWhileTheSheetRunsWaitsForIt) {
             picked = item && TreeView_SelectItem(tree, item);
             g_engine->ClearCalls();
             PostMessageW(window, WM_COMMAND, CommandSoundSwitch, 0);
-            Sleep(500); // the sheet's loop has long dispatched it
+            EXPECT_TRUE(tests::DrainPosted(window)) << "the sheet's loop dispatched it";
             calls_while_open = g_engine->Calls();
             SendMessageW(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
         });

@@ -6,6 +6,7 @@
 #include "shell/settings/settings_page_win32.h"
 #include "tests/support/display.h"
 #include "tests/support/recording_engine.h"
+#include "tests/support/ui_wait_win32.h"
 #include "tests/support/watchdog.h"
 
 #include <atomic>
@@ -67,9 +68,7 @@ protected:
 };
 
 bool WaitFor(const std::atomic<HWND>& window) {
-    for (int i = 0; i < 2000 && !window.load(); ++i) // up to 20 s on a loaded machine
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return window.load() != nullptr;
+    return tests::WaitUntil([&] { return window.load() != nullptr; });
 }
 
 TEST(SettingsPage, MarksChangesOnlyAfterInitializingAndAppliesOrRefusesThroughTheEngine) {
@@ -99,6 +98,8 @@ TEST(SettingsPage, MarksChangesOnlyAfterInitializingAndAppliesOrRefusesThroughTh
         if (!WaitFor(sheet.window) || !WaitFor(page.window))
             return;
         HWND apply = GetDlgItem(sheet.window, 0x3021);
+        if (!tests::DrainPosted(sheet.window)) // what the page posted itself while it filled in
+            ADD_FAILURE() << "the sheet did not answer";
         lit_by_initializing = IsWindowEnabled(apply);
         SendMessageW(page.window, MsgEdit, 250, 0);
         lit_after_edit = IsWindowEnabled(apply);

@@ -14,6 +14,7 @@
 #include "shell/shortcut_table.h"
 #include "tests/support/display.h"
 #include "tests/support/recording_engine.h"
+#include "tests/support/ui_wait_win32.h"
 #include "tests/support/watchdog.h"
 
 #include <atomic>
@@ -49,16 +50,6 @@ protected:
 
 constexpr engine::KeyCode Shift = 0x2A;
 constexpr engine::KeyCode F1 = 0x3B;
-
-// Waits up to two seconds for a condition another thread makes true.
-bool WaitFor(const std::function<bool()>& condition) {
-    for (int i = 0; i < 400; ++i) {
-        if (condition())
-            return true;
-        Sleep(5);
-    }
-    return condition();
-}
 
 // The sheet as the watcher thread sees it: pages chosen by index, controls of the current page.
 class SheetDriver {
@@ -229,7 +220,7 @@ struct SheetRig : ::testing::Test {
             ASSERT_NE(sheet.AddPage(page->Record()), nullptr);
         }
         std::thread watcher([&] {
-            if (!WaitFor([&] { return sheet.window.load() != nullptr; })) {
+            if (!tests::WaitUntil([&] { return sheet.window.load() != nullptr; })) {
                 ADD_FAILURE() << "the sheet did not open";
                 return;
             }
@@ -243,22 +234,21 @@ struct SheetRig : ::testing::Test {
     // Waits for the key-capture dialog, holds the keys poll by poll, then assigns.
     void CaptureKeys(DWORD ui_thread, std::vector<std::vector<engine::KeyCode>> polls) {
         HWND dialog = nullptr;
-        ASSERT_TRUE(WaitFor([&] {
+        ASSERT_TRUE(tests::WaitUntil([&] {
             return (dialog = FindDialog(ui_thread, L"ショートカットキーの設定")) != nullptr;
         }));
-        for (std::vector<engine::KeyCode>& held : polls) {
-            engine->SetPressedKeys(std::move(held));
-            Sleep(100); // four polls
-        }
+        for (std::vector<engine::KeyCode>& held : polls)
+            ASSERT_TRUE(engine->HoldKeysForPolls(4, std::move(held))) << "the dialog polls no keys";
         engine->SetPressedKeys({});
         SendMessageW(GetDlgItem(dialog, 1051), BM_CLICK, 0, 0);
-        ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog); }));
+        ASSERT_TRUE(tests::WaitUntil([&] { return !IsWindow(dialog); }));
     }
 
     // Presses a button of the question a page asks with a message box.
     void Answer(int button) {
         HWND box = nullptr;
-        ASSERT_TRUE(WaitFor([&] { return (box = FindDialog(m_ui_thread, nullptr)) != nullptr; }));
+        ASSERT_TRUE(
+            tests::WaitUntil([&] { return (box = FindDialog(m_ui_thread, nullptr)) != nullptr; }));
         SendMessageW(GetDlgItem(box, button), BM_CLICK, 0, 0);
     }
 
@@ -404,7 +394,7 @@ TEST_F(SheetRig, NoPageLightsApplyBeforeTheUserChangesSomething) {
     RunSheet([&](SheetDriver& d) {
         for (int page : {Screen, Sound, Speed, Controller, Shortcuts, Directories, Bsx}) {
             d.Show(page);
-            Sleep(300); // posted notifications arrive
+            ASSERT_TRUE(tests::DrainPosted(d.Sheet())) << "what page " << page << " posted itself";
             EXPECT_FALSE(d.ApplyLit()) << "page " << page;
         }
         // The time picker was made with the time format: it shows hours, not a date.
@@ -453,18 +443,20 @@ TEST_F(SheetRig, ControllerPageSweepsAndCapturesFunctionKeys) {
             GetGUIThreadInfo(GetWindowThreadProcessId(d.Sheet(), nullptr), &info);
             return info.hwndFocus;
         };
-        for (int waited = 0; waited < 5000 && focus() != d.Control(1108); waited += 50) {
+        tests::WaitUntil([&] {
+            if (focus() == d.Control(1108))
+                return true;
             SendMessageW(d.Sheet(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(d.Control(1108)),
                          TRUE);
-            Sleep(50);
-        }
+            return false;
+        });
         EXPECT_EQ(focus(), d.Control(1108)) << "the first player's Up field has the focus";
         engine->SetPressedKeys({}, 0x10);
         // Held until the sweep has taken it: on a loaded machine the page's 25 ms timer can
         // stay away for longer than a short press would last.
-        for (int waited = 0; waited < 5000 && d.Text(1108) != L"Key0x10"; waited += 10)
-            Sleep(10);
-        Sleep(60); // and on for a few more sweeps, which must not assign it again
+        tests::WaitUntil([&] { return d.Text(1108) == L"Key0x10"; });
+        // And on for a few more sweeps, which must not assign it again.
+        EXPECT_TRUE(engine->HoldKeysForPolls(3, {}, 0x10)) << "the page sweeps no keys";
         engine->SetPressedKeys({}, 0);
         d.Choose(1039, 1);
         d.Click(1067);
@@ -589,7 +581,7 @@ TEST_F(SheetRig, DirectoryPageRefusalKeepsTheSheetOnThePage) {
         d.Show(Directories);
         PostMessageW(d.Sheet(), PSM_PRESSBUTTON, PSBTN_APPLYNOW, 0);
         Answer(IDNO);
-        Sleep(200);
+        ASSERT_TRUE(tests::DrainPosted(d.Sheet())) << "the refused apply did not end";
         same_as_engine = std::memcmp(block.get(), &engine->Settings(), sizeof(SettingsBlock)) == 0;
         HWND tabs = reinterpret_cast<HWND>(SendMessageW(d.Sheet(), PSM_GETTABCONTROL, 0, 0));
         page_after_refusal = static_cast<int>(SendMessageW(tabs, TCM_GETCURSEL, 0, 0));

@@ -320,7 +320,7 @@ TEST_F(SheetFixture, ALanguageWithoutThePagesShowsTheProgramsOwnAndEveryWayOutCl
             items = TreeTexts(sheet.CategoryTree());
             page_shown = SendMessageW(window, PSM_GETCURRENTPAGEHWND, 0, 0) != 0;
             exit.press(window);
-            closed = tests::WaitFor([&] { return !IsWindow(window); });
+            closed = tests::WaitUntil([&] { return !IsWindow(window); });
         });
         EXPECT_EQ(title, L"設定");
         EXPECT_EQ(items, (std::vector<std::wstring>{L"画面", L"サウンド", L"速度",
@@ -398,7 +398,7 @@ TEST_F(SheetFixture, ItsOwnAreaDragsTheSheetAndAClickThereLeavesOneClickOnOkClos
 
         const RECT ok = ok_rect();
         click({(ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2});
-        closed_by_one_click = tests::WaitFor([&] { return !IsWindow(window); });
+        closed_by_one_click = tests::WaitUntil([&] { return !IsWindow(window); });
     });
     UnhookWindowsHookEx(hook);
     EXPECT_TRUE(lands_on_sheet) << "left of OK is the sheet's own area";

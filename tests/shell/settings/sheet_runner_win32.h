@@ -6,6 +6,7 @@
 #include "shell/resource_manager_win32.h"
 #include "shell/settings/settings_sheet_win32.h"
 #include "tests/support/recording_engine.h"
+#include "tests/support/wait.h"
 
 #include <chrono>
 #include <functional>
@@ -14,20 +15,11 @@
 
 namespace vorlan::tests {
 
-template <class Ready> bool WaitFor(Ready ready) {
-    for (int i = 0; i < 2000; ++i) { // up to 20 s: a loaded machine makes windows slowly
-        if (ready())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
 inline void RunSheet(shell::SettingsSheet& sheet, const shell::UiContext& context,
                      const std::function<void(HWND)>& script) {
     sheet.SetContext(context);
     std::thread watcher([&] {
-        if (!WaitFor([&] {
+        if (!WaitUntil([&] {
                 HWND window = sheet.Handle();
                 return window && IsWindowVisible(window) && sheet.CategoryTree();
             }))
