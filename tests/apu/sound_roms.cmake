@@ -49,6 +49,28 @@ vorlan_sound_check(NAME sound_tone_resume ROM sound_tone EXPECT sound_tone.resum
 # Held notes with echo and noise saved and resumed from the state file: the same samples.
 vorlan_sound_check(NAME sound_held_resume ROM sound_held EXPECT sound_held.resume MODE resume)
 
+# vorlan_sound_split(NAME test ROM rom-name FRAMES n SAVES frame...): one straight run of n
+# frames against runs split at each frame by a saved state; the halves must hold the straight
+# run's samples exactly, the count included.
+function(vorlan_sound_split)
+    cmake_parse_arguments(S "" "NAME;ROM;FRAMES" "SAVES" ${ARGN})
+    if(NOT TARGET rom_${S_ROM} OR NOT vorlan_rom_checks)
+        return()
+    endif()
+    string(REPLACE ";" "\\;" saves "${S_SAVES}")
+    add_test(NAME ${S_NAME}
+        COMMAND ${CMAKE_COMMAND} -DHEADLESS=$<TARGET_FILE:vorlan-headless>
+            -DROM=${VORLAN_ROM_OUTPUT_DIR}/${S_ROM}.sfc -DWORK=${VORLAN_ROM_OUTPUT_DIR}/${S_NAME}.check
+            -DFRAMES=${S_FRAMES} -DSAVES=${saves}
+            -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/sound_check/split_runs.cmake)
+endfunction()
+
+# A driver uploaded block by block through the boot program, saved mid-upload (frames 1 to 5),
+# as it starts and while it plays; the tone and held notes at their resume checks' frames.
+vorlan_sound_split(NAME sound_upload_split ROM sound_upload FRAMES 90 SAVES 1 2 3 4 5 6 8 30)
+vorlan_sound_split(NAME sound_tone_split ROM sound_tone FRAMES 90 SAVES 2 15 40)
+vorlan_sound_split(NAME sound_held_split ROM sound_held FRAMES 90 SAVES 2 30 61)
+
 # The checker itself, over a table of expectations that must pass, fail or be refused.
 if(TARGET rom_sound_tone AND vorlan_rom_checks)
     add_test(NAME wav_check_judges_right

@@ -1,6 +1,8 @@
 // The in-memory host of the headless runner.
 #include "tools/headless/headless_host.h"
 
+#include "core/scheduler/scheduler.h"
+
 #include <cstdarg>
 #include <cstdio>
 
@@ -38,6 +40,11 @@ void HeadlessHost::GetAudioBuffer(apu::AudioBlock* block) {
     block->bits = 16;
     block->frames = static_cast<int32_t>(after - before);
     block->speed = 65536;
+}
+
+uint64_t HeadlessHost::FramesRunAt(uint32_t sound_cpu_clock) {
+    constexpr uint64_t Spare = core::FrameRebaseClocks / 8;
+    return (uint64_t{sound_cpu_clock} + Spare) / core::FrameRebaseClocks;
 }
 
 void HeadlessHost::GetInput(core::InputQuery* query) {

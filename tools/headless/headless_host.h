@@ -27,6 +27,15 @@ public:
     // Pad 1 buttons, bits 11 to 0 = B Y SELECT START UP DOWN LEFT RIGHT A X L R.
     void SetPad1(uint32_t buttons);
     void SetDrawing(bool draw) { m_draw = draw; }
+    // Asks for sound from now on as a run that has been going for `frames_run` frames does, so a
+    // run loaded from a state takes the same shares of a second as the run it was saved from.
+    void GoOnAfter(uint64_t frames_run) { m_video_frames = frames_run; }
+    // The frames a machine has run when its sound CPU's clock (master clocks since reset, which
+    // a state carries) reads `sound_cpu_clock`. A frame ends a little past its whole number of
+    // frame lengths, or well into the next frame when a DMA outlasts it, so the count is the
+    // whole frames with an eighth of a frame to spare. The clock wraps after 12018 frames
+    // (about 200 s); a state saved later gives the count since the last wrap.
+    static uint64_t FramesRunAt(uint32_t sound_cpu_clock);
 
     // The last presented frame as shown, 8-bit RGB rows.
     bool HasFrame() const { return m_shown_width > 0; }

@@ -309,6 +309,9 @@ int main(int argc, char** argv) {
         const vorlan::engine::StateFileCheck check = vorlan::engine::LoadStateFile(*machine, state);
         if (!check.accepted)
             return Fail(ExitLoadFailed, o.load_state + ": " + check.reason);
+        // No frame count travels in a state; the sound CPU's clock tells how far the run that
+        // saved had come, so the sound goes on in the same shares as that run's.
+        host.GoOnAfter(HeadlessHost::FramesRunAt(machine->Spc()->Clock()));
     }
 
     const bool draw_every = o.png_every > 0;

@@ -203,6 +203,7 @@ constexpr ContinuationRom ContinuationRoms[] = {
     {"tone_notes", "notes stepped on the sound CPU's timer, read back from port 0", true},
     {"tone_steady", "a steady tone's sound-CPU loop, its progress read from port 0", true},
     {"sound_held", "notes held across the saves: envelopes, noise, modulation, echo", true},
+    {"sound_upload", "saved while the boot program takes the driver block by block", true},
     {"bench_mode7_fog", "a 512-pixel frame: its width follows the frame before"},
 };
 
