@@ -19,6 +19,16 @@ std::u16string FillFormat(const std::u16string& format, std::u16string_view argu
     return platform::FromWide(text.c_str());
 }
 
+// A question's format: the language's when its conversions are the program's, the program's
+// own where the language has another or none. A box with Yes and No must say what it asks,
+// whereas a label the language lacks stays blank.
+std::u16string QuestionFormat(ResourceManager& strings, std::uint32_t id) {
+    std::u16string format = strings.LoadFormat(id);
+    if (format.empty())
+        format = strings.LoadStringOrOwn(id);
+    return format;
+}
+
 // Runs choose with the given module, or with the program's own when there is none.
 template <class Choose> auto WithResources(ResourceManager* resources, Choose choose) {
     if (resources)
@@ -31,21 +41,21 @@ template <class Choose> auto WithResources(ResourceManager* resources, Choose ch
 
 PromptTexts ExitPrompt(ResourceManager* resources) {
     return WithResources(resources, [](ResourceManager& strings) {
-        return PromptTexts{strings.LoadString(StringConfirm),
-                           strings.LoadString(StringConfirmExit)};
+        return PromptTexts{strings.LoadStringOrOwn(StringConfirm),
+                           strings.LoadStringOrOwn(StringConfirmExit)};
     });
 }
 
 PromptTexts ReplacePrompt(ResourceManager* resources, std::u16string_view file_name) {
     return WithResources(resources, [file_name](ResourceManager& strings) {
-        return PromptTexts{strings.LoadString(StringConfirm),
-                           FillFormat(strings.LoadFormat(StringConfirmReplace), file_name)};
+        return PromptTexts{strings.LoadStringOrOwn(StringConfirm),
+                           FillFormat(QuestionFormat(strings, StringConfirmReplace), file_name)};
     });
 }
 
 std::u16string CreateFolderQuestion(ResourceManager* resources, std::u16string_view folder) {
     return WithResources(resources, [folder](ResourceManager& strings) {
-        return FillFormat(strings.LoadFormat(StringCreateFolder), folder);
+        return FillFormat(QuestionFormat(strings, StringCreateFolder), folder);
     });
 }
 

@@ -1,5 +1,7 @@
 // The captions and texts of the boxes that ask the user to choose: leaving the program,
-// replacing a capture's file, creating a missing folder. Each box's owner shows what these give.
+// replacing a capture's file, creating a missing folder. A box with Yes and No must say what it
+// asks, so where the language module lacks a caption or a text the program's own stands in
+// (a label the language lacks stays blank).
 #pragma once
 
 #include <string>
