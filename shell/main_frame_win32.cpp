@@ -5,6 +5,7 @@
 #include "resources/resource_ids.h"
 #include "shell/about_dialog_win32.h"
 #include "shell/log_file.h"
+#include "shell/prompt_texts_win32.h"
 #include "shell/version.h"
 
 #include <algorithm>
@@ -385,9 +386,8 @@ LRESULT MainFrame::OnDestroy(WPARAM, LPARAM) {
 LRESULT MainFrame::OnClose(WPARAM, LPARAM) {
     ReadSettings();
     if (m_settings->confirm_exit && m_resources) {
-        const std::u16string text = m_resources->LoadString(StringConfirmExit);
-        const std::u16string caption = m_resources->LoadString(StringConfirm);
-        if (MessageBoxW(m_window, Wide(text), Wide(caption), MB_YESNO) != IDYES)
+        const PromptTexts prompt = ExitPrompt(m_resources.get());
+        if (MessageBoxW(m_window, Wide(prompt.text), Wide(prompt.caption), MB_YESNO) != IDYES)
             return 0;
     }
     if (m_engine) {

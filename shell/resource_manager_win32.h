@@ -43,7 +43,8 @@ public:
     std::u16string LoadFormat(std::uint32_t id) override;
     // The current language's string, or the program's own where the language has none: for
     // the labels of windows that must stay usable with a language module that lacks them
-    // (the settings sheet's caption, page titles and page texts).
+    // (the settings sheet's caption, page titles and page texts) and for the questions of
+    // Yes/No boxes (prompt_texts_win32.h).
     std::u16string LoadStringOrOwn(std::uint32_t id);
 
     // The module menus and dialogs load from. Hold Lock() while using it across a switch.

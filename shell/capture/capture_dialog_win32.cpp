@@ -9,6 +9,7 @@
 #include "shell/capture/bmp_writer.h"
 #include "shell/path_utils.h"
 #include "shell/program_files_win32.h"
+#include "shell/prompt_texts_win32.h"
 #include "shell/resource_manager_win32.h"
 
 #include <algorithm>
@@ -304,13 +305,8 @@ void CaptureDialog::OnSave(UINT, UINT, HWND) {
 bool CaptureDialog::ConfirmReplace(const std::u16string& path) {
     std::u16string name = path;
     StripPath(name);
-    ResourceManager* resources = Context().resources;
-    const std::u16string format =
-        resources ? resources->LoadFormat(StringConfirmReplace) : std::u16string(u"%s");
-    std::wstring text(name.size() + format.size() + 1, L'\0');
-    _snwprintf(text.data(), text.size() - 1, platform::Wide(format), platform::Wide(name));
-    const std::u16string caption = resources ? resources->LoadString(StringConfirm) : u"";
-    return MessageBoxW(m_window, text.c_str(), platform::Wide(caption),
+    const PromptTexts prompt = ReplacePrompt(Context().resources, name);
+    return MessageBoxW(m_window, platform::Wide(prompt.text), platform::Wide(prompt.caption),
                        MB_YESNO | MB_ICONWARNING) == IDYES;
 }
 

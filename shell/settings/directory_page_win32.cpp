@@ -3,11 +3,11 @@
 #include "engine/engine_interfaces.h"
 #include "platform/win32/data_exchange_win32.h"
 #include "resources/resource_ids.h"
+#include "shell/prompt_texts_win32.h"
 #include "shell/resource_manager_win32.h"
 #include "shell/settings/directory_file_system_win32.h"
 
 #include <array>
-#include <cwchar>
 #include <shlobj.h>
 
 namespace vorlan::shell {
@@ -17,8 +17,6 @@ using platform::OnCommand;
 using platform::OnMessage;
 
 namespace {
-
-constexpr std::uint32_t StringCreateFolderQuestion = 271;
 
 // One kind's controls: the radio pair (beside the ROM image, in the folder), the path edit and
 // its browse button.
@@ -187,13 +185,8 @@ bool DirectoryPanel::OnApply() {
     StoreDirectoryChoices(block, m_choices);
     WindowsDirectoryFileSystem files;
     const AskCreateFolder ask = [this](const std::u16string& absolute) {
-        const std::u16string format =
-            Context().resources ? Context().resources->LoadFormat(StringCreateFolderQuestion)
-                                : std::u16string(u"%s");
-        std::wstring question(absolute.size() + format.size() + 1, L'\0');
-        _snwprintf(question.data(), question.size() - 1, platform::Wide(format),
-                   platform::Wide(absolute));
-        return MessageBoxW(Handle(), question.c_str(), nullptr, MB_YESNO) == IDYES;
+        const std::u16string question = CreateFolderQuestion(Context().resources, absolute);
+        return MessageBoxW(Handle(), platform::Wide(question), nullptr, MB_YESNO) == IDYES;
     };
     return CheckDirectories(block, files, ask);
 }
