@@ -289,13 +289,14 @@ bool MainFrame::LoadRom(const std::u16string& path) {
         return false;
     const std::uint64_t mark = m_sink.MessageMark();
     if (m_engine->LoadRom(path.c_str()) < 0) {
+        // An image the machine refused took the previous game out: the title says so at
+        // once, not only after the box is answered.
+        if (m_resources && m_engine->IsRomLoaded() != 0)
+            SetTitle(m_resources->LoadString(StringUntitled));
         // The engine's own boxes say why (the save that could not be written, the archiver
         // that is missing); the generic one only when it gave none.
         if (m_sink.MessageMark() == mark)
             ShowOpenFailed();
-        // A failed load leaves no ROM running.
-        if (m_resources && m_engine->IsRomLoaded() != 0)
-            SetTitle(m_resources->LoadString(StringUntitled));
         return false;
     }
     ReadSettings();
