@@ -178,6 +178,8 @@ void DirectInputRenderer::Poll() {
     }
     if (FAILED(hr))
         m_keyboard_state = {};
+    const bool keyboard_changed = m_keyboard_state != m_previous_keyboard_state;
+    m_previous_keyboard_state = m_keyboard_state;
 
     for (std::uint32_t j = 0; j < m_joystick_count; ++j) {
         IDirectInputDevice2W* poll = m_joystick_poll[j].Get();
@@ -192,7 +194,9 @@ void DirectInputRenderer::Poll() {
             state = IdleJoystickState();
     }
 
+    bool mouse_changed = false;
     if (m_mouse) {
+        const MouseState previous = m_mouse_state;
         hr = m_mouse->GetDeviceState(sizeof(DIMOUSESTATE), &m_mouse_state);
         if (hr == DIERR_INPUTLOST || hr == DIERR_NOTACQUIRED) {
             m_mouse->Acquire();
@@ -200,11 +204,45 @@ void DirectInputRenderer::Poll() {
         } else if (FAILED(hr)) {
             m_mouse_state = {};
         }
+        mouse_changed =
+            m_mouse_state.x != 0 || m_mouse_state.y != 0 || m_mouse_state.z != 0 ||
+            std::memcmp(m_mouse_state.buttons, previous.buttons, sizeof previous.buttons) != 0;
     }
 
+    WatchForSilence(keyboard_changed, mouse_changed);
     BuildKeyList(m_keyboard_state,
                  std::span<const JoystickState>(m_joystick_states.data(), m_joystick_count),
                  m_mouse ? &m_mouse_state : nullptr, m_keys);
+}
+
+bool DirectInputRenderer::IsKeyReallyHeld() const {
+    // A key the devices show held whose release they missed (the release came while they
+    // were deaf) is held for them alone: the system's own key state tells.
+    for (std::size_t code = 1; code < KeyboardStateBytes; ++code) {
+        if ((m_keyboard_state[code] & 0x80) == 0)
+            continue;
+        const UINT scan = (code & 0x7F) | ((code & 0x80) != 0 ? 0xE000 : 0);
+        const UINT virtual_key = MapVirtualKeyW(scan, MAPVK_VSC_TO_VK_EX);
+        if (virtual_key == 0 || (GetAsyncKeyState(static_cast<int>(virtual_key)) & 0x8000) != 0)
+            return true;
+    }
+    return false;
+}
+
+void DirectInputRenderer::WatchForSilence(bool keyboard_changed, bool mouse_changed) {
+    LASTINPUTINFO last{};
+    last.cbSize = sizeof last;
+    if (!GetLastInputInfo(&last))
+        return;
+    if (!m_silence.Update(last.dwTime, keyboard_changed || mouse_changed, IsKeyReallyHeld()))
+        return;
+    // A new acquisition gives the devices a hook of their own again, in front of a dead one.
+    m_keyboard->Unacquire();
+    m_keyboard->Acquire();
+    if (m_mouse) {
+        m_mouse->Unacquire();
+        m_mouse->Acquire();
+    }
 }
 
 void DirectInputRenderer::Clear() {

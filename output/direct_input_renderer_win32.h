@@ -4,6 +4,7 @@
 
 #include "output/key_list.h"
 #include "output/renderer_parts.h"
+#include "output/silent_input_watch.h"
 #include "platform/com/com_ptr.h"
 #include "platform/win32/windows_win32.h"
 
@@ -47,6 +48,9 @@ public:
 private:
     static BOOL CALLBACK OnJoystickFound(const DIDEVICEINSTANCEW* instance, void* context);
     void OpenJoystick(std::uint32_t index);
+    // Acquires the keyboard and mouse again once they stay deaf to input the system received.
+    void WatchForSilence(bool keyboard_changed, bool mouse_changed);
+    bool IsKeyReallyHeld() const;
 
     platform::ComPtr<IDirectInputW> m_direct_input;
     platform::ComPtr<IDirectInputDeviceW> m_keyboard;
@@ -56,6 +60,7 @@ private:
     std::int32_t m_rest[MaxJoysticks][JoystickAxes] = {};
     std::uint32_t m_joystick_count = 0;
     std::array<std::uint8_t, KeyboardStateBytes> m_keyboard_state{};
+    std::array<std::uint8_t, KeyboardStateBytes> m_previous_keyboard_state{};
     std::array<JoystickState, MaxJoysticks> m_joystick_states{};
     MouseState m_mouse_state{};
     HINSTANCE m_instance;
@@ -63,6 +68,7 @@ private:
     bool m_initialized = false;
     std::vector<KeyEntry> m_keys;
     KeyCapture m_capture;
+    SilentInputWatch m_silence;
 };
 
 } // namespace vorlan::output

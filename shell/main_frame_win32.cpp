@@ -27,6 +27,8 @@ namespace {
 constexpr UINT_PTR TimerCursor = 1;
 constexpr UINT_PTR TimerSram = 2;
 constexpr UINT MessageFocus = WM_APP;
+// The file a second start handed over, opened from the queue after its sender was answered.
+constexpr UINT MessageOpenHandedFile = WM_APP + 1;
 // A bound on the commands held while the settings sheet runs: a flood is dropped beyond it.
 constexpr std::size_t MaxWaitingCommands = 64;
 
@@ -290,13 +292,14 @@ bool MainFrame::LoadRom(const std::u16string& path) {
         return false;
     const std::uint64_t mark = m_sink.MessageMark();
     if (m_engine->LoadRom(path.c_str()) < 0) {
+        // An image the machine refused took the previous game out: the title says so at
+        // once, not only after the box is answered.
+        if (m_resources && m_engine->IsRomLoaded() != 0)
+            SetTitle(m_resources->LoadString(StringUntitled));
         // The engine's own boxes say why (the save that could not be written, the archiver
         // that is missing); the generic one only when it gave none.
         if (m_sink.MessageMark() == mark)
             ShowOpenFailed();
-        // A failed load leaves no ROM running.
-        if (m_resources && m_engine->IsRomLoaded() != 0)
-            SetTitle(m_resources->LoadString(StringUntitled));
         return false;
     }
     ReadSettings();
@@ -332,6 +335,7 @@ std::span<const platform::MessageEntry<MainFrame>> MainFrame::MessageMap() {
         OnMessage(WM_KILLFOCUS, &MainFrame::OnKillFocus),
         OnMessage(WM_SETFOCUS, &MainFrame::OnSetFocus),
         OnMessage(MessageFocus, &MainFrame::OnApp),
+        OnMessage(MessageOpenHandedFile, &MainFrame::OnOpenHandedFile),
         OnMessage(WM_PAINT, &MainFrame::OnPaint),
         OnMessage(WM_ERASEBKGND, &MainFrame::OnEraseBackground),
         OnMessage(WM_SYSCOMMAND, &MainFrame::OnSysCommand),
@@ -433,8 +437,19 @@ LRESULT MainFrame::OnCopyData(WPARAM, LPARAM lparam) {
     const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lparam);
     if (!m_sharing || !data)
         return 0;
-    if (const std::optional<std::u16string> path =
-            HandOverPath(data->dwData, data->lpData, data->cbData))
+    // The sender waits inside its send until this returns: the load, with the boxes it may
+    // show, runs from the queue once the sender has its answer. Of several handed over before
+    // that, the last one opens.
+    if (std::optional<std::u16string> path =
+            HandOverPath(data->dwData, data->lpData, data->cbData)) {
+        m_handedFile = std::move(path);
+        PostMessageW(m_window, MessageOpenHandedFile, 0, 0);
+    }
+    return 0;
+}
+
+LRESULT MainFrame::OnOpenHandedFile(WPARAM, LPARAM) {
+    if (std::optional<std::u16string> path = std::exchange(m_handedFile, std::nullopt))
         OpenHandedFile(*path);
     return 0;
 }

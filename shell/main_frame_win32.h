@@ -78,6 +78,7 @@ private:
     LRESULT OnInitMenuPopup(WPARAM, LPARAM);
     LRESULT OnDropFiles(WPARAM, LPARAM);
     LRESULT OnCopyData(WPARAM, LPARAM);
+    LRESULT OnOpenHandedFile(WPARAM, LPARAM);
     LRESULT OnMoveSize(WPARAM, LPARAM);
     LRESULT OnActivateApp(WPARAM, LPARAM);
     LRESULT OnEnterMenuLoop(WPARAM, LPARAM);
@@ -170,6 +171,7 @@ private:
     std::array<std::unique_ptr<MemoryViewerFrame>, engine::MemoryViewerCount> m_memoryViewers;
     SettingsSheet m_settingsSheet; // its window exists only while it runs
     bool m_settingsSheetRunning = false;
+    std::optional<std::u16string> m_handedFile;  // received, waiting for its posted open
     std::optional<std::u16string> m_waitingFile; // handed over while the sheet ran
     struct WaitingCommand {
         WPARAM wparam;

@@ -31,7 +31,8 @@ public:
     // The receiver's window closes: the mapping no longer names it (unless a later instance
     // took over meanwhile). Also done when the manager goes.
     void ClearReceiver();
-    // Brings the receiver to the front and sends it the path (blocks until it was handled);
+    // Brings the receiver to the front and sends it the path (blocks until it was received;
+    // the receiver opens it afterwards);
     // false when there is no live receiver.
     bool SendToRunning(const std::u16string& path);
 

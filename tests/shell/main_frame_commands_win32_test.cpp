@@ -450,6 +450,7 @@ TEST_F(FrameCommands, HandOverPayloadsFromAnotherThreadLoadOrAreIgnored) {
         const bool done = tests::PumpUntil([&] { return sent.load(); });
         sender.join();
         ASSERT_TRUE(done) << c.what;
+        tests::PumpPending(); // the posted open of an accepted path
         const std::vector<std::string> calls = m_engine->Calls();
         if (c.loaded.empty())
             EXPECT_FALSE(HasCallStartingWith(calls, "LoadRom(")) << c.what;

@@ -99,8 +99,12 @@ TEST_F(FrameFixture, StartsRunsCommandsAndTearsDownInOrder) {
         g_engine->ClearCalls();
         SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
         EXPECT_FALSE(Called(g_engine->Calls(), "LoadRom(C:\\other.sfc)"));
+        // The sender is answered before the load, which runs from the queue afterwards, so
+        // that a box the load shows never holds the sending process.
         data.dwData = 0;
         SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+        EXPECT_FALSE(Called(g_engine->Calls(), "LoadRom(C:\\other.sfc)"));
+        Pump();
         EXPECT_TRUE(Called(g_engine->Calls(), "LoadRom(C:\\other.sfc)"));
 
         g_engine->ClearCalls();

@@ -21,6 +21,11 @@ Each scenario runs in fresh folders with the real engine and the demo ROM:
   and mapper DLLs alike): a first start picks it as the language (its strings show) and loads
   the ROM twice, and its start-up code never runs (it leaves a marker file in the current
   folder when it does);
+- a failed hand-over: a second instance handing over a file that fails to load ends at once
+  while the first shows its error box (whose title is already the untitled one), the first
+  then loads a good file handed after it, and after a client that holds DirectInput's devices
+  as a second instance does is ended by TerminateProcess, the arrow keys still move the demo's
+  ball;
 - full screen in a Wine virtual desktop: the picture fills the desktop, the window comes back,
   twenty toggles and size commands never hang, and a close in full screen under
   "save_screen_mode" starts in full screen again, also with "-f".
@@ -50,7 +55,9 @@ CHECKS = ["StartupLog", "Title", "LogWindowShowsTheLog", "LogWindowReopensWhileR
           "ReleaseGivesTheUntitledTitle", "CloseEndsWithOne", "LatestInstanceReceives",
           "LanguageDllIsStillTheLanguage", "LanguageDllInThePluginFolderRunsNoCode",
           "PictureMatchesTheHeadlessFrame", "FullScreenFillsTheDesktop", "FullScreenBackToWindow",
-          "TogglesNeverHang", "FullScreenRestoredOnce", "FullScreenWithArgument"]
+          "TogglesNeverHang", "FullScreenRestoredOnce", "FullScreenWithArgument",
+          "FailedHandOverEndsAtOnce", "FailedLoadShowsTheUntitledTitle",
+          "HandOverAfterAFailedOneLoads", "KeysSurviveAnInstanceEndedFromOutside"]
 display_check.CASES["program"] = CHECKS
 
 WINMAIN = ["Initializing ATL/WTL.", "CoInitialize(NULL) ... OK",
@@ -434,7 +441,7 @@ def run_main(program, report):
         before = len(display_check.read_log(log_path))
         b = subprocess.Popen(["wine", "vorlan.exe", "roms\\demo.sfc"], cwd=second,
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        # A answers the hand-over inside B's send: its load's box holds B until answered.
+        # B ends once A has the path; a box of A's load may still be open then.
         answered = 0
         end = time.time() + 60
         while b.poll() is None and time.time() < end:
@@ -655,6 +662,82 @@ def run_language_dll(program, report):
             process.kill()
 
 
+def changed_pixels(program, window, key):
+    """The pixels of the window's picture that holding key for a second changes."""
+    def grab(name):
+        path = os.path.join(program.folder, name)
+        subprocess.run(["import", "-window", window, path + ".ppm"], check=True, timeout=60)
+        return display_check.read_ppm(path + ".ppm")
+    before, width, height = grab("keys_before")
+    hold([key], 1.0)
+    time.sleep(0.3)
+    after, _, _ = grab("keys_after")
+    return sum(1 for y in range(height) for x in range(width) if before(x, y) != after(x, y))
+
+
+def run_failed_hand_over(program, report):
+    folder = program.make_folder("failing")
+    second = program.make_folder("failing2")
+    bad = os.path.join(folder, "not_a_rom.sfc")
+    with open(bad, "wb") as out:
+        out.write(bytes(range(256)) * 12)
+    rom = display_check.windows_path(program.rom)
+    process = program.start(folder, [rom])
+    try:
+        main_window = find_window("^VORLAN - V", 60)
+        if not main_window:
+            report.set("FailedHandOverEndsAtOnce", False, "no main window within 60 s")
+            return
+        time.sleep(2)
+        # The sender is answered once the path is in: it ends while the load's box shows,
+        # not when the box is answered. Timed from the box, since its own start-up (the
+        # engine, as every start has) takes a second or two under Wine.
+        begun = time.time()
+        handing = program.start(second, [display_check.windows_path(bad)])
+        box, box_at, status = None, None, None
+        while time.time() - begun < 30 and (status is None or box is None):
+            status = handing.poll()
+            if box is None:
+                found = xdotool("search", "--name", "^Error$")
+                box, box_at = (found[0], time.time()) if found else (None, None)
+            time.sleep(0.1)
+        ended_at = time.time() if status is not None else None
+        if status is None:
+            handing.kill()
+            handing.wait()
+        after_box = ended_at - box_at if box and ended_at else None
+        title = window_name(main_window)
+        report.set("FailedHandOverEndsAtOnce",
+                   status is not None and box is not None and after_box < 5.0,
+                   "second start ended with %r %s s after the box %r appeared (%.1f s after "
+                   "its start)" % (status, after_box and round(after_box, 2), box,
+                                   time.time() - begun))
+        report.set("FailedLoadShowsTheUntitledTitle", box and title == "VORLAN - 無題",
+                   "title %r while the box %r shows" % (title, box))
+        answer_boxes()
+        program.ask("copydata", "0", "auto", rom)
+        _, loaded = program.wait_state(lambda s: s["title"] == "VORLAN - VORLAN DEMO", 20)
+        report.set("HandOverAfterAFailedOneLoads", loaded, "title %r" % window_name(main_window))
+
+        # A process that ends from outside while it holds DirectInput's devices, as a second
+        # start does while it hands over, leaves Wine's low-level hooks dead: the running
+        # program's devices must hear the keys again.
+        front = program.bring_to_front(main_window)
+        moved_before = changed_pixels(program, main_window, "Right")
+        deafened = program.ask("deafen").strip()
+        time.sleep(1)
+        front = front and program.bring_to_front(main_window)
+        moved = [changed_pixels(program, main_window, key) for key in ("Left", "Right")]
+        report.set("KeysSurviveAnInstanceEndedFromOutside",
+                   front and moved_before > 0 and deafened == "DEAFEN 1" and all(moved),
+                   "in front %r, pixels moved before %d, client %r, after %r" %
+                   (front, moved_before, deafened, moved))
+    finally:
+        program.close_all()
+        if process.poll() is None:
+            process.kill()
+
+
 def top5(rgb):
     return tuple(c >> 3 for c in rgb)
 
@@ -833,6 +916,7 @@ def main():
         for scenario in (lambda: run_main(program, report),
                          lambda: run_latest_receives(program, report),
                          lambda: run_language_dll(program, report),
+                         lambda: run_failed_hand_over(program, report),
                          lambda: run_picture(program, report, headless),
                          lambda: run_full_screen(program, report)):
             scenario()

@@ -16,14 +16,19 @@
 //   program_client menumode             "MENUMODE 1" while a menu of its thread is open
 //   program_client frame                "FRAME style=HEX exstyle=HEX mode=W,H,BPP": the window's
 //                                        styles and the display's current mode
+//   program_client deafen               does what a second start does before it hands over
+//                                        (DirectInput's keyboard and mouse acquired), then
+//                                        ends by TerminateProcess while it holds them
 // "--desktop NAME" first: the program runs in that Wine virtual desktop, and windows are found
 // per desktop.
 #include "platform/win32/windows_win32.h"
 #include "shell/crash_guard.h"
 
+#define DIRECTINPUT_VERSION 0x0500
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dinput.h>
 #include <string>
 #include <vector>
 
@@ -137,6 +142,35 @@ int CopyData(HWND window, const char* kind, const char* bytes, const char* text)
     return sent ? 0 : 1;
 }
 
+// Under Wine, DirectInput's acquired keyboard and mouse hold low-level hooks; a process ended
+// from outside never takes them down, which left the running program's devices deaf.
+int Deafen() {
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    HWND window = CreateWindowExW(0, L"STATIC", L"deafen", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                  instance, nullptr);
+    IDirectInputW* input = nullptr;
+    if (!window || FAILED(DirectInputCreateW(instance, 0x0500, &input, nullptr))) {
+        std::printf("DEAFEN 0\n");
+        return 1;
+    }
+    const GUID* devices[] = {&GUID_SysKeyboard, &GUID_SysMouse};
+    const DIDATAFORMAT* formats[] = {&c_dfDIKeyboard, &c_dfDIMouse};
+    bool acquired = true;
+    for (int i = 0; i < 2; ++i) {
+        IDirectInputDeviceW* device = nullptr;
+        acquired =
+            acquired && SUCCEEDED(input->CreateDevice(*devices[i], &device, nullptr)) &&
+            SUCCEEDED(device->SetDataFormat(formats[i])) &&
+            SUCCEEDED(device->SetCooperativeLevel(window, DISCL_NONEXCLUSIVE | DISCL_BACKGROUND)) &&
+            SUCCEEDED(device->Acquire());
+    }
+    std::printf("DEAFEN %d\n", acquired);
+    std::fflush(stdout);
+    Sleep(500); // the hooks are set on DirectInput's own thread
+    TerminateProcess(GetCurrentProcess(), acquired ? 0 : 1);
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -160,6 +194,8 @@ int main(int argc, char** argv) {
     }
     if (command == "logtext")
         return LogText();
+    if (command == "deafen")
+        return Deafen();
     if (windows.empty()) {
         std::printf("NOWINDOW\n");
         return 1;
