@@ -199,8 +199,13 @@ void PluginMapper::HostMapPage(void* host_context, uint32_t bank, uint32_t page,
                                uint8_t* write_base, uint32_t write_kind, uint8_t* read_base,
                                uint32_t read_kind, uint32_t cost) noexcept {
     PluginMapper* self = From(host_context);
-    self->m_cartridge->MapPage(bank, page, write_base, static_cast<core::PageKind>(write_kind),
-                               read_base, static_cast<core::PageKind>(read_kind), cost);
+    const uint32_t index =
+        self->m_cartridge->MapPage(bank, page, write_base, static_cast<core::PageKind>(write_kind),
+                                   read_base, static_cast<core::PageKind>(read_kind), cost);
+    // The map derives the word and long costs only when it is built; a page switched while the
+    // game runs would keep those of the page it replaced.
+    core::MemoryMap::cost2[index] = 2 * cost;
+    core::MemoryMap::cost3[index] = 3 * cost;
     // The CPU's kept fetch page may be this one; the plug-in's call ends with the refresh.
     self->m_pages_mapped = true;
 }

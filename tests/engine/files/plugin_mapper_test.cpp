@@ -444,6 +444,39 @@ TEST(PluginMapperPages, TheNextOpcodeComesFromTheSwitchedBankAtItsCost) {
     }
 }
 
+// A page mapped while the game runs costs its own clocks for two- and three-byte accesses too,
+// not those of the page it replaced: the instruction runs in the fast block and reads from it.
+TEST(PluginMapperPages, WordAndLongReadsOfASwitchedPageTakeItsCost) {
+    struct Case {
+        const char* why;
+        uint8_t code[3];
+        uint8_t p;
+        int32_t clocks;
+    };
+    const Case cases[] = {
+        {"LDA $8010 with a 16-bit accumulator reads a word",
+         {0xAD, 0x10, 0x80},
+         0x10,
+         3 * FastClocks + 2 * FastClocks},
+        {"JML [$8010] reads a three-byte pointer",
+         {0xDC, 0x10, 0x80},
+         0x30,
+         3 * FastClocks + 3 * FastClocks},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        Rig rig;
+        ASSERT_TRUE(OfferMapperPlugins(rig.machine, *rig.mapper, {u"banks.dll"}));
+        std::memcpy(rig.machine.Cartridge()->Rom() + 0x8000, c.code, sizeof c.code);
+        rig.mapper->Write(BankRegister, 1);
+        rig.machine.Cpu()->SetRegisters(
+            {.s = 0x01FF, .pc = 0x8000, .dbr = 0, .pbr = 0, .p = c.p, .e = 0});
+        core::MainCpu::TakeRunningClocks();
+        core::MainCpu::Step();
+        EXPECT_EQ(static_cast<int32_t>(core::MainCpu::TakeRunningClocks()), c.clocks);
+    }
+}
+
 std::vector<uint8_t> Sa1Rom() {
     std::vector<uint8_t> image = tests::CounterRom(3);
     image[0x7FC0 + 0x15] = 0x23;
