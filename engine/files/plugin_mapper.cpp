@@ -2,6 +2,7 @@
 
 #include "core/cartridge/cartridge_image.h"
 #include "core/cartridge/cartridge_info.h"
+#include "core/console/console.h"
 #include "core/machine/machine.h"
 #include "core/memory/memory_map.h"
 #include "core/state/state_block.h"
@@ -150,11 +151,18 @@ void PluginMapper::LoadState(core::StateStream& stream) {
 }
 
 // One refresh however many pages the call mapped (a bank switch maps eight or more in a row),
-// in effect before the CPU's next fetch: the CPU waits for its board to return.
+// in effect before the CPU's next fetch: the CPU waits for its board to return. A plug-in that
+// is not the console's board (not yet installed, refusing, or ending after the next
+// cartridge's board was built) has no say in the map: the board's own map is built again, so
+// no page is left pointing into the plug-in's memory once its library is freed.
 void PluginMapper::FollowMappedPages() {
     if (!m_pages_mapped)
         return;
     m_pages_mapped = false;
+    if (m_console->Board() != this) {
+        m_console->BuildMemoryMap();
+        return;
+    }
     core::MemoryMap::PagesChanged();
 }
 

@@ -164,7 +164,8 @@ private:
     static void VORLAN_PLUGIN_CALL StateRelease(void* host_context, void* buffer, uint32_t reserved,
                                                 uint32_t size) noexcept;
     MapperStateIo MakeStateIo();
-    // After a call into the plug-in: pages it mapped meanwhile become what the CPU fetches.
+    // After a call into the plug-in: pages it mapped meanwhile become what the CPU fetches, or,
+    // when it is not the console's board, give way to the board's own map again.
     void FollowMappedPages();
 
     core::Machine* m_machine;

@@ -186,6 +186,32 @@ int32_t EntryBanks(MapperPluginBlock* block) {
     return 1;
 }
 
+// Plug-ins that map a page of their own memory at $00:8000 where no board of theirs is the
+// console's: one as it refuses the cartridge, one as it ends.
+uint8_t g_own_page[0x1000];
+void MapOwnPage() {
+    auto* base = reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(g_own_page) - 0x8000u);
+    g_block->host_map_page(g_block->host_context, 0, 8, nullptr, OpenBusKind, base, OpenBusKind,
+                           FastClocks);
+}
+int32_t MapAndRefuse(void*) {
+    MapOwnPage();
+    return 0;
+}
+void MapAndTerminate(void*) {
+    MapOwnPage();
+}
+int32_t EntryMapsAndRefuses(MapperPluginBlock* block) {
+    EntryBare(block);
+    block->plugin_initialize = &MapAndRefuse;
+    return 1;
+}
+int32_t EntryMapsAtTheEnd(MapperPluginBlock* block) {
+    EntryBanks(block);
+    block->plugin_terminate = &MapAndTerminate;
+    return 1;
+}
+
 // Libraries by path: each a table of exports.
 struct FakeLibraries {
     std::map<std::u16string, std::map<std::string, void*>> files;
@@ -238,6 +264,8 @@ struct Rig {
         libraries.files[u"hundred.dll"] = Exports(&EntryHundred);
         libraries.files[u"callbacks.dll"] = Exports(&EntryCallbacks);
         libraries.files[u"banks.dll"] = Exports(&EntryBanks);
+        libraries.files[u"refusing_mapper.dll"] = Exports(&EntryMapsAndRefuses);
+        libraries.files[u"ending_mapper.dll"] = Exports(&EntryMapsAtTheEnd);
         mapper =
             std::make_unique<PluginMapper>(&machine, std::make_unique<FakeLibrary>(&libraries));
     }
@@ -474,6 +502,43 @@ TEST(PluginMapperPages, WordAndLongReadsOfASwitchedPageTakeItsCost) {
         core::MainCpu::TakeRunningClocks();
         core::MainCpu::Step();
         EXPECT_EQ(static_cast<int32_t>(core::MainCpu::TakeRunningClocks()), c.clocks);
+    }
+}
+
+// A plug-in that is not the console's board maps nothing for good: the pages it mapped (into
+// its own memory, freed with its library) go back to the board that is, and the CPU follows.
+TEST(PluginMapperPages, APluginThatIsNotTheBoardLeavesTheBoardsPagesAsTheyWere) {
+    struct Case {
+        const char* why;
+        const char16_t* path;
+        bool installed_first; // installed, then replaced by the next cartridge's own board
+    };
+    const Case cases[] = {
+        {"it maps its page in PluginInitialize, then refuses the cartridge", u"refusing_mapper.dll",
+         false},
+        {"it maps its page in PluginTerminate, after the next cartridge's board was built",
+         u"ending_mapper.dll", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        Rig rig;
+        if (c.installed_first) {
+            ASSERT_TRUE(OfferMapperPlugins(rig.machine, *rig.mapper, {c.path}));
+            ASSERT_TRUE(rig.machine.LoadCartridge(
+                rig.rom.data(), static_cast<int32_t>(rig.rom.size()), nullptr, 0));
+        }
+        const core::CpuRegisterValues start = {.pc = 0x8000, .pbr = 0, .e = 1};
+        rig.machine.Cpu()->SetRegisters(start);
+        const uint8_t* const base = core::MemoryMap::read_base[8];
+        const uint32_t cost = core::MemoryMap::cost1[8];
+        if (c.installed_first)
+            rig.mapper->Unload();
+        else
+            EXPECT_FALSE(rig.mapper->Load(c.path));
+        EXPECT_EQ(core::MemoryMap::read_base[8], base);
+        EXPECT_EQ(core::MemoryMap::cost1[8], cost);
+        EXPECT_EQ(core::MemoryMap::cost2[8], 2 * cost);
+        EXPECT_EQ(core::MainCpu::RegisterFile().fetch_base, base) << "the CPU fetches the board's";
     }
 }
 
