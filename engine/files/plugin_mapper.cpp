@@ -2,6 +2,7 @@
 
 #include "core/cartridge/cartridge_image.h"
 #include "core/cartridge/cartridge_info.h"
+#include "core/console/console.h"
 #include "core/machine/machine.h"
 #include "core/memory/memory_map.h"
 #include "core/state/state_block.h"
@@ -40,8 +41,10 @@ bool PluginMapper::Load(const std::u16string& path) {
     m_block.host_map_page = &HostMapPage;
     m_block.host_reserved = &HostReserved;
     m_block.host_reserved_query = &HostReservedQuery;
-    if (entry(&m_block) == 0 || m_block.plugin_initialize == nullptr ||
-        m_block.plugin_initialize(m_block.plugin_context) == 0) {
+    const bool accepted = entry(&m_block) != 0 && m_block.plugin_initialize != nullptr &&
+                          m_block.plugin_initialize(m_block.plugin_context) != 0;
+    FollowMappedPages();
+    if (!accepted) {
         Unload();
         return false;
     }
@@ -52,6 +55,7 @@ void PluginMapper::Unload() {
     if (m_loaded) {
         if (m_block.plugin_terminate != nullptr)
             m_block.plugin_terminate(m_block.plugin_context);
+        FollowMappedPages();
         m_library->Close();
         m_loaded = false;
     }
@@ -65,29 +69,42 @@ std::string PluginMapper::Name() const {
     return std::string(m_block.name, length);
 }
 
+// Every call into the plug-in ends with FollowMappedPages: a plug-in may map pages from any of
+// its entries, the one the CPU runs in included.
 void PluginMapper::Reset() {
-    if (m_block.plugin_reset != nullptr)
-        m_block.plugin_reset(m_block.plugin_context);
+    if (m_block.plugin_reset == nullptr)
+        return;
+    m_block.plugin_reset(m_block.plugin_context);
+    FollowMappedPages();
 }
 
 void PluginMapper::Write(uint32_t address, uint8_t value) {
-    if (m_block.plugin_write != nullptr)
-        m_block.plugin_write(m_block.plugin_context, address, value);
+    if (m_block.plugin_write == nullptr)
+        return;
+    m_block.plugin_write(m_block.plugin_context, address, value);
+    FollowMappedPages();
 }
 
 uint8_t PluginMapper::Read(uint32_t address) {
-    return m_block.plugin_read != nullptr ? m_block.plugin_read(m_block.plugin_context, address)
-                                          : 0;
+    if (m_block.plugin_read == nullptr)
+        return 0;
+    const uint8_t value = m_block.plugin_read(m_block.plugin_context, address);
+    FollowMappedPages();
+    return value;
 }
 
 void PluginMapper::BuildMemoryMap() {
-    if (m_block.plugin_build_memory_map != nullptr)
-        m_block.plugin_build_memory_map(m_block.plugin_context);
+    if (m_block.plugin_build_memory_map == nullptr)
+        return;
+    m_block.plugin_build_memory_map(m_block.plugin_context);
+    FollowMappedPages();
 }
 
 void PluginMapper::StepScanline() {
-    if (m_block.plugin_step_scanline != nullptr)
-        m_block.plugin_step_scanline(m_block.plugin_context);
+    if (m_block.plugin_step_scanline == nullptr)
+        return;
+    m_block.plugin_step_scanline(m_block.plugin_context);
+    FollowMappedPages();
 }
 
 bool PluginMapper::DmaSource(core::DmaSourceRequest& request) {
@@ -97,6 +114,7 @@ bool PluginMapper::DmaSource(core::DmaSourceRequest& request) {
         int32_t step = request.step;
         m_block.plugin_dma_source(m_block.plugin_context, &base, &step, request.channel,
                                   request.address, request.count);
+        FollowMappedPages();
     }
     return false;
 }
@@ -116,6 +134,7 @@ void PluginMapper::SaveState(core::StateStream& stream) {
     MapperStateIo io = MakeStateIo();
     m_block.plugin_save_state(m_block.plugin_context, &io);
     m_stream = nullptr;
+    FollowMappedPages();
 }
 
 void PluginMapper::LoadState(core::StateStream& stream) {
@@ -127,6 +146,24 @@ void PluginMapper::LoadState(core::StateStream& stream) {
     m_block.plugin_load_state(m_block.plugin_context, &io);
     m_stream = nullptr;
     m_loading = 0;
+    // The machine has restored the CPU before the board: the plug-in's pages are the newer.
+    FollowMappedPages();
+}
+
+// One refresh however many pages the call mapped (a bank switch maps eight or more in a row),
+// in effect before the CPU's next fetch: the CPU waits for its board to return. A plug-in that
+// is not the console's board (not yet installed, refusing, or ending after the next
+// cartridge's board was built) has no say in the map: the board's own map is built again, so
+// no page is left pointing into the plug-in's memory once its library is freed.
+void PluginMapper::FollowMappedPages() {
+    if (!m_pages_mapped)
+        return;
+    m_pages_mapped = false;
+    if (m_console->Board() != this) {
+        m_console->BuildMemoryMap();
+        return;
+    }
+    core::MemoryMap::PagesChanged();
 }
 
 PluginMapper* PluginMapper::From(void* host_context) noexcept {
@@ -169,9 +206,16 @@ uint32_t PluginMapper::HostSetBaseBoard(void* host_context, uint32_t flags) noex
 void PluginMapper::HostMapPage(void* host_context, uint32_t bank, uint32_t page,
                                uint8_t* write_base, uint32_t write_kind, uint8_t* read_base,
                                uint32_t read_kind, uint32_t cost) noexcept {
-    From(host_context)
-        ->m_cartridge->MapPage(bank, page, write_base, static_cast<core::PageKind>(write_kind),
-                               read_base, static_cast<core::PageKind>(read_kind), cost);
+    PluginMapper* self = From(host_context);
+    const uint32_t index =
+        self->m_cartridge->MapPage(bank, page, write_base, static_cast<core::PageKind>(write_kind),
+                                   read_base, static_cast<core::PageKind>(read_kind), cost);
+    // The map derives the word and long costs only when it is built; a page switched while the
+    // game runs would keep those of the page it replaced.
+    core::MemoryMap::cost2[index] = 2 * cost;
+    core::MemoryMap::cost3[index] = 3 * cost;
+    // The CPU's kept fetch page may be this one; the plug-in's call ends with the refresh.
+    self->m_pages_mapped = true;
 }
 
 void PluginMapper::HostReserved(void* host_context, uint32_t a, uint32_t b) noexcept {

@@ -164,6 +164,9 @@ private:
     static void VORLAN_PLUGIN_CALL StateRelease(void* host_context, void* buffer, uint32_t reserved,
                                                 uint32_t size) noexcept;
     MapperStateIo MakeStateIo();
+    // After a call into the plug-in: pages it mapped meanwhile become what the CPU fetches, or,
+    // when it is not the console's board, give way to the board's own map again.
+    void FollowMappedPages();
 
     core::Machine* m_machine;
     core::MemoryAccess* m_memory;
@@ -173,6 +176,7 @@ private:
     MapperPluginBlock m_block{};
     std::unique_ptr<PluginLibrary> m_library;
     bool m_loaded = false; // the library is open
+    bool m_pages_mapped = false; // HostMapPage ran in the call into the plug-in under way
 };
 
 // Offers the cartridge to the plug-ins in order; the first that accepts becomes the machine's
