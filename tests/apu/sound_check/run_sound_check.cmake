@@ -28,13 +28,7 @@ endif()
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 
-function(run_headless)
-    execute_process(COMMAND ${HEADLESS} ${ROM} ${ARGN} --quiet
-        RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
-    if(NOT result EQUAL 0)
-        message(FATAL_ERROR "vorlan-headless ${ARGN} failed (${result}):\n${output}")
-    endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/run_headless.cmake)
 
 if(MODE STREQUAL play)
     run_headless(--frames ${frames} --wav ${WORK}/sound.wav)

@@ -9,13 +9,7 @@
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 
-function(run_headless)
-    execute_process(COMMAND ${HEADLESS} ${ROM} ${ARGN} --quiet
-        RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
-    if(NOT result EQUAL 0)
-        message(FATAL_ERROR "vorlan-headless ${ARGN} failed (${result}):\n${output}")
-    endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/run_headless.cmake)
 
 # The samples of a WAV the headless runner wrote (its header is 44 bytes), as hex text, and
 # their number of stereo frames.
