@@ -687,8 +687,9 @@ TEST_F(HostileState, SoundTimingChunkWithImpossibleValuesIsRefusedWhole) {
     earlier = WithoutChunk(earlier, "DSPS");
     EXPECT_TRUE(Load(earlier)) << machine->LoadRefusal();
     ExpectRunsInRange("an earlier build's remainder of the power-on rate's frame");
-    const ChunkView* timing = FindChunk(ChunksOf(earlier), "SPCT");
-    StoreLe32(earlier.data() + timing->at + at::Fraction, static_cast<uint32_t>(-192001));
+    const std::vector<ChunkView> earlier_chunks = ChunksOf(earlier);
+    StoreLe32(earlier.data() + FindChunk(earlier_chunks, "SPCT")->at + at::Fraction,
+              static_cast<uint32_t>(-192001));
     ExpectRefusedWhole(earlier, "a remainder below minus every rate a host asks");
     // The remainder at the edges of what rendering leaves, and any timer progress (a timer
     // left unread), load.
