@@ -316,14 +316,13 @@ bool UnpackDspStateChunk(const uint8_t* data, size_t size, DspStateChunk& out, c
     return true;
 }
 
-bool AreQueuedWritesInSpan(const DspQueueState& queue, uint32_t rendered_to, uint32_t clock) {
-    const uint32_t span = clock - rendered_to;
-    if (static_cast<int32_t>(span) < 0)
-        return queue.pending.empty();
-    uint32_t previous = 0;
+bool AreQueuedWritesInOrderUpTo(const DspQueueState& queue, uint32_t clock) {
+    // Each write's place against the clock, 0 or before it; oldest first means no place is
+    // before the one of the write queued ahead of it.
+    int64_t previous = INT64_MIN;
     for (const DspQueueEntry& e : queue.pending) {
-        const uint32_t at = e.time - rendered_to;
-        if (at > span || at < previous)
+        const int64_t at = static_cast<int32_t>(e.time - clock);
+        if (at > 0 || at < previous)
             return false;
         previous = at;
     }

@@ -140,17 +140,16 @@ bool SpcCore::ReadSoundChunks(core::StateImage& image, bool& has_timing, bool& h
     }
     if (!has_timing || !has_synth)
         return true;
-    // The queue counts its frames at the synthesizer's rate, and its writes wait between the
-    // sound clock and the sound CPU's clock.
+    // The queue counts its frames at the synthesizer's rate, and its writes wait, oldest first,
+    // for the renders up to the sound CPU's clock.
     const SpcTiming& t = m_staging->timing;
     if (t.rate_hz != m_staging->dsp.synth.output_rate) {
         image.Refuse("chunk SPCT: its output rate is not the synthesizer's in chunk DSPS");
         return false;
     }
-    const uint32_t rendered_to = t.clock + static_cast<uint32_t>(t.sound_clock_lead);
-    if (!AreQueuedWritesInSpan(m_staging->dsp.queue, rendered_to, t.clock)) {
-        image.Refuse("chunk DSPS: a queued write's time is out of order or outside the span "
-                     "from the sound clock to the sound CPU's clock");
+    if (!AreQueuedWritesInOrderUpTo(m_staging->dsp.queue, t.clock)) {
+        image.Refuse("chunk DSPS: a queued write's time is out of order or after the sound "
+                     "CPU's clock");
         return false;
     }
     return true;

@@ -195,6 +195,8 @@ vorlan_add_rom(NAME sound_effects SOURCES sound_effects.s MAP lorom)
 vorlan_add_rom(NAME sound_held SOURCES sound_held.s MAP lorom)
 # A sample bank and a sequencer sent block after block through the boot program: the state tests.
 vorlan_add_rom(NAME sound_upload SOURCES sound_upload.s MAP lorom)
+# A driver that writes the sound chip's registers every few hundred clocks: the state tests.
+vorlan_add_rom(NAME sound_driver SOURCES sound_driver.s MAP lorom)
 
 # The main CPU: addressing modes, wraps, branches, jumps, calls, block moves, BRK, COP, WAI.
 vorlan_add_rom(NAME cpu_modes SOURCES cpu_modes.s MAP lorom)

@@ -35,7 +35,7 @@ public:
         block->rate = m_rate_hz;
         block->bits = 16;
         block->frames = static_cast<int32_t>(after - before);
-        block->speed = 65536;
+        block->speed = m_speed;
     }
     void GetInput(core::InputQuery* query) override { core::AnswerInput(query, m_pads, nullptr); }
     void PresentVideo(ppu::VideoFrame* frame) override {
@@ -64,6 +64,9 @@ public:
         m_video_frames = frames_run;
     }
 
+    // The host's speed in 16.16 (65536: real time), as a speed profile gives it.
+    void SetSpeed(int32_t speed) { m_speed = speed; }
+
     std::vector<std::vector<uint16_t>> frames;
     std::vector<int16_t> sound; // stereo frames as received, left first
 
@@ -72,6 +75,7 @@ private:
     int32_t m_pads[5 * core::PadButtonCount] = {};
     int32_t m_rate_hz = 0;
     int64_t m_video_frames = 0;
+    int32_t m_speed = 65536;
     std::vector<int16_t> m_block;
 };
 

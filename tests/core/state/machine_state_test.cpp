@@ -19,6 +19,7 @@
 #include "tests/support/quiet_host.h"
 #include "tests/support/synthetic_image.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -750,30 +751,39 @@ TEST_F(HostileState, SynthesizerChunkWithImpossibleValuesIsRefusedWhole) {
 }
 
 // The queue applies its writes first in first out, so one dated far ahead would hold every
-// later write back (the music on one note for minutes). Rendering leaves the queued writes
-// oldest first, from the sound clock up to the sound CPU's clock.
-TEST_F(HostileState, QueuedWritesOutsideTheQueuesSpanAreRefusedWhole) {
+// later write back (the music on one note for minutes). Writes wait oldest first, none after
+// the sound CPU's clock; any may lie behind the sound clock (a frame's count rounds up past the
+// sound CPU's clock, and a render that skips what no host hears passes writes by), and the
+// next render applies those at once.
+TEST_F(HostileState, QueuedWritesAheadOfTheClockOrOutOfOrderAreRefusedWhole) {
     namespace at = apu::spc_timing_chunk;
-    // A sound clock 2000 clocks behind the sound CPU's, as a frame's rounding can leave it.
-    std::vector<uint8_t> behind =
-        WithValue("SPCT", at::SoundClock, static_cast<uint32_t>(-2000), 4);
-    const uint32_t clock = LoadLe32(behind.data() + FindChunk(chunks, "SPCT")->at + at::Clock);
-    const uint32_t rendered_to = clock - 2000;
     struct QueueCase {
-        std::vector<uint32_t> times;
+        int32_t lead; // the sound clock less the sound CPU's
+        std::vector<int32_t> times; // against the sound CPU's clock
         bool loads;
         const char* why;
     };
     const QueueCase cases[] = {
-        {{clock + 0x7FFFFFF0u}, false, "a write dated far past the saved clock"},
-        {{clock + 1}, false, "a write after the saved clock"},
-        {{rendered_to - 1}, false, "a write the sound clock has passed"},
-        {{clock, rendered_to}, false, "writes out of order"},
-        {{rendered_to, rendered_to + 1000, clock}, true, "the span's ends and a write between"},
-        {{clock, clock}, true, "two writes at one clock"},
+        {-2000, {0x7FFFFFF0}, false, "a write dated far past the saved clock"},
+        {-2000, {1}, false, "a write after the saved clock"},
+        {-2000, {0, -2000}, false, "writes out of order"},
+        {-2000, {-3000, -2500, 1}, false, "writes in order, the last after the saved clock"},
+        {100, {-50, 1}, false, "a write after the clock behind a sound clock that is ahead"},
+        {-2000, {-2000, -1000, 0}, true, "at the sound clock, between, at the saved clock"},
+        {-2000, {0, 0}, true, "two writes at one clock"},
+        {-2000, {-2001}, true, "a write the sound clock has passed"},
+        {100, {-247, -19, 0}, true, "writes behind a sound clock a frame's rounding put ahead"},
+        {-2000, {-167000, -100000, -2001}, true, "writes a skipped render passed by"},
+        {-2000, {INT32_MIN}, true, "a write as far behind as a clock can say"},
     };
     for (const QueueCase& c : cases) {
-        const std::vector<uint8_t> bytes = WithQueuedWrites(behind, c.times);
+        const std::vector<uint8_t> timed =
+            WithValue("SPCT", at::SoundClock, static_cast<uint32_t>(c.lead), 4);
+        const uint32_t clock = LoadLe32(timed.data() + FindChunk(chunks, "SPCT")->at + at::Clock);
+        std::vector<uint32_t> times;
+        for (int32_t t : c.times)
+            times.push_back(clock + static_cast<uint32_t>(t));
+        const std::vector<uint8_t> bytes = WithQueuedWrites(timed, times);
         if (c.loads) {
             EXPECT_TRUE(Load(bytes)) << machine->LoadRefusal() << ": " << c.why;
             ExpectRunsInRange(c.why);
@@ -783,9 +793,6 @@ TEST_F(HostileState, QueuedWritesOutsideTheQueuesSpanAreRefusedWhole) {
         EXPECT_EQ(machine->LoadRefusal().rfind("chunk DSPS: ", 0), 0u)
             << machine->LoadRefusal() << ": " << c.why;
     }
-    // A sound clock ahead of the sound CPU's has applied every write made before it.
-    ExpectRefusedWhole(WithQueuedWrites(WithValue("SPCT", at::SoundClock, 100, 4), {clock}),
-                       "a write behind a sound clock that is ahead");
 }
 
 TEST_F(HostileState, RendererWidthChunkWithImpossibleFlagsIsRefusedWhole) {

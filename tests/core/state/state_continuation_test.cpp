@@ -6,7 +6,10 @@
 // and went on. The sound ROMs are run again with a host that takes sound at 32000 and at
 // 48000 Hz through the sound queue, and are saved after frame 60 too: every sample after the
 // load must be the uninterrupted run's.
+#include "apu/spc700/private/dsp_state_chunk.h"
+#include "apu/spc700/private/spc_timing_chunk.h"
 #include "core/cartridge/cartridge_image.h"
+#include "core/memory/little_endian.h"
 #include "core/console/console.h"
 #include "core/machine/machine.h"
 #include "core/state/state_block.h"
@@ -21,6 +24,7 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <ostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,6 +61,8 @@ public:
     }
     bool IsLoaded() const { return m_loaded; }
     Machine& machine() { return *m_machine; }
+    tests::FrameRecordingHost& host() { return m_host; }
+    engine::SettingsBlock& settings() { return m_settings; }
 
     FrameRecord RunFrame() {
         m_machine->RunFrame();
@@ -356,6 +362,267 @@ TEST(StateContinuationAtAnotherRate, TheFramesAfterTheLoadSoundAsTheRunAtThatRat
                 << which << ", frame " << i + 1 << " after the load";
         }
     }
+#endif
+}
+
+// What the host does around a run of the music driver: it takes sound at one rate, and from
+// frame ChangeAt on at another rate or speed (a speed profile's, the timers following it); at
+// frame EventAt the game is reset or loaded again. Each frame's script applies before it runs,
+// in the run that saves and in the run that loads alike.
+enum class HostEvent { None, HardReset, SoftReset, RomLoad };
+struct DriverRun {
+    const char* name;
+    int32_t rate_hz;
+    int32_t later_rate_hz = 0; // from ChangeAt on; 0: the same
+    int32_t later_speed = 0;   // 16.16 from ChangeAt on, the timers following it; 0: real time
+    HostEvent event = HostEvent::None;
+};
+constexpr int DriverFrames = 300;
+constexpr int ChangeAt = 100;
+constexpr int BackAt = 160; // a changed speed goes back to real time
+constexpr int EventAt = 200;
+constexpr int FramesAfterLoad = 3;
+// The speed profiles' speeds: 1 frame a second (the slowest), 120 and 999 a second.
+constexpr int32_t SlowestSpeed = 65536 / 60;
+constexpr int32_t FastSpeed = 2 * 65536;
+constexpr int32_t FastestSpeed = 65536 * 999 / 60;
+
+constexpr DriverRun DriverRuns[] = {
+    {"8000_hz", 8000},
+    {"22050_hz", 22050},
+    {"32000_hz", 32000},
+    {"48000_hz", 48000},
+    {"96000_hz", 96000},
+    {"192000_hz", 192000},
+    {"32000_to_48000_hz", 32000, 48000},
+    {"48000_to_8000_hz", 48000, 8000},
+    {"slowest_speed_at_32000_hz", 32000, 0, SlowestSpeed},
+    {"slowest_speed_at_8000_hz", 8000, 0, SlowestSpeed},
+    {"slowest_speed_at_96000_hz", 96000, 0, SlowestSpeed},
+    {"fast_speed_at_22050_hz", 22050, 0, FastSpeed},
+    {"fastest_speed_at_48000_hz", 48000, 0, FastestSpeed},
+    {"hard_reset_at_32000_hz", 32000, 0, 0, HostEvent::HardReset},
+    {"soft_reset_at_44100_hz", 44100, 0, 0, HostEvent::SoftReset},
+    {"rom_load_at_32000_hz", 32000, 0, 0, HostEvent::RomLoad},
+};
+
+// A session of the music driver that plays its host's script frame by frame.
+class DriverSession {
+public:
+    DriverSession(const std::vector<uint8_t>& rom, const DriverRun& run)
+        : m_rom(rom), m_run(run), m_session(rom, run.rate_hz) {
+        m_session.settings().sound.timer_variabled = run.later_speed != 0;
+    }
+    bool IsLoaded() const { return m_session.IsLoaded(); }
+    Session& session() { return m_session; }
+
+    // Runs the next frame as the script has it.
+    FrameRecord RunFrame() {
+        const int frame = ++m_frames_run;
+        tests::FrameRecordingHost& host = m_session.host();
+        if (frame == ChangeAt && m_run.later_rate_hz != 0)
+            host.TakeSound(m_run.later_rate_hz, frame - 1);
+        if (frame == ChangeAt && m_run.later_speed != 0)
+            host.SetSpeed(m_run.later_speed);
+        if (frame == BackAt && m_run.later_speed != 0)
+            host.SetSpeed(65536);
+        if (frame == EventAt) {
+            Machine& machine = m_session.machine();
+            switch (m_run.event) {
+            case HostEvent::None: break;
+            case HostEvent::HardReset: machine.Reset(true); break;
+            case HostEvent::SoftReset: machine.Reset(false); break;
+            case HostEvent::RomLoad:
+                machine.LoadCartridge(m_rom.data(), static_cast<int32_t>(m_rom.size()), nullptr, 0);
+                break;
+            }
+        }
+        return m_session.RunFrame();
+    }
+    // Loads a state saved after `saved_after` frames into this machine, which has run on, with
+    // the host as the script had it then. A host's rate and speed go on across a load, and the
+    // machine takes them from its last hand-over (the speed also sets the timers' periods at
+    // the load): so the machine first runs a frame with the host as it was at the save.
+    bool Load(const std::vector<uint8_t>& state, int saved_after) {
+        tests::FrameRecordingHost& host = m_session.host();
+        const bool changed = saved_after >= ChangeAt;
+        const int32_t rate =
+            changed && m_run.later_rate_hz != 0 ? m_run.later_rate_hz : m_run.rate_hz;
+        const bool slowed = changed && saved_after < BackAt && m_run.later_speed != 0;
+        host.TakeSound(rate, saved_after);
+        host.SetSpeed(slowed ? m_run.later_speed : 65536);
+        m_session.RunFrame();
+        if (!m_session.Load(state))
+            return false;
+        m_frames_run = saved_after;
+        host.TakeSound(rate, saved_after);
+        return true;
+    }
+
+private:
+    const std::vector<uint8_t>& m_rom;
+    DriverRun m_run;
+    Session m_session;
+    int m_frames_run = 0;
+};
+
+void PrintTo(const DriverRun& run, std::ostream* out) {
+    *out << run.name;
+}
+
+class MusicDriverStates : public testing::TestWithParam<DriverRun> {};
+
+// A driver that writes the sound chip's registers every few hundred clocks leaves writes
+// queued on both sides of the sound clock at many frame ends. A state saved after every frame
+// loads, into a machine that has run on, and goes on as the uninterrupted run in picture,
+// memory and sound, sample for sample, at every rate the settings allow, across a change of
+// rate, of speed (the slowest profile skips what no host can hear), a reset and a new load.
+TEST_P(MusicDriverStates, EveryFrameSavedLoadsAndGoesOnAsOneRun) {
+#ifndef VORLAN_TEST_ROMS_DIR
+    GTEST_SKIP() << "the test ROMs were not built (no cc65)";
+#else
+    const DriverRun& run = GetParam();
+    const std::vector<uint8_t> rom =
+        tests::ReadRomFile(std::string(VORLAN_TEST_ROMS_DIR) + "/sound_driver.sfc");
+    ASSERT_FALSE(rom.empty()) << "sound_driver.sfc is missing";
+    std::vector<FrameRecord> whole;
+    {
+        DriverSession straight(rom, run);
+        ASSERT_TRUE(straight.IsLoaded());
+        for (int frame = 1; frame <= DriverFrames + FramesAfterLoad; ++frame)
+            whole.push_back(straight.RunFrame());
+    }
+    // The run that saves goes on as the one that does not.
+    std::vector<std::vector<uint8_t>> states;
+    {
+        DriverSession saving(rom, run);
+        std::vector<FrameRecord> frames;
+        for (int frame = 1; frame <= DriverFrames; ++frame) {
+            frames.push_back(saving.RunFrame());
+            states.push_back(saving.session().Save());
+        }
+        const std::vector<FrameRecord> want(whole.begin(), whole.begin() + DriverFrames);
+        ExpectSameFrames(want, frames, 1, std::string(run.name) + ", the run that saved");
+    }
+    DriverSession loading(rom, run);
+    std::vector<int> refused;
+    std::string first_refusal;
+    for (int saved_after = 1; saved_after <= DriverFrames; ++saved_after) {
+        if (!loading.Load(states[saved_after - 1], saved_after)) {
+            refused.push_back(saved_after);
+            if (first_refusal.empty())
+                first_refusal = loading.session().machine().LoadRefusal();
+            continue;
+        }
+        std::vector<FrameRecord> after;
+        for (int i = 0; i < FramesAfterLoad; ++i)
+            after.push_back(loading.RunFrame());
+        const std::string which =
+            std::string(run.name) + ", loaded after frame " + std::to_string(saved_after);
+        if (run.later_rate_hz != 0 && saved_after == ChangeAt - 1) {
+            // The first hand-over after a load carries the synthesizer over to the host's new
+            // rate, where the one run rebuilds it from its registers, which holds the voices
+            // keyed on until they are keyed again: the loaded run sounds on, in the run's count.
+            for (int i = 0; i < FramesAfterLoad; ++i) {
+                const FrameRecord& want = whole[saved_after + i];
+                ASSERT_EQ(after[i].sound.size(), want.sound.size()) << which;
+                EXPECT_GT(Rms(after[i].sound), 1000.0) << which << ", frame " << i + 1;
+                EXPECT_EQ(after[i].wram, want.wram) << which << ", frame " << i + 1;
+            }
+            continue;
+        }
+        const std::vector<FrameRecord> want(whole.begin(),
+                                            whole.begin() + saved_after + FramesAfterLoad);
+        ExpectSameFrames(want, after, saved_after + 1, which);
+        if (HasFatalFailure())
+            return;
+    }
+    std::string frames;
+    for (int frame : refused)
+        frames += " " + std::to_string(frame);
+    EXPECT_TRUE(refused.empty()) << refused.size() << " of " << DriverFrames
+                                 << " states refused, saved after frames" << frames << "; the first: "
+                                 << first_refusal;
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, MusicDriverStates, testing::ValuesIn(DriverRuns),
+                         [](const testing::TestParamInfo<DriverRun>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Where the data of the chunk of this id starts in a state (0 when it has none).
+size_t ChunkData(const std::vector<uint8_t>& bytes, const char* id) {
+    size_t at = 0;
+    while (bytes.size() - at >= 8) {
+        const uint32_t size = LoadLe32(bytes.data() + at + 4);
+        if (std::string(bytes.begin() + at, bytes.begin() + at + 4) == id)
+            return at + 8;
+        at += 8 + size;
+    }
+    return 0;
+}
+
+// How many queued writes of a state lie behind its sound clock.
+uint32_t WritesBehindTheSoundClock(const std::vector<uint8_t>& state) {
+    namespace timing = apu::spc_timing_chunk;
+    namespace synth = apu::dsp_state_chunk;
+    const size_t spct = ChunkData(state, "SPCT");
+    const size_t dsps = ChunkData(state, "DSPS");
+    if (spct == 0 || dsps == 0)
+        return 0;
+    const uint32_t clock = LoadLe32(state.data() + spct + timing::Clock);
+    const uint32_t sound_clock = clock + LoadLe32(state.data() + spct + timing::SoundClock);
+    const size_t count_at =
+        dsps + synth::QueuedWrites(LoadLe32(state.data() + dsps + synth::EchoLineFrames));
+    const uint32_t count = LoadLe32(state.data() + count_at);
+    uint32_t behind = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t time = LoadLe32(state.data() + count_at + 4 + i * synth::QueuedWriteBytes);
+        behind += static_cast<int32_t>(time - sound_clock) < 0 ? 1 : 0;
+    }
+    return behind;
+}
+
+// A render asked for more than a buffer holds renders a buffer's worth and moves the sound
+// clock on to the sound CPU's, past the writes made after what it rendered; the next render
+// applies them. A state saved in between loads, and goes on sounding as the run that saved.
+TEST(StateBehindTheSoundClock, ASaveAfterASkippedRenderGoesOnAsTheRunThatSaved) {
+#ifndef VORLAN_TEST_ROMS_DIR
+    GTEST_SKIP() << "the test ROMs were not built (no cc65)";
+#else
+    const std::vector<uint8_t> rom =
+        tests::ReadRomFile(std::string(VORLAN_TEST_ROMS_DIR) + "/sound_driver.sfc");
+    ASSERT_FALSE(rom.empty()) << "sound_driver.sfc is missing";
+    constexpr int SavedAfter = 60;
+    std::vector<uint8_t> far_behind;
+    {
+        Session run(rom, 32000);
+        ASSERT_TRUE(run.IsLoaded());
+        std::vector<FrameRecord> frames;
+        run.RunFrames(1, SavedAfter, frames);
+        far_behind = run.Save();
+    }
+    // A sound clock a master clock short of a second behind the sound CPU's, which a load takes:
+    // the next frame's render skips, and the host's first shortfall renders nothing after it.
+    StoreLe32(far_behind.data() + ChunkData(far_behind, "SPCT") + apu::spc_timing_chunk::SoundClock,
+              static_cast<uint32_t>(-21442079));
+    Session saving(rom, 32000);
+    ASSERT_TRUE(saving.Load(far_behind)) << saving.machine().LoadRefusal();
+    saving.GoOnAfter(SavedAfter);
+    saving.RunFrame();
+    const std::vector<uint8_t> state = saving.Save();
+    ASSERT_GT(WritesBehindTheSoundClock(state), 0u) << "the skipped render passed writes by";
+    std::vector<FrameRecord> run_on;
+    saving.RunFrames(SavedAfter + 2, SavedAfter + 10, run_on);
+    ASSERT_GT(Rms(run_on.back().sound), 1000.0) << "the run that saved sounds";
+
+    Session loading(rom, 32000);
+    ASSERT_TRUE(loading.Load(state)) << loading.machine().LoadRefusal();
+    loading.GoOnAfter(SavedAfter + 1);
+    std::vector<FrameRecord> after;
+    loading.RunFrames(SavedAfter + 2, SavedAfter + 10, after);
+    ExpectSameFrames(run_on, after, 1, "the frames after the load, counted from 1");
 #endif
 }
 
