@@ -6,6 +6,7 @@
 // and went on. The sound ROMs are run again with a host that takes sound at 32000 and at
 // 48000 Hz through the sound queue, and are saved after frame 60 too: every sample after the
 // load must be the uninterrupted run's.
+#include "apu/dsp/dsp_options.h"
 #include "apu/spc700/private/dsp_state_chunk.h"
 #include "apu/spc700/private/spc_timing_chunk.h"
 #include "core/cartridge/cartridge_image.h"
@@ -27,6 +28,7 @@
 #include <ostream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorlan::core {
@@ -130,10 +132,11 @@ std::string FirstDifference(const char* name, const std::vector<uint8_t>& want,
     return std::string(name) + where + Row(want, at) + " in one run," + Row(got, at) + " here";
 }
 
-// The frames of `got` are frames first, first + 1, ... of the run `want` holds from frame 1.
-void ExpectSameFrames(const std::vector<FrameRecord>& want, const std::vector<FrameRecord>& got,
-                      int first, const std::string& which) {
-    ASSERT_EQ(got.size(), want.size() - (first - 1)) << which;
+// The frames of `got` are frames first, first + 1, ... of the run `want` holds from frame 1,
+// which may go on past them.
+void ExpectFramesOfTheRun(const std::vector<FrameRecord>& want, const std::vector<FrameRecord>& got,
+                          int first, const std::string& which) {
+    ASSERT_LE(first - 1 + got.size(), want.size()) << which;
     for (size_t i = 0; i < got.size(); ++i) {
         const FrameRecord& a = want[first - 1 + i];
         const FrameRecord& b = got[i];
@@ -150,6 +153,13 @@ void ExpectSameFrames(const std::vector<FrameRecord>& want, const std::vector<Fr
             << " of " << a.sound.size() << " is " << *sample.second << " where one run has "
             << *sample.first;
     }
+}
+
+// The same, the frames of `got` ending with the run's.
+void ExpectSameFrames(const std::vector<FrameRecord>& want, const std::vector<FrameRecord>& got,
+                      int first, const std::string& which) {
+    ASSERT_EQ(got.size(), want.size() - (first - 1)) << which;
+    ExpectFramesOfTheRun(want, got, first, which);
 }
 
 // Saves after each frame 1 to 12 of a run of `rom` (and after frame 60 with sound): the run
@@ -376,6 +386,7 @@ struct DriverRun {
     int32_t later_rate_hz = 0; // from ChangeAt on; 0: the same
     int32_t later_speed = 0;   // 16.16 from ChangeAt on, the timers following it; 0: real time
     HostEvent event = HostEvent::None;
+    uint32_t synthesis = apu::DspParamGauss; // the synthesis flags of the sound settings
 };
 constexpr int DriverFrames = 300;
 constexpr int ChangeAt = 100;
@@ -404,14 +415,20 @@ constexpr DriverRun DriverRuns[] = {
     {"hard_reset_at_32000_hz", 32000, 0, 0, HostEvent::HardReset},
     {"soft_reset_at_44100_hz", 44100, 0, 0, HostEvent::SoftReset},
     {"rom_load_at_32000_hz", 32000, 0, 0, HostEvent::RomLoad},
+    // The output low-pass filter keeps a history in the state; so does the echo's feedback.
+    {"low_pass_sinc_at_48000_hz", 48000, 0, 0, HostEvent::None,
+     apu::DspParamLowPass | apu::DspParamSinc | apu::DspParamCrossFeedback},
+    {"low_pass_linear_at_22050_hz", 22050, 0, 0, HostEvent::None, apu::DspParamLowPass},
 };
 
 // A session of the music driver that plays its host's script frame by frame.
 class DriverSession {
 public:
     DriverSession(const std::vector<uint8_t>& rom, const DriverRun& run)
-        : m_rom(rom), m_run(run), m_session(rom, run.rate_hz) {
+        : m_rom(rom), m_run(run), m_session(rom, run.rate_hz), m_rate_hz(run.rate_hz),
+          m_handed(run.rate_hz, 65536) {
         m_session.settings().sound.timer_variabled = run.later_speed != 0;
+        m_session.settings().sound.param = run.synthesis;
     }
     bool IsLoaded() const { return m_session.IsLoaded(); }
     Session& session() { return m_session; }
@@ -419,13 +436,12 @@ public:
     // Runs the next frame as the script has it.
     FrameRecord RunFrame() {
         const int frame = ++m_frames_run;
-        tests::FrameRecordingHost& host = m_session.host();
         if (frame == ChangeAt && m_run.later_rate_hz != 0)
-            host.TakeSound(m_run.later_rate_hz, frame - 1);
+            SetHost(m_run.later_rate_hz, m_speed, frame - 1);
         if (frame == ChangeAt && m_run.later_speed != 0)
-            host.SetSpeed(m_run.later_speed);
+            SetHost(m_rate_hz, m_run.later_speed, frame - 1);
         if (frame == BackAt && m_run.later_speed != 0)
-            host.SetSpeed(65536);
+            SetHost(m_rate_hz, 65536, frame - 1);
         if (frame == EventAt) {
             Machine& machine = m_session.machine();
             switch (m_run.event) {
@@ -437,33 +453,46 @@ public:
                 break;
             }
         }
+        m_handed = {m_rate_hz, m_speed};
         return m_session.RunFrame();
     }
     // Loads a state saved after `saved_after` frames into this machine, which has run on, with
     // the host as the script had it then. A host's rate and speed go on across a load, and the
     // machine takes them from its last hand-over (the speed also sets the timers' periods at
-    // the load): so the machine first runs a frame with the host as it was at the save.
+    // the load): where they were others, the machine first runs a frame with the host as it
+    // was at the save.
     bool Load(const std::vector<uint8_t>& state, int saved_after) {
-        tests::FrameRecordingHost& host = m_session.host();
         const bool changed = saved_after >= ChangeAt;
         const int32_t rate =
             changed && m_run.later_rate_hz != 0 ? m_run.later_rate_hz : m_run.rate_hz;
         const bool slowed = changed && saved_after < BackAt && m_run.later_speed != 0;
-        host.TakeSound(rate, saved_after);
-        host.SetSpeed(slowed ? m_run.later_speed : 65536);
-        m_session.RunFrame();
+        SetHost(rate, slowed ? m_run.later_speed : 65536, saved_after);
+        if (m_handed != std::pair{m_rate_hz, m_speed}) {
+            m_handed = {m_rate_hz, m_speed};
+            m_session.RunFrame();
+        }
         if (!m_session.Load(state))
             return false;
         m_frames_run = saved_after;
-        host.TakeSound(rate, saved_after);
+        SetHost(rate, m_speed, saved_after);
         return true;
     }
 
 private:
+    void SetHost(int32_t rate_hz, int32_t speed, int frames_run) {
+        m_rate_hz = rate_hz;
+        m_speed = speed;
+        m_session.host().TakeSound(rate_hz, frames_run);
+        m_session.host().SetSpeed(speed);
+    }
+
     const std::vector<uint8_t>& m_rom;
     DriverRun m_run;
     Session m_session;
     int m_frames_run = 0;
+    int32_t m_rate_hz;
+    int32_t m_speed = 65536;
+    std::pair<int32_t, int32_t> m_handed; // the host's rate and speed at the last hand-over
 };
 
 void PrintTo(const DriverRun& run, std::ostream* out) {
@@ -501,8 +530,7 @@ TEST_P(MusicDriverStates, EveryFrameSavedLoadsAndGoesOnAsOneRun) {
             frames.push_back(saving.RunFrame());
             states.push_back(saving.session().Save());
         }
-        const std::vector<FrameRecord> want(whole.begin(), whole.begin() + DriverFrames);
-        ExpectSameFrames(want, frames, 1, std::string(run.name) + ", the run that saved");
+        ExpectFramesOfTheRun(whole, frames, 1, std::string(run.name) + ", the run that saved");
     }
     DriverSession loading(rom, run);
     std::vector<int> refused;
@@ -531,9 +559,7 @@ TEST_P(MusicDriverStates, EveryFrameSavedLoadsAndGoesOnAsOneRun) {
             }
             continue;
         }
-        const std::vector<FrameRecord> want(whole.begin(),
-                                            whole.begin() + saved_after + FramesAfterLoad);
-        ExpectSameFrames(want, after, saved_after + 1, which);
+        ExpectFramesOfTheRun(whole, after, saved_after + 1, which);
         if (HasFatalFailure())
             return;
     }
