@@ -316,17 +316,19 @@ bool UnpackDspStateChunk(const uint8_t* data, size_t size, DspStateChunk& out, c
     return true;
 }
 
-bool AreQueuedWritesInOrderUpTo(const DspQueueState& queue, uint32_t clock) {
+const char* MisplacedQueuedWrite(const DspQueueState& queue, uint32_t clock) {
     // Each write's place against the clock, 0 or before it; oldest first means no place is
     // before the one of the write queued ahead of it.
     int64_t previous = INT64_MIN;
     for (const DspQueueEntry& e : queue.pending) {
         const int64_t at = static_cast<int32_t>(e.time - clock);
-        if (at > 0 || at < previous)
-            return false;
+        if (at > 0)
+            return "a queued write is dated after the sound CPU's clock";
+        if (at < previous)
+            return "the queued writes are out of order";
         previous = at;
     }
-    return true;
+    return nullptr;
 }
 
 } // namespace vorlan::apu

@@ -147,9 +147,8 @@ bool SpcCore::ReadSoundChunks(core::StateImage& image, bool& has_timing, bool& h
         image.Refuse("chunk SPCT: its output rate is not the synthesizer's in chunk DSPS");
         return false;
     }
-    if (!AreQueuedWritesInOrderUpTo(m_staging->dsp.queue, t.clock)) {
-        image.Refuse("chunk DSPS: a queued write's time is out of order or after the sound "
-                     "CPU's clock");
+    if (const char* misplaced = MisplacedQueuedWrite(m_staging->dsp.queue, t.clock)) {
+        image.Refuse(std::string("chunk DSPS: ") + misplaced);
         return false;
     }
     return true;

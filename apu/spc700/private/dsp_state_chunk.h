@@ -57,12 +57,12 @@ void PackDspStateChunk(DspStateChunk& state, std::vector<uint8_t>& out);
 bool UnpackDspStateChunk(const uint8_t* data, size_t size, DspStateChunk& out,
                          const char** why = nullptr);
 
-// Whether the queued writes are oldest first and none lies after the sound CPU's clock at the
-// save, both in the signed sense the queue applies them by. A write dated ahead would hold every
-// later one back. Any number may lie behind the sound clock: a frame's count rounds up, so the
-// sound clock can stand a little past the sound CPU's clock when the CPU writes on, and a render
-// that skips what no host can hear leaves the writes it passed; the next render applies those at
-// once, as the running queue does.
-bool AreQueuedWritesInOrderUpTo(const DspQueueState& queue, uint32_t clock);
+// Null when the queued writes are oldest first and none lies after the sound CPU's clock at the
+// save, both in the signed sense the queue applies them by; otherwise what is wrong. A write
+// dated ahead would hold every later one back. Any number may lie behind the sound clock: a
+// frame's count rounds up, so the sound clock can stand a little past the sound CPU's clock when
+// the CPU writes on, and a render that skips what no host can hear leaves the writes it passed;
+// the next render applies those at once, as the running queue does.
+const char* MisplacedQueuedWrite(const DspQueueState& queue, uint32_t clock);
 
 } // namespace vorlan::apu

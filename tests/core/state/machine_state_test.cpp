@@ -760,21 +760,23 @@ TEST_F(HostileState, QueuedWritesAheadOfTheClockOrOutOfOrderAreRefusedWhole) {
     struct QueueCase {
         int32_t lead; // the sound clock less the sound CPU's
         std::vector<int32_t> times; // against the sound CPU's clock
-        bool loads;
+        const char* refusal; // null: loads
         const char* why;
     };
+    const char* const ahead = "chunk DSPS: a queued write is dated after the sound CPU's clock";
+    const char* const disorder = "chunk DSPS: the queued writes are out of order";
     const QueueCase cases[] = {
-        {-2000, {0x7FFFFFF0}, false, "a write dated far past the saved clock"},
-        {-2000, {1}, false, "a write after the saved clock"},
-        {-2000, {0, -2000}, false, "writes out of order"},
-        {-2000, {-3000, -2500, 1}, false, "writes in order, the last after the saved clock"},
-        {100, {-50, 1}, false, "a write after the clock behind a sound clock that is ahead"},
-        {-2000, {-2000, -1000, 0}, true, "at the sound clock, between, at the saved clock"},
-        {-2000, {0, 0}, true, "two writes at one clock"},
-        {-2000, {-2001}, true, "a write the sound clock has passed"},
-        {100, {-247, -19, 0}, true, "writes behind a sound clock a frame's rounding put ahead"},
-        {-2000, {-167000, -100000, -2001}, true, "writes a skipped render passed by"},
-        {-2000, {INT32_MIN}, true, "a write as far behind as a clock can say"},
+        {-2000, {0x7FFFFFF0}, ahead, "a write dated far past the saved clock"},
+        {-2000, {1}, ahead, "a write after the saved clock"},
+        {-2000, {0, -2000}, disorder, "writes out of order"},
+        {-2000, {-3000, -2500, 1}, ahead, "writes in order, the last after the saved clock"},
+        {100, {-50, 1}, ahead, "a write after the clock behind a sound clock that is ahead"},
+        {-2000, {-2000, -1000, 0}, nullptr, "at the sound clock, between, at the saved clock"},
+        {-2000, {0, 0}, nullptr, "two writes at one clock"},
+        {-2000, {-2001}, nullptr, "a write the sound clock has passed"},
+        {100, {-247, -19, 0}, nullptr, "writes behind a sound clock a frame's rounding put ahead"},
+        {-2000, {-167000, -100000, -2001}, nullptr, "writes a skipped render passed by"},
+        {-2000, {INT32_MIN}, nullptr, "a write as far behind as a clock can say"},
     };
     for (const QueueCase& c : cases) {
         const std::vector<uint8_t> timed =
@@ -784,14 +786,13 @@ TEST_F(HostileState, QueuedWritesAheadOfTheClockOrOutOfOrderAreRefusedWhole) {
         for (int32_t t : c.times)
             times.push_back(clock + static_cast<uint32_t>(t));
         const std::vector<uint8_t> bytes = WithQueuedWrites(timed, times);
-        if (c.loads) {
+        if (c.refusal == nullptr) {
             EXPECT_TRUE(Load(bytes)) << machine->LoadRefusal() << ": " << c.why;
             ExpectRunsInRange(c.why);
             continue;
         }
         ExpectRefusedWhole(bytes, c.why);
-        EXPECT_EQ(machine->LoadRefusal().rfind("chunk DSPS: ", 0), 0u)
-            << machine->LoadRefusal() << ": " << c.why;
+        EXPECT_EQ(machine->LoadRefusal(), c.refusal) << c.why;
     }
 }
 
