@@ -557,6 +557,9 @@ TEST_P(MusicDriverStates, EveryFrameSavedLoadsAndGoesOnAsOneRun) {
                 EXPECT_GT(Rms(after[i].sound), 1000.0) << which << ", frame " << i + 1;
                 EXPECT_EQ(after[i].wram, want.wram) << which << ", frame " << i + 1;
             }
+            // What the carried-over synthesizer saves loads again.
+            EXPECT_TRUE(loading.session().Load(loading.session().Save()))
+                << which << ", saved again: " << loading.session().machine().LoadRefusal();
             continue;
         }
         ExpectFramesOfTheRun(whole, after, saved_after + 1, which);
