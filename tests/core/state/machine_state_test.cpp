@@ -758,9 +758,9 @@ TEST_F(HostileState, SynthesizerChunkWithImpossibleValuesIsRefusedWhole) {
 TEST_F(HostileState, QueuedWritesAheadOfTheClockOrOutOfOrderAreRefusedWhole) {
     namespace at = apu::spc_timing_chunk;
     struct QueueCase {
-        int32_t lead; // the sound clock less the sound CPU's
+        int32_t lead;               // the sound clock less the sound CPU's
         std::vector<int32_t> times; // against the sound CPU's clock
-        const char* refusal; // null: loads
+        const char* refusal;        // null: loads
         const char* why;
     };
     const char* const ahead = "chunk DSPS: a queued write is dated after the sound CPU's clock";

@@ -10,9 +10,9 @@
 #include "apu/spc700/private/dsp_state_chunk.h"
 #include "apu/spc700/private/spc_timing_chunk.h"
 #include "core/cartridge/cartridge_image.h"
-#include "core/memory/little_endian.h"
 #include "core/console/console.h"
 #include "core/machine/machine.h"
+#include "core/memory/little_endian.h"
 #include "core/state/state_block.h"
 #include "engine/settings/settings_block.h"
 #include "tests/support/frame_recording_host.h"
@@ -25,8 +25,8 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <iterator>
-#include <ostream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -548,9 +548,10 @@ TEST_P(MusicDriverStates, EveryFrameSavedLoadsAndGoesOnAsOneRun) {
         const std::string which =
             std::string(run.name) + ", loaded after frame " + std::to_string(saved_after);
         if (run.later_rate_hz != 0 && saved_after == ChangeAt - 1) {
-            // The first hand-over after a load carries the synthesizer over to the host's new
-            // rate, where the one run rebuilds it from its registers, which holds the voices
-            // keyed on until they are keyed again: the loaded run sounds on, in the run's count.
+            // The first hand-over after a load carries the synthesizer's voices over to the
+            // host's new rate, where the one run takes a new rate by setting the synthesizer up
+            // again from its registers: the two differ in sound by design, so the loaded run
+            // must sound on, with the run's count and memory.
             for (int i = 0; i < FramesAfterLoad; ++i) {
                 const FrameRecord& want = whole[saved_after + i];
                 ASSERT_EQ(after[i].sound.size(), want.sound.size()) << which;
@@ -570,8 +571,8 @@ TEST_P(MusicDriverStates, EveryFrameSavedLoadsAndGoesOnAsOneRun) {
     for (int frame : refused)
         frames += " " + std::to_string(frame);
     EXPECT_TRUE(refused.empty()) << refused.size() << " of " << DriverFrames
-                                 << " states refused, saved after frames" << frames << "; the first: "
-                                 << first_refusal;
+                                 << " states refused, saved after frames" << frames
+                                 << "; the first: " << first_refusal;
 #endif
 }
 
