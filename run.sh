@@ -57,8 +57,11 @@ cmake --build build/windows -j"$jobs" --target "${targets[@]}"
 
 run_dir=$here/build/run
 mkdir -p "$run_dir"
-# Our archiver beside the program, where the engine looks for it: zipped ROMs open.
-cp build/windows/program/vorlan.exe build/windows/archiver/UnZip32.dll "$run_dir/"
+# Our archiver beside the program, where the engine looks for it: zipped ROMs open. A program
+# started by an earlier run may be running from these files: they go in by rename, which leaves
+# its own alone (a copy over them ends it), and stay as they are when nothing changed.
+tools/install_file.sh build/windows/program/vorlan.exe build/windows/archiver/UnZip32.dll \
+    "$run_dir"
 
 # The prefix is kept between runs.
 exec "$here/tools/run_wine.sh" "$run_dir/prefix" "$run_dir" "$rom"
