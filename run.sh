@@ -9,8 +9,11 @@
 # ./run.sh --headless [ROM] runs the native headless host instead: 600 frames, the last one
 # written to a PNG under build/run/.
 # Usage: ./run.sh [--headless] [ROM]
+# VORLAN_RUN_DIR names another run folder than build/run/: the test of a second start runs
+# ./run.sh in a folder of its own, leaving a developer's build/run/ alone.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+run_dir=$(realpath -m "${VORLAN_RUN_DIR:-$here/build/run}")
 
 headless=
 if [ "${1:-}" = --headless ]; then
@@ -39,9 +42,9 @@ if [ -n "$headless" ]; then
     [ -n "$rom" ] || targets+=(rom_demo)
     cmake --build build/native -j"$jobs" --target "${targets[@]}"
     [ -n "$rom" ] || rom=$here/build/native/roms/demo.sfc
-    mkdir -p build/run
+    mkdir -p "$run_dir"
     name=$(basename "$rom")
-    png=$here/build/run/${name%.*}.png
+    png=$run_dir/${name%.*}.png
     rm -f "$png"
     build/native/tools/headless/vorlan-headless "$rom" --png "$png"
     echo "the last frame of $name is in $png"
@@ -55,10 +58,12 @@ targets=(vorlan unzip32)
 cmake --build build/windows -j"$jobs" --target "${targets[@]}"
 [ -n "$rom" ] || rom=$here/build/windows/roms/demo.sfc
 
-run_dir=$here/build/run
 mkdir -p "$run_dir"
-# Our archiver beside the program, where the engine looks for it: zipped ROMs open.
-cp build/windows/program/vorlan.exe build/windows/archiver/UnZip32.dll "$run_dir/"
+# Our archiver beside the program, where the engine looks for it: zipped ROMs open. A program
+# started by an earlier run may be running from these files: they go in by rename, which leaves
+# its own alone (a copy over them ends it), and stay as they are when nothing changed.
+tools/install_file.sh build/windows/program/vorlan.exe build/windows/archiver/UnZip32.dll \
+    "$run_dir"
 
 # The prefix is kept between runs.
 exec "$here/tools/run_wine.sh" "$run_dir/prefix" "$run_dir" "$rom"

@@ -86,7 +86,8 @@ if [ -z "$own_display" ]; then
 fi
 
 png=$run_dir/vorlan.png
-rm -f "$png"
+# The log is made anew: a program of another run may still be writing to the old one.
+rm -f "$png" "$logs/vorlan.log"
 wine ./vorlan.exe "$rom_path" </dev/null >"$logs/vorlan.log" 2>&1 &
 program_pid=$!
 window=

@@ -43,9 +43,11 @@ link_font() { # face, linked font
         /v "$1" /t REG_MULTI_SZ /d "$2" /f </dev/null >/dev/null
 }
 
+# The display file and the daemons' logs are made anew, never written over: the daemons of
+# another run in the same folder may still have theirs open.
 start_display() {
     local display_file=$wine_state/display
-    rm -f "$display_file"
+    rm -f "$display_file" "$logs/xvfb.log"
     # -displayfd picks a free display, so runs in other worktrees do not collide.
     Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" \
         >"$logs/xvfb.log" 2>&1 &
@@ -65,6 +67,7 @@ start_display() {
 start_sound() {
     local runtime=$wine_state/pulse
     mkdir -p "$runtime"
+    rm -f "$logs/pulseaudio.log"
     PULSE_RUNTIME_PATH=$runtime pulseaudio -n --daemonize=no --exit-idle-time=-1 \
         -L "module-native-protocol-unix auth-anonymous=1 socket=$runtime/native" \
         -L "module-null-sink sink_name=vorlan_null" -L "module-always-sink" \

@@ -662,10 +662,11 @@ def run_language_dll(program, report):
             process.kill()
 
 
-def changed_pixels(program, window, key):
-    """The pixels of the window's picture that holding key for a second changes."""
+def changed_pixels(folder, window, key):
+    """The pixels of the window's picture that holding key for a second changes (the pictures
+    go to folder)."""
     def grab(name):
-        path = os.path.join(program.folder, name)
+        path = os.path.join(folder, name)
         subprocess.run(["import", "-window", window, path + ".ppm"], check=True, timeout=60)
         return display_check.read_ppm(path + ".ppm")
     before, width, height = grab("keys_before")
@@ -723,11 +724,11 @@ def run_failed_hand_over(program, report):
         # start does while it hands over, leaves Wine's low-level hooks dead: the running
         # program's devices must hear the keys again.
         front = program.bring_to_front(main_window)
-        moved_before = changed_pixels(program, main_window, "Right")
+        moved_before = changed_pixels(program.folder, main_window, "Right")
         deafened = program.ask("deafen").strip()
         time.sleep(1)
         front = front and program.bring_to_front(main_window)
-        moved = [changed_pixels(program, main_window, key) for key in ("Left", "Right")]
+        moved = [changed_pixels(program.folder, main_window, key) for key in ("Left", "Right")]
         report.set("KeysSurviveAnInstanceEndedFromOutside",
                    front and moved_before > 0 and deafened == "DEAFEN 1" and all(moved),
                    "in front %r, pixels moved before %d, client %r, after %r" %

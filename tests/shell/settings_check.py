@@ -15,6 +15,7 @@ the picked category is the one stored. Reuses the program check's helpers; every
 limit.
 """
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -100,15 +101,29 @@ def click_at(driver, folder, action):
 
 
 def start_window_manager():
-    """Openbox on the display, where it is installed; None without it. A move that the sheet
-    asks for is the window manager's: one handed a move after the click that asked for it has
-    ended keeps moving the window until the next click, which it takes."""
+    """Openbox on the display, where it is installed, once it has taken the display over; None
+    without it. A move that the sheet asks for is the window manager's: one handed a move after
+    the click that asked for it has ended keeps moving the window until the next click, which
+    it takes."""
     if not shutil.which("openbox"):
         return None
     manager = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
-    time.sleep(2)
+    end = time.time() + 30
+    while time.time() < end and manager.poll() is None and not window_manager_running():
+        time.sleep(0.1)
     return manager
+
+
+def window_manager_running():
+    """True when the root window names a window manager's check window that exists: a manager
+    sets it once it manages the display, and its own end takes the window away."""
+    root = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True,
+                          text=True, timeout=20).stdout
+    found = re.search(r"window id # (0x[0-9a-fA-F]+)", root)
+    return found is not None and subprocess.run(
+        ["xprop", "-id", found.group(1), "_NET_WM_NAME"], capture_output=True,
+        timeout=20).returncode == 0
 
 
 def stop_window_manager(manager):
